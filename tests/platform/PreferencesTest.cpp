@@ -1,0 +1,81 @@
+#include "platform/AppPaths.h"
+#include "platform/Preferences.h"
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+
+#include <gtest/gtest.h>
+
+using namespace quillmere;
+
+namespace {
+
+// What a fresh process reads: the INI text as QSettings wrote it, read by a new QSettings.
+QString settingsFile()
+{
+    return QSettings(QSettings::IniFormat, QSettings::UserScope, "Quillmere", "Quillmere")
+        .fileName();
+}
+
+void writeIni(const QByteArray& body)
+{
+    Preferences::sync();
+    QDir().mkpath(QFileInfo(settingsFile()).path());
+    QFile file(settingsFile());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("[General]\n" + body + "\n");
+}
+
+} // namespace
+
+TEST(Preferences, TypesSurviveTheIniFile)
+{
+    Preferences::setBool("com.quillmere.flag", false);
+    Preferences::setStringList("com.quillmere.one", {"sv"});
+    Preferences::setStringList("com.quillmere.none", {});
+    Preferences::setDouble("com.quillmere.date", 725760000.123456);
+    Preferences::setInt("com.quillmere.step", 3);
+    Preferences::sync();
+
+    QFile file(settingsFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    file.close();
+    file.remove();
+    writeIni(text.mid(text.indexOf('\n') + 1));
+
+    EXPECT_EQ(Preferences::boolValue("com.quillmere.flag"), false);
+    EXPECT_EQ(Preferences::stringList("com.quillmere.one"), QStringList{"sv"});
+    EXPECT_EQ(Preferences::stringList("com.quillmere.none"), QStringList());
+    EXPECT_FALSE(Preferences::stringList("com.quillmere.absent"));
+    EXPECT_EQ(Preferences::doubleValue("com.quillmere.date"), 725760000.123456);
+    EXPECT_EQ(Preferences::intValue("com.quillmere.step"), 3);
+}
+
+TEST(Preferences, BoolReadsOnlyWhatMeansABool)
+{
+    const struct {
+        const char* stored;
+        std::optional<bool> expected;
+    } cases[] = {
+        {"true", true}, {"false", false}, {"1", true}, {"0", false}, {"yes", std::nullopt},
+        {"2", std::nullopt}, {"\"\"", std::nullopt},
+    };
+    // One key per case: QSettings caches a file by size and modification second.
+    QByteArray ini;
+    for (const auto& c : cases)
+        ini += QByteArray("com.quillmere.b") + c.stored + "=" + c.stored + "\n";
+    writeIni(ini);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        EXPECT_EQ(Preferences::boolValue(QString("com.quillmere.b") + c.stored), c.expected);
+    }
+}
+
+TEST(AppPaths, RootIsQuillmereInsideTheDataFolder)
+{
+    EXPECT_EQ(AppPaths::root(), test::appDataRoot());
+    EXPECT_TRUE(QDir(test::appDataRoot()).exists());
+}

@@ -1,0 +1,98 @@
+#include "support/TestEnvironment.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QTcpServer>
+#include <QThread>
+
+#include <cstdlib>
+#include <unistd.h>
+
+namespace quillmere::test {
+
+namespace {
+
+QString& root()
+{
+    static QString path;
+    return path;
+}
+
+void setFolder(const char* variable, const QString& path)
+{
+    QDir().mkpath(path);
+    ::setenv(variable, QFile::encodeName(path).constData(), 1);
+}
+
+} // namespace
+
+QString testRoot()
+{
+    return root();
+}
+
+QString appDataRoot()
+{
+    return root() + QStringLiteral("/data/Quillmere");
+}
+
+QString standinPath(const QString& program)
+{
+    return QStringLiteral(QUILLMERE_STANDINS_DIR "/") + program;
+}
+
+QString fixturePath(const QString& relative)
+{
+    return QStringLiteral(QUILLMERE_FIXTURES_DIR "/") + relative;
+}
+
+bool waitUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return done();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+quint16 freePort()
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost, 0);
+    return server.serverPort();
+}
+
+void isolateEnvironment()
+{
+    const char* base = std::getenv("TMPDIR");
+    QByteArray pattern = QByteArray(base && *base ? base : "/tmp") + "/quillmere-test-XXXXXX";
+    if (!::mkdtemp(pattern.data()))
+        std::abort();
+    root() = QFile::decodeName(pattern);
+    setFolder("XDG_DATA_HOME", root() + QStringLiteral("/data"));
+    setFolder("XDG_CONFIG_HOME", root() + QStringLiteral("/config"));
+    setFolder("XDG_CACHE_HOME", root() + QStringLiteral("/cache"));
+    setFolder("TMPDIR", root() + QStringLiteral("/tmp"));
+    setFolder("HOME", root() + QStringLiteral("/home"));
+    setFolder("QUILLMERE_CALENDARS_DIR", root() + QStringLiteral("/calendars"));
+    ::unsetenv("QUILLMERE_RESOURCES_DIR");
+    ::unsetenv("QUILLMERE_MODELS_MANIFEST_URL");
+    ::unsetenv("QUILLMERE_UPDATE_POLICY_URL");
+    ::unsetenv("QUILLMERE_KB_CACHE_DIR");
+    ::unsetenv("QUILLMERE_LIVE_MODEL");
+    ::unsetenv("QUILLMERE_TEST_LOW_MEMORY");
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ::setenv("LC_ALL", "C.UTF-8", 1);
+}
+
+void removeEnvironment()
+{
+    if (!root().isEmpty() && !std::getenv("QUILLMERE_KEEP_TEST_FILES"))
+        QDir(root()).removeRecursively();
+}
+
+} // namespace quillmere::test

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+namespace quillmere::test {
+
+// The folder that holds this test process's XDG data, config and cache folders and TMPDIR.
+QString testRoot();
+// $XDG_DATA_HOME/Quillmere, the app's data folder in this test process (not created).
+QString appDataRoot();
+
+// A compiled stand-in of an auxiliary program, e.g. standinPath("llama-server").
+QString standinPath(const QString& program);
+// A file under tests/fixtures.
+QString fixturePath(const QString& relative);
+
+// Processes events until `done` is true or `timeoutMs` passes; returns `done()`.
+bool waitUntil(const std::function<bool()>& done, int timeoutMs = 10000);
+
+// A TCP port on 127.0.0.1 that nothing listens on right now.
+quint16 freePort();
+
+// Gives every test process its own XDG folders, TMPDIR and HOME; called by the shared main()
+// before the application object exists.
+void isolateEnvironment();
+void removeEnvironment();
+
+} // namespace quillmere::test
