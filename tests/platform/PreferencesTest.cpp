@@ -1,5 +1,5 @@
-#include "platform/AppPaths.h"
 #include "platform/Preferences.h"
+#include "platform/AppPaths.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
@@ -56,12 +56,14 @@ TEST(Preferences, TypesSurviveTheIniFile)
 
 TEST(Preferences, BoolReadsOnlyWhatMeansABool)
 {
-    const struct {
+    const struct
+    {
         const char* stored;
         std::optional<bool> expected;
     } cases[] = {
-        {"true", true}, {"false", false}, {"1", true}, {"0", false}, {"yes", std::nullopt},
-        {"2", std::nullopt}, {"\"\"", std::nullopt},
+        {"true", true},         {"false", false},      {"1", true},
+        {"0", false},           {"yes", std::nullopt}, {"2", std::nullopt},
+        {"\"\"", std::nullopt},
     };
     // One key per case: QSettings caches a file by size and modification second.
     QByteArray ini;
@@ -78,4 +80,40 @@ TEST(AppPaths, RootIsQuillmereInsideTheDataFolder)
 {
     EXPECT_EQ(AppPaths::root(), test::appDataRoot());
     EXPECT_TRUE(QDir(test::appDataRoot()).exists());
+}
+
+TEST(Preferences, TypedValuesSurviveARestart)
+{
+    Preferences::setBool("com.quillmere.flag", false);
+    Preferences::setBool("com.quillmere.on", true);
+    Preferences::setStringList("com.quillmere.one", {"sv"});
+    Preferences::setStringList("com.quillmere.two", {"sv", "en, with comma"});
+    Preferences::setStringList("com.quillmere.none", {});
+    Preferences::setString("com.quillmere.role", "Sales (account executive, SDR)");
+    Preferences::setDouble("com.quillmere.date", 725760000.123456);
+    Preferences::setInt("com.quillmere.step", -3);
+    Preferences::setDictionaryList("com.quillmere.dicts", {{{"name", "a"}}, {{"name", "b"}}});
+    Preferences::sync();
+    QString output;
+    EXPECT_EQ(test::runInFreshProcess("PreferencesFreshProcess.*", &output), 0)
+        << qPrintable(output);
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << qPrintable(output);
+}
+
+TEST(PreferencesFreshProcess, ReadsTheTypesWrittenBefore)
+{
+    if (!test::isFreshProcess())
+        GTEST_SKIP() << "runs inside TypedValuesSurviveARestart";
+    EXPECT_EQ(Preferences::boolValue("com.quillmere.flag"), false);
+    EXPECT_EQ(Preferences::boolValue("com.quillmere.on"), true);
+    EXPECT_EQ(Preferences::stringList("com.quillmere.one"), QStringList{"sv"});
+    EXPECT_EQ(Preferences::stringList("com.quillmere.two"), QStringList({"sv", "en, with comma"}));
+    EXPECT_EQ(Preferences::stringList("com.quillmere.none"), QStringList());
+    EXPECT_EQ(Preferences::stringValue("com.quillmere.role"), "Sales (account executive, SDR)");
+    EXPECT_EQ(Preferences::doubleValue("com.quillmere.date"), 725760000.123456);
+    EXPECT_EQ(Preferences::intValue("com.quillmere.step"), -3);
+    const auto dicts = Preferences::dictionaryList("com.quillmere.dicts");
+    ASSERT_TRUE(dicts);
+    ASSERT_EQ(dicts->size(), 2);
+    EXPECT_EQ(dicts->at(1).value("name"), "b");
 }

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QProcess>
 #include <QTcpServer>
 #include <QThread>
 
@@ -66,13 +67,42 @@ quint16 freePort()
     return server.serverPort();
 }
 
+int runInFreshProcess(const QString& gtestFilter, QString* output)
+{
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QUILLMERE_TEST_SHARED_ROOT"), root());
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=") + gtestFilter});
+    if (!child.waitForFinished(60000)) {
+        child.kill();
+        child.waitForFinished();
+        return -1;
+    }
+    if (output)
+        *output = QString::fromUtf8(child.readAll());
+    return child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
+}
+
+bool isFreshProcess()
+{
+    return std::getenv("QUILLMERE_TEST_SHARED_ROOT") != nullptr;
+}
+
 void isolateEnvironment()
 {
-    const char* base = std::getenv("TMPDIR");
-    QByteArray pattern = QByteArray(base && *base ? base : "/tmp") + "/quillmere-test-XXXXXX";
-    if (!::mkdtemp(pattern.data()))
-        std::abort();
-    root() = QFile::decodeName(pattern);
+    if (const char* shared = std::getenv("QUILLMERE_TEST_SHARED_ROOT")) {
+        // A fresh process started by runInFreshProcess(): the parent's folders, set up again.
+        root() = QFile::decodeName(shared);
+    } else {
+        const char* base = std::getenv("TMPDIR");
+        QByteArray pattern = QByteArray(base && *base ? base : "/tmp") + "/quillmere-test-XXXXXX";
+        if (!::mkdtemp(pattern.data()))
+            std::abort();
+        root() = QFile::decodeName(pattern);
+    }
     setFolder("XDG_DATA_HOME", root() + QStringLiteral("/data"));
     setFolder("XDG_CONFIG_HOME", root() + QStringLiteral("/config"));
     setFolder("XDG_CACHE_HOME", root() + QStringLiteral("/cache"));
@@ -91,7 +121,7 @@ void isolateEnvironment()
 
 void removeEnvironment()
 {
-    if (!root().isEmpty() && !std::getenv("QUILLMERE_KEEP_TEST_FILES"))
+    if (!root().isEmpty() && !isFreshProcess() && !std::getenv("QUILLMERE_KEEP_TEST_FILES"))
         QDir(root()).removeRecursively();
 }
 

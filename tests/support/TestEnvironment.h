@@ -22,6 +22,13 @@ bool waitUntil(const std::function<bool()>& done, int timeoutMs = 10000);
 // A TCP port on 127.0.0.1 that nothing listens on right now.
 quint16 freePort();
 
+// Runs the tests matching `gtestFilter` of this same test program in a fresh process that shares
+// this process's folders, so it reads only what reached the disk. Returns the child's exit code
+// (0 when its tests passed) and its output in `output`.
+int runInFreshProcess(const QString& gtestFilter, QString* output = nullptr);
+// True inside such a fresh process; tests meant only for it skip themselves otherwise.
+bool isFreshProcess();
+
 // Gives every test process its own XDG folders, TMPDIR and HOME; called by the shared main()
 // before the application object exists.
 void isolateEnvironment();

@@ -1,0 +1,296 @@
+#include "records/CallSession.h"
+#include "records/JsonConventions.h"
+#include "support/QtPrinters.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+
+using namespace quillmere;
+
+namespace {
+
+const QUuid meetingId = QUuid::fromString(QStringLiteral("E621E1F8-C36C-495A-93FC-0C247A3E6E5F"));
+
+CallSession fullRecord()
+{
+    const QString folder = QStringLiteral("/home/u/.local/share/Quillmere/recordings/E621E1F8 x");
+    CallSession session = CallSession::makeNew(
+        meetingId, QUrl::fromLocalFile(folder + "/"), QUrl::fromLocalFile(folder + "/you.wav"),
+        QUrl::fromLocalFile(folder + "/them.wav"), true, 725760000.123456789);
+    session.status =
+        CallSession::Status::failed(QStringLiteral("Recording never started cleanly."));
+    session.title = QStringLiteral("Pricing call – Åsa \"quoted\" / slash");
+    session.youStartedAt = 725760000.5;
+    session.themStartedAt = 725760000.000123;
+    session.pausedAt = 725760100.25;
+    session.totalPausedDuration = 12.75;
+    session.pauseMarkers = {1.5, 30.000001};
+    session.deviceSwitchMarkers = {42.0};
+    session.mergedTranscript = {
+        TranscriptTurn{QUuid::createUuid(), "You", "Hello there.", 0.0, 1.25},
+        TranscriptTurn{QUuid::createUuid(), "Speaker 1", "Hi! Line\nbreak", 1.5, 3.0000001},
+    };
+    session.finalTalkFraction = 0.4285714285714286;
+    session.youLanguage = QStringLiteral("sv");
+    session.themLanguage = QStringLiteral("en");
+    session.diarizationDegraded = true;
+    session.transcriptionDegraded = true;
+    MeetingSummary summary;
+    summary.summary = QStringLiteral("They want a quote.");
+    ActionItem item;
+    item.text = "Send the quote";
+    item.owner = "Me";
+    item.due = "Friday";
+    item.done = true;
+    item.remindersIdentifier = "reminder-1.ics";
+    summary.actionItems = {item, ActionItem{QUuid::createUuid(), "Call back", {}, {}, false, {}}};
+    summary.extractedFacts = {ExtractedFact{QUuid::createUuid(), "Budget is 10k", true}};
+    summary.dealNotes = DealNotes{"CRM", "10k", {}, {"Anna"}, {"Rival"}, {}, "Demo"};
+    session.meetingSummary = summary;
+    session.summaryFailed = true;
+    session.notes = QStringLiteral("notes");
+    session.accountID = QUuid::createUuid();
+    session.contactID = QUuid::createUuid();
+    return session;
+}
+
+QJsonObject fullObject()
+{
+    return toJson(fullRecord());
+}
+
+QJsonObject withSummary(const std::function<void(QJsonObject&)>& change)
+{
+    QJsonObject object = fullObject();
+    QJsonObject summary = object["meetingSummary"].toObject();
+    change(summary);
+    object["meetingSummary"] = summary;
+    return object;
+}
+
+QJsonObject withDealNotes(const std::function<void(QJsonObject&)>& change)
+{
+    return withSummary([&](QJsonObject& summary) {
+        QJsonObject notes = summary["dealNotes"].toObject();
+        change(notes);
+        summary["dealNotes"] = notes;
+    });
+}
+
+QJsonObject with(const std::function<void(QJsonObject&)>& change)
+{
+    QJsonObject object = fullObject();
+    change(object);
+    return object;
+}
+
+QByteArray bytes(const QJsonObject& object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+} // namespace
+
+TEST(CallSessionJson, FullRecordRoundTripsToIdenticalBytes)
+{
+    const CallSession original = fullRecord();
+    const QByteArray encoded = encodeCallSession(original);
+    EXPECT_FALSE(encoded.contains('\n')) << "output is compact";
+
+    const CallSession decoded = decodeCallSession(encoded);
+    EXPECT_EQ(encodeCallSession(decoded), encoded);
+    EXPECT_EQ(encodeCallSession(fullRecord()).size(), encoded.size()) << "deterministic";
+
+    EXPECT_EQ(decoded.id, meetingId);
+    EXPECT_EQ(decoded.startedAt, 725760000.123456789);
+    EXPECT_EQ(decoded.themStartedAt, 725760000.000123);
+    EXPECT_EQ(decoded.status, original.status);
+    EXPECT_EQ(decoded.title, original.title);
+    EXPECT_EQ(decoded.sessionDirectory, original.sessionDirectory);
+    EXPECT_EQ(decoded.youRecordingURL.toLocalFile(), original.youRecordingURL.toLocalFile());
+    EXPECT_EQ(decoded.pauseMarkers, original.pauseMarkers);
+    ASSERT_EQ(decoded.mergedTranscript.size(), 2);
+    EXPECT_EQ(decoded.mergedTranscript[1].text, "Hi! Line\nbreak");
+    EXPECT_EQ(decoded.mergedTranscript[1].end, 3.0000001);
+    EXPECT_EQ(decoded.finalTalkFraction, original.finalTalkFraction);
+    ASSERT_TRUE(decoded.meetingSummary);
+    EXPECT_EQ(decoded.meetingSummary->actionItems[0].remindersIdentifier, "reminder-1.ics");
+    EXPECT_FALSE(decoded.meetingSummary->actionItems[1].owner);
+    EXPECT_EQ(decoded.meetingSummary->dealNotes, original.meetingSummary->dealNotes);
+    EXPECT_EQ(decoded.accountID, original.accountID);
+    EXPECT_EQ(decoded.summaryOnly, true);
+}
+
+TEST(CallSessionJson, NewRecordStartsRecordingWithNothingSet)
+{
+    const CallSession session =
+        CallSession::makeNew(meetingId, QUrl("file:///r/"), QUrl("file:///r/you.wav"),
+                             QUrl("file:///r/them.wav"), false, 725760000);
+    const QJsonObject object = Json::parseObject(encodeCallSession(session));
+    EXPECT_EQ(object["status"].toObject(), QJsonObject({{"recording", QJsonObject()}}));
+    EXPECT_EQ(object["summaryOnly"], QJsonValue(false));
+    EXPECT_EQ(object["startedAt"], QJsonValue(725760000));
+    for (const char* absent :
+         {"youStartedAt", "themStartedAt", "pausedAt", "finalTalkFraction", "youLanguage",
+          "themLanguage", "meetingSummary", "accountID", "contactID"}) {
+        EXPECT_FALSE(object.contains(absent)) << absent << " must be left out, not null";
+    }
+    EXPECT_EQ(object.size(), 16);
+}
+
+TEST(CallSessionJson, StatusesAreWrittenAndReadAsCases)
+{
+    const struct
+    {
+        CallSession::Status status;
+        const char* json;
+    } cases[] = {
+        {CallSession::Status::done(), R"({"done":{}})"},
+        {CallSession::Status::queued(), R"({"queued":{}})"},
+        {CallSession::Status::failed("Recording never started cleanly."),
+         R"({"failed":{"_0":"Recording never started cleanly."}})"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.json);
+        EXPECT_EQ(Json::encode(toJson(c.status)), QByteArray(c.json));
+        EXPECT_EQ(callSessionStatusFromJson(Json::parseObject(c.json)), c.status);
+    }
+    EXPECT_NE(CallSession::Status::failed("a"), CallSession::Status::failed("b"));
+    EXPECT_NE(CallSession::Status::failed(""), CallSession::Status::done());
+}
+
+TEST(CallSessionJson, ReadsWhatTheFormatAllows)
+{
+    const auto summaryOnlyAbsent =
+        decodeCallSession(bytes(with([](QJsonObject& o) { o.remove("summaryOnly"); })));
+    EXPECT_FALSE(summaryOnlyAbsent.summaryOnly);
+
+    const auto nulls = decodeCallSession(bytes(with([](QJsonObject& o) {
+        o["youLanguage"] = QJsonValue::Null;
+        o["accountID"] = QJsonValue::Null;
+        o["meetingSummary"] = QJsonValue::Null;
+        o["unknownMember"] = QJsonArray{1, 2};
+    })));
+    EXPECT_FALSE(nulls.youLanguage);
+    EXPECT_FALSE(nulls.accountID);
+    EXPECT_FALSE(nulls.meetingSummary);
+
+    const auto extras = decodeCallSession(bytes(withDealNotes([](QJsonObject& notes) {
+        notes["need"] = QJsonValue::Null;
+        notes.remove("budget");
+        notes["extra"] = "ignored";
+    })));
+    EXPECT_FALSE(extras.meetingSummary->dealNotes->need);
+    EXPECT_FALSE(extras.meetingSummary->dealNotes->budget);
+    EXPECT_EQ(extras.meetingSummary->dealNotes->nextStep, "Demo");
+
+    const auto doneWithExtra = decodeCallSession(bytes(with([](QJsonObject& o) {
+        o["status"] = QJsonObject{{"done", QJsonObject{{"ignored", 1}}}, {"x", 1}};
+        o["totalPausedDuration"] = 3; // an integer is a fine float
+    })));
+    EXPECT_EQ(doneWithExtra.status, CallSession::Status::done());
+    EXPECT_EQ(doneWithExtra.totalPausedDuration, 3.0);
+}
+
+TEST(CallSessionJson, LowerCaseUuidsReadAndAreWrittenUpperCase)
+{
+    QByteArray file = encodeCallSession(fullRecord());
+    const QByteArray upperId = Json::fromUuid(meetingId).toLatin1();
+    file.replace(upperId, upperId.toLower());
+    ASSERT_TRUE(file.contains(upperId.toLower()));
+
+    const CallSession session = decodeCallSession(file);
+    EXPECT_EQ(session.id, meetingId);
+    const QByteArray rewritten = encodeCallSession(session);
+    EXPECT_TRUE(rewritten.contains(upperId));
+    EXPECT_FALSE(rewritten.contains(upperId.toLower()));
+}
+
+TEST(CallSessionJson, RejectsBrokenFilesWhole)
+{
+    const struct
+    {
+        const char* why;
+        QByteArray file;
+    } cases[] = {
+        {"not JSON", "{\"id\":"},
+        {"an array", "[]"},
+        {"empty file", ""},
+        {"notes missing", bytes(with([](QJsonObject& o) { o.remove("notes"); }))},
+        {"title null", bytes(with([](QJsonObject& o) { o["title"] = QJsonValue::Null; }))},
+        {"title a number", bytes(with([](QJsonObject& o) { o["title"] = 3; }))},
+        {"0 as a Boolean", bytes(with([](QJsonObject& o) { o["summaryFailed"] = 0; }))},
+        {"optional Boolean as a string",
+         bytes(with([](QJsonObject& o) { o["summaryOnly"] = "true"; }))},
+        {"braced UUID",
+         bytes(with([](QJsonObject& o) { o["id"] = "{E621E1F8-C36C-495A-93FC-0C247A3E6E5F}"; }))},
+        {"bad contact UUID", bytes(with([](QJsonObject& o) { o["contactID"] = "nope"; }))},
+        {"not a URL", bytes(with([](QJsonObject& o) { o["youRecordingURL"] = "http://[::1"; }))},
+        {"marker not a number", bytes(with([](QJsonObject& o) {
+             o["pauseMarkers"] = QJsonArray{1, "2"};
+         }))},
+        {"turn without end", bytes(with([](QJsonObject& o) {
+             QJsonArray turns = o["mergedTranscript"].toArray();
+             QJsonObject turn = turns[0].toObject();
+             turn.remove("end");
+             turns[0] = turn;
+             o["mergedTranscript"] = turns;
+         }))},
+        {"summary without extractedFacts",
+         bytes(withSummary([](QJsonObject& s) { s.remove("extractedFacts"); }))},
+        {"action item without done", bytes(withSummary([](QJsonObject& s) {
+             QJsonArray items = s["actionItems"].toArray();
+             QJsonObject item = items[0].toObject();
+             item.remove("done");
+             items[0] = item;
+             s["actionItems"] = items;
+         }))},
+        {"deal notes without competitors",
+         bytes(withDealNotes([](QJsonObject& n) { n.remove("competitors"); }))},
+        {"deal notes with a null list",
+         bytes(withDealNotes([](QJsonObject& n) { n["objections"] = QJsonValue::Null; }))},
+        {"failed without _0", bytes(with([](QJsonObject& o) {
+             o["status"] = QJsonObject{{"failed", QJsonObject()}};
+         }))},
+        {"status a string", bytes(with([](QJsonObject& o) { o["status"] = "done"; }))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_THROW(decodeCallSession(c.file), JsonError);
+    }
+}
+
+TEST(CallSessionJson, StatusWithOtherThanOneCaseGivesTheCountMessage)
+{
+    const QJsonObject statuses[] = {
+        QJsonObject(),
+        QJsonObject{{"done", QJsonObject()}, {"failed", QJsonObject{{"_0", "x"}}}},
+        QJsonObject{{"finished", QJsonObject()}},
+    };
+    for (const QJsonObject& status : statuses) {
+        const QByteArray file = bytes(with([&](QJsonObject& o) { o["status"] = status; }));
+        try {
+            decodeCallSession(file);
+            ADD_FAILURE() << "accepted " << file.constData();
+        } catch (const JsonError& error) {
+            EXPECT_STREQ(error.what(), "Invalid number of keys found, expected one.");
+        }
+    }
+}
+
+TEST(CallSessionJson, NonFiniteNumbersCannotBeEncoded)
+{
+    CallSession talk = fullRecord();
+    talk.finalTalkFraction = std::nan("");
+    EXPECT_THROW(encodeCallSession(talk), JsonError);
+
+    CallSession turn = fullRecord();
+    turn.mergedTranscript[0].end = std::numeric_limits<double>::infinity();
+    EXPECT_THROW(encodeCallSession(turn), JsonError);
+}
