@@ -1,0 +1,334 @@
+#include "platform/PulseLoop.h"
+
+#include <pulse/pulseaudio.h>
+#include <pulse/rtclock.h>
+
+#include <memory>
+
+namespace quillmere {
+
+PulseError PulseError::fromContext(pa_context* context)
+{
+    const int code = context ? pa_context_errno(context) : PA_ERR_CONNECTIONREFUSED;
+    return PulseError(code, QString::fromUtf8(pa_strerror(code)));
+}
+
+namespace {
+
+QString text(const char* s)
+{
+    return s ? QString::fromUtf8(s) : QString();
+}
+
+template <typename Item> struct ListRequest
+{
+    PulseLoop* loop;
+    std::vector<Item> items;
+};
+
+} // namespace
+
+PulseLoop::PulseLoop(const char* clientName)
+{
+    mainloop_ = pa_threaded_mainloop_new();
+    context_ = pa_context_new(pa_threaded_mainloop_get_api(mainloop_), clientName);
+    pa_context_set_state_callback(
+        context_, [](pa_context*, void* self) { static_cast<PulseLoop*>(self)->signal(); }, this);
+    pa_context_set_subscribe_callback(
+        context_,
+        [](pa_context*, pa_subscription_event_type_t event, uint32_t index, void* self) {
+            auto* loop = static_cast<PulseLoop*>(self);
+            if (loop->eventHandler_)
+                loop->eventHandler_(event & PA_SUBSCRIPTION_EVENT_FACILITY_MASK,
+                                    event & PA_SUBSCRIPTION_EVENT_TYPE_MASK, index);
+        },
+        this);
+    pa_threaded_mainloop_start(mainloop_);
+}
+
+PulseLoop::~PulseLoop()
+{
+    pa_threaded_mainloop_lock(mainloop_);
+    pa_context_set_state_callback(context_, nullptr, nullptr);
+    pa_context_set_subscribe_callback(context_, nullptr, nullptr);
+    pa_context_disconnect(context_);
+    pa_threaded_mainloop_unlock(mainloop_);
+    pa_threaded_mainloop_stop(mainloop_);
+    pa_context_unref(context_);
+    pa_threaded_mainloop_free(mainloop_);
+}
+
+void PulseLoop::connect(std::chrono::milliseconds timeout)
+{
+    Locker locker(*this);
+    if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
+        throw PulseError(-1, QString::fromUtf8(pa_strerror(pa_context_errno(context_))));
+    // A server that accepts the socket but never answers must not hang the caller.
+    timedOut_ = false;
+    const auto usec = std::chrono::duration_cast<std::chrono::microseconds>(timeout).count();
+    pa_time_event* timer = pa_context_rttime_new(
+        context_, pa_rtclock_now() + usec,
+        [](pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self) {
+            auto* loop = static_cast<PulseLoop*>(self);
+            loop->timedOut_ = true;
+            loop->signal();
+        },
+        this);
+    for (;;) {
+        const pa_context_state_t state = pa_context_get_state(context_);
+        if (state == PA_CONTEXT_READY)
+            break;
+        if (!PA_CONTEXT_IS_GOOD(state) || timedOut_) {
+            if (timer)
+                pa_threaded_mainloop_get_api(mainloop_)->time_free(timer);
+            const int code = pa_context_errno(context_);
+            // Access refused is a real answer of the server; everything else means no server.
+            if (code == PA_ERR_ACCESS)
+                throw PulseError(code, QString::fromUtf8(pa_strerror(code)));
+            throw PulseError(-1, QString::fromUtf8(pa_strerror(timedOut_ ? PA_ERR_TIMEOUT : code)));
+        }
+        wait();
+    }
+    if (timer)
+        pa_threaded_mainloop_get_api(mainloop_)->time_free(timer);
+}
+
+bool PulseLoop::isConnected() const
+{
+    return pa_context_get_state(context_) == PA_CONTEXT_READY;
+}
+
+bool PulseLoop::inLoopThread() const
+{
+    return pa_threaded_mainloop_in_thread(mainloop_);
+}
+
+void PulseLoop::lock()
+{
+    pa_threaded_mainloop_lock(mainloop_);
+}
+
+void PulseLoop::unlock()
+{
+    pa_threaded_mainloop_unlock(mainloop_);
+}
+
+void PulseLoop::wait()
+{
+    pa_threaded_mainloop_wait(mainloop_);
+}
+
+void PulseLoop::signal()
+{
+    pa_threaded_mainloop_signal(mainloop_, 0);
+}
+
+bool PulseLoop::waitFor(pa_operation* operation)
+{
+    if (!operation)
+        return false;
+    while (pa_operation_get_state(operation) == PA_OPERATION_RUNNING) {
+        if (!isConnected()) {
+            pa_operation_cancel(operation);
+            break;
+        }
+        wait();
+    }
+    const bool done = pa_operation_get_state(operation) == PA_OPERATION_DONE;
+    pa_operation_unref(operation);
+    return done;
+}
+
+void PulseLoop::post(std::function<void()> job)
+{
+    auto* heap = new std::function<void()>(std::move(job));
+    pa_mainloop_api_once(
+        pa_threaded_mainloop_get_api(mainloop_),
+        [](pa_mainloop_api*, void* data) {
+            std::unique_ptr<std::function<void()>> owned(static_cast<std::function<void()>*>(data));
+            (*owned)();
+        },
+        heap);
+}
+
+void PulseLoop::requireConnected() const
+{
+    if (!isConnected())
+        throw PulseError(-1, QString::fromUtf8(pa_strerror(PA_ERR_CONNECTIONREFUSED)));
+}
+
+PulseServerInfo PulseLoop::serverInfo()
+{
+    Locker locker(*this);
+    requireConnected();
+    struct Request
+    {
+        PulseLoop* loop;
+        PulseServerInfo info;
+    } request{this, {}};
+    auto* op = pa_context_get_server_info(
+        context_,
+        [](pa_context*, const pa_server_info* info, void* data) {
+            auto* r = static_cast<Request*>(data);
+            if (info) {
+                r->info.defaultSinkName = text(info->default_sink_name);
+                r->info.defaultSourceName = text(info->default_source_name);
+            }
+            r->loop->signal();
+        },
+        &request);
+    if (!waitFor(op))
+        throw PulseError::fromContext(context_);
+    return request.info;
+}
+
+std::vector<PulseSourceInfo> PulseLoop::sources()
+{
+    Locker locker(*this);
+    requireConnected();
+    ListRequest<PulseSourceInfo> request{this, {}};
+    auto* op = pa_context_get_source_info_list(
+        context_,
+        [](pa_context*, const pa_source_info* info, int eol, void* data) {
+            auto* r = static_cast<ListRequest<PulseSourceInfo>*>(data);
+            if (eol || !info) {
+                r->loop->signal();
+                return;
+            }
+            r->items.push_back({info->index, text(info->name), text(info->description),
+                                info->monitor_of_sink != PA_INVALID_INDEX,
+                                info->sample_spec.channels, info->sample_spec.rate});
+        },
+        &request);
+    if (!waitFor(op))
+        throw PulseError::fromContext(context_);
+    return request.items;
+}
+
+std::vector<PulseSinkInfo> PulseLoop::sinks()
+{
+    Locker locker(*this);
+    requireConnected();
+    ListRequest<PulseSinkInfo> request{this, {}};
+    auto* op = pa_context_get_sink_info_list(
+        context_,
+        [](pa_context*, const pa_sink_info* info, int eol, void* data) {
+            auto* r = static_cast<ListRequest<PulseSinkInfo>*>(data);
+            if (eol || !info) {
+                r->loop->signal();
+                return;
+            }
+            r->items.push_back({info->index, text(info->name), text(info->description),
+                                text(info->driver), text(info->monitor_source_name),
+                                info->sample_spec.channels, info->sample_spec.rate});
+        },
+        &request);
+    if (!waitFor(op))
+        throw PulseError::fromContext(context_);
+    return request.items;
+}
+
+std::optional<uint32_t> PulseLoop::sinkIndex(const QString& name)
+{
+    Locker locker(*this);
+    requireConnected();
+    struct Request
+    {
+        PulseLoop* loop;
+        std::optional<uint32_t> index;
+    } request{this, {}};
+    auto* op = pa_context_get_sink_info_by_name(
+        context_, name.toUtf8().constData(),
+        [](pa_context*, const pa_sink_info* info, int eol, void* data) {
+            auto* r = static_cast<Request*>(data);
+            if (!eol && info)
+                r->index = info->index;
+            else
+                r->loop->signal();
+        },
+        &request);
+    waitFor(op); // an unknown name ends the operation with an error: no index
+    return request.index;
+}
+
+std::vector<PulseSinkInputInfo> PulseLoop::sinkInputs()
+{
+    Locker locker(*this);
+    requireConnected();
+    ListRequest<PulseSinkInputInfo> request{this, {}};
+    auto* op = pa_context_get_sink_input_info_list(
+        context_,
+        [](pa_context*, const pa_sink_input_info* info, int eol, void* data) {
+            auto* r = static_cast<ListRequest<PulseSinkInputInfo>*>(data);
+            if (eol || !info) {
+                r->loop->signal();
+                return;
+            }
+            PulseSinkInputInfo item{info->index, info->sink, info->sample_spec.rate, {}};
+            if (const char* pid =
+                    pa_proplist_gets(info->proplist, PA_PROP_APPLICATION_PROCESS_ID)) {
+                bool ok = false;
+                const qint64 value = QByteArray(pid).toLongLong(&ok);
+                if (ok)
+                    item.processId = value;
+            }
+            r->items.push_back(item);
+        },
+        &request);
+    if (!waitFor(op))
+        throw PulseError::fromContext(context_);
+    return request.items;
+}
+
+namespace {
+
+struct SuccessRequest
+{
+    PulseLoop* loop;
+    bool success = false;
+};
+
+void onSuccess(pa_context*, int success, void* data)
+{
+    auto* r = static_cast<SuccessRequest*>(data);
+    r->success = success != 0;
+    r->loop->signal();
+}
+
+} // namespace
+
+void PulseLoop::setDefaultSink(const QString& name)
+{
+    Locker locker(*this);
+    requireConnected();
+    SuccessRequest request{this};
+    auto* op =
+        pa_context_set_default_sink(context_, name.toUtf8().constData(), onSuccess, &request);
+    if (!waitFor(op) || !request.success)
+        throw PulseError::fromContext(context_);
+}
+
+void PulseLoop::moveSourceOutput(uint32_t streamIndex, const QString& sourceName)
+{
+    Locker locker(*this);
+    requireConnected();
+    SuccessRequest request{this};
+    auto* op = pa_context_move_source_output_by_name(
+        context_, streamIndex, sourceName.toUtf8().constData(), onSuccess, &request);
+    if (!waitFor(op) || !request.success)
+        throw PulseError::fromContext(context_);
+}
+
+void PulseLoop::subscribe(uint32_t mask, EventHandler handler)
+{
+    Locker locker(*this);
+    requireConnected();
+    eventHandler_ = std::move(handler);
+    SuccessRequest request{this};
+    auto* op = pa_context_subscribe(context_, static_cast<pa_subscription_mask_t>(mask), onSuccess,
+                                    &request);
+    if (!waitFor(op) || !request.success)
+        throw PulseError::fromContext(context_);
+}
+
+} // namespace quillmere

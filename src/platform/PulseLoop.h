@@ -1,0 +1,124 @@
+#pragma once
+
+#include "platform/PulseError.h"
+
+#include <QString>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+struct pa_threaded_mainloop;
+struct pa_context;
+struct pa_operation;
+
+namespace quillmere {
+
+struct PulseServerInfo
+{
+    QString defaultSinkName;   // empty when the server has none
+    QString defaultSourceName; // empty when the server has none
+};
+
+struct PulseSourceInfo
+{
+    uint32_t index = 0;
+    QString name;
+    QString description;
+    bool isMonitor = false;
+    uint8_t channels = 0;
+    uint32_t rate = 0;
+};
+
+struct PulseSinkInfo
+{
+    uint32_t index = 0;
+    QString name;
+    QString description;
+    QString driver;
+    QString monitorSourceName;
+    uint8_t channels = 0;
+    uint32_t rate = 0;
+};
+
+struct PulseSinkInputInfo
+{
+    uint32_t index = 0;
+    uint32_t sink = 0;
+    uint32_t rate = 0;
+    std::optional<qint64> processId; // application.process.id, when the client told it
+};
+
+// One connection to the sound server with its own event thread (a threaded main loop). That
+// thread runs every stream and subscription callback of this connection, so it serves as the
+// serial queue of whatever owns the loop.
+//
+// The blocking helpers take the loop's lock themselves and must not be called from inside a
+// callback of this loop (they would wait on the thread that has to answer them).
+class PulseLoop
+{
+public:
+    explicit PulseLoop(const char* clientName = "Quillmere");
+    ~PulseLoop();
+    PulseLoop(const PulseLoop&) = delete;
+    PulseLoop& operator=(const PulseLoop&) = delete;
+
+    // Connects to $PULSE_SERVER or libpulse's default server, never spawning one. Throws
+    // PulseError (code -1 when no server answered in time).
+    void connect(std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    bool isConnected() const;
+
+    pa_threaded_mainloop* mainloop() const { return mainloop_; }
+    pa_context* context() const { return context_; }
+    bool inLoopThread() const;
+
+    // The loop's lock, for work on this connection from outside its thread.
+    void lock();
+    void unlock();
+    // With the lock held: sleeps until a callback calls signal().
+    void wait();
+    void signal();
+    // With the lock held: waits until the operation ends and releases it; false when it was
+    // cancelled (the connection went away).
+    bool waitFor(pa_operation* operation);
+    // Runs `job` once on the loop's thread, soon. Lock held or in the loop thread.
+    void post(std::function<void()> job);
+
+    PulseServerInfo serverInfo();
+    std::vector<PulseSourceInfo> sources();
+    std::vector<PulseSinkInfo> sinks();
+    std::optional<uint32_t> sinkIndex(const QString& name);
+    std::vector<PulseSinkInputInfo> sinkInputs();
+    void setDefaultSink(const QString& name);
+    // Moves a recording stream (by its index) to another source; throws PulseError when the
+    // server refuses, and the stream then stays where it was.
+    void moveSourceOutput(uint32_t streamIndex, const QString& sourceName);
+
+    // Server events: `handler(facility, type, index)` runs on the loop's thread.
+    using EventHandler = std::function<void(int facility, int type, uint32_t index)>;
+    void subscribe(uint32_t mask, EventHandler handler);
+
+    class Locker
+    {
+    public:
+        explicit Locker(PulseLoop& loop) : loop_(loop) { loop_.lock(); }
+        ~Locker() { loop_.unlock(); }
+        Locker(const Locker&) = delete;
+        Locker& operator=(const Locker&) = delete;
+
+    private:
+        PulseLoop& loop_;
+    };
+
+private:
+    void requireConnected() const;
+
+    pa_threaded_mainloop* mainloop_ = nullptr;
+    pa_context* context_ = nullptr;
+    EventHandler eventHandler_;
+    bool timedOut_ = false;
+};
+
+} // namespace quillmere

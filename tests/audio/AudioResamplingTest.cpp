@@ -1,0 +1,140 @@
+#include "audio/AudioResampling.h"
+#include "platform/AudioFileError.h"
+#include "platform/SoundFileWriter.h"
+
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <sndfile.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+using namespace quillmere;
+using namespace quillmere::AudioResampling;
+
+namespace {
+
+QString tempFile(const QString& name)
+{
+    return QDir::tempPath() + QLatin1Char('/') + name;
+}
+
+std::vector<float> sine(double frequency, double rate, size_t frames, float amplitude)
+{
+    std::vector<float> samples(frames);
+    for (size_t i = 0; i < frames; ++i)
+        samples[i] = amplitude * static_cast<float>(std::sin(2 * std::numbers::pi * frequency *
+                                                             static_cast<double>(i) / rate));
+    return samples;
+}
+
+void writeFile(const QString& path, const std::vector<float>& samples, int rate)
+{
+    SoundFileWriter writer;
+    writer.open(path, rate);
+    ASSERT_TRUE(writer.write(samples.data(), samples.size()));
+}
+
+std::vector<float> readFloats(const QString& path, SF_INFO* info)
+{
+    SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_READ, info);
+    if (!file)
+        return {};
+    std::vector<float> samples(static_cast<size_t>(info->frames * info->channels));
+    sf_readf_float(file, samples.data(), info->frames);
+    sf_close(file);
+    return samples;
+}
+
+float peakInMiddle(const std::vector<int16_t>& samples)
+{
+    int16_t peak = 0;
+    for (size_t i = samples.size() / 4; i < samples.size() * 3 / 4; ++i)
+        peak = std::max<int16_t>(peak, static_cast<int16_t>(std::abs(samples[i])));
+    return peak / 32768.0f;
+}
+
+} // namespace
+
+TEST(AudioResampling, ReadsAndDownsamplesWithinBoundKeepingAmplitude)
+{
+    const QString path = tempFile(QStringLiteral("tone48k.wav"));
+    writeFile(path, sine(440, 48000, 48000, 0.5f), 48000);
+
+    const auto samples = readMonoInt16(path, 16000);
+    EXPECT_GE(samples.size(), 15900u);
+    EXPECT_LE(samples.size(), 17024u);
+    EXPECT_NEAR(peakInMiddle(samples), 0.5f, 0.01f);
+}
+
+TEST(AudioResampling, SameRateReadIsExactAndStereoIsAveraged)
+{
+    const QString path = tempFile(QStringLiteral("stereo.wav"));
+    SF_INFO info{};
+    info.samplerate = 16000;
+    info.channels = 2;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
+    ASSERT_NE(file, nullptr);
+    const float frames[] = {0.5f, 0.0f, -1.0f, -1.0f, 0.25f, 0.25f};
+    sf_writef_float(file, frames, 3);
+    sf_close(file);
+
+    EXPECT_EQ(readMonoInt16(path, 16000), (std::vector<int16_t>{8192, -32768, 8192}));
+}
+
+TEST(AudioResampling, UnreadableInputIsCouldNotReadAudio)
+{
+    const QString notAudio = tempFile(QStringLiteral("notes.wav"));
+    QFile file(notAudio);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("this is not a sound file at all, just some words");
+    file.close();
+
+    for (const QString& path : {tempFile(QStringLiteral("missing.wav")), notAudio}) {
+        SCOPED_TRACE(qPrintable(path));
+        try {
+            readMonoInt16(path, 16000);
+            FAIL() << "read succeeded";
+        } catch (const ResamplingError& error) {
+            EXPECT_EQ(error.kind(), ResamplingError::Kind::couldNotReadAudio);
+            EXPECT_STREQ(error.what(), "The operation couldn’t be completed. "
+                                       "(Quillmere.AudioResampling.ResamplingError error 0.)");
+        }
+    }
+}
+
+TEST(AudioResampling, WritesExactFloatValues)
+{
+    const QString path = tempFile(QStringLiteral("out.wav"));
+    writeMonoFloat32({16384, -32768, 32767, 0, 1}, 16000, path);
+
+    SF_INFO info{};
+    const auto values = readFloats(path, &info);
+    EXPECT_EQ(info.samplerate, 16000);
+    EXPECT_EQ(info.channels, 1);
+    EXPECT_EQ(info.format, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    ASSERT_EQ(values.size(), 5u);
+    EXPECT_EQ(values[0], 0.5f);
+    EXPECT_EQ(values[1], -1.0f);
+    EXPECT_EQ(values[2], 32767.0f / 32768.0f);
+    EXPECT_EQ(values[3], 0.0f);
+    EXPECT_EQ(values[4], 1.0f / 32768.0f);
+    EXPECT_EQ(QFile::permissions(path) & (QFile::ReadGroup | QFile::ReadOther), 0);
+
+    // And back: the round trip at the same rate gives the same integers.
+    EXPECT_EQ(readMonoInt16(path, 16000), (std::vector<int16_t>{16384, -32768, 32767, 0, 1}));
+}
+
+TEST(AudioResampling, WriteFailures)
+{
+    EXPECT_THROW(writeMonoFloat32({1, 2}, 0, tempFile(QStringLiteral("zero.wav"))),
+                 ResamplingError);
+    EXPECT_THROW(writeMonoFloat32({1, 2}, 16000, tempFile(QStringLiteral("no/such/dir.wav"))),
+                 AudioFileError);
+}

@@ -1,0 +1,136 @@
+#include "support/PulseTestServer.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QThread>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+namespace quillmere::test {
+
+PulseTestServer::PulseTestServer(const QStringList& script)
+{
+    const QString dir = dir_.path();
+    QStringList lines;
+    for (QString line : script)
+        lines << line.replace(QStringLiteral("%DIR%"), dir);
+    lines << QStringLiteral("load-module module-native-protocol-unix socket=%1/native "
+                            "auth-anonymous=1")
+                 .arg(dir);
+    QFile file(path(QStringLiteral("rig.pa")));
+    if (file.open(QIODevice::WriteOnly))
+        file.write(lines.join(QLatin1Char('\n')).toUtf8() + '\n');
+    file.close();
+
+    // Everything the server keeps stays in the private folder, whoever runs the tests.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* variable :
+         {"HOME", "XDG_RUNTIME_DIR", "PULSE_RUNTIME_PATH", "PULSE_STATE_PATH", "XDG_CONFIG_HOME"})
+        env.insert(QString::fromLatin1(variable), dir);
+    env.remove(QStringLiteral("PULSE_SERVER"));
+    process_.setProcessEnvironment(env);
+    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process_.setStandardOutputFile(QProcess::nullDevice());
+    process_.start(QStringLiteral("pulseaudio"),
+                   {QStringLiteral("--daemonize=no"), QStringLiteral("--system=no"),
+                    QStringLiteral("-n"), QStringLiteral("-F"), path(QStringLiteral("rig.pa")),
+                    QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--disallow-exit"),
+                    QStringLiteral("--use-pid-file=no"), QStringLiteral("--disable-shm=yes"),
+                    QStringLiteral("--log-level=info"),
+                    QStringLiteral("--log-target=file:") + path(QStringLiteral("server.log"))});
+    process_.waitForStarted(5000);
+    QDeadlineTimer deadline(10000);
+    while (process_.state() == QProcess::Running &&
+           !QFile::exists(path(QStringLiteral("native"))) && !deadline.hasExpired())
+        QThread::msleep(5);
+    if (!isRunning())
+        qWarning("sound server did not start:\n%s", qPrintable(log()));
+}
+
+PulseTestServer::~PulseTestServer()
+{
+    kill();
+}
+
+bool PulseTestServer::isRunning() const
+{
+    return process_.state() == QProcess::Running && QFile::exists(dir_.path() + "/native");
+}
+
+QString PulseTestServer::serverString() const
+{
+    return QStringLiteral("unix:") + path(QStringLiteral("native"));
+}
+
+QString PulseTestServer::path(const QString& name) const
+{
+    return dir_.path() + QLatin1Char('/') + name;
+}
+
+void PulseTestServer::makeCurrent() const
+{
+    qputenv("PULSE_SERVER", serverString().toUtf8());
+}
+
+std::optional<QString> PulseTestServer::pactl(const QStringList& arguments) const
+{
+    QProcess run;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PULSE_SERVER"), serverString());
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    run.setProcessEnvironment(env);
+    run.start(QStringLiteral("pactl"), arguments);
+    if (!run.waitForFinished(10000) || run.exitStatus() != QProcess::NormalExit ||
+        run.exitCode() != 0)
+        return std::nullopt;
+    return QString::fromUtf8(run.readAllStandardOutput());
+}
+
+void PulseTestServer::kill()
+{
+    if (process_.state() == QProcess::NotRunning)
+        return;
+    ::kill(static_cast<pid_t>(process_.processId()), SIGKILL);
+    process_.waitForFinished(5000);
+}
+
+QString PulseTestServer::log() const
+{
+    QFile file(path(QStringLiteral("server.log")));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+FifoWriter::FifoWriter(const QString& path)
+{
+    // A server that dies mid-test must fail the write, not kill the test with SIGPIPE.
+    ::signal(SIGPIPE, SIG_IGN);
+    // The server holds the FIFO open for reading, so this open never blocks.
+    fd_ = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC);
+}
+
+FifoWriter::~FifoWriter()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+bool FifoWriter::write(const float* samples, size_t count)
+{
+    const char* bytes = reinterpret_cast<const char*>(samples);
+    size_t left = count * sizeof(float);
+    while (left > 0) {
+        const ssize_t n = ::write(fd_, bytes, left);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        bytes += n;
+        left -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+} // namespace quillmere::test

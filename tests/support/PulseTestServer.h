@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <optional>
+#include <vector>
+
+namespace quillmere::test {
+
+// A private sound server for one test suite: its own folder, socket and state, reachable only
+// through serverString(), and killed by its pid when the object goes away. Never the machine's
+// own server.
+class PulseTestServer
+{
+public:
+    // `script` holds server commands ("load-module module-null-sink sink_name=spk ..."); every
+    // "%DIR%" in them becomes the server's folder. The protocol module is loaded last, so the
+    // server is complete once its socket exists.
+    explicit PulseTestServer(const QStringList& script = {});
+    ~PulseTestServer();
+    PulseTestServer(const PulseTestServer&) = delete;
+    PulseTestServer& operator=(const PulseTestServer&) = delete;
+
+    bool isRunning() const;
+    QString serverString() const;
+    QString path(const QString& name) const;
+    // Points this process's clients (PULSE_SERVER) at this server.
+    void makeCurrent() const;
+    // Runs pactl against this server; its output, or nothing when it failed.
+    std::optional<QString> pactl(const QStringList& arguments) const;
+    // Ends the server at once, as a crash would.
+    void kill();
+    QString log() const;
+
+private:
+    QTemporaryDir dir_;
+    QProcess process_;
+};
+
+// Opens a FIFO fed to a pipe source and writes samples into it; the server reads them as fast
+// as they come. Closing the writer leaves the source silent (a dead microphone).
+class FifoWriter
+{
+public:
+    explicit FifoWriter(const QString& path);
+    ~FifoWriter();
+    bool write(const float* samples, size_t count);
+    bool write(const std::vector<float>& samples) { return write(samples.data(), samples.size()); }
+
+private:
+    int fd_ = -1;
+};
+
+} // namespace quillmere::test
