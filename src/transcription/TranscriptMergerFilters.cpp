@@ -2,6 +2,8 @@
 
 #include "transcription/TranscriptMergerInternal.h"
 
+#include "records/TranscriptTurn.h"
+
 #include <QHash>
 
 #include <unicode/locid.h>
@@ -333,6 +335,45 @@ QList<Word> removeEchoedWords(const QList<Word>& mic, const QList<Word>& system)
     for (qsizetype i = 0; i < mic.size(); ++i)
         if (!dropped[size_t(i)])
             kept.append(mic[i]);
+    return kept;
+}
+
+QList<TranscriptTurn> removeSelfRepetitions(const QList<TranscriptTurn>& turns)
+{
+    constexpr double overlapShare = 0.7;
+    constexpr int identicalKept = 2;
+
+    QList<TranscriptTurn> sorted = turns;
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const auto& a, const auto& b) { return a.start < b.start; });
+
+    QList<TranscriptTurn> kept;
+    QHash<QString, int> keyCounts;
+    // For each content word, the kept turns that contain it: the overlap test then visits only
+    // turns that share something, instead of every earlier turn of the call.
+    QHash<QString, QList<qsizetype>> keptHaving;
+    for (const TranscriptTurn& turn : sorted) {
+        const QString key = lowerCased(turn.text).trimmed();
+        if (keyCounts.value(key) >= identicalKept)
+            continue;
+        const QSet<QString> content = contentWords(turn.text);
+        if (content.size() >= 3) {
+            QHash<qsizetype, int> shared;
+            bool repeats = false;
+            for (const QString& word : content) {
+                for (qsizetype other : keptHaving.value(word)) {
+                    if (double(++shared[other]) / double(content.size()) >= overlapShare)
+                        repeats = true;
+                }
+            }
+            if (repeats)
+                continue;
+        }
+        for (const QString& word : content)
+            keptHaving[word].append(kept.size());
+        kept.append(turn);
+        ++keyCounts[key];
+    }
     return kept;
 }
 
