@@ -1,0 +1,446 @@
+#include "update/PendingUpdateManager.h"
+
+#include "platform/Preferences.h"
+#include "records/JsonConventions.h"
+#include "update/OSVersion.h"
+#include "update/PendingUpdateError.h"
+#include "update/UpdateChecker.h"
+#include "update/UpdateRequests.h"
+#include "update/UpdateVerification.h"
+
+#include <QCoroFuture>
+#include <QCoroNetworkReply>
+#include <QCoroProcess>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QTemporaryFile>
+#include <QUuid>
+#include <QtConcurrent>
+
+#include <cmath>
+#include <filesystem>
+
+namespace quillmere {
+
+namespace {
+
+const QString scheduledInstallTimeKey = QStringLiteral("com.quillmere.scheduledInstallTime");
+
+// Thrown when the manager went away while a download was suspended; ends the task quietly.
+struct Abandoned
+{
+};
+
+void ensureAlive(const QPointer<PendingUpdateManager>& self)
+{
+    if (!self)
+        throw Abandoned{};
+}
+
+// Creates a folder with its parents; the reason when that fails.
+std::optional<QString> makeFolder(const QString& path)
+{
+    std::error_code error;
+    std::filesystem::create_directories(QFile::encodeName(path).toStdString(), error);
+    if (error)
+        return QStringLiteral("Can't create the folder \"%1\" (%2).")
+            .arg(path, QString::fromLocal8Bit(error.message()));
+    return std::nullopt;
+}
+
+// The version goes into file names inside the staging folder, one of which is deleted
+// recursively, so only a plain version of letters, digits, dots, "-", "+" and "_" is accepted.
+bool isPlainVersion(const QString& version)
+{
+    static const QRegularExpression plain(QStringLiteral("^[0-9A-Za-z][0-9A-Za-z._+-]*$"));
+    return plain.match(version).hasMatch();
+}
+
+struct Digest
+{
+    QByteArray bytes;
+    QString hex;
+    QString error;
+};
+
+Digest readAndHash(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {{}, {}, file.errorString()};
+    Digest digest;
+    digest.bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return {{}, {}, file.errorString()};
+    digest.hex = QString::fromLatin1(
+        QCryptographicHash::hash(digest.bytes, QCryptographicHash::Sha256).toHex());
+    return digest;
+}
+
+// A path inside double quotes, read literally by the shell.
+QString quoted(const QString& path)
+{
+    QString text = QStringLiteral("\"");
+    for (const QChar c : path) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('$') || c == QLatin1Char('`') ||
+            c == QLatin1Char('\\'))
+            text += QLatin1Char('\\');
+        text += c;
+    }
+    return text + QLatin1Char('"');
+}
+
+// Why `directory` must not be replaced, or none. A copy installed by a package manager (under
+// /usr, say) or a build tree is never deleted: only a self-contained Quillmere directory that
+// this user may replace is.
+std::optional<QString> installRefusal(const QString& directory)
+{
+    const QFileInfo info(directory);
+    const QFileInfo parent(info.absolutePath());
+    const bool replaceable =
+        !directory.isEmpty() && info.isDir() && info.isWritable() && parent.isWritable() &&
+        info.absoluteFilePath() != parent.absoluteFilePath() &&
+        UpdateVerification::infoValue(directory, QStringLiteral("identifier")) ==
+            UpdateVerification::applicationIdentifier() &&
+        QFileInfo::exists(directory + QStringLiteral("/bin/quillmere"));
+    if (replaceable)
+        return std::nullopt;
+    return QStringLiteral("\"%1\" isn't a Quillmere application folder that can be replaced.")
+        .arg(directory);
+}
+
+} // namespace
+
+PendingUpdateManager::PendingUpdateManager(QObject* parent)
+    : PendingUpdateManager(Environment{}, parent)
+{}
+
+PendingUpdateManager::PendingUpdateManager(Environment environment, QObject* parent)
+    : QObject(parent), environment_(std::move(environment))
+{
+    QDir(stagingDir()).removeRecursively();
+    const std::optional<double> stored = Preferences::doubleValue(scheduledInstallTimeKey);
+    scheduledInstallTime_ = stored && std::isfinite(*stored)
+                                ? Json::toDateTime(*stored)
+                                : defaultInstallTime(environment_.now());
+    connect(&pollTimer_, &QTimer::timeout, this, [this] {
+        pollTimer_.setInterval(environment_.watchInterval);
+        watchTick();
+    });
+}
+
+QString PendingUpdateManager::stagingDir()
+{
+    static const QString dir =
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+        QStringLiteral("/Quillmere/pending-update");
+    return dir;
+}
+
+void PendingUpdateManager::setState(State state)
+{
+    if (state_ == state)
+        return;
+    state_ = std::move(state);
+    Q_EMIT stateChanged();
+}
+
+bool PendingUpdateManager::isDevelopmentCopy() const
+{
+    return environment_.isDevelopmentCopy ? environment_.isDevelopmentCopy()
+                                          : UpdateChecker::isDevelopmentCopy();
+}
+
+bool PendingUpdateManager::isCapturing() const
+{
+    return isCapturingProvider_ && isCapturingProvider_();
+}
+
+void PendingUpdateManager::downloadIfNeeded(const QString& version,
+                                            const QString& downloadURLString,
+                                            const QString& expectedSHA256)
+{
+    if (isDevelopmentCopy())
+        return;
+    if (state_.kind == State::Kind::staged && state_.staged->version == version)
+        return;
+    if (state_.kind == State::Kind::downloading)
+        return;
+    const QUrl url(downloadURLString, QUrl::StrictMode);
+    if (!url.isValid() || !isPlainVersion(version))
+        return;
+    setState(State::downloading());
+    download(version, url, expectedSHA256);
+}
+
+QCoro::Task<> PendingUpdateManager::download(QString version, QUrl url, QString expectedSHA256)
+{
+    QPointer<PendingUpdateManager> self(this);
+    State result;
+    try {
+        result = State::stagedUpdate(co_await stage(version, url, expectedSHA256));
+    } catch (const PendingUpdateError& error) {
+        result = State::failed(error.message());
+    } catch (const Abandoned&) {
+        co_return;
+    }
+    if (self)
+        setState(result);
+}
+
+QCoro::Task<PendingUpdateManager::StagedUpdate>
+PendingUpdateManager::stage(QString version, QUrl url, QString expectedSHA256)
+{
+    QPointer<PendingUpdateManager> self(this);
+    const QString staging = stagingDir();
+    if (const auto error = makeFolder(staging))
+        throw PendingUpdateError::downloadFailed(*error);
+
+    const QString archive =
+        staging + QStringLiteral("/Quillmere-") + version + QStringLiteral(".zip");
+    QFile::remove(archive);
+    co_await fetchArchive(url, staging, archive);
+
+    // Reading and hashing a large archive would freeze the window on the main thread.
+    const Digest digest = co_await QtConcurrent::run(readAndHash, archive);
+    ensureAlive(self);
+    if (!digest.error.isEmpty())
+        throw PendingUpdateError::downloadFailed(digest.error);
+    if (digest.hex.compare(expectedSHA256, Qt::CaseInsensitive) != 0) {
+        QFile::remove(archive);
+        throw PendingUpdateError::didNotVerify();
+    }
+
+    // The maker's signature is checked before anything of the archive is unpacked.
+    const std::optional<QByteArray> signature = co_await fetchSignature(url);
+    bool signedByMaker = false;
+    if (signature) {
+        signedByMaker =
+            co_await QtConcurrent::run(UpdateVerification::verifyPackageSignature, digest.bytes,
+                                       *signature, UpdateVerification::publicKey());
+        ensureAlive(self);
+    }
+    if (!signedByMaker) {
+        QFile::remove(archive);
+        throw PendingUpdateError::notSigned();
+    }
+
+    const QString unpackDir = staging + QStringLiteral("/extracted-") + version;
+    QDir(unpackDir).removeRecursively();
+    try {
+        co_await unzip(archive, unpackDir);
+    } catch (const PendingUpdateError& error) {
+        throw PendingUpdateError::downloadFailed(error.message());
+    }
+    ensureAlive(self);
+    QFile::remove(archive);
+
+    const QString app = unpackDir + QStringLiteral("/Quillmere");
+    if (!QFileInfo::exists(app + QStringLiteral("/bin/quillmere")))
+        throw PendingUpdateError::incomplete();
+    const auto minimumOS = UpdateVerification::infoValue(app, QStringLiteral("minimum_os"));
+    if (minimumOS && !OSVersion::current().isAtLeast(*minimumOS)) {
+        QDir(unpackDir).removeRecursively();
+        throw PendingUpdateError::needsNewerOS(version);
+    }
+    if (!UpdateVerification::isTrusted(app, version)) {
+        QDir(unpackDir).removeRecursively();
+        throw PendingUpdateError::notSigned();
+    }
+    co_return StagedUpdate{version, QUrl::fromLocalFile(app)};
+}
+
+QCoro::Task<> PendingUpdateManager::fetchArchive(QUrl url, QString stagingDir, QString archivePath)
+{
+    QPointer<PendingUpdateManager> self(this);
+    // Written next to the archive's place so that the final move is a rename.
+    QTemporaryFile file(stagingDir + QStringLiteral("/download-XXXXXX.part"));
+    if (!file.open())
+        throw PendingUpdateError::downloadFailed(file.errorString());
+
+    QNetworkReply* reply = UpdateRequests::get(network_, url);
+    QString writeError;
+    const auto connection = connect(reply, &QNetworkReply::readyRead, reply, [&] {
+        const QByteArray chunk = reply->readAll();
+        if (writeError.isEmpty() && file.write(chunk) != chunk.size()) {
+            writeError = file.errorString();
+            reply->abort();
+        }
+    });
+    co_await qCoro(reply).waitForFinished();
+    ensureAlive(self);
+    disconnect(connection);
+    reply->deleteLater();
+
+    if (!writeError.isEmpty())
+        throw PendingUpdateError::downloadFailed(writeError);
+    const std::optional<int> status = UpdateRequests::httpStatus(*reply);
+    if (!status && reply->error() != QNetworkReply::NoError)
+        throw PendingUpdateError::downloadFailed(reply->errorString());
+    if (status != 200)
+        throw PendingUpdateError::serverError();
+    if (reply->error() != QNetworkReply::NoError)
+        throw PendingUpdateError::downloadFailed(reply->errorString());
+    const QByteArray rest = reply->readAll();
+    if (file.write(rest) != rest.size() || !file.flush())
+        throw PendingUpdateError::downloadFailed(file.errorString());
+
+    file.setAutoRemove(false);
+    if (!file.rename(archivePath)) {
+        const QString error = file.errorString();
+        file.remove();
+        throw PendingUpdateError::downloadFailed(error);
+    }
+}
+
+QCoro::Task<std::optional<QByteArray>> PendingUpdateManager::fetchSignature(QUrl packageURL)
+{
+    QPointer<PendingUpdateManager> self(this);
+    // The signature sits next to the package: its path with ".sig" appended, query kept.
+    QUrl url = packageURL;
+    url.setPath(packageURL.path(QUrl::FullyEncoded) + QStringLiteral(".sig"), QUrl::TolerantMode);
+    QNetworkReply* reply = UpdateRequests::get(network_, url);
+    co_await qCoro(reply).waitForFinished();
+    ensureAlive(self);
+    reply->deleteLater();
+    const std::optional<int> status = UpdateRequests::httpStatus(*reply);
+    if (reply->error() != QNetworkReply::NoError && (!status || status == 200))
+        throw PendingUpdateError::downloadFailed(reply->errorString());
+    if (status != 200)
+        co_return std::nullopt;
+    co_return reply->readAll();
+}
+
+QCoro::Task<> PendingUpdateManager::unzip(QString archive, QString destination)
+{
+    if (const auto error = makeFolder(destination))
+        throw PendingUpdateError::unpackFailed(*error);
+    QProcess process;
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardOutputFile(QProcess::nullDevice());
+    const QStringList arguments{QStringLiteral("-q"), archive, QStringLiteral("-d"), destination};
+    const bool started = co_await qCoro(process).start(QStringLiteral("/usr/bin/unzip"), arguments);
+    if (!started)
+        throw PendingUpdateError::unpackFailed(process.errorString());
+    co_await qCoro(process).waitForFinished(std::chrono::milliseconds(-1));
+    if (process.exitStatus() != QProcess::NormalExit)
+        throw PendingUpdateError::unpackFailed(process.errorString());
+    if (process.exitCode() != 0)
+        throw PendingUpdateError::unpackFailed(
+            QStringLiteral("unzip exited with status %1").arg(process.exitCode()));
+}
+
+QDateTime PendingUpdateManager::defaultInstallTime(const QDateTime& from)
+{
+    QDateTime tonight(from.toLocalTime().date(), QTime(22, 0), Qt::LocalTime);
+    if (!tonight.isValid())
+        tonight = from;
+    if (tonight > from)
+        return tonight;
+    // Adding a calendar day keeps 22:00 local across a daylight-saving change.
+    const QDateTime tomorrow = tonight.addDays(1);
+    return tomorrow.isValid() ? tomorrow : tonight;
+}
+
+void PendingUpdateManager::setScheduledInstallTime(const QDateTime& time)
+{
+    scheduledInstallTime_ = time;
+    Preferences::setDouble(scheduledInstallTimeKey, Json::fromDateTime(time));
+    Q_EMIT scheduledInstallTimeChanged();
+}
+
+void PendingUpdateManager::startWatchingSchedule(std::function<bool()> isCapturing)
+{
+    isCapturingProvider_ = std::move(isCapturing);
+    // Restarting replaces the running watch; the first test runs at once.
+    pollTimer_.stop();
+    pollTimer_.start(0);
+}
+
+void PendingUpdateManager::watchTick()
+{
+    if (isDevelopmentCopy() || state_.kind != State::Kind::staged)
+        return;
+    if (environment_.now() >= scheduledInstallTime_ && !isCapturing())
+        applyUpdate(*state_.staged);
+}
+
+void PendingUpdateManager::checkIfTimeToApply(bool forcingSchedule)
+{
+    if (isDevelopmentCopy() || state_.kind != State::Kind::staged)
+        return;
+    const bool due = forcingSchedule || environment_.now() >= scheduledInstallTime_;
+    if (due && !isCapturing())
+        applyUpdate(*state_.staged);
+}
+
+void PendingUpdateManager::applyUpdate(const StagedUpdate& update)
+{
+    // Once the installer runs, the app is on its way out; a second one would race the first.
+    if (installerStarted_)
+        return;
+    const QString app = environment_.applicationDirectory.isEmpty()
+                            ? UpdateChecker::applicationDirectory()
+                            : environment_.applicationDirectory;
+    if (const auto refusal = installRefusal(app)) {
+        setState(State::failed(PendingUpdateError::installerNotPrepared(*refusal).message()));
+        return;
+    }
+    // The script deletes the installed copy before moving the staged one in: it must still be
+    // there.
+    const QString staged = update.stagedAppURL.toLocalFile();
+    if (!QFileInfo::exists(staged + QStringLiteral("/bin/quillmere"))) {
+        setState(State::failed(PendingUpdateError::installerNotPrepared(
+                                   QStringLiteral("the downloaded update is no longer there."))
+                                   .message()));
+        return;
+    }
+
+    const QString script = QDir::tempPath() + QStringLiteral("/quillmere-apply-update-") +
+                           QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() +
+                           QStringLiteral(".sh");
+    const QStringList lines{
+        QStringLiteral("#!/bin/bash"),
+        QStringLiteral("sleep 1"),
+        QStringLiteral("test -x ") + quoted(staged + QStringLiteral("/bin/quillmere")) +
+            QStringLiteral(" && rm -rf ") + quoted(app),
+        QStringLiteral("mv -T ") + quoted(staged) + QLatin1Char(' ') + quoted(app),
+        QStringLiteral("setsid -f ") + quoted(app + QStringLiteral("/bin/quillmere")) +
+            QStringLiteral(" >/dev/null 2>&1 </dev/null"),
+        QStringLiteral("rm -f ") + quoted(script),
+    };
+    QSaveFile file(script);
+    const QByteArray text = lines.join(QLatin1Char('\n')).toUtf8();
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
+        setState(
+            State::failed(PendingUpdateError::installerNotPrepared(file.errorString()).message()));
+        return;
+    }
+    QFile written(script);
+    if (!written.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+                                QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                QFileDevice::ExeOther)) {
+        setState(State::failed(
+            PendingUpdateError::installerNotPrepared(written.errorString()).message()));
+        return;
+    }
+    // Detached, so that quitting the app does not end the installer with it.
+    if (!QProcess::startDetached(QStringLiteral("/bin/bash"), {script}, QDir::tempPath())) {
+        setState(State::failed(PendingUpdateError::installerNotStarted().message()));
+        return;
+    }
+    installerStarted_ = true;
+    pollTimer_.stop();
+    environment_.quit();
+}
+
+} // namespace quillmere

@@ -1,0 +1,106 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QCoroTask>
+#include <QDateTime>
+#include <QNetworkAccessManager>
+#include <QObject>
+#include <QTimer>
+#include <QUrl>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+namespace quillmere {
+
+// Turns the release the policy check picked into a verified application directory on disk, and
+// installs it at the scheduled time (never during a call) by a small script that replaces the
+// installed directory after the app has quit.
+class PendingUpdateManager : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(quillmere::PendingUpdateManager::State state READ state NOTIFY stateChanged)
+    Q_PROPERTY(
+        QDateTime scheduledInstallTime READ scheduledInstallTime NOTIFY scheduledInstallTimeChanged)
+
+public:
+    struct StagedUpdate
+    {
+        QString version;
+        QUrl stagedAppURL; // the verified application directory inside the staging folder
+        friend bool operator==(const StagedUpdate&, const StagedUpdate&) = default;
+    };
+
+    struct State
+    {
+        enum class Kind { failed, staged, idle, downloading };
+        Kind kind = Kind::idle;
+        QString failure;                    // failed: the sentence the user reads
+        std::optional<StagedUpdate> staged; // staged
+
+        static State idle() { return {}; }
+        static State downloading() { return {Kind::downloading, {}, {}}; }
+        static State failed(QString sentence) { return {Kind::failed, std::move(sentence), {}}; }
+        static State stagedUpdate(StagedUpdate update) { return {Kind::staged, {}, update}; }
+        friend bool operator==(const State&, const State&) = default;
+    };
+
+    // What the manager takes from its surroundings; tests replace each of them.
+    struct Environment
+    {
+        std::function<QDateTime()> now = [] { return QDateTime::currentDateTimeUtc(); };
+        std::function<bool()> isDevelopmentCopy; // default: UpdateChecker's
+        QString applicationDirectory;            // default: the running application's
+        std::function<void()> quit = [] { QCoreApplication::quit(); };
+        std::chrono::milliseconds watchInterval{std::chrono::minutes(1)};
+    };
+
+    // Empties the staging folder: a staged update never survives a relaunch.
+    explicit PendingUpdateManager(QObject* parent = nullptr);
+    explicit PendingUpdateManager(Environment environment, QObject* parent = nullptr);
+
+    State state() const { return state_; }
+    QDateTime scheduledInstallTime() const { return scheduledInstallTime_; }
+
+    // "<data>/Quillmere/pending-update".
+    static QString stagingDir();
+
+    // Downloads, verifies and stages a release unless it is staged or a download runs.
+    void downloadIfNeeded(const QString& version, const QString& downloadURLString,
+                          const QString& expectedSHA256);
+
+    // 22:00 local time of that day when still ahead, else 22:00 of the next day.
+    static QDateTime defaultInstallTime(const QDateTime& from);
+    void setScheduledInstallTime(const QDateTime& time);
+    // (Re)starts the once-a-minute watch; `isCapturing` tells whether a call is being recorded.
+    void startWatchingSchedule(std::function<bool()> isCapturing);
+    // Installs the staged update when due, or at once when forcing, unless a call is recorded.
+    void checkIfTimeToApply(bool forcingSchedule);
+
+Q_SIGNALS:
+    void stateChanged();
+    void scheduledInstallTimeChanged();
+
+private:
+    QCoro::Task<> download(QString version, QUrl url, QString expectedSHA256);
+    QCoro::Task<StagedUpdate> stage(QString version, QUrl url, QString expectedSHA256);
+    QCoro::Task<> fetchArchive(QUrl url, QString stagingDir, QString archivePath);
+    QCoro::Task<std::optional<QByteArray>> fetchSignature(QUrl packageURL);
+    static QCoro::Task<> unzip(QString archive, QString destination);
+    void watchTick();
+    bool isDevelopmentCopy() const;
+    bool isCapturing() const;
+    void applyUpdate(const StagedUpdate& update);
+    void setState(State state);
+
+    Environment environment_;
+    QNetworkAccessManager network_;
+    State state_;
+    QDateTime scheduledInstallTime_;
+    QTimer pollTimer_;
+    std::function<bool()> isCapturingProvider_;
+    bool installerStarted_ = false;
+};
+
+} // namespace quillmere

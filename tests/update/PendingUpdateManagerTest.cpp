@@ -1,0 +1,773 @@
+#include "update/PendingUpdateManager.h"
+#include "platform/Preferences.h"
+#include "records/JsonConventions.h"
+#include "support/LoopbackHttpServer.h"
+#include "support/TestEnvironment.h"
+#include "update/UpdateVerification.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSettings>
+
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+
+#include <ctime>
+#include <map>
+#include <mutex>
+#include <sys/stat.h>
+
+using namespace quillmere;
+
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+using State = PendingUpdateManager::State;
+using StagedUpdate = PendingUpdateManager::StagedUpdate;
+
+namespace {
+
+// Daylight-saving cases need a zone that has them; the policy variable makes this copy a
+// non-development one for the parts that ask the running application.
+class UpdateTestEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        qputenv("TZ", "Europe/Stockholm");
+        ::tzset();
+        qputenv("QUILLMERE_UPDATE_POLICY_URL", "http://127.0.0.1:9/policy.json");
+    }
+};
+[[maybe_unused]] const auto* const registered =
+    ::testing::AddGlobalTestEnvironment(new UpdateTestEnvironment);
+
+const QString notSigned = "The downloaded update isn't signed by Quillmere, so it wasn't "
+                          "installed. Will try again on the next check.";
+const QString serverError =
+    "Update download failed (server error). Will try again on the next check.";
+
+// A maker's key made for this run; only its public half goes into the (isolated) settings.
+class SigningKey
+{
+public:
+    SigningKey() : key_(EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519"), &EVP_PKEY_free) {}
+
+    QString publicBase64() const
+    {
+        unsigned char raw[32];
+        size_t size = sizeof raw;
+        EVP_PKEY_get_raw_public_key(key_.get(), raw, &size);
+        return QString::fromLatin1(
+            QByteArray(reinterpret_cast<const char*>(raw), qsizetype(size)).toBase64());
+    }
+
+    QByteArray sign(const QByteArray& data) const
+    {
+        std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(),
+                                                                        &EVP_MD_CTX_free);
+        QByteArray signature(64, '\0');
+        size_t size = signature.size();
+        EVP_DigestSignInit(context.get(), nullptr, nullptr, nullptr, key_.get());
+        EVP_DigestSign(context.get(), reinterpret_cast<unsigned char*>(signature.data()), &size,
+                       reinterpret_cast<const unsigned char*>(data.constData()), data.size());
+        return signature.toBase64() + "\n";
+    }
+
+    void writePrivatePem(const QString& path) const
+    {
+        FILE* file = std::fopen(QFile::encodeName(path).constData(), "w");
+        ASSERT_TRUE(file);
+        PEM_write_PrivateKey(file, key_.get(), nullptr, nullptr, 0, nullptr, nullptr);
+        std::fclose(file);
+    }
+
+private:
+    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key_;
+};
+
+// Serves files by path with chosen statuses; anything else is 404.
+class PackageServer
+{
+public:
+    PackageServer()
+    {
+        http_.server().Get(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res) {
+            std::lock_guard lock(mutex_);
+            ++hits_[req.path];
+            const auto file = files_.find(req.path);
+            if (file == files_.end()) {
+                res.status = 404;
+                return;
+            }
+            res.status = file->second.first;
+            res.set_content(file->second.second, "application/octet-stream");
+        });
+        http_.start();
+    }
+    void put(const std::string& path, const QByteArray& body, int status = 200)
+    {
+        std::lock_guard lock(mutex_);
+        files_[path] = {status, body.toStdString()};
+    }
+    void remove(const std::string& path)
+    {
+        std::lock_guard lock(mutex_);
+        files_.erase(path);
+    }
+    int hits(const std::string& path)
+    {
+        std::lock_guard lock(mutex_);
+        return hits_[path];
+    }
+    QString url(const QString& path) const { return http_.url(path); }
+
+private:
+    test::LoopbackHttpServer http_;
+    std::mutex mutex_;
+    std::map<std::string, std::pair<int, std::string>> files_;
+    std::map<std::string, int> hits_;
+};
+
+struct AppSpec
+{
+    QString identifier = "com.quillmere.app";
+    QString version = "2.0";
+    std::optional<QString> minimumOS;
+    bool executable = true;
+    QByteArray program = "#!/bin/sh\nexit 0\n";
+    QByteArray info; // replaces app-info.json when set
+};
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    file.write(bytes);
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// An application directory "<parent>/Quillmere" as a release or an installation holds it.
+QString makeApp(const QString& parent, const AppSpec& spec)
+{
+    const QString app = parent + "/Quillmere";
+    QDir(app).removeRecursively();
+    QDir().mkpath(app + "/lib");
+    writeFile(app + "/lib/resources.dat", "resources of " + spec.version.toUtf8());
+    QByteArray info = spec.info;
+    if (info.isEmpty()) {
+        info = "{\"identifier\": \"" + spec.identifier.toUtf8() + "\", \"version\": \"" +
+               spec.version.toUtf8() + "\"";
+        if (spec.minimumOS)
+            info += ", \"minimum_os\": \"" + spec.minimumOS->toUtf8() + "\"";
+        info += "}";
+    }
+    writeFile(app + "/app-info.json", info);
+    if (spec.executable) {
+        writeFile(app + "/bin/quillmere", spec.program);
+        QFile::setPermissions(app + "/bin/quillmere", QFileDevice::ReadOwner |
+                                                          QFileDevice::WriteOwner |
+                                                          QFileDevice::ExeOwner);
+    }
+    return app;
+}
+
+// The zip of a release: one top-level folder Quillmere/, Unix modes kept.
+QByteArray packageOf(const AppSpec& spec)
+{
+    static int count = 0;
+    const QString folder = test::testRoot() + QStringLiteral("/packages/%1").arg(++count);
+    makeApp(folder, spec);
+    QProcess zip;
+    zip.setWorkingDirectory(folder);
+    zip.start("/usr/bin/zip", {"-r", "-y", "-q", "package.zip", "Quillmere"});
+    EXPECT_TRUE(zip.waitForFinished());
+    EXPECT_EQ(zip.exitCode(), 0);
+    return readFile(folder + "/package.zip");
+}
+
+QString sha256(const QByteArray& bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+}
+
+QStringList stagingEntries()
+{
+    QStringList entries = QDir(PendingUpdateManager::stagingDir())
+                              .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    entries.sort();
+    return entries;
+}
+
+QStringList installerScripts()
+{
+    return QDir(QDir::tempPath()).entryList({"quillmere-apply-update-*.sh"}, QDir::Files);
+}
+
+class PendingUpdateManagerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QSettings(QSettings::IniFormat, QSettings::UserScope, "Quillmere", "Quillmere").clear();
+        Preferences::setString("com.quillmere.updatePublicKey", key.publicBase64());
+        now = QDateTime(QDate(2026, 6, 10), QTime(12, 0), Qt::LocalTime);
+    }
+
+    std::unique_ptr<PendingUpdateManager> makeManager()
+    {
+        PendingUpdateManager::Environment environment;
+        environment.now = [this] { return now; };
+        environment.isDevelopmentCopy = [this] { return developmentCopy; };
+        environment.applicationDirectory = installedApp;
+        environment.quit = [this] { ++quits; };
+        environment.watchInterval = watchInterval;
+        return std::make_unique<PendingUpdateManager>(environment);
+    }
+
+    // Serves a package and its signature; returns the package's SHA-256.
+    QString publish(const QString& version, const QByteArray& zip)
+    {
+        const std::string path = "/releases/Quillmere-" + version.toStdString() + ".zip";
+        server.put(path, zip);
+        server.put(path + ".sig", key.sign(zip));
+        return sha256(zip);
+    }
+    QString packageURL(const QString& version)
+    {
+        return server.url("/releases/Quillmere-" + version + ".zip");
+    }
+
+    // Downloads a release and waits for the outcome.
+    State fetch(PendingUpdateManager& manager, const QString& version, const QString& sha)
+    {
+        manager.downloadIfNeeded(version, packageURL(version), sha);
+        EXPECT_TRUE(test::waitUntil(
+            [&] { return manager.state().kind != State::Kind::downloading; }, 20000));
+        return manager.state();
+    }
+
+    StagedUpdate stageRelease(PendingUpdateManager& manager, const AppSpec& spec)
+    {
+        const State state = fetch(manager, spec.version, publish(spec.version, packageOf(spec)));
+        EXPECT_EQ(state.kind, State::Kind::staged) << state.failure.toStdString();
+        return state.staged.value_or(StagedUpdate{});
+    }
+
+    // An installed version 1.0 at an awkward path.
+    QString installApp(const QString& parentName)
+    {
+        const QString parent = test::testRoot() + "/" + parentName;
+        AppSpec old;
+        old.version = "1.0";
+        installedApp = makeApp(parent, old);
+        writeFile(installedApp + "/old-only.txt", "from 1.0");
+        return installedApp;
+    }
+
+    // A release whose executable records that it ran.
+    AppSpec releaseThatReports(const QString& marker)
+    {
+        AppSpec spec;
+        spec.program = "#!/bin/sh\necho \"$0\" > \"" + marker.toUtf8() + "\"\n";
+        return spec;
+    }
+
+    SigningKey key;
+    PackageServer server;
+    QDateTime now;
+    bool developmentCopy = false;
+    int quits = 0;
+    // Never the running test's own folder: nothing outside the test's folder is ever replaced.
+    QString installedApp = test::testRoot() + "/no-app-installed";
+    std::chrono::milliseconds watchInterval{std::chrono::minutes(1)};
+};
+
+} // namespace
+
+TEST(UpdateVerification, ChecksEd25519SignaturesOverTheExactBytes)
+{
+    SigningKey key;
+    const QByteArray package = "package bytes";
+    const QByteArray signature = key.sign(package);
+    EXPECT_TRUE(UpdateVerification::verifyPackageSignature(package, signature, key.publicBase64()));
+    EXPECT_TRUE(UpdateVerification::verifyPackageSignature(package, "  " + signature + "\n\n",
+                                                           key.publicBase64()));
+    EXPECT_FALSE(
+        UpdateVerification::verifyPackageSignature(package + "x", signature, key.publicBase64()));
+    EXPECT_FALSE(UpdateVerification::verifyPackageSignature(package, signature,
+                                                            SigningKey().publicBase64()));
+    EXPECT_FALSE(UpdateVerification::verifyPackageSignature(package, signature, ""));
+    EXPECT_FALSE(
+        UpdateVerification::verifyPackageSignature(package, "c2lnbmF0dXJl", key.publicBase64()));
+    EXPECT_FALSE(UpdateVerification::verifyPackageSignature(package, signature.left(40) + "!!",
+                                                            key.publicBase64()));
+}
+
+TEST_F(PendingUpdateManagerTest, StagesAVerifiedPackage)
+{
+    auto manager = makeManager();
+    const QString sha = publish("2.0", packageOf({})).toUpper();
+    manager->downloadIfNeeded("2.0", packageURL("2.0"), sha);
+    EXPECT_EQ(manager->state().kind, State::Kind::downloading);
+    ASSERT_TRUE(test::waitUntil([&] { return manager->state().kind != State::Kind::downloading; }));
+
+    const QString stagedApp = PendingUpdateManager::stagingDir() + "/extracted-2.0/Quillmere";
+    EXPECT_EQ(manager->state(), State::stagedUpdate({"2.0", QUrl::fromLocalFile(stagedApp)}))
+        << manager->state().failure.toStdString();
+    EXPECT_EQ(stagingEntries(), QStringList{"extracted-2.0"});
+    EXPECT_TRUE(QFileInfo(stagedApp + "/bin/quillmere").isExecutable());
+
+    // The staged version again: nothing is fetched.
+    manager->downloadIfNeeded("2.0", packageURL("2.0"), sha);
+    EXPECT_EQ(manager->state().kind, State::Kind::staged);
+    EXPECT_EQ(server.hits("/releases/Quillmere-2.0.zip"), 1);
+
+    // Another version replaces it; the older unpack folder stays until the next launch.
+    AppSpec next;
+    next.version = "2.1";
+    const State replaced = fetch(*manager, "2.1", publish("2.1", packageOf(next)));
+    EXPECT_EQ(replaced.kind, State::Kind::staged);
+    EXPECT_EQ(replaced.staged->version, "2.1");
+    EXPECT_EQ(stagingEntries(), (QStringList{"extracted-2.0", "extracted-2.1"}));
+
+    // A relaunch starts idle with nothing staged.
+    manager.reset();
+    auto relaunched = makeManager();
+    EXPECT_EQ(relaunched->state(), State::idle());
+    EXPECT_FALSE(QDir(PendingUpdateManager::stagingDir()).exists());
+}
+
+TEST_F(PendingUpdateManagerTest, RejectsBadPackagesWithTheirSentence)
+{
+    const QByteArray good = packageOf({});
+    AppSpec longVersion, stranger, noExecutable, newerSystem, brokenInfo;
+    longVersion.version = "2.0.0";
+    stranger.identifier = "com.example.other";
+    noExecutable.executable = false;
+    newerSystem.minimumOS = "99";
+    brokenInfo.info = "{\"identifier\": \"com.quillmere.app\", \"version\": 2.0}";
+    const QString unzipFailed = "Couldn't download the update: unzip exited with status 9";
+
+    enum class Signature { good, missing, otherKey, garbage };
+    const struct
+    {
+        const char* why;
+        QByteArray package;
+        Signature signature;
+        bool wrongDigest;
+        QString sentence;
+        QStringList left;
+    } cases[] = {
+        {"digest differs",
+         good,
+         Signature::good,
+         true,
+         "The downloaded update didn't verify correctly. Will try again on the next check.",
+         {}},
+        {"no signature", good, Signature::missing, false, notSigned, {}},
+        {"signed by someone else", good, Signature::otherKey, false, notSigned, {}},
+        {"signature is not base64", good, Signature::garbage, false, notSigned, {}},
+        {"truncated archive",
+         good.left(good.size() / 2),
+         Signature::good,
+         false,
+         unzipFailed,
+         {"Quillmere-2.0.zip", "extracted-2.0"}},
+        {"not a zip",
+         "just text",
+         Signature::good,
+         false,
+         unzipFailed,
+         {"Quillmere-2.0.zip", "extracted-2.0"}},
+        {"version 2.0.0 for 2.0", packageOf(longVersion), Signature::good, false, notSigned, {}},
+        {"another app's identifier", packageOf(stranger), Signature::good, false, notSigned, {}},
+        {"unreadable app-info.json", packageOf(brokenInfo), Signature::good, false, notSigned, {}},
+        {"no executable",
+         packageOf(noExecutable),
+         Signature::good,
+         false,
+         "The downloaded update looked incomplete. Will try again on the next check.",
+         {"extracted-2.0"}},
+        {"needs a newer system",
+         packageOf(newerSystem),
+         Signature::good,
+         false,
+         "Quillmere 2.0 needs a newer version of macOS than this Mac has, so it wasn't "
+         "installed. This version keeps working.",
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        auto manager = makeManager();
+        const std::string path = "/releases/Quillmere-2.0.zip";
+        server.put(path, c.package);
+        switch (c.signature) {
+        case Signature::good:
+            server.put(path + ".sig", key.sign(c.package));
+            break;
+        case Signature::missing:
+            server.remove(path + ".sig");
+            break;
+        case Signature::otherKey:
+            server.put(path + ".sig", SigningKey().sign(c.package));
+            break;
+        case Signature::garbage:
+            server.put(path + ".sig", "not a signature!");
+            break;
+        }
+        const QString sha = c.wrongDigest ? sha256("something else") : sha256(c.package);
+        EXPECT_EQ(fetch(*manager, "2.0", sha), State::failed(c.sentence));
+        EXPECT_EQ(stagingEntries(), c.left);
+        EXPECT_FALSE(QFile::exists(PendingUpdateManager::stagingDir() +
+                                   "/extracted-2.0/Quillmere/bin/quillmere"));
+    }
+}
+
+TEST_F(PendingUpdateManagerTest, DownloadFailuresKeepNothing)
+{
+    const QByteArray package = packageOf({});
+    const QString sha = publish("2.0", package);
+    const struct
+    {
+        const char* why;
+        std::function<void()> arrange;
+        QString url;
+        QString sentence; // a prefix when it ends in ": "
+    } cases[] = {
+        {"server error", [&] { server.put("/releases/Quillmere-2.0.zip", package, 500); },
+         packageURL("2.0"), serverError},
+        {"not found", [&] { server.remove("/releases/Quillmere-2.0.zip"); }, packageURL("2.0"),
+         serverError},
+        {"not an HTTP response", [] {}, "data:application/zip;base64,UEsFBgAAAAA=", serverError},
+        {"nobody listening", [] {},
+         QStringLiteral("http://127.0.0.1:%1/Quillmere-2.0.zip").arg(test::freePort()),
+         "Couldn't download the update: "},
+        {"signature server down", [&] { server.put("/releases/Quillmere-2.0.zip.sig", "", 503); },
+         packageURL("2.0"), notSigned},
+        {"no key configured", [&] { Preferences::setString("com.quillmere.updatePublicKey", ""); },
+         packageURL("2.0"), notSigned},
+        {"staging folder cannot be made",
+         [&] {
+             QDir(test::appDataRoot()).removeRecursively();
+             writeFile(test::appDataRoot(), "a file where the data folder belongs");
+         },
+         packageURL("2.0"), "Couldn't download the update: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        publish("2.0", package);
+        Preferences::setString("com.quillmere.updatePublicKey", key.publicBase64());
+        auto manager = makeManager();
+        c.arrange();
+        manager->downloadIfNeeded("2.0", c.url, sha);
+        ASSERT_TRUE(
+            test::waitUntil([&] { return manager->state().kind != State::Kind::downloading; }));
+        const State state = manager->state();
+        EXPECT_EQ(state.kind, State::Kind::failed);
+        if (c.sentence.endsWith(": ")) {
+            EXPECT_TRUE(state.failure.startsWith(c.sentence) &&
+                        state.failure.size() > c.sentence.size())
+                << state.failure.toStdString();
+        } else {
+            EXPECT_EQ(state.failure, c.sentence);
+        }
+        EXPECT_EQ(stagingEntries(), QStringList{});
+        QFile::remove(test::appDataRoot());
+    }
+}
+
+TEST_F(PendingUpdateManagerTest, IgnoresRequestsItNeedNotOrMustNotServe)
+{
+    auto manager = makeManager();
+    const QString sha = publish("2.0", packageOf({}));
+    const struct
+    {
+        const char* version;
+        QString url;
+    } refused[] = {
+        {"2.0", ""},
+        {"2.0", "http://[::1/broken"},
+        {"../../../Documents", packageURL("2.0")},
+        {"/../../../../Documents", packageURL("2.0")},
+        {"2.0/../..", packageURL("2.0")},
+        {".hidden", packageURL("2.0")},
+        {"", packageURL("2.0")},
+        {"2.0 beta", packageURL("2.0")},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.version);
+        manager->downloadIfNeeded(r.version, r.url, sha);
+        EXPECT_EQ(manager->state(), State::idle());
+    }
+    developmentCopy = true;
+    manager->downloadIfNeeded("2.0", packageURL("2.0"), sha);
+    EXPECT_EQ(manager->state(), State::idle());
+    developmentCopy = false;
+    EXPECT_FALSE(QDir(PendingUpdateManager::stagingDir()).exists());
+    EXPECT_EQ(server.hits("/releases/Quillmere-2.0.zip"), 0);
+
+    // While one download runs, another request does nothing, also for another version.
+    manager->downloadIfNeeded("2.0", packageURL("2.0"), sha);
+    manager->downloadIfNeeded("2.1", packageURL("2.1"), sha);
+    ASSERT_TRUE(test::waitUntil([&] { return manager->state().kind != State::Kind::downloading; }));
+    EXPECT_EQ(manager->state().staged->version, "2.0");
+    EXPECT_EQ(server.hits("/releases/Quillmere-2.1.zip"), 0);
+
+    // A failed state is replaced by the next request.
+    EXPECT_EQ(fetch(*manager, "2.2", sha).kind, State::Kind::failed);
+    AppSpec next;
+    next.version = "2.2";
+    EXPECT_EQ(fetch(*manager, "2.2", publish("2.2", packageOf(next))).kind, State::Kind::staged);
+}
+
+TEST_F(PendingUpdateManagerTest, ReleaseScriptMakesAPackageTheAppAccepts)
+{
+    const QString keyPath = test::testRoot() + "/maker-key.pem";
+    key.writePrivatePem(keyPath);
+    const QString built = makeApp(test::testRoot() + "/release-build", {});
+    const QString output = test::testRoot() + "/release-out";
+    QProcess script;
+    script.start(QUILLMERE_SOURCE_DIR "/scripts/make-update-package",
+                 {"--version", "2.3", "--key", keyPath, "--output", output, "--from", built});
+    ASSERT_TRUE(script.waitForFinished(30000));
+    ASSERT_EQ(script.exitCode(), 0) << script.readAllStandardError().toStdString();
+    const QString printed = QString::fromUtf8(script.readAllStandardOutput());
+    const auto match = QRegularExpression("sha256: ([0-9a-f]{64})").match(printed);
+    ASSERT_TRUE(match.hasMatch()) << printed.toStdString();
+
+    server.put("/releases/Quillmere-2.3.zip", readFile(output + "/Quillmere-2.3.zip"));
+    server.put("/releases/Quillmere-2.3.zip.sig", readFile(output + "/Quillmere-2.3.zip.sig"));
+    auto manager = makeManager();
+    const State state = fetch(*manager, "2.3", match.captured(1));
+    ASSERT_EQ(state.kind, State::Kind::staged) << state.failure.toStdString();
+    const QString app = state.staged->stagedAppURL.toLocalFile();
+    EXPECT_EQ(UpdateVerification::infoValue(app, "identifier"), "com.quillmere.app");
+    EXPECT_EQ(UpdateVerification::infoValue(app, "version"), "2.3");
+}
+
+TEST(PendingUpdateSchedule, DefaultInstallTimeIsTenInTheEveningLocalTime)
+{
+    const auto local = [](int y, int m, int d, int h, int min, int s = 0) {
+        return QDateTime(QDate(y, m, d), QTime(h, min, s), Qt::LocalTime);
+    };
+    const auto utc = [](int y, int m, int d, int h) {
+        return QDateTime(QDate(y, m, d), QTime(h, 0), Qt::UTC);
+    };
+    const struct
+    {
+        const char* why;
+        QDateTime from;
+        QDateTime expected;
+    } cases[] = {
+        {"a minute before", local(2026, 6, 10, 21, 59), utc(2026, 6, 10, 20)},
+        {"exactly at ten", local(2026, 6, 10, 22, 0, 0), utc(2026, 6, 11, 20)},
+        {"later that evening", local(2026, 6, 10, 23, 30), utc(2026, 6, 11, 20)},
+        {"early morning", local(2026, 6, 10, 0, 5), utc(2026, 6, 10, 20)},
+        {"into summer time", local(2026, 3, 28, 23, 0), utc(2026, 3, 29, 20)},
+        {"into winter time", local(2026, 10, 24, 22, 30), utc(2026, 10, 25, 21)},
+        {"from a UTC moment", utc(2026, 12, 31, 22), utc(2027, 1, 1, 21)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        const QDateTime result = PendingUpdateManager::defaultInstallTime(c.from);
+        EXPECT_EQ(result.toUTC(), c.expected) << result.toString(Qt::ISODate).toStdString();
+        EXPECT_EQ(result.toLocalTime().time(), QTime(22, 0));
+    }
+}
+
+TEST_F(PendingUpdateManagerTest, InstallTimeIsStoredAndReadBack)
+{
+    auto manager = makeManager();
+    EXPECT_EQ(manager->scheduledInstallTime(), PendingUpdateManager::defaultInstallTime(now));
+    const QDateTime past = now.addDays(-3);
+    manager->setScheduledInstallTime(past);
+    EXPECT_EQ(Preferences::doubleValue("com.quillmere.scheduledInstallTime"),
+              Json::fromDateTime(past));
+    EXPECT_EQ(makeManager()->scheduledInstallTime(), past);
+}
+
+TEST_F(PendingUpdateManagerTest, InstallsOverTheOldVersionAndRunsTheNewOne)
+{
+    const QString app = installApp("Apps \"odd\" $HOME");
+    const QString marker = test::testRoot() + "/ran-new-version";
+    QString script;
+    QByteArray scriptText;
+    mode_t mode = 0;
+    PendingUpdateManager::Environment environment;
+    environment.now = [this] { return now; };
+    environment.isDevelopmentCopy = nullptr; // the running copy's own answer
+    environment.applicationDirectory = app;
+    // The script is read the moment the app is asked to quit; it waits a second before acting.
+    environment.quit = [&] {
+        ++quits;
+        ASSERT_EQ(installerScripts().size(), 1);
+        script = QDir::tempPath() + "/" + installerScripts().first();
+        scriptText = readFile(script);
+        struct stat info;
+        ASSERT_EQ(::stat(QFile::encodeName(script).constData(), &info), 0);
+        mode = info.st_mode & 07777;
+    };
+    PendingUpdateManager installing(environment);
+    const StagedUpdate staged = stageRelease(installing, releaseThatReports(marker));
+    const QString stagedPath = staged.stagedAppURL.toLocalFile();
+    installing.checkIfTimeToApply(true);
+    ASSERT_EQ(quits, 1);
+
+    EXPECT_TRUE(
+        QRegularExpression("/quillmere-apply-update-[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}"
+                           "\\.sh$")
+            .match(script)
+            .hasMatch())
+        << script.toStdString();
+    const QString root = test::testRoot();
+    const QString quotedApp = "\"" + root + "/Apps \\\"odd\\\" \\$HOME/Quillmere";
+    const QStringList expected{
+        "#!/bin/bash",
+        "sleep 1",
+        "test -x \"" + stagedPath + "/bin/quillmere\" && rm -rf " + quotedApp + "\"",
+        "mv -T \"" + stagedPath + "\" " + quotedApp + "\"",
+        "setsid -f " + quotedApp + "/bin/quillmere\" >/dev/null 2>&1 </dev/null",
+        "rm -f \"" + script + "\"",
+    };
+    EXPECT_EQ(QString::fromUtf8(scriptText), expected.join('\n'));
+    EXPECT_EQ(mode, mode_t(0755));
+
+    ASSERT_TRUE(test::waitUntil([&] { return QFile::exists(marker); }, 15000));
+    EXPECT_EQ(readFile(marker).trimmed(), (app + "/bin/quillmere").toUtf8());
+    EXPECT_EQ(UpdateVerification::infoValue(app, "version"), "2.0");
+    EXPECT_FALSE(QFile::exists(app + "/old-only.txt"));
+    EXPECT_FALSE(QFile::exists(stagedPath));
+    EXPECT_TRUE(test::waitUntil([&] { return !QFile::exists(script); }, 5000));
+}
+
+TEST_F(PendingUpdateManagerTest, NeverInstallsDuringACallOrBeforeItsTime)
+{
+    installApp("Apps");
+    const QString marker = test::testRoot() + "/ran-after-call";
+    watchInterval = std::chrono::milliseconds(40);
+    auto manager = makeManager();
+    manager->setScheduledInstallTime(now.addSecs(3600));
+
+    // Nothing staged: even a forced install does nothing.
+    manager->checkIfTimeToApply(true);
+    EXPECT_EQ(manager->state(), State::idle());
+
+    stageRelease(*manager, releaseThatReports(marker));
+    bool capturing = true;
+    manager->startWatchingSchedule([&] { return capturing; });
+    developmentCopy = true;
+    manager->checkIfTimeToApply(true);
+    developmentCopy = false;
+    manager->checkIfTimeToApply(true); // "Install now" during a call
+    capturing = false;
+    manager->checkIfTimeToApply(false); // not yet due
+    test::waitUntil([] { return false; }, 200);
+    EXPECT_EQ(quits, 0);
+
+    // Due while a call runs: the watch installs at its first test after the call.
+    capturing = true;
+    now = now.addSecs(7200);
+    test::waitUntil([] { return false; }, 200);
+    EXPECT_EQ(quits, 0);
+    EXPECT_EQ(manager->state().kind, State::Kind::staged);
+    capturing = false;
+    ASSERT_TRUE(test::waitUntil([&] { return quits == 1; }));
+    EXPECT_TRUE(test::waitUntil([&] { return QFile::exists(marker); }, 15000));
+    test::waitUntil([] { return false; }, 200);
+    EXPECT_EQ(quits, 1); // one installer, however often the watch ticks afterwards
+}
+
+TEST_F(PendingUpdateManagerTest, PastStoredTimeInstallsAtTheFirstWatch)
+{
+    installApp("Apps");
+    const QString marker = test::testRoot() + "/ran-at-first-watch";
+    Preferences::setDouble("com.quillmere.scheduledInstallTime",
+                           Json::fromDateTime(now.addDays(-10)));
+    watchInterval = std::chrono::hours(1);
+    auto manager = makeManager();
+    EXPECT_EQ(manager->scheduledInstallTime(), now.addDays(-10));
+    stageRelease(*manager, releaseThatReports(marker));
+    manager->startWatchingSchedule({});
+    ASSERT_TRUE(test::waitUntil([&] { return quits == 1; }));
+    EXPECT_TRUE(test::waitUntil([&] { return QFile::exists(marker); }, 15000));
+}
+
+TEST_F(PendingUpdateManagerTest, RefusesToInstallWhereItMustNot)
+{
+    const QString readOnlyTemp = test::testRoot() + "/not-a-folder";
+    writeFile(readOnlyTemp, "TMPDIR points at a file");
+    const QString realTemp = qEnvironmentVariable("TMPDIR");
+    const QString prepare = "Couldn't prepare the update installer: ";
+    const struct
+    {
+        const char* why;
+        std::function<void(const QString& app, const QString& staged)> arrange;
+        QString sentence; // a prefix when it ends in ": "
+    } cases[] = {
+        {"staged copy deleted by hand",
+         [](const QString&, const QString& staged) { QDir(staged).removeRecursively(); },
+         prepare + "the downloaded update is no longer there."},
+        {"no app-info.json",
+         [](const QString& app, const QString&) { QFile::remove(app + "/app-info.json"); },
+         prepare},
+        {"another identifier",
+         [](const QString& app, const QString&) {
+             writeFile(app + "/app-info.json", R"({"identifier":"org.other","version":"1.0"})");
+         },
+         prepare},
+        {"no executable",
+         [](const QString& app, const QString&) { QFile::remove(app + "/bin/quillmere"); },
+         prepare},
+        {"temporary folder unwritable",
+         [&](const QString&, const QString&) { qputenv("TMPDIR", readOnlyTemp.toUtf8()); },
+         prepare},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        const QString app = installApp("Apps");
+        auto manager = makeManager();
+        const StagedUpdate staged = stageRelease(*manager, {});
+        c.arrange(app, staged.stagedAppURL.toLocalFile());
+        manager->checkIfTimeToApply(true);
+        qputenv("TMPDIR", realTemp.toUtf8());
+        EXPECT_EQ(quits, 0);
+        EXPECT_EQ(manager->state().kind, State::Kind::failed);
+        EXPECT_TRUE(manager->state().failure.startsWith(c.sentence));
+        if (!c.sentence.endsWith(": ")) {
+            EXPECT_EQ(manager->state().failure, c.sentence);
+        }
+        EXPECT_TRUE(installerScripts().isEmpty());
+        EXPECT_EQ(readFile(app + "/old-only.txt"), "from 1.0");
+        // A failed installation is not retried until a new download is staged.
+        manager->checkIfTimeToApply(true);
+        EXPECT_EQ(quits, 0);
+    }
+
+    // A copy installed by a package manager (a prefix like /usr, made here in the test's own
+    // folder) is never replaced.
+    const QString prefix = test::testRoot() + "/system/usr";
+    writeFile(prefix + "/bin/quillmere", "#!/bin/sh\n");
+    writeFile(prefix + "/share/quillmere/resources.dat", "shared");
+    installedApp = prefix;
+    auto manager = makeManager();
+    stageRelease(*manager, {});
+    manager->checkIfTimeToApply(true);
+    EXPECT_EQ(manager->state(),
+              State::failed(prepare + "\"" + prefix +
+                            "\" isn't a Quillmere application folder that can be replaced."));
+    EXPECT_TRUE(QFile::exists(prefix + "/share/quillmere/resources.dat"));
+    EXPECT_EQ(quits, 0);
+}
