@@ -5,11 +5,35 @@
 #include <QThread>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace quillmere::test {
+
+namespace {
+
+bool accepts(const QString& socketPath)
+{
+    const QByteArray name = QFile::encodeName(socketPath);
+    sockaddr_un address{};
+    if (static_cast<size_t>(name.size()) >= sizeof(address.sun_path))
+        return false;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, name.constData(), static_cast<size_t>(name.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    const bool connected =
+        ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+    ::close(fd);
+    return connected;
+}
+
+} // namespace
 
 PulseTestServer::PulseTestServer(const QStringList& script)
 {
@@ -42,9 +66,10 @@ PulseTestServer::PulseTestServer(const QStringList& script)
                     QStringLiteral("--log-level=info"),
                     QStringLiteral("--log-target=file:") + path(QStringLiteral("server.log"))});
     process_.waitForStarted(5000);
+    // The socket file appears before the server listens on it: wait until a client gets in.
     QDeadlineTimer deadline(10000);
-    while (process_.state() == QProcess::Running &&
-           !QFile::exists(path(QStringLiteral("native"))) && !deadline.hasExpired())
+    while (process_.state() == QProcess::Running && !accepts(path(QStringLiteral("native"))) &&
+           !deadline.hasExpired())
         QThread::msleep(5);
     if (!isRunning())
         qWarning("sound server did not start:\n%s", qPrintable(log()));

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "audio/MicrophoneChunker.h"
+#include "platform/UserFacingError.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace quillmere {
+
+class PulseLoop;
+class PulseRecordStream;
+class SoundFileWriter;
+
+// Records the user's microphone ("you") into a 48 kHz mono float WAVE file, in 100 ms chunks
+// that it measures, reports and writes, and swaps the microphone mid-recording with a check
+// that audio flows and a fall-back to the system default. One object lives as long as the
+// application; start, stop and switchInputDevice are called on the main thread.
+class AudioCapture : public QObject, public MicrophoneCallbacks
+{
+    Q_OBJECT
+
+public:
+    // Carries no sentence of its own: it shows the generic description with type and code.
+    class CaptureError : public UserFacingError
+    {
+    public:
+        enum class Kind { noInputDevice = 0, formatCreationFailed = 1 };
+        explicit CaptureError(Kind kind);
+        Kind kind() const { return kind_; }
+
+    private:
+        Kind kind_;
+    };
+
+    explicit AudioCapture(QObject* parent = nullptr);
+    ~AudioCapture() override;
+
+    // Starts recording `inputDeviceUID` (a source name; the system default when missing or
+    // unknown) into a new file at `recordingPath`. Does nothing while running. Throws
+    // CaptureError, PulseError when the server refuses the stream, AudioFileError when the
+    // file cannot be created; nothing is left running then.
+    void start(const QString& recordingPath, const std::optional<QString>& inputDeviceUID);
+    void stop();
+    // Swaps the microphone of the running recording; never fails (see onDeviceFallback and
+    // onSwitchFailed).
+    void switchInputDevice(const std::optional<QString>& uid);
+
+    bool isRunning() const { return isRunning_; }
+    std::optional<QDateTime> recordingStartedAt() const { return recordingStartedAt_; }
+
+    // Main thread: a switch is falling back to the default / ended without audio.
+    std::function<void()> onSwitchFailed;
+    std::function<void()> onDeviceFallback;
+    // Set by the application model at pause (both) and resume (isPaused cleared).
+    std::atomic<bool> isPaused{false};
+    std::atomic<bool> pendingPausePadding{false};
+
+    // How long after a switch audio must have arrived; 2 s unless a test shortens it.
+    void setSwitchCheckDelay(std::chrono::milliseconds delay) { switchCheckDelay_ = delay; }
+
+private:
+    std::optional<QString> chooseDevice(const std::optional<QString>& uid);
+    bool replaceInput(const std::optional<QString>& uid);
+    void fallBackToDefault(qint64 generation);
+    void scheduleSwitchCheck(qint64 generation, std::chrono::steady_clock::time_point since,
+                             bool fellBack);
+    void resetCalibration();
+    void tearDown();
+
+    std::unique_ptr<PulseLoop> loop_;
+    std::unique_ptr<PulseRecordStream> stream_;
+    std::unique_ptr<SoundFileWriter> sessionFile_;
+    MicrophoneChunker chunker_;
+    std::optional<QDateTime> recordingStartedAt_;
+    bool isRunning_ = false;
+    qint64 switchGeneration_ = 0;
+    std::chrono::milliseconds switchCheckDelay_{2000};
+};
+
+} // namespace quillmere

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QLoggingCategory>
+
+namespace quillmere {
+
+// The microphone capture's debug lines ("com.quillmere.app", category "AudioCaptureDebug").
+Q_DECLARE_LOGGING_CATEGORY(audioCaptureDebug)
+
+} // namespace quillmere

@@ -1,0 +1,292 @@
+#include "audio/AudioCapture.h"
+#include "platform/PulseError.h"
+
+#include "support/LogCapture.h"
+#include "support/PulseTestServer.h"
+#include "support/TestEnvironment.h"
+#include "support/WavFile.h"
+
+#include <QDir>
+#include <QTest>
+
+#include <sndfile.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+using namespace quillmere;
+using namespace std::chrono_literals;
+using quillmere::test::FifoWriter;
+using quillmere::test::LogCapture;
+using quillmere::test::PulseTestServer;
+using quillmere::test::readWav;
+using quillmere::test::waitUntil;
+
+namespace {
+
+constexpr const char* logCategory = "com.quillmere.app.AudioCaptureDebug";
+
+QString pipeSource(const char* name)
+{
+    return QStringLiteral("load-module module-pipe-source source_name=%1 file=%DIR%/%1.fifo "
+                          "format=float32le rate=48000 channels=1")
+        .arg(QLatin1String(name));
+}
+
+// Quiet enough never to count as speech, so the gain stays 1 and the file must equal the input.
+std::vector<float> pattern(size_t frames, float offset)
+{
+    std::vector<float> samples(frames);
+    for (size_t i = 0; i < frames; ++i)
+        samples[i] = offset + static_cast<float>(i % 997) / 200000.0f;
+    return samples;
+}
+
+// A capture whose callbacks count what arrives, from the capture thread.
+struct Recorder
+{
+    Recorder()
+    {
+        capture.onLevel = [this](float, double duration, bool) {
+            lastDuration = duration;
+            ++levels;
+        };
+        capture.onBuffer = [this](const PcmBuffer& buffer, bool) {
+            if (buffer.frameCount() == 4800 && buffer.sampleRate == 48000.0)
+                ++buffers;
+        };
+        capture.onDeviceFallback = [this] { ++fallbacks; };
+        capture.onSwitchFailed = [this] { ++failures; };
+        capture.setSwitchCheckDelay(300ms);
+    }
+    bool waitForLevels(int count)
+    {
+        return waitUntil([&] { return levels >= count; }, 15000);
+    }
+
+    AudioCapture capture;
+    std::atomic<int> levels{0};
+    std::atomic<int> buffers{0};
+    std::atomic<double> lastDuration{0};
+    int fallbacks = 0;
+    int failures = 0;
+};
+
+QString recordingPath(const char* name)
+{
+    return QDir::tempPath() + QLatin1Char('/') + QLatin1String(name);
+}
+
+} // namespace
+
+class AudioCaptureTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        server = new PulseTestServer({
+            QStringLiteral("load-module module-null-sink sink_name=speakers"),
+            pipeSource("mic1"),
+            pipeSource("mic2"),
+            QStringLiteral("set-default-source mic1"),
+        });
+        ASSERT_TRUE(server->isRunning());
+    }
+    static void TearDownTestSuite()
+    {
+        delete server;
+        server = nullptr;
+    }
+    void SetUp() override { server->makeCurrent(); }
+    static QString fifo(const char* source)
+    {
+        return server->path(QString::fromLatin1(source) + ".fifo");
+    }
+
+    static inline PulseTestServer* server = nullptr;
+};
+
+TEST_F(AudioCaptureTest, RecordsExactlyTheMicrophoneSamplesInWholeChunks)
+{
+    LogCapture log(logCategory);
+    Recorder r;
+    const QString path = recordingPath("you.wav");
+    r.capture.start(path, QStringLiteral("mic1"));
+    ASSERT_TRUE(r.capture.isRunning());
+    const auto startedAt = r.capture.recordingStartedAt();
+    ASSERT_TRUE(startedAt);
+    EXPECT_LE(startedAt->msecsTo(QDateTime::currentDateTime()), 5000);
+    r.capture.start(recordingPath("other.wav"), std::nullopt); // already running: nothing
+    EXPECT_FALSE(QFile::exists(recordingPath("other.wav")));
+
+    const auto input = pattern(482400, 0.0f); // 10.05 s
+    FifoWriter mic(fifo("mic1"));
+    ASSERT_TRUE(mic.write(input));
+    ASSERT_TRUE(r.waitForLevels(100));
+    r.capture.stop();
+    r.capture.stop(); // stopped: nothing
+
+    EXPECT_EQ(r.levels, 100);
+    EXPECT_EQ(r.buffers, 100);
+    EXPECT_EQ(r.lastDuration, 0.1);
+    EXPECT_EQ(r.capture.recordingStartedAt(), startedAt) << "kept after stop";
+    const auto wav = readWav(path);
+    ASSERT_TRUE(wav.valid);
+    EXPECT_EQ(wav.sampleRate, 48000);
+    EXPECT_EQ(wav.channels, 1);
+    EXPECT_EQ(wav.format, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    ASSERT_EQ(wav.samples.size(), 480000u);
+    EXPECT_TRUE(std::equal(wav.samples.begin(), wav.samples.end(), input.begin()));
+    EXPECT_TRUE(log.contains(QStringLiteral("input device: set to mic1")));
+}
+
+TEST_F(AudioCaptureTest, UnknownMicrophoneRecordsTheDefault)
+{
+    LogCapture log(logCategory);
+    Recorder r;
+    r.capture.start(recordingPath("unknown.wav"), QStringLiteral("gone_mic"));
+    FifoWriter mic(fifo("mic1"));
+    ASSERT_TRUE(mic.write(pattern(4800, 0.0f)));
+    EXPECT_TRUE(r.waitForLevels(1));
+    r.capture.stop();
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("input device: couldn't find gone_mic, using system default")));
+}
+
+TEST_F(AudioCaptureTest, SwitchWritesSilenceThenTheNewMicrophone)
+{
+    LogCapture log(logCategory);
+    Recorder r;
+    const QString path = recordingPath("switch.wav");
+    r.capture.start(path, std::nullopt);
+    const auto first = pattern(9600, 0.0f);
+    const auto second = pattern(14400, -0.01f);
+    {
+        FifoWriter mic1(fifo("mic1"));
+        ASSERT_TRUE(mic1.write(first));
+        ASSERT_TRUE(r.waitForLevels(2));
+    }
+    r.capture.switchInputDevice(QStringLiteral("mic2"));
+    FifoWriter mic2(fifo("mic2"));
+    ASSERT_TRUE(mic2.write(second));
+    ASSERT_TRUE(r.waitForLevels(5));
+    ASSERT_TRUE(waitUntil([&] { return log.contains("device switch: audio flowing"); }, 5000));
+    r.capture.stop();
+
+    EXPECT_EQ(r.fallbacks, 0);
+    EXPECT_EQ(r.failures, 0);
+    EXPECT_TRUE(log.contains(QStringLiteral("input device: set to mic2")));
+    const auto wav = readWav(path);
+    ASSERT_EQ(wav.samples.size(), 9600u + 48000u + 14400u);
+    EXPECT_TRUE(std::equal(first.begin(), first.end(), wav.samples.begin()));
+    EXPECT_TRUE(std::all_of(wav.samples.begin() + 9600, wav.samples.begin() + 57600,
+                            [](float s) { return s == 0.0f; }));
+    EXPECT_TRUE(std::equal(second.begin(), second.end(), wav.samples.begin() + 57600));
+}
+
+TEST_F(AudioCaptureTest, SilentSwitchFallsBackOnceThenGivesUp)
+{
+    LogCapture log(logCategory);
+    Recorder r;
+    const QString path = recordingPath("dead.wav");
+    r.capture.start(path, QStringLiteral("mic1"));
+    {
+        FifoWriter mic1(fifo("mic1"));
+        ASSERT_TRUE(mic1.write(pattern(4800, 0.0f)));
+        ASSERT_TRUE(r.waitForLevels(1));
+    }
+    // Nothing feeds either microphone now.
+    r.capture.switchInputDevice(QStringLiteral("mic2"));
+    ASSERT_TRUE(waitUntil([&] { return r.fallbacks == 1; }, 5000));
+    EXPECT_EQ(r.failures, 0);
+    ASSERT_TRUE(waitUntil([&] { return r.failures == 1; }, 5000));
+    EXPECT_EQ(r.fallbacks, 1);
+    EXPECT_EQ(log.errors(),
+              (QStringList{"device switch produced no audio within 0.300000s",
+                           "device switch produced no audio within 0.300000s after falling back"}));
+    r.capture.stop();
+    EXPECT_EQ(readWav(path).samples.size(), 4800u + 48000u) << "the fall-back writes no silence";
+}
+
+TEST_F(AudioCaptureTest, SecondSwitchVoidsTheFirstCheck)
+{
+    Recorder r;
+    r.capture.setSwitchCheckDelay(600ms);
+    r.capture.start(recordingPath("twice.wav"), QStringLiteral("mic1"));
+    r.capture.switchInputDevice(QStringLiteral("mic2"));
+    QTest::qWait(150);
+    r.capture.switchInputDevice(QStringLiteral("mic2"));
+    ASSERT_TRUE(waitUntil([&] { return r.failures == 1; }, 5000));
+    QTest::qWait(300);
+    EXPECT_EQ(r.fallbacks, 1);
+    EXPECT_EQ(r.failures, 1);
+    r.capture.stop();
+}
+
+TEST_F(AudioCaptureTest, StopVoidsPendingChecks)
+{
+    Recorder r;
+    r.capture.start(recordingPath("stopped.wav"), QStringLiteral("mic1"));
+    r.capture.switchInputDevice(QStringLiteral("mic2"));
+    r.capture.stop();
+    QTest::qWait(500);
+    EXPECT_EQ(r.fallbacks, 0);
+    r.capture.switchInputDevice(QStringLiteral("mic2")); // not running: nothing
+    QTest::qWait(400);
+    EXPECT_EQ(r.fallbacks, 0);
+    EXPECT_EQ(r.failures, 0);
+}
+
+TEST(AudioCaptureWithoutMicrophone, FailsWithNoInputDeviceAndLeavesNothingRunning)
+{
+    const auto expectNoInputDevice = [](const char* why) {
+        SCOPED_TRACE(why);
+        AudioCapture capture;
+        try {
+            capture.start(recordingPath("none.wav"), std::nullopt);
+            FAIL() << "started";
+        } catch (const AudioCapture::CaptureError& error) {
+            EXPECT_EQ(error.kind(), AudioCapture::CaptureError::Kind::noInputDevice);
+            EXPECT_STREQ(error.what(), "The operation couldn’t be completed. "
+                                       "(Quillmere.AudioCapture.CaptureError error 0.)");
+        }
+        EXPECT_FALSE(capture.isRunning());
+        EXPECT_FALSE(capture.recordingStartedAt());
+        EXPECT_FALSE(QFile::exists(recordingPath("none.wav")));
+    };
+    {
+        // Only a speaker: its monitor is not a microphone.
+        PulseTestServer server({QStringLiteral("load-module module-null-sink sink_name=speakers")});
+        ASSERT_TRUE(server.isRunning());
+        server.makeCurrent();
+        expectNoInputDevice("speaker only");
+    }
+    {
+        PulseTestServer empty;
+        ASSERT_TRUE(empty.isRunning());
+        empty.makeCurrent();
+        expectNoInputDevice("empty server");
+    }
+    expectNoInputDevice("no server");
+}
+
+TEST(AudioCaptureServerLoss, KeepsAPlayableFileWhenTheServerDies)
+{
+    PulseTestServer server({pipeSource("mic")});
+    ASSERT_TRUE(server.isRunning());
+    server.makeCurrent();
+    Recorder r;
+    const QString path = recordingPath("crash.wav");
+    r.capture.start(path, std::nullopt);
+    FifoWriter mic(server.path("mic.fifo"));
+    ASSERT_TRUE(mic.write(pattern(9600, 0.0f)));
+    ASSERT_TRUE(r.waitForLevels(2));
+
+    server.kill();
+    // Still readable before stop: the header is kept up to date as chunks are written.
+    EXPECT_EQ(readWav(path).samples.size(), 9600u);
+    r.capture.stop();
+    EXPECT_FALSE(r.capture.isRunning());
+    EXPECT_EQ(readWav(path).samples.size(), 9600u);
+}
