@@ -1,0 +1,119 @@
+#include "platform/ProcessInfo.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
+#include <unistd.h>
+
+namespace quillmere::ProcessInfo {
+
+namespace {
+
+struct Status
+{
+    char state = 0;
+    qint64 parent = 0;
+};
+
+// Reads state and parent from /proc/<pid>/stat. The command name in parentheses may itself
+// hold spaces or parentheses, so parsing starts after the last ')'.
+bool readStatus(qint64 pid, Status& status)
+{
+    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (pid <= 0 || !file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = file.readAll();
+    const int close = text.lastIndexOf(')');
+    if (close < 0)
+        return false;
+    const QList<QByteArray> fields = text.mid(close + 1).trimmed().split(' ');
+    if (fields.size() < 2 || fields[0].isEmpty())
+        return false;
+    status.state = fields[0][0];
+    status.parent = fields[1].toLongLong();
+    return true;
+}
+
+// Inodes of the sockets listening on `port`, from the kernel's TCP tables.
+QSet<QByteArray> listeningInodes(int port)
+{
+    QSet<QByteArray> inodes;
+    const QByteArray portHex = QByteArray::number(port, 16).toUpper().rightJustified(4, '0');
+    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        QFile file(QString::fromLatin1(table));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        file.readLine(); // header
+        while (!file.atEnd()) {
+            const QList<QByteArray> fields = file.readLine().simplified().split(' ');
+            // sl local_address rem_address st tx:rx tr:when retrnsmt uid timeout inode
+            if (fields.size() < 10)
+                continue;
+            const QByteArray local = fields[1];
+            const bool listening = fields[3] == "0A";
+            if (listening && local.endsWith(":" + portHex))
+                inodes.insert(fields[9]);
+        }
+    }
+    return inodes;
+}
+
+QString readLink(const QString& path)
+{
+    char buffer[4096];
+    const ssize_t n = ::readlink(QFile::encodeName(path).constData(), buffer, sizeof buffer);
+    if (n <= 0 || n == ssize_t(sizeof buffer))
+        return {};
+    return QFile::decodeName(QByteArray(buffer, int(n)));
+}
+
+} // namespace
+
+bool isRunningChild(qint64 pid)
+{
+    Status status;
+    return readStatus(pid, status) && status.parent == ::getpid() && status.state != 'Z' &&
+           status.state != 'X';
+}
+
+bool isAlive(qint64 pid)
+{
+    Status status;
+    return readStatus(pid, status) && status.state != 'Z' && status.state != 'X';
+}
+
+QString executablePath(qint64 pid)
+{
+    if (pid <= 0)
+        return {};
+    const QString target = readLink(QStringLiteral("/proc/%1/exe").arg(pid));
+    if (target.isEmpty() || target.endsWith(QStringLiteral(" (deleted)")))
+        return {};
+    return QFileInfo(target).canonicalFilePath();
+}
+
+bool portHasListener(int port)
+{
+    return !listeningInodes(port).isEmpty();
+}
+
+bool listensOn(qint64 pid, int port)
+{
+    const QSet<QByteArray> inodes = listeningInodes(port);
+    if (inodes.isEmpty())
+        return false;
+    const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+    for (const QString& fd : fds.entryList(QDir::System | QDir::NoDotAndDotDot)) {
+        const QString target = readLink(fds.filePath(fd));
+        if (!target.startsWith(QStringLiteral("socket:[")))
+            continue;
+        const QString inode = target.mid(8).chopped(1);
+        if (inodes.contains(inode.toLatin1()))
+            return true;
+    }
+    return false;
+}
+
+} // namespace quillmere::ProcessInfo

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+namespace quillmere {
+
+// What Linux tells about processes through /proc.
+namespace ProcessInfo {
+
+// True when `pid` is a child of this process that has not exited (a zombie counts as exited).
+bool isRunningChild(qint64 pid);
+
+// True when `pid` exists and has not exited.
+bool isAlive(qint64 pid);
+
+// The resolved path of the process's executable; empty when it cannot be read or the file was
+// deleted.
+QString executablePath(qint64 pid);
+
+// True when any process listens on TCP `port` (IPv4 or IPv6).
+bool portHasListener(int port);
+
+// True when the process holds a TCP socket listening on `port` (IPv4 or IPv6).
+bool listensOn(qint64 pid, int port);
+
+} // namespace ProcessInfo
+} // namespace quillmere

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "platform/UserFacingError.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QStringList>
+
+#include <exception>
+#include <vector>
+
+class QProcess;
+
+namespace quillmere {
+
+// One local llama-server process serving one model file over HTTP on a loopback port.
+// Releasing a ModelServer does not stop its process; stopping is always explicit.
+class ModelServer final : public QObject
+{
+    Q_OBJECT
+public:
+    class RuntimeError : public UserFacingError
+    {
+    public:
+        enum class Kind { serverNeverBecameReady, modelMissing, portInUse };
+        explicit RuntimeError(Kind kind);
+        Kind kind() const { return kind_; }
+
+    private:
+        Kind kind_;
+    };
+
+    // A start given up because the server was terminated (or destroyed) while it was starting.
+    class Cancelled : public std::exception
+    {
+    public:
+        const char* what() const noexcept override
+        {
+            return "The model server start was cancelled.";
+        }
+    };
+
+    static constexpr int answerBasePort = 8190;
+    static constexpr int embeddingBasePort = 8191;
+    static constexpr int liveWhisperBasePort = 8192;
+    static constexpr int rerankBasePort = 8193;
+
+    ModelServer(int port, QString modelPath, QStringList extraArgs, QObject* parent = nullptr);
+    ~ModelServer() override;
+
+    int port() const { return port_; }
+    const QString& modelPath() const { return modelPath_; }
+    const QStringList& extraArgs() const { return extraArgs_; }
+    // The running (or last launched) llama-server; null until the first launch and after a stop.
+    QProcess* process() const { return process_; }
+    bool isRunning() const;
+
+    // Returns once the llama-server this call launched answers GET /health with 200.
+    // Throws RuntimeError, ProcessLaunchError or Cancelled.
+    QCoro::Task<void> start(double timeoutSeconds);
+
+    // Sends the process SIGTERM and forgets it, without waiting for it to exit.
+    void terminate();
+
+    // Stops this app's own auxiliary programs that listen on `port` and waits (a few seconds at
+    // most) until they are gone. Any other program on the port is left alone; a start on that
+    // port then fails with portInUse. Blocks the calling thread.
+    static void killAnyProcessListening(int port);
+
+    // The process ids in lsof's "-t" output: one per line, blanks around them allowed.
+    static std::vector<qint64> parseProcessIds(const QByteArray& lsofOutput);
+
+    // The per-user port of a role: blocks of 20 ports for up to 40 users of one machine.
+    static int portFor(int basePort, quint32 uid);
+    static int portFor(int basePort);
+
+    static QStringList embeddingArgs();
+    static QStringList rerankArgs();
+
+private:
+    QCoro::Task<bool> healthCheck();
+    void forgetProcess();
+
+    QProcess* process_ = nullptr;
+    int port_;
+    QString modelPath_;
+    QStringList extraArgs_;
+};
+
+} // namespace quillmere

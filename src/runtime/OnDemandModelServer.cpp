@@ -1,0 +1,170 @@
+#include "runtime/OnDemandModelServer.h"
+
+#include <QCoroSignal>
+#include <QPointer>
+#include <QThread>
+
+namespace quillmere {
+
+// The one start in progress; every acquire() that arrives meanwhile waits for its end.
+class OnDemandModelServerStart : public QObject
+{
+    Q_OBJECT
+public:
+    bool done = false;
+    std::exception_ptr error;
+
+    void finish(std::exception_ptr failure)
+    {
+        if (done)
+            return;
+        done = true;
+        error = failure;
+        Q_EMIT finished();
+    }
+
+Q_SIGNALS:
+    void finished();
+};
+
+OnDemandModelServer::OnDemandModelServer(std::shared_ptr<ModelServer> server, bool verdictFirst,
+                                         bool holdDuringMeetings, QObject* parent)
+    : QObject(parent), port_(server->port()), server_(std::move(server)),
+      currentVerdictFirst_(verdictFirst), holdDuringMeetings_(holdDuringMeetings)
+{
+    idleStopTimer_.setSingleShot(true);
+    connect(&idleStopTimer_, &QTimer::timeout, this, &OnDemandModelServer::idleStopFired);
+}
+
+OnDemandModelServer::~OnDemandModelServer()
+{
+    if (startOperation_)
+        startOperation_->finish(std::make_exception_ptr(ModelServer::Cancelled()));
+}
+
+bool OnDemandModelServer::verdictFirst() const
+{
+    if (isServerRunning() || startOperation_ || !pending_)
+        return currentVerdictFirst_;
+    return pending_->verdictFirst;
+}
+
+QCoro::Task<void> OnDemandModelServer::acquire()
+{
+    ++activeUses_;
+    idleStopTimer_.stop();
+    QPointer<OnDemandModelServer> self(this);
+    try {
+        co_await ensureRunning();
+    } catch (...) {
+        if (self) {
+            activeUses_ = std::max(activeUses_ - 1, 0);
+            scheduleIdleStop();
+        }
+        throw;
+    }
+}
+
+void OnDemandModelServer::release()
+{
+    if (QThread::currentThread() != thread()) {
+        QMetaObject::invokeMethod(this, &OnDemandModelServer::release, Qt::QueuedConnection);
+        return;
+    }
+    activeUses_ = std::max(activeUses_ - 1, 0);
+    scheduleIdleStop();
+}
+
+void OnDemandModelServer::scheduleIdleStop()
+{
+    idleStopTimer_.stop();
+    if (isHeld() || activeUses_ != 0)
+        return;
+    idleStopTimer_.start(idleDelay_);
+}
+
+void OnDemandModelServer::idleStopFired()
+{
+    if (isHeld() || activeUses_ != 0)
+        return;
+    server_->terminate();
+    if (pending_)
+        swapInPending();
+}
+
+QCoro::Task<void> OnDemandModelServer::ensureRunning()
+{
+    if (!isServerRunning() && !startOperation_ && pending_)
+        swapInPending();
+    if (isServerRunning() && !startOperation_)
+        co_return;
+    if (!startOperation_) {
+        startOperation_ = std::make_shared<OnDemandModelServerStart>();
+        runStart(startOperation_, server_);
+    }
+    const auto operation = startOperation_;
+    QPointer<OnDemandModelServer> self(this);
+    if (!operation->done)
+        co_await qCoro(operation.get(), &OnDemandModelServerStart::finished);
+    if (self && startOperation_ == operation)
+        startOperation_.reset();
+    if (operation->error)
+        std::rethrow_exception(operation->error);
+}
+
+QCoro::Task<void> OnDemandModelServer::runStart(std::shared_ptr<OnDemandModelServerStart> operation,
+                                                std::shared_ptr<ModelServer> server)
+{
+    std::exception_ptr failure;
+    try {
+        ModelServer::killAnyProcessListening(server->port());
+        co_await server->start(startTimeoutSeconds_);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // A stop() may already have ended the operation with a cancellation.
+    operation->finish(failure);
+}
+
+void OnDemandModelServer::switchModel(std::shared_ptr<ModelServer> replacement, bool verdictFirst)
+{
+    pending_ = Pending{std::move(replacement), verdictFirst};
+    if (startOperation_ || activeUses_ != 0 || isHeld())
+        return;
+    server_->terminate();
+    swapInPending();
+}
+
+void OnDemandModelServer::preload()
+{
+    [](QPointer<OnDemandModelServer> self) -> QCoro::Task<void> {
+        try {
+            co_await self->acquire();
+        } catch (...) {
+        }
+        if (self)
+            self->release();
+    }(QPointer<OnDemandModelServer>(this));
+}
+
+void OnDemandModelServer::stop()
+{
+    idleStopTimer_.stop();
+    if (startOperation_) {
+        auto operation = std::move(startOperation_);
+        startOperation_.reset();
+        operation->finish(std::make_exception_ptr(ModelServer::Cancelled()));
+    }
+    server_->terminate();
+}
+
+void OnDemandModelServer::swapInPending()
+{
+    server_ = std::move(pending_->server);
+    currentVerdictFirst_ = pending_->verdictFirst;
+    pending_.reset();
+}
+
+} // namespace quillmere
+
+#include "OnDemandModelServer.moc"

@@ -1,0 +1,255 @@
+#include "runtime/ModelServer.h"
+
+#include "platform/ProcessInfo.h"
+#include "runtime/ProcessLaunchError.h"
+#include "support/Await.h"
+#include "support/LoopbackHttpServer.h"
+#include "support/StandinRuntime.h"
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+using namespace quillmere;
+using Kind = ModelServer::RuntimeError::Kind;
+
+namespace {
+
+class ModelServerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        test::installStandins({QStringLiteral("llama-server")});
+        modelPath = test::testRoot() + QStringLiteral("/model.gguf");
+        QFile model(modelPath);
+        ASSERT_TRUE(model.open(QIODevice::WriteOnly));
+        logPath = test::testRoot() + QStringLiteral("/llama-%1.log").arg(++counter);
+        qputenv("LLAMA_STANDIN_LOG", QFile::encodeName(logPath));
+        port = test::freePort();
+    }
+    void TearDown() override
+    {
+        for (const char* name : {"LLAMA_STANDIN_READY_AFTER_MS", "LLAMA_STANDIN_NEVER_READY",
+                                 "LLAMA_STANDIN_EXIT_AT_ONCE", "LLAMA_STANDIN_LOG"})
+            qunsetenv(name);
+    }
+
+    QList<QJsonObject> log(const char* event) const
+    {
+        QList<QJsonObject> lines;
+        for (const QString& line : test::readLogLines(logPath)) {
+            const QJsonObject object = QJsonDocument::fromJson(line.toUtf8()).object();
+            if (object.value("event").toString() == QLatin1String(event))
+                lines << object;
+        }
+        return lines;
+    }
+
+    Kind startFailure(ModelServer& server, double timeout)
+    {
+        try {
+            test::await(server.start(timeout));
+        } catch (const ModelServer::RuntimeError& error) {
+            return error.kind();
+        }
+        ADD_FAILURE() << "start succeeded";
+        return Kind::serverNeverBecameReady;
+    }
+
+    static int counter;
+    QString modelPath;
+    QString logPath;
+    int port = 0;
+};
+
+int ModelServerTest::counter = 0;
+
+bool gone(qint64 pid)
+{
+    return test::waitUntil([pid] { return !ProcessInfo::isAlive(pid); }, 5000);
+}
+
+} // namespace
+
+TEST_F(ModelServerTest, PollsThroughLoadingUntilReadyWithTheRealCommandLine)
+{
+    qputenv("LLAMA_STANDIN_READY_AFTER_MS", "800");
+    ModelServer server(port, modelPath, ModelServer::rerankArgs());
+    test::await(server.start(20));
+    ASSERT_TRUE(server.isRunning());
+    const qint64 pid = server.process()->processId();
+
+    const auto starts = log("start");
+    ASSERT_EQ(starts.size(), 1);
+    QStringList argv;
+    for (const auto& arg : starts[0].value("argv").toArray())
+        argv << arg.toString();
+    EXPECT_EQ(argv, QStringList({"-m", modelPath, "--port", QString::number(port), "-ngl", "99"}) +
+                        ModelServer::rerankArgs());
+
+    const auto checks = log("request");
+    ASSERT_GE(checks.size(), 2);
+    EXPECT_EQ(checks.first().value("status").toInt(), 503);
+    EXPECT_EQ(checks.last().value("status").toInt(), 200);
+    for (const auto& check : checks)
+        EXPECT_EQ(check.value("path").toString(), "/health");
+
+    // Running: a second start launches nothing.
+    test::await(server.start(20));
+    EXPECT_EQ(log("start").size(), 1);
+
+    server.terminate();
+    EXPECT_EQ(server.process(), nullptr);
+    EXPECT_TRUE(gone(pid));
+}
+
+TEST_F(ModelServerTest, StartFailuresCarryTheirSentences)
+{
+    const struct
+    {
+        Kind kind;
+        const char* text;
+    } cases[] = {
+        {Kind::serverNeverBecameReady,
+         "Quillmere's AI model didn't start in time. Try again in a moment; if it keeps "
+         "happening, quit and reopen Quillmere."},
+        {Kind::modelMissing, "Quillmere's AI models are still downloading. This works as soon as "
+                             "the download is done."},
+        {Kind::portInUse, "Quillmere couldn't start its AI model because another program is using "
+                          "its connection. Quit and reopen Quillmere."},
+    };
+    for (const auto& c : cases)
+        EXPECT_STREQ(ModelServer::RuntimeError(c.kind).what(), c.text);
+}
+
+TEST_F(ModelServerTest, ProgramThatExitsAtOnceIsPortInUse)
+{
+    qputenv("LLAMA_STANDIN_EXIT_AT_ONCE", "1");
+    ModelServer server(port, modelPath, {});
+    // A generous deadline: only the exit check can end the start with portInUse.
+    EXPECT_EQ(startFailure(server, 60), Kind::portInUse);
+    EXPECT_EQ(server.process(), nullptr);
+    EXPECT_EQ(log("start").size(), 1);
+}
+
+TEST_F(ModelServerTest, NeverReadyIsTerminatedAfterTheTimeout)
+{
+    qputenv("LLAMA_STANDIN_NEVER_READY", "1");
+    ModelServer server(port, modelPath, {});
+    EXPECT_EQ(startFailure(server, 1), Kind::serverNeverBecameReady);
+    EXPECT_EQ(server.process(), nullptr);
+    const auto starts = log("start");
+    ASSERT_EQ(starts.size(), 1);
+    EXPECT_TRUE(gone(starts[0].value("pid").toInteger()));
+    EXPECT_GE(log("request").size(), 2);
+}
+
+TEST_F(ModelServerTest, MissingModelLaunchesNothing)
+{
+    ModelServer server(port, modelPath + ".absent", {});
+    EXPECT_EQ(startFailure(server, 5), Kind::modelMissing);
+    EXPECT_EQ(server.process(), nullptr);
+    EXPECT_TRUE(log("start").isEmpty());
+}
+
+TEST_F(ModelServerTest, MissingProgramPassesThePlatformError)
+{
+    qputenv("QUILLMERE_RESOURCES_DIR", QFile::encodeName(test::testRoot() + "/no-runtime"));
+    ModelServer server(port, modelPath, {});
+    EXPECT_THROW(test::await(server.start(5)), ProcessLaunchError);
+    EXPECT_EQ(server.process(), nullptr);
+    test::installStandins({QStringLiteral("llama-server")});
+}
+
+TEST_F(ModelServerTest, AnotherProgramOnThePortIsLeftAloneAndTheStartFails)
+{
+    // A foreign server that even answers the health check: it must not count as ready.
+    test::LoopbackHttpServer foreign;
+    foreign.server().Get("/health", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("{}", "application/json");
+    });
+    foreign.start();
+    ModelServer::killAnyProcessListening(foreign.port());
+    ModelServer server(foreign.port(), modelPath, {});
+    EXPECT_EQ(startFailure(server, 20), Kind::portInUse);
+
+    httplib::Client client("127.0.0.1", foreign.port());
+    const auto answer = client.Get("/health");
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 200);
+}
+
+TEST_F(ModelServerTest, OurOwnStaleServerIsStoppedBeforeTheNextStart)
+{
+    qint64 stalePid = 0;
+    {
+        ModelServer stale(port, modelPath, {});
+        test::await(stale.start(20));
+        stalePid = stale.process()->processId();
+    } // released, not stopped
+    ASSERT_TRUE(ProcessInfo::isAlive(stalePid));
+
+    // The same program started from outside our auxiliary-program directory is not ours.
+    QProcess outsider;
+    const int outsiderPort = test::freePort();
+    outsider.start(test::standinPath("llama-server"),
+                   {"-m", modelPath, "--port", QString::number(outsiderPort)});
+    ASSERT_TRUE(outsider.waitForStarted());
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return ProcessInfo::listensOn(outsider.processId(), outsiderPort); }));
+    ModelServer::killAnyProcessListening(outsiderPort);
+    EXPECT_EQ(outsider.state(), QProcess::Running);
+    outsider.terminate();
+    outsider.waitForFinished();
+
+    ModelServer::killAnyProcessListening(port);
+    // It waited for the old server to go, so a fresh start binds the port itself.
+    EXPECT_TRUE(test::waitUntil([&] { return !ProcessInfo::isAlive(stalePid); }, 100));
+    ModelServer fresh(port, modelPath, {});
+    test::await(fresh.start(20));
+    EXPECT_TRUE(fresh.isRunning());
+    EXPECT_NE(fresh.process()->processId(), stalePid);
+    fresh.terminate();
+}
+
+TEST(ModelServerPorts, PerUserBlocks)
+{
+    const struct
+    {
+        quint32 uid;
+        int port;
+    } cases[] = {{0, 8190},   {500, 8190}, {501, 8190}, {502, 8210},
+                 {540, 8970}, {541, 8190}, {1000, 8570}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.uid);
+        EXPECT_EQ(ModelServer::portFor(ModelServer::answerBasePort, c.uid), c.port);
+    }
+    EXPECT_EQ(ModelServer::portFor(ModelServer::rerankBasePort, 1000), 8573);
+}
+
+TEST(ModelServerLsof, ParsesOneProcessIdPerLine)
+{
+    const struct
+    {
+        const char* output;
+        std::vector<qint64> pids;
+    } cases[] = {
+        {"123\n\n  456 \n", {123, 456}},
+        {"", {}},
+        {"lsof: no such port\n", {}},
+        {"0\n-5\n4294967297\n77\n", {77}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.output);
+        EXPECT_EQ(ModelServer::parseProcessIds(c.output), c.pids);
+    }
+}

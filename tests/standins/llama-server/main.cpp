@@ -1,0 +1,176 @@
+#include "StandinServer.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <fcntl.h>
+#include <mutex>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace standin {
+
+namespace {
+
+std::vector<std::pair<const char*, EndpointSetup>>& registrations()
+{
+    static std::vector<std::pair<const char*, EndpointSetup>> list;
+    return list;
+}
+
+bool envIs(const char* name, const char* value)
+{
+    const char* set = std::getenv(name);
+    return set && std::string(set) == value;
+}
+
+long envNumber(const char* name)
+{
+    const char* set = std::getenv(name);
+    return set ? std::atol(set) : 0;
+}
+
+} // namespace
+
+bool Context::hasFlag(const std::string& flag) const
+{
+    for (const auto& arg : argv)
+        if (arg == flag)
+            return true;
+    return false;
+}
+
+std::string Context::option(const std::string& name, const std::string& fallback) const
+{
+    for (size_t i = 0; i + 1 < argv.size(); ++i)
+        if (argv[i] == name)
+            return argv[i + 1];
+    return fallback;
+}
+
+EndpointRegistration::EndpointRegistration(const char* name, EndpointSetup setup)
+{
+    registrations().emplace_back(name, setup);
+}
+
+void logLine(const std::string& line)
+{
+    static std::mutex mutex;
+    const char* path = std::getenv("LLAMA_STANDIN_LOG");
+    if (!path || !*path)
+        return;
+    std::lock_guard guard(mutex);
+    const int fd = ::open(path, O_WRONLY | O_CREAT | O_APPEND, 0600);
+    if (fd < 0)
+        return;
+    const std::string text = line + "\n";
+    // One write per line, so lines of concurrent processes never interleave.
+    [[maybe_unused]] auto written = ::write(fd, text.data(), text.size());
+    ::close(fd);
+}
+
+std::string jsonString(const std::string& text)
+{
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            if (c < 0x20) {
+                char buffer[8];
+                std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
+                out += buffer;
+            } else {
+                out += char(c);
+            }
+        }
+    }
+    return out + "\"";
+}
+
+} // namespace standin
+
+int main(int argc, char** argv)
+{
+    using namespace standin;
+    using Clock = std::chrono::steady_clock;
+    const auto startedAt = Clock::now();
+
+    Context context;
+    for (int i = 1; i < argc; ++i)
+        context.argv.emplace_back(argv[i]);
+    context.modelPath = context.option("-m");
+    context.host = context.option("--host", "127.0.0.1");
+    context.port = std::atoi(context.option("--port", "8080").c_str());
+
+    std::ostringstream start;
+    start << "{\"event\":\"start\",\"pid\":" << ::getpid() << ",\"argv\":[";
+    for (size_t i = 0; i < context.argv.size(); ++i)
+        start << (i ? "," : "") << jsonString(context.argv[i]);
+    start << "]}";
+    logLine(start.str());
+
+    if (envIs("LLAMA_STANDIN_EXIT_AT_ONCE", "1"))
+        return 1;
+    struct stat info;
+    if (context.modelPath.empty() || ::stat(context.modelPath.c_str(), &info) != 0)
+        return 1;
+
+    const bool neverReady = envIs("LLAMA_STANDIN_NEVER_READY", "1");
+    const auto readyAt =
+        startedAt + std::chrono::milliseconds(envNumber("LLAMA_STANDIN_READY_AFTER_MS"));
+    const auto ready = [=] { return !neverReady && Clock::now() >= readyAt; };
+
+    httplib::Server server;
+    // Without SO_REUSEPORT: a port that another program listens on cannot be shared.
+    server.set_socket_options([](socket_t sock) {
+        int yes = 1;
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
+    const std::string loading =
+        R"({"error":{"code":503,"message":"Loading model","type":"unavailable_error"}})";
+    server.set_pre_routing_handler([&](const httplib::Request& req, httplib::Response& res) {
+        if (req.path == "/health" || ready())
+            return httplib::Server::HandlerResponse::Unhandled;
+        res.status = 503;
+        res.set_content(loading, "application/json");
+        return httplib::Server::HandlerResponse::Handled;
+    });
+    server.Get("/health", [&](const httplib::Request&, httplib::Response& res) {
+        if (ready()) {
+            res.set_content(R"({"status":"ok"})", "application/json");
+        } else {
+            res.status = 503;
+            res.set_content(loading, "application/json");
+        }
+    });
+    for (const auto& [name, setup] : registrations())
+        setup(server, context);
+    server.set_logger([](const httplib::Request& req, const httplib::Response& res) {
+        std::ostringstream line;
+        line << "{\"event\":\"request\",\"pid\":" << ::getpid()
+             << ",\"method\":" << jsonString(req.method) << ",\"path\":" << jsonString(req.path)
+             << ",\"status\":" << res.status << ",\"body\":" << jsonString(req.body) << "}";
+        logLine(line.str());
+    });
+
+    if (!server.bind_to_port(context.host, context.port))
+        return 1;
+    server.listen_after_bind();
+    return 0;
+}
