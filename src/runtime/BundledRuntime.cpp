@@ -1,6 +1,7 @@
 #include "runtime/BundledRuntime.h"
 
 #include "platform/AppPaths.h"
+#include "records/CallLanguages.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -90,6 +91,11 @@ bool isLowMemoryMac()
 bool isLowMemoryMac(quint64 memory)
 {
     return lowMemoryForced() || memory < largeModelMemoryThreshold;
+}
+
+QString liveModelPath(const QString& modelsDir)
+{
+    return liveModelPath(modelsDir, CallLanguages::selected());
 }
 
 QString liveModelPath(const QString& modelsDir, const QStringList& selectedLanguages)

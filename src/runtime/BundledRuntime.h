@@ -52,7 +52,9 @@ QStringList answerModelArgs(const QString& path);
 bool isLowMemoryMac();
 bool isLowMemoryMac(quint64 physicalMemory);
 
-// The live transcription model for the given selected call languages.
+// The live transcription model for the selected call languages, asked at each start of the live
+// server: the multilingual model when the languages are not just English and its file exists.
+QString liveModelPath(const QString& modelsDir);
 QString liveModelPath(const QString& modelsDir, const QStringList& selectedLanguages);
 
 } // namespace BundledRuntime

@@ -1,5 +1,6 @@
 #include "runtime/BundledRuntime.h"
 
+#include "records/CallLanguages.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
@@ -113,6 +114,11 @@ TEST_F(BundledRuntimeTest, LiveModelByLanguagesAndOverride)
     EXPECT_EQ(BundledRuntime::liveModelPath(models, {"en"}), base);
     EXPECT_EQ(BundledRuntime::liveModelPath(models, {"en", "sv"}), small);
     EXPECT_EQ(BundledRuntime::liveModelPath(models, {"sv"}), small);
+    // The stored call languages steer the choice made at each start.
+    CallLanguages::setSelected({"en"});
+    EXPECT_EQ(BundledRuntime::liveModelPath(models), base);
+    CallLanguages::setSelected({"en", "sv"});
+    EXPECT_EQ(BundledRuntime::liveModelPath(models), small);
     qputenv("QUILLMERE_LIVE_MODEL", "/elsewhere/model.bin");
     EXPECT_EQ(BundledRuntime::liveModelPath(models, {"en"}), "/elsewhere/model.bin");
     EXPECT_EQ(BundledRuntime::liveModelPath(models, {"en", "sv"}), "/elsewhere/model.bin");
