@@ -2,6 +2,7 @@
 
 #include <QJsonDocument>
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -48,9 +49,24 @@ bool isAbsent(const QJsonValue& value)
     return value.isUndefined() || value.isNull();
 }
 
-bool isHex(QChar c)
+// A table rather than comparisons: random hex digits defeat branch prediction, and UUIDs are
+// parsed by the hundred thousand when meetings load.
+constexpr std::array<signed char, 256> hexTable = [] {
+    std::array<signed char, 256> table{};
+    for (auto& entry : table)
+        entry = -1;
+    for (int c = '0'; c <= '9'; ++c)
+        table[c] = static_cast<signed char>(c - '0');
+    for (int c = 'a'; c <= 'f'; ++c)
+        table[c] = static_cast<signed char>(c - 'a' + 10);
+    for (int c = 'A'; c <= 'F'; ++c)
+        table[c] = static_cast<signed char>(c - 'A' + 10);
+    return table;
+}();
+
+int hexDigit(char c)
 {
-    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+    return hexTable[static_cast<unsigned char>(c)];
 }
 
 } // namespace
@@ -76,20 +92,33 @@ QString fromUuid(const QUuid& id)
     return id.toString(QUuid::WithoutBraces).toUpper();
 }
 
-std::optional<QUuid> parseUuid(const QString& text)
+std::optional<QUuid> parseUuid(QByteArrayView text)
 {
     if (text.size() != 36)
         return std::nullopt;
-    for (int i = 0; i < 36; ++i) {
-        const QChar c = text.at(i);
-        const bool hyphenPlace = i == 8 || i == 13 || i == 18 || i == 23;
-        if (hyphenPlace ? c != u'-' : !isHex(c))
-            return std::nullopt;
-    }
-    const QUuid id = QUuid::fromString(text);
-    if (id.isNull() && text != QStringLiteral("00000000-0000-0000-0000-000000000000"))
+    static constexpr int pairStarts[16] = {0,  2,  4,  6,  9,  11, 14, 16,
+                                           19, 21, 24, 26, 28, 30, 32, 34};
+    if (text[8] != '-' || text[13] != '-' || text[18] != '-' || text[23] != '-')
         return std::nullopt;
-    return id;
+    char bytes[16];
+    int invalid = 0;
+    for (int n = 0; n < 16; ++n) {
+        const int high = hexDigit(text[pairStarts[n]]);
+        const int low = hexDigit(text[pairStarts[n] + 1]);
+        invalid |= high | low;
+        bytes[n] = char(high * 16 + low);
+    }
+    if (invalid < 0)
+        return std::nullopt;
+    return QUuid::fromRfc4122(QByteArrayView(bytes, 16));
+}
+
+std::optional<QUuid> parseUuid(const QString& text)
+{
+    // Anything beyond Latin-1 cannot be a hex digit or hyphen, and fails the check as '?'.
+    if (text.size() != 36)
+        return std::nullopt;
+    return parseUuid(QByteArrayView(text.toLatin1()));
 }
 
 QString fromFileUrl(const QString& localPath)
@@ -286,7 +315,8 @@ QUuid requireUuid(const QJsonObject& object, const QString& key)
 {
     const auto id = parseUuid(requireString(object, key));
     if (!id)
-        fail(QStringLiteral("Attempted to decode UUID from invalid UUID string (key \"%1\").").arg(key));
+        fail(QStringLiteral("Attempted to decode UUID from invalid UUID string (key \"%1\").")
+                 .arg(key));
     return *id;
 }
 
@@ -297,7 +327,8 @@ std::optional<QUuid> optionalUuid(const QJsonObject& object, const QString& key)
         return std::nullopt;
     const auto id = parseUuid(*text);
     if (!id)
-        fail(QStringLiteral("Attempted to decode UUID from invalid UUID string (key \"%1\").").arg(key));
+        fail(QStringLiteral("Attempted to decode UUID from invalid UUID string (key \"%1\").")
+                 .arg(key));
     return id;
 }
 

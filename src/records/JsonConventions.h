@@ -38,6 +38,7 @@ double now();
 QString fromUuid(const QUuid& id);
 // Exactly 36 characters, hyphens at 8, 13, 18 and 23, hex digits of either case.
 std::optional<QUuid> parseUuid(const QString& text);
+std::optional<QUuid> parseUuid(QByteArrayView utf8);
 
 // "file:///..." with reserved characters percent-encoded.
 QString fromFileUrl(const QString& localPath);

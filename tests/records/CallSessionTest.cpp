@@ -263,6 +263,67 @@ TEST(CallSessionJson, RejectsBrokenFilesWhole)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
         EXPECT_THROW(decodeCallSession(c.file), JsonError);
+        EXPECT_THROW(callSessionFromJson(Json::parseObject(c.file)), JsonError);
+    }
+}
+
+// Meeting files are read by a streaming decoder; it must agree with the generic one.
+TEST(CallSessionJson, StreamingDecoderAgreesWithTheGenericOne)
+{
+    const QByteArray full = encodeCallSession(fullRecord());
+    QByteArray escapedKeys = full;
+    escapedKeys.replace("\"notes\"", "\"no\\u0074es\"");
+    QByteArray escapedValues = full;
+    escapedValues.replace("\"Speaker 1\"", "\"Sp\\u00e9aker \\ud83d\\ude00 \\/ \\\" \\t\"");
+    QByteArray spaced = full;
+    spaced.replace("\",", "\" ,\n\t").replace("\":", "\" : ");
+    const QByteArray accepted[] = {
+        full,
+        escapedKeys,
+        escapedValues,
+        spaced,
+        "\xEF\xBB\xBF" + full,
+        full + " \n",
+        bytes(with([](QJsonObject& o) {
+            o["deep"] =
+                QJsonArray{QJsonArray{QJsonObject{{"a", QJsonArray{1, true, QJsonValue::Null}}}}};
+            o["status"] = QJsonObject{{"queued", QJsonObject{{"x", QJsonArray{}}}}, {"zzz", 1}};
+            o["totalPausedDuration"] = 1e300;
+            o["pauseMarkers"] = QJsonArray{-0.0, 12345678901234567890.0, 1e-320};
+        })),
+    };
+    for (const QByteArray& file : accepted) {
+        SCOPED_TRACE(file.left(120).toStdString());
+        const QByteArray streamed = encodeCallSession(decodeCallSession(file));
+        EXPECT_EQ(streamed, encodeCallSession(callSessionFromJson(Json::parseObject(file))));
+    }
+    EXPECT_EQ(decodeCallSession(escapedValues).mergedTranscript[1].speaker,
+              QString::fromUtf8("Spéaker 😀 / \" \t"));
+
+    QByteArray deep = full;
+    deep.replace("\"notes\":",
+                 "\"x\":" + QByteArray(5000, '[') + QByteArray(5000, ']') + ",\"notes\":");
+    const QByteArray rejected[] = {
+        full + "x",
+        full + full,
+        QByteArray(full).replace("\"Hello there.\"", "\"Hello \xff\""),
+        QByteArray(full).replace("\"Hello there.\"", "\"Hello\tthere\""),
+        QByteArray(full).replace("\"Hello there.\"", "\"Hello \\x\""),
+        QByteArray(full).replace("\"Hello there.\"", "\"Hello \\u12\""),
+        QByteArray(full).replace("\"notes\":", "\"x\":01,\"notes\":"),
+        QByteArray(full).replace("\"notes\":", "\"x\":1.,\"notes\":"),
+        QByteArray(full).replace("\"notes\":", "\"x\":NaN,\"notes\":"),
+        QByteArray(full).replace("\"notes\":", "\"x\":1e999,\"notes\":"),
+        QByteArray(full).replace("\"notes\":", "\"x\":[1,],\"notes\":"),
+        QByteArray(full).replace("\"notes\":", "\"x\":tru,\"notes\":"),
+        QByteArray(full).replace("\"notes\":", "\"x\":{\"a\"},\"notes\":"),
+        deep,
+        full.left(full.size() / 2),
+        "{}",
+    };
+    for (const QByteArray& file : rejected) {
+        SCOPED_TRACE(file.left(120).toStdString());
+        EXPECT_THROW(decodeCallSession(file), JsonError);
     }
 }
 
@@ -293,4 +354,50 @@ TEST(CallSessionJson, NonFiniteNumbersCannotBeEncoded)
     CallSession turn = fullRecord();
     turn.mergedTranscript[0].end = std::numeric_limits<double>::infinity();
     EXPECT_THROW(encodeCallSession(turn), JsonError);
+}
+
+TEST(CallSessionJson, FileBytesEqualTheGenericEncoding)
+{
+    CallSession minimal = CallSession::makeNew(meetingId, QUrl("file:///r/"), QUrl("file:///r/a"),
+                                               QUrl("file:///r/b"), false, 0);
+    minimal.summaryOnly.reset();
+    EXPECT_EQ(encodeCallSession(minimal), Json::encode(toJson(minimal)));
+    const CallSession full = fullRecord();
+    EXPECT_EQ(encodeCallSession(full), Json::encode(toJson(full)));
+
+    const double numbers[] = {0.0,
+                              -0.0,
+                              1.0,
+                              -3.0,
+                              0.1,
+                              1e-7,
+                              1e21,
+                              9007199254740992.0,
+                              9007199254740994.0,
+                              -1e-300,
+                              5e-324,
+                              1.0 / 3,
+                              725760000.123456789,
+                              123456789012.5,
+                              1e16,
+                              -9007199254740992.0};
+    const QString texts[] = {"plain",
+                             "quote \" backslash \\ slash /",
+                             QString::fromUtf8("Åsa – 😀 日本"),
+                             QString("controls \b\f\n\r\t") + QChar(0x01) + QChar(0x1f) +
+                                 QChar(0x7f),
+                             QString(),
+                             QString(QChar(0xD800)) + "lone surrogate" + QChar(0xDC00),
+                             QString("\u00ff\u07ff\u0800\uffff")};
+    for (double number : numbers) {
+        for (const QString& text : texts) {
+            CallSession session = minimal;
+            session.totalPausedDuration = number;
+            session.pauseMarkers = {number, -number};
+            session.title = text;
+            session.mergedTranscript = {TranscriptTurn{QUuid(), text, text, number, number}};
+            SCOPED_TRACE(QString::number(number, 'g', 17).toStdString() + " " + text.toStdString());
+            EXPECT_EQ(encodeCallSession(session), Json::encode(toJson(session)));
+        }
+    }
 }

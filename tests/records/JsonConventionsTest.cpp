@@ -25,11 +25,14 @@ TEST(JsonConventions, UuidsAreStrictAndWrittenUpperCase)
     const char* rejected[] = {
         "{E621E1F8-C36C-495A-93FC-0C247A3E6E5F}", "E621E1F8C36C495A93FC0C247A3E6E5F",
         "E621E1F8-C36C-495A-93FC-0C247A3E6E5", "G621E1F8-C36C-495A-93FC-0C247A3E6E5F",
-        "E621E1F8-C36C-495A-93FC_0C247A3E6E5F", ""};
+        "E621E1F8-C36C-495A-93FC_0C247A3E6E5F", "", "E621E1F8-C36C-495A-93FC-0C247A3E6E5\u00c4",
+        "E621E1F8-C36C-495A-93FC-0C247A3E6E5\u0146"};
     for (const char* text : rejected) {
         SCOPED_TRACE(text);
-        EXPECT_FALSE(Json::parseUuid(QString::fromLatin1(text)));
+        EXPECT_FALSE(Json::parseUuid(QString::fromUtf8(text)));
+        EXPECT_FALSE(Json::parseUuid(QByteArrayView(text)));
     }
+    EXPECT_EQ(Json::parseUuid(QByteArrayView("e621e1f8-c36c-495a-93fc-0c247a3e6e5f")), lower);
 }
 
 TEST(JsonConventions, EncodingRefusesNonFiniteNumbers)

@@ -1,0 +1,349 @@
+#include "records/JsonReader.h"
+
+#include "records/JsonConventions.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+namespace quillmere {
+
+namespace {
+
+// Deeper documents are refused rather than risk the stack on hostile input.
+constexpr int maximumDepth = 512;
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+} // namespace
+
+JsonReader::JsonReader(QByteArrayView document)
+    : begin_(document.data()), p_(document.data()), end_(document.data() + document.size())
+{
+    if (!document.isValidUtf8())
+        fail("The data isn't valid UTF-8.");
+    if (end_ - p_ >= 3 && QByteArrayView(p_, 3) == QByteArrayView("\xEF\xBB\xBF"))
+        p_ += 3;
+}
+
+void JsonReader::fail(const char* reason) const
+{
+    throw JsonError(QStringLiteral("The data isn't valid JSON: %1 (at byte %2).")
+                        .arg(QLatin1String(reason))
+                        .arg(p_ - begin_));
+}
+
+void JsonReader::skipSpace()
+{
+    while (p_ < end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t'))
+        ++p_;
+}
+
+void JsonReader::expect(char c)
+{
+    skipSpace();
+    if (p_ >= end_ || *p_ != c)
+        fail("unexpected character");
+    ++p_;
+}
+
+JsonReader::Type JsonReader::peek()
+{
+    skipSpace();
+    if (p_ >= end_)
+        fail("unexpected end of data");
+    switch (*p_) {
+    case '{':
+        return Type::object;
+    case '[':
+        return Type::array;
+    case '"':
+        return Type::string;
+    case 't':
+    case 'f':
+        return Type::boolean;
+    case 'n':
+        return Type::null;
+    default:
+        if (*p_ == '-' || isDigit(*p_))
+            return Type::number;
+        fail("unexpected character");
+    }
+}
+
+void JsonReader::beginObject()
+{
+    expect('{');
+    if (++depth_ > maximumDepth)
+        fail("too deeply nested");
+    first_ = true;
+}
+
+bool JsonReader::nextKey(QByteArrayView& key)
+{
+    skipSpace();
+    if (p_ < end_ && *p_ == '}') {
+        ++p_;
+        --depth_;
+        first_ = false;
+        return false;
+    }
+    if (!first_)
+        expect(',');
+    first_ = false;
+    key = rawKey();
+    expect(':');
+    return true;
+}
+
+void JsonReader::beginArray()
+{
+    expect('[');
+    if (++depth_ > maximumDepth)
+        fail("too deeply nested");
+    first_ = true;
+}
+
+bool JsonReader::nextElement()
+{
+    skipSpace();
+    if (p_ < end_ && *p_ == ']') {
+        ++p_;
+        --depth_;
+        first_ = false;
+        return false;
+    }
+    if (!first_)
+        expect(',');
+    first_ = false;
+    return true;
+}
+
+QByteArrayView JsonReader::rawKey()
+{
+    skipSpace();
+    const char* start = p_ + 1;
+    const char* quote = p_;
+    skipString();
+    const QByteArrayView raw(start, p_ - 1 - start);
+    if (!raw.contains('\\'))
+        return raw;
+    // A name written with escapes means the same as the plain name.
+    const char* after = p_;
+    p_ = quote;
+    keyBuffer_ = readString().toUtf8();
+    p_ = after;
+    return keyBuffer_;
+}
+
+void JsonReader::skipString()
+{
+    expect('"');
+    while (true) {
+        if (p_ >= end_)
+            fail("unterminated string");
+        const char c = *p_++;
+        if (c == '"')
+            return;
+        if (static_cast<unsigned char>(c) < 0x20)
+            fail("control character in string");
+        if (c == '\\') {
+            if (p_ >= end_)
+                fail("unterminated string");
+            const char e = *p_++;
+            if (e == 'u') {
+                for (int i = 0; i < 4; ++i) {
+                    if (p_ >= end_ || hexValue(*p_++) < 0)
+                        fail("invalid escape");
+                }
+            } else if (!strchr("\"\\/bfnrt", e) || e == '\0') {
+                fail("invalid escape");
+            }
+        }
+    }
+}
+
+QString JsonReader::readString()
+{
+    skipSpace();
+    const char* start = p_ + 1;
+    skipString();
+    const char* stop = p_ - 1;
+    // Most strings hold no escape: one conversion of the whole run.
+    if (!QByteArrayView(start, stop - start).contains('\\'))
+        return QString::fromUtf8(start, stop - start);
+
+    QString text;
+    text.reserve(stop - start);
+    const char* run = start;
+    for (const char* q = start; q < stop;) {
+        if (*q != '\\') {
+            ++q;
+            continue;
+        }
+        text.append(QString::fromUtf8(run, q - run));
+        const char e = q[1];
+        q += 2;
+        switch (e) {
+        case 'b':
+            text.append(u'\b');
+            break;
+        case 'f':
+            text.append(u'\f');
+            break;
+        case 'n':
+            text.append(u'\n');
+            break;
+        case 'r':
+            text.append(u'\r');
+            break;
+        case 't':
+            text.append(u'\t');
+            break;
+        case 'u': {
+            char16_t unit = 0;
+            for (int i = 0; i < 4; ++i)
+                unit = char16_t(unit * 16 + hexValue(q[i]));
+            q += 4;
+            text.append(QChar(unit));
+            break;
+        }
+        default: // '"', '\\', '/'
+            text.append(QLatin1Char(e));
+        }
+        run = q;
+    }
+    text.append(QString::fromUtf8(run, stop - run));
+    return text;
+}
+
+QByteArrayView JsonReader::readStringBytes()
+{
+    skipSpace();
+    const char* quote = p_;
+    skipString();
+    const QByteArrayView raw(quote + 1, p_ - 1 - (quote + 1));
+    if (!raw.contains('\\'))
+        return raw;
+    const char* after = p_;
+    p_ = quote;
+    valueBuffer_ = readString().toUtf8();
+    p_ = after;
+    return valueBuffer_;
+}
+
+double JsonReader::readNumber()
+{
+    skipSpace();
+    const char* start = p_;
+    const char* q = p_;
+    if (q < end_ && *q == '-')
+        ++q;
+    if (q < end_ && *q == '0') {
+        ++q;
+    } else if (q < end_ && *q >= '1' && *q <= '9') {
+        while (q < end_ && isDigit(*q))
+            ++q;
+    } else {
+        fail("invalid number");
+    }
+    if (q < end_ && *q == '.') {
+        ++q;
+        if (q >= end_ || !isDigit(*q))
+            fail("invalid number");
+        while (q < end_ && isDigit(*q))
+            ++q;
+    }
+    if (q < end_ && (*q == 'e' || *q == 'E')) {
+        ++q;
+        if (q < end_ && (*q == '+' || *q == '-'))
+            ++q;
+        if (q >= end_ || !isDigit(*q))
+            fail("invalid number");
+        while (q < end_ && isDigit(*q))
+            ++q;
+    }
+    double value = 0;
+    const auto result = std::from_chars(start, q, value);
+    if (result.ec != std::errc() || result.ptr != q || !std::isfinite(value))
+        fail("invalid number");
+    p_ = q;
+    return value;
+}
+
+bool JsonReader::readBool()
+{
+    skipSpace();
+    if (end_ - p_ >= 4 && QByteArrayView(p_, 4) == QByteArrayView("true")) {
+        p_ += 4;
+        return true;
+    }
+    if (end_ - p_ >= 5 && QByteArrayView(p_, 5) == QByteArrayView("false")) {
+        p_ += 5;
+        return false;
+    }
+    fail("invalid literal");
+}
+
+void JsonReader::readNull()
+{
+    skipSpace();
+    if (end_ - p_ >= 4 && QByteArrayView(p_, 4) == QByteArrayView("null")) {
+        p_ += 4;
+        return;
+    }
+    fail("invalid literal");
+}
+
+void JsonReader::skipValue()
+{
+    switch (peek()) {
+    case Type::null:
+        readNull();
+        break;
+    case Type::boolean:
+        readBool();
+        break;
+    case Type::number:
+        readNumber();
+        break;
+    case Type::string:
+        skipString();
+        break;
+    case Type::array:
+        beginArray();
+        while (nextElement())
+            skipValue();
+        break;
+    case Type::object: {
+        beginObject();
+        QByteArrayView key;
+        while (nextKey(key))
+            skipValue();
+        break;
+    }
+    }
+}
+
+void JsonReader::finish()
+{
+    skipSpace();
+    if (p_ != end_)
+        fail("garbage at the end of the document");
+}
+
+} // namespace quillmere

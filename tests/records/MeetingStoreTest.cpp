@@ -1,0 +1,241 @@
+#include "records/MeetingStore.h"
+#include "records/JsonConventions.h"
+#include "support/QtPrinters.h"
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sys/stat.h>
+
+using namespace quillmere;
+
+namespace {
+
+class MeetingStoreTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        MeetingStore::resetForTesting();
+        QDir(MeetingStore::directory()).removeRecursively();
+    }
+};
+
+CallSession meeting(CallSession::Status status, double startedAt = 725760000)
+{
+    const QUuid id = QUuid::createUuid();
+    const QString folder = QStringLiteral("/tmp/recordings/") + Json::fromUuid(id);
+    CallSession session = CallSession::makeNew(
+        id, QUrl::fromLocalFile(folder + "/"), QUrl::fromLocalFile(folder + "/you.wav"),
+        QUrl::fromLocalFile(folder + "/them.wav"), false, startedAt);
+    session.status = status;
+    session.mergedTranscript = {TranscriptTurn{QUuid::createUuid(), "You", "Hello", 0, 1}};
+    session.meetingSummary = MeetingSummary{"Summary", {}, {}, std::nullopt};
+    return session;
+}
+
+QString pathOf(const QUuid& id)
+{
+    return MeetingStore::directory() + "/" + Json::fromUuid(id) + ".json";
+}
+
+QByteArray contents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+// An atomic write replaces the inode, so an unchanged inode and time mean nothing was written.
+struct Stamp
+{
+    ino_t inode = 0;
+    long long mtimeNs = 0;
+    bool operator==(const Stamp&) const = default;
+};
+
+Stamp stampOf(const QString& path)
+{
+    struct stat info
+    {
+    };
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return {};
+    return {info.st_ino, info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec};
+}
+
+} // namespace
+
+TEST_F(MeetingStoreTest, MissingFolderLoadsNothingAndTheFirstSyncCreatesIt)
+{
+    EXPECT_TRUE(MeetingStore::load().isEmpty());
+    MeetingStore::sync({});
+    EXPECT_TRUE(QDir(MeetingStore::directory()).exists());
+    EXPECT_EQ(MeetingStore::directory(), test::appDataRoot() + "/meetings");
+}
+
+TEST_F(MeetingStoreTest, WritesEachStatusAsItsLifeRequires)
+{
+    CallSession call = meeting(CallSession::Status::recording());
+    MeetingStore::sync({call});
+    EXPECT_FALSE(QFile::exists(pathOf(call.id))) << "recording";
+    call.status = CallSession::Status::paused();
+    MeetingStore::sync({call});
+    EXPECT_FALSE(QFile::exists(pathOf(call.id))) << "paused";
+
+    for (const auto& pending : {CallSession::Status::queued(), CallSession::Status::processing()}) {
+        call.status = pending;
+        MeetingStore::sync({call});
+        const CallSession onDisk = decodeCallSession(contents(pathOf(call.id)));
+        EXPECT_EQ(onDisk.status, pending);
+        EXPECT_TRUE(onDisk.mergedTranscript.isEmpty());
+        EXPECT_FALSE(onDisk.meetingSummary);
+    }
+    EXPECT_EQ(call.mergedTranscript.size(), 1) << "only the file is stripped";
+
+    call.status = CallSession::Status::done();
+    MeetingStore::sync({call});
+    EXPECT_EQ(contents(pathOf(call.id)), encodeCallSession(call));
+
+    call.status = CallSession::Status::failed("Transcription failed.");
+    MeetingStore::sync({call});
+    EXPECT_EQ(contents(pathOf(call.id)), encodeCallSession(call));
+}
+
+TEST_F(MeetingStoreTest, WritesOnlyWhatChanged)
+{
+    CallSession a = meeting(CallSession::Status::done());
+    const CallSession b = meeting(CallSession::Status::done());
+    MeetingStore::sync({a, b});
+    const Stamp aBefore = stampOf(pathOf(a.id));
+    const Stamp bBefore = stampOf(pathOf(b.id));
+    ASSERT_NE(aBefore.inode, 0u);
+
+    MeetingStore::sync({a, b});
+    EXPECT_EQ(stampOf(pathOf(a.id)), aBefore);
+    EXPECT_EQ(stampOf(pathOf(b.id)), bBefore);
+
+    a.title = "Renamed";
+    MeetingStore::sync({a, b});
+    EXPECT_NE(stampOf(pathOf(a.id)), aBefore);
+    EXPECT_EQ(stampOf(pathOf(b.id)), bBefore);
+    EXPECT_EQ(decodeCallSession(contents(pathOf(a.id))).title, "Renamed");
+
+    // After a restart, a file in our own encoding stays; one in another form is rewritten once.
+    QByteArray lowerCase = contents(pathOf(b.id));
+    const QByteArray upperId = Json::fromUuid(b.id).toLatin1();
+    lowerCase.replace(upperId, upperId.toLower());
+    writeFile(pathOf(b.id), lowerCase);
+    const Stamp aLoaded = stampOf(pathOf(a.id));
+    const Stamp bLoaded = stampOf(pathOf(b.id));
+    MeetingStore::resetForTesting();
+    const QList<CallSession> loaded = MeetingStore::load();
+    ASSERT_EQ(loaded.size(), 2);
+    MeetingStore::sync(loaded);
+    EXPECT_EQ(stampOf(pathOf(a.id)), aLoaded);
+    EXPECT_NE(stampOf(pathOf(b.id)), bLoaded);
+    EXPECT_TRUE(contents(pathOf(b.id)).contains(upperId));
+}
+
+TEST_F(MeetingStoreTest, LoadsDecodableJsonFilesOldestFirst)
+{
+    const CallSession late = meeting(CallSession::Status::done(), 725760300);
+    const CallSession early = meeting(CallSession::Status::done(), 725760100);
+    CallSession tieB = meeting(CallSession::Status::done(), 725760200);
+    CallSession tieA = meeting(CallSession::Status::done(), 725760200);
+    tieA.id = QUuid::fromString(QStringLiteral("00000000-0000-4000-8000-000000000001"));
+    tieB.id = QUuid::fromString(QStringLiteral("FFFFFFFF-0000-4000-8000-000000000001"));
+    for (const CallSession& m : {late, early, tieB, tieA})
+        writeFile(pathOf(m.id), encodeCallSession(m));
+    const QString dir = MeetingStore::directory();
+    writeFile(dir + "/copy.JSON", encodeCallSession(meeting(CallSession::Status::done())));
+    writeFile(dir + "/copy.txt", encodeCallSession(meeting(CallSession::Status::done())));
+    writeFile(dir + "/broken.json", "{\"id\":");
+    writeFile(dir + "/.hidden.json", encodeCallSession(meeting(CallSession::Status::done(), 1)));
+    QDir().mkpath(dir + "/folder.json");
+
+    const QList<CallSession> loaded = MeetingStore::load();
+    QList<QUuid> order;
+    for (const CallSession& m : loaded)
+        order.append(m.id);
+    ASSERT_EQ(order.size(), 5);
+    EXPECT_EQ(order.mid(1), (QList<QUuid>{early.id, tieA.id, tieB.id, late.id}));
+    EXPECT_EQ(loaded.first().startedAt, 1) << "hidden entries are listed too";
+}
+
+TEST_F(MeetingStoreTest, RemovesOnlyFilesThisRunReadOrWrote)
+{
+    const CallSession kept = meeting(CallSession::Status::done());
+    const CallSession dropped = meeting(CallSession::Status::done());
+    CallSession renamed = meeting(CallSession::Status::done());
+    const QString dir = MeetingStore::directory();
+    writeFile(pathOf(kept.id), encodeCallSession(kept));
+    writeFile(pathOf(dropped.id), encodeCallSession(dropped));
+    writeFile(dir + "/other-name.json", encodeCallSession(renamed));
+    writeFile(dir + "/broken.json", "not json");
+
+    ASSERT_EQ(MeetingStore::load().size(), 3);
+    // A foreign file that appears after loading was never read in this run.
+    const CallSession foreign = meeting(CallSession::Status::done());
+    writeFile(pathOf(foreign.id), encodeCallSession(foreign));
+
+    renamed.title = "Edited";
+    MeetingStore::sync({kept, renamed});
+    EXPECT_TRUE(QFile::exists(pathOf(kept.id)));
+    EXPECT_FALSE(QFile::exists(pathOf(dropped.id)));
+    EXPECT_TRUE(QFile::exists(pathOf(foreign.id)));
+    EXPECT_TRUE(QFile::exists(dir + "/broken.json"));
+    EXPECT_EQ(decodeCallSession(contents(pathOf(renamed.id))).title, "Edited")
+        << "written under its id from now on";
+
+    MeetingStore::sync({kept});
+    EXPECT_FALSE(QFile::exists(pathOf(renamed.id)));
+    EXPECT_TRUE(QFile::exists(dir + "/other-name.json"));
+    EXPECT_TRUE(QFile::exists(pathOf(foreign.id)));
+    EXPECT_TRUE(QFile::exists(dir + "/broken.json"));
+}
+
+TEST_F(MeetingStoreTest, ACapturedMeetingKeepsItsOlderFile)
+{
+    CallSession call = meeting(CallSession::Status::done());
+    MeetingStore::sync({call});
+    const Stamp before = stampOf(pathOf(call.id));
+    call.status = CallSession::Status::recording();
+    call.title = "changed while recording";
+    MeetingStore::sync({call});
+    EXPECT_EQ(stampOf(pathOf(call.id)), before) << "neither rewritten nor removed";
+}
+
+TEST_F(MeetingStoreTest, FailedEncodingOrWriteKeepsThePreviousFileAndRetries)
+{
+    CallSession call = meeting(CallSession::Status::done());
+    MeetingStore::sync({call});
+    const QByteArray first = contents(pathOf(call.id));
+
+    CallSession unencodable = call;
+    unencodable.finalTalkFraction = std::nan("");
+    MeetingStore::sync({unencodable});
+    EXPECT_EQ(contents(pathOf(call.id)), first) << "kept and not removed";
+
+    // A folder in the file's place makes the atomic replacement fail.
+    ASSERT_TRUE(QFile::remove(pathOf(call.id)));
+    ASSERT_TRUE(QDir().mkpath(pathOf(call.id)));
+    call.title = "Second";
+    MeetingStore::sync({call});
+    ASSERT_TRUE(QDir(pathOf(call.id)).removeRecursively());
+
+    MeetingStore::sync({call});
+    EXPECT_EQ(decodeCallSession(contents(pathOf(call.id))).title, "Second")
+        << "the failed write must not have updated the cache";
+}
