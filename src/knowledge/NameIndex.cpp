@@ -30,10 +30,9 @@ bool continuesCharacter(char32_t c)
            (c >= 0xFE00 && c <= 0xFE0F);
 }
 
-QList<Character> characters(QStringView text)
+void appendCharacters(QStringView text, std::vector<Character>& result)
 {
-    QList<Character> result;
-    result.reserve(text.size());
+    result.clear();
     qsizetype i = 0;
     while (i < text.size()) {
         const qsizetype begin = i;
@@ -43,12 +42,18 @@ QList<Character> characters(QStringView text)
             ++i;
         }
         ++i;
-        if (!result.isEmpty() && continuesCharacter(c) && result.last().end == begin) {
-            result.last().end = i;
+        if (!result.empty() && continuesCharacter(c) && result.back().end == begin) {
+            result.back().end = i;
             continue;
         }
-        result.append({begin, i, c});
+        result.push_back({begin, i, c});
     }
+}
+
+std::vector<Character> characters(QStringView text)
+{
+    std::vector<Character> result;
+    appendCharacters(text, result);
     return result;
 }
 
@@ -96,24 +101,30 @@ bool isLineBreak(QChar c)
 }
 
 // Lines cut at every newline character, then words cut at U+0020; empty pieces dropped.
-QList<QStringList> spaceWords(const QString& text)
+// Lines cut at every newline character, then words cut at U+0020; empty pieces dropped. Each
+// line starts with a call of `onLine`, each word is handed to `onWord`.
+template <typename OnLine, typename OnWord>
+void forEachSpaceWord(QStringView text, OnLine onLine, OnWord onWord)
 {
-    QList<QStringList> lines;
-    qsizetype begin = 0;
+    qsizetype lineBegin = 0;
     for (qsizetype i = 0; i <= text.size(); ++i) {
         if (i < text.size() && !isLineBreak(text[i]))
             continue;
-        if (i > begin) {
-            auto words = QStringView(text).sliced(begin, i - begin).split(u' ', Qt::SkipEmptyParts);
-            QStringList line;
-            for (QStringView word : words)
-                line.append(word.toString());
-            if (!line.isEmpty())
-                lines.append(line);
+        bool lineStarted = false;
+        qsizetype wordBegin = lineBegin;
+        for (qsizetype j = lineBegin; j <= i; ++j) {
+            if (j < i && text[j] != u' ')
+                continue;
+            if (j > wordBegin) {
+                if (!lineStarted)
+                    onLine();
+                lineStarted = true;
+                onWord(text.sliced(wordBegin, j - wordBegin));
+            }
+            wordBegin = j + 1;
         }
-        begin = i + 1;
+        lineBegin = i + 1;
     }
-    return lines;
 }
 
 struct Candidate
@@ -152,27 +163,36 @@ const QSet<QString>& NameIndex::calendarWords()
     return words;
 }
 
+size_t NameIndex::StringHash::operator()(const QString& text) const noexcept
+{
+    return std::hash<std::u16string_view>()(
+        std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), size_t(text.size())));
+}
+
 QStringList NameIndex::documentNames(const QStringList& passages, qsizetype limit)
 {
-    QHash<QString, int> mid;
-    QHash<QString, int> start;
-    QHash<QString, int> lower;
+    WordMap<int> mid;
+    WordMap<int> start;
+    WordMap<int> lower;
 
+    std::vector<Character> chars;
     for (const QString& passage : passages) {
-        for (const QStringList& line : spaceWords(Similarity::withoutLabel(passage))) {
-            bool atStart = true;
-            for (const QString& word : line) {
-                const auto chars = characters(word);
+        bool atStart = true;
+        const QString text = Similarity::withoutLabel(passage);
+        forEachSpaceWord(
+            text, [&] { atStart = true; },
+            [&](QStringView word) {
+                appendCharacters(word, chars);
                 const bool hasLetter =
                     std::any_of(chars.begin(), chars.end(),
                                 [](const Character& c) { return isLetter(c.first); });
                 if (!hasLetter) {
                     if (word.contains(u'|') || word.endsWith(u'.'))
                         atStart = true;
-                    continue;
+                    return;
                 }
-                qsizetype first = 0;
-                qsizetype last = chars.size();
+                size_t first = 0;
+                size_t last = chars.size();
                 while (first < last && isPunctuationOrSymbol(chars[first].first))
                     ++first;
                 while (last > first && isPunctuationOrSymbol(chars[last - 1].first))
@@ -185,7 +205,8 @@ QStringList NameIndex::documentNames(const QStringList& passages, qsizetype limi
                         });
                 if (wellFormed) {
                     const QString w =
-                        word.mid(chars[first].begin, chars[last - 1].end - chars[first].begin);
+                        word.sliced(chars[first].begin, chars[last - 1].end - chars[first].begin)
+                            .toString();
                     if (u_isupper(UChar32(chars[first].first)))
                         ++(atStart ? start : mid)[w];
                     else
@@ -193,24 +214,27 @@ QStringList NameIndex::documentNames(const QStringList& passages, qsizetype limi
                 }
                 const QChar end = word.back();
                 atStart = end == u'.' || end == u'?' || end == u'!' || end == u':' || end == u'|';
-            }
-        }
+            });
     }
 
-    QSet<QString> words;
-    for (auto it = mid.cbegin(); it != mid.cend(); ++it)
-        words.insert(it.key());
-    for (auto it = start.cbegin(); it != start.cend(); ++it)
-        words.insert(it.key());
+    WordSet words;
+    for (const auto& [word, count] : mid)
+        words.insert(word);
+    for (const auto& [word, count] : start)
+        words.insert(word);
+    const auto countOf = [](const WordMap<int>& counts, const QString& word) {
+        const auto found = counts.find(word);
+        return found == counts.end() ? 0 : found->second;
+    };
 
     QList<Candidate> candidates;
     for (const QString& w : words) {
         const QString lowered = w.toLower();
         if (calendarWords().contains(lowered))
             continue;
-        const int l = lower.value(lowered);
-        const int m = mid.value(w);
-        const int s = start.value(w);
+        const int l = countOf(lower, lowered);
+        const int m = countOf(mid, w);
+        const int s = countOf(start, w);
         const int sPrime = l == 0 ? s : 0;
         if (m + sPrime >= 1 && m + s > 2 * l)
             candidates.append({w, m, sPrime});
@@ -244,8 +268,8 @@ void NameIndex::rebuild(const QStringList& passages)
 {
     chunkCount_ = passages.size();
 
-    QSet<QString> words;
-    QSet<QString> lowerInitial;
+    WordSet words;
+    WordSet lowerInitial;
     for (const QString& passage : passages) {
         for (const QString& run : letterRuns(Similarity::withoutLabel(passage))) {
             words.insert(run.toLower());
@@ -254,7 +278,7 @@ void NameIndex::rebuild(const QStringList& passages)
                 lowerInitial.insert(run);
         }
     }
-    documentWords_ = words;
+    documentWords_ = std::move(words);
 
     nameKeys_.clear();
     for (const QString& name : documentNames(passages, std::numeric_limits<qsizetype>::max())) {

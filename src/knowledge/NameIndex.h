@@ -5,6 +5,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <unordered_map>
+#include <unordered_set>
+
 namespace quillmere {
 
 // Names the documents spell (companies, products, people), grouped by a crude sound key, so that
@@ -23,7 +26,6 @@ public:
     QString correcting(const QString& question) const;
 
     const QHash<QString, QStringList>& nameKeys() const { return nameKeys_; }
-    const QSet<QString>& documentWords() const { return documentWords_; }
 
     // The capitalised words of the passages that read as names, best first.
     static QStringList documentNames(const QStringList& passages, qsizetype limit);
@@ -32,9 +34,17 @@ public:
     // Month and weekday names of the call languages, which are capitalised but never names.
     static const QSet<QString>& calendarWords();
 
+    // A rebuild hashes every word of every passage: a faster hash than QHash's pays off there.
+    struct StringHash
+    {
+        size_t operator()(const QString& text) const noexcept;
+    };
+    template <typename Value> using WordMap = std::unordered_map<QString, Value, StringHash>;
+    using WordSet = std::unordered_set<QString, StringHash>;
+
 private:
     QHash<QString, QStringList> nameKeys_;
-    QSet<QString> documentWords_;
+    WordSet documentWords_;
     qsizetype chunkCount_ = -1;
 };
 
