@@ -267,6 +267,9 @@ QCoro::Task<> PendingUpdateManager::fetchArchive(QUrl url, QString stagingDir, Q
         throw PendingUpdateError::downloadFailed(file.errorString());
 
     QNetworkReply* reply = UpdateRequests::get(network_, url);
+    // Small pieces: a fast server would otherwise hand over tens of megabytes per readyRead,
+    // and writing them would stall the window.
+    reply->setReadBufferSize(1 << 20);
     QString writeError;
     const auto connection = connect(reply, &QNetworkReply::readyRead, reply, [&] {
         const QByteArray chunk = reply->readAll();

@@ -335,12 +335,17 @@ TEST_F(PendingUpdateManagerTest, StagesAVerifiedPackage)
     EXPECT_EQ(manager->state().kind, State::Kind::staged);
     EXPECT_EQ(server.hits("/releases/Quillmere-2.0.zip"), 1);
 
-    // Another version replaces it; the older unpack folder stays until the next launch.
+    // Another version replaces it; the older unpack folder stays until the next launch. The
+    // signature is looked for at the package's path with ".sig", its query kept.
     AppSpec next;
     next.version = "2.1";
-    const State replaced = fetch(*manager, "2.1", publish("2.1", packageOf(next)));
-    EXPECT_EQ(replaced.kind, State::Kind::staged);
+    manager->downloadIfNeeded("2.1", packageURL("2.1") + "?channel=stable",
+                              publish("2.1", packageOf(next)));
+    ASSERT_TRUE(test::waitUntil([&] { return manager->state().kind != State::Kind::downloading; }));
+    const State replaced = manager->state();
+    EXPECT_EQ(replaced.kind, State::Kind::staged) << replaced.failure.toStdString();
     EXPECT_EQ(replaced.staged->version, "2.1");
+    EXPECT_EQ(server.hits("/releases/Quillmere-2.1.zip.sig"), 1);
     EXPECT_EQ(stagingEntries(), (QStringList{"extracted-2.0", "extracted-2.1"}));
 
     // A relaunch starts idle with nothing staged.

@@ -1,0 +1,133 @@
+// How long the window's thread can stall while a large update is downloaded, hashed, verified
+// and unpacked. The target: no gap in the event loop longer than 100 ms for a 200 MB package.
+//   bench_UpdateStagingBench [megabytes]
+#include "platform/Preferences.h"
+#include "support/LoopbackHttpServer.h"
+#include "support/TestEnvironment.h"
+#include "update/PendingUpdateManager.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTimer>
+
+#include <openssl/evp.h>
+
+#include <cstdio>
+#include <memory>
+
+using namespace quillmere;
+
+namespace {
+
+QByteArray makePackage(const QString& folder, qint64 bytes)
+{
+    QDir().mkpath(folder + "/Quillmere/bin");
+    QFile program(folder + "/Quillmere/bin/quillmere");
+    program.open(QIODevice::WriteOnly);
+    program.write("#!/bin/sh\n");
+    program.close();
+    program.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                           QFileDevice::ExeOwner);
+    QFile info(folder + "/Quillmere/app-info.json");
+    info.open(QIODevice::WriteOnly);
+    info.write(R"({"identifier": "com.quillmere.app", "version": "2.0"})");
+    info.close();
+    // Random bytes do not compress, so the archive is as large as asked.
+    QFile blob(folder + "/Quillmere/libs.bin");
+    blob.open(QIODevice::WriteOnly);
+    QByteArray chunk(1 << 20, '\0');
+    for (qint64 written = 0; written < bytes; written += chunk.size()) {
+        QRandomGenerator::global()->fillRange(reinterpret_cast<quint32*>(chunk.data()),
+                                              chunk.size() / 4);
+        blob.write(chunk);
+    }
+    blob.close();
+    QProcess zip;
+    zip.setWorkingDirectory(folder);
+    zip.start("/usr/bin/zip", {"-r", "-y", "-q", "-0", "package.zip", "Quillmere"});
+    zip.waitForFinished(-1);
+    QFile archive(folder + "/package.zip");
+    archive.open(QIODevice::ReadOnly);
+    return archive.readAll();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    test::isolateEnvironment();
+    int rc = 0;
+    {
+        QCoreApplication app(argc, argv);
+        const qint64 megabytes = argc > 1 ? QByteArray(argv[1]).toLongLong() : 200;
+        std::printf("building a %lld MB package...\n", megabytes);
+        const QByteArray package = makePackage(test::testRoot() + "/package", megabytes << 20);
+
+        std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(
+            EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519"), &EVP_PKEY_free);
+        unsigned char raw[32];
+        size_t rawSize = sizeof raw;
+        EVP_PKEY_get_raw_public_key(key.get(), raw, &rawSize);
+        Preferences::setString("com.quillmere.updatePublicKey",
+                               QByteArray(reinterpret_cast<char*>(raw), 32).toBase64());
+        std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(),
+                                                                        &EVP_MD_CTX_free);
+        QByteArray signature(64, '\0');
+        size_t signatureSize = 64;
+        EVP_DigestSignInit(context.get(), nullptr, nullptr, nullptr, key.get());
+        EVP_DigestSign(context.get(), reinterpret_cast<unsigned char*>(signature.data()),
+                       &signatureSize, reinterpret_cast<const unsigned char*>(package.constData()),
+                       package.size());
+
+        test::LoopbackHttpServer http;
+        const std::string body = package.toStdString();
+        const std::string sig = signature.toBase64().toStdString();
+        http.server().Get("/Quillmere-2.0.zip",
+                          [&](const httplib::Request&, httplib::Response& res) {
+                              res.set_content(body, "application/zip");
+                          });
+        http.server().Get("/Quillmere-2.0.zip.sig",
+                          [&](const httplib::Request&, httplib::Response& res) {
+                              res.set_content(sig, "text/plain");
+                          });
+        http.start();
+
+        PendingUpdateManager::Environment environment;
+        environment.isDevelopmentCopy = [] { return false; };
+        environment.applicationDirectory = test::testRoot() + "/installed";
+        PendingUpdateManager manager(environment);
+
+        // A 5 ms heartbeat: the longest time between two beats is the longest stall.
+        QElapsedTimer clock;
+        qint64 lastBeat = 0, longestGap = 0;
+        QTimer heartbeat;
+        QObject::connect(&heartbeat, &QTimer::timeout, [&] {
+            const qint64 at = clock.elapsed();
+            longestGap = std::max(longestGap, at - lastBeat);
+            lastBeat = at;
+        });
+        heartbeat.start(5);
+        const QString sha256 =
+            QCryptographicHash::hash(package, QCryptographicHash::Sha256).toHex();
+        clock.start();
+        manager.downloadIfNeeded("2.0", http.url("/Quillmere-2.0.zip"), sha256);
+        test::waitUntil(
+            [&] { return manager.state().kind != PendingUpdateManager::State::Kind::downloading; },
+            600000);
+        const auto state = manager.state();
+        std::printf("outcome: %s\n", state.kind == PendingUpdateManager::State::Kind::staged
+                                         ? "staged"
+                                         : qPrintable(state.failure));
+        std::printf("download, verify and unpack: %lld ms\n", clock.elapsed());
+        std::printf("longest stall of the main thread: %lld ms (target: under 100 ms)\n",
+                    longestGap);
+        rc = state.kind == PendingUpdateManager::State::Kind::staged ? 0 : 1;
+    }
+    test::removeEnvironment();
+    return rc;
+}
