@@ -1,5 +1,15 @@
 #include "transcription/SpeechActivityDetector.h"
 
+#include "audio/AudioResampling.h"
+#include "runtime/BackgroundSubprocesses.h"
+#include "runtime/BundledRuntime.h"
+#include "transcription/BlockingWork.h"
+#include "transcription/TemporaryFiles.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QStringDecoder>
 #include <QStringList>
 
 #include <algorithm>
@@ -26,7 +36,51 @@ std::optional<double> parseNumber(const QString& piece)
     return value;
 }
 
+QList<Interval> detectSync(const QString& filePath)
+{
+    const std::vector<int16_t> samples = AudioResampling::readMonoInt16(filePath, 16000.0);
+
+    const QString input = TemporaryFiles::uniquePath(QStringLiteral("quillmere-vad-"), ".wav");
+    const QString output = TemporaryFiles::uniquePath(QStringLiteral("quillmere-vad-out-"), ".wav");
+    const auto cleanUp = qScopeGuard([&] {
+        QFile::remove(input);
+        QFile::remove(output);
+    });
+    // The copy holds the whole call: it is private before any audio goes into it.
+    TemporaryFiles::createPrivate(input);
+    AudioResampling::writeMonoFloat32(samples, 16000.0, input);
+
+    QProcess process;
+    process.setProgram(BundledRuntime::programPath(QStringLiteral("sherpa-onnx-vad")));
+    process.setArguments({QStringLiteral("--silero-vad-model=") + BundledRuntime::vadModelPath(),
+                          QStringLiteral("--silero-vad-threshold=0.4"),
+                          QStringLiteral("--silero-vad-min-speech-duration=0.1"), input, output});
+    process.setStandardOutputFile(QProcess::nullDevice());
+    TemporaryFiles::makeChildFilesPrivate(process);
+    try {
+        BackgroundSubprocesses::launch(&process);
+    } catch (...) {
+        throw DetectionError();
+    }
+    process.waitForFinished(-1);
+    const QByteArray report = process.readAllStandardError();
+    BackgroundSubprocesses::finished(&process);
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        throw DetectionError();
+
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString text = decoder.decode(report);
+    if (decoder.hasError())
+        throw DetectionError();
+    return parse(text);
+}
+
 } // namespace
+
+QCoro::Task<QList<Interval>> detect(QString filePath)
+{
+    co_return co_await runBlocking([filePath] { return detectSync(filePath); });
+}
 
 QList<Interval> parse(const QString& text)
 {

@@ -1,6 +1,24 @@
 #include "transcription/WhisperTranscriber.h"
 
+#include "records/JsonConventions.h"
+#include "runtime/BackgroundSubprocesses.h"
+#include "runtime/BundledRuntime.h"
+#include "transcription/BlockingWork.h"
+#include "transcription/TemporaryFiles.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScopeGuard>
+
+#include <sndfile.h>
+
 #include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
 #include <vector>
 
 namespace quillmere::WhisperTranscriber {
@@ -8,6 +26,159 @@ namespace quillmere::WhisperTranscriber {
 TranscriptionError::TranscriptionError(Kind kind)
     : UserFacingError(QStringLiteral("Whisper transcription failed to run.")), kind_(kind)
 {}
+
+namespace {
+
+// Whether the recording is too short to be worth a run: under 0.1 s of audio, or, when it does
+// not open as audio, under 1,024 bytes.
+bool tooShort(const QString& filePath)
+{
+    SF_INFO info{};
+    if (SNDFILE* file = sf_open(QFile::encodeName(filePath).constData(), SFM_READ, &info)) {
+        sf_close(file);
+        return double(info.frames) < info.samplerate / 10.0;
+    }
+    const QFileInfo fileInfo(filePath);
+    return fileInfo.exists() && fileInfo.size() < 1024;
+}
+
+const QStringList& nonSpeechMarks()
+{
+    static const QStringList marks = {"[BLANK_AUDIO]", "[SILENCE]", "[MUSIC]",
+                                      "[NOISE]",       "(silence)", QStringLiteral("\u266A")};
+    return marks;
+}
+
+QList<Word> wordsOfOutput(const QByteArray& bytes)
+{
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
+    if (parseError.error != QJsonParseError::NoError)
+        throw JsonError(QStringLiteral("The transcription output is not valid JSON: %1 at offset %2.")
+                            .arg(parseError.errorString())
+                            .arg(parseError.offset));
+    if (!document.isObject())
+        throw JsonError(QStringLiteral("The transcription output is not a JSON object."));
+
+    QList<Word> words;
+    for (const QJsonValue& value : Json::requireArray(document.object(), "transcription")) {
+        if (!value.isObject())
+            throw JsonError(QStringLiteral("A transcription entry is not a JSON object."));
+        const QJsonObject entry = value.toObject();
+        const QJsonObject offsets = Json::requireObject(entry, "offsets");
+        const qint64 from = Json::requireInteger(offsets, "from");
+        const qint64 to = Json::requireInteger(offsets, "to");
+        QString text = Json::requireString(entry, "text");
+        for (const QString& mark : nonSpeechMarks())
+            text.remove(mark);
+        if (text.trimmed().isEmpty())
+            continue;
+        words.append({text, double(from) / 1000.0, double(to) / 1000.0});
+    }
+    return words;
+}
+
+QList<Word> runWhisper(const QString& filePath, const QString& modelPath,
+                       const std::optional<QString>& language)
+{
+    if (tooShort(filePath))
+        return {};
+    const QString prefix = TemporaryFiles::uniquePath(QStringLiteral("quillmere-whisper-"));
+    QStringList arguments = {"-m",  modelPath, "-f", filePath, "--no-prints", "--suppress-nst",
+                             "-ml", "1",       "-sow", "-mc",  "0",           "-oj",
+                             "-of", prefix};
+    if (!modelPath.endsWith(QLatin1String(".en.bin")))
+        arguments << "-l" << language.value_or(QStringLiteral("auto"));
+
+    QProcess process;
+    process.setProgram(BundledRuntime::programPath(QStringLiteral("whisper-cli")));
+    process.setArguments(arguments);
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    // The transcript it writes is the call's text.
+    TemporaryFiles::makeChildFilesPrivate(process);
+    try {
+        BackgroundSubprocesses::launch(&process);
+    } catch (...) {
+        throw TranscriptionError();
+    }
+    process.waitForFinished(-1);
+    BackgroundSubprocesses::finished(&process);
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        throw TranscriptionError();
+
+    QFile output(prefix + QStringLiteral(".json"));
+    const auto removeOutput = qScopeGuard([&] { QFile::remove(output.fileName()); });
+    if (!output.open(QIODevice::ReadOnly))
+        throw TranscriptionError();
+    return wordsOfOutput(output.readAll());
+}
+
+std::optional<double> parseNumber(const QString& piece)
+{
+    const QByteArray bytes = piece.toUtf8();
+    double value = 0;
+    const auto [end, error] = std::from_chars(bytes.data(), bytes.data() + bytes.size(), value);
+    if (error != std::errc() || end != bytes.data() + bytes.size() || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+std::optional<DetectedLanguage> detectSync(const QString& filePath, const QString& modelPath,
+                                           double offset)
+{
+    const double milliseconds = std::max(offset, 0.0) * 1000.0;
+    const qint64 offsetMs =
+        milliseconds < double(std::numeric_limits<qint64>::max()) ? qint64(milliseconds) : 0;
+    QProcess process;
+    process.setProgram(BundledRuntime::programPath(QStringLiteral("whisper-cli")));
+    process.setArguments({"-m", modelPath, "-f", filePath, "-dl", "-l", "auto", "-ot",
+                          QString::number(offsetMs)});
+    process.setStandardOutputFile(QProcess::nullDevice());
+    try {
+        BackgroundSubprocesses::launch(&process);
+    } catch (...) {
+        return std::nullopt;
+    }
+    process.waitForFinished(-1);
+    const QString report = QString::fromUtf8(process.readAllStandardError());
+    BackgroundSubprocesses::finished(&process);
+
+    static const QRegularExpression line(
+        QStringLiteral("auto-detected language: (\\w+) \\(p = ([\\d.]+)\\)"),
+        QRegularExpression::UseUnicodePropertiesOption);
+    const QRegularExpressionMatch match = line.match(report);
+    if (!match.hasMatch())
+        return std::nullopt;
+    const QStringList pieces = match.captured(0).split(u' ', Qt::SkipEmptyParts);
+    if (pieces.size() < 6)
+        return std::nullopt;
+    QString probability = pieces[5];
+    while (probability.startsWith(u')'))
+        probability.remove(0, 1);
+    while (probability.endsWith(u')'))
+        probability.chop(1);
+    const auto value = parseNumber(probability);
+    if (!value)
+        return std::nullopt;
+    return DetectedLanguage{pieces[2], *value};
+}
+
+} // namespace
+
+QCoro::Task<QList<Word>> transcribeRaw(QString filePath, QString modelPath,
+                                       std::optional<QString> language)
+{
+    co_return co_await runBlocking(
+        [filePath, modelPath, language] { return runWhisper(filePath, modelPath, language); });
+}
+
+QCoro::Task<std::optional<DetectedLanguage>> detectLanguage(QString filePath, QString modelPath,
+                                                            double offset)
+{
+    co_return co_await runBlocking(
+        [filePath, modelPath, offset] { return detectSync(filePath, modelPath, offset); });
+}
 
 namespace {
 

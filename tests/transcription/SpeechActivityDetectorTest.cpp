@@ -2,6 +2,11 @@
 
 #include "transcription/SpeechActivityDetector.h"
 
+#include "TranscriptionTestSupport.h"
+#include "audio/AudioResampling.h"
+#include "runtime/BackgroundSubprocesses.h"
+#include "support/Await.h"
+
 #include <gtest/gtest.h>
 
 using namespace quillmere;
@@ -37,4 +42,127 @@ TEST(SpeechActivityParse, ReadsOnlyWellFormedIntervalLines)
         SCOPED_TRACE(c.why);
         EXPECT_EQ(SpeechActivityDetector::parse(QString::fromUtf8(c.text)), c.expected);
     }
+}
+
+namespace {
+
+class SpeechActivityRun : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        resources = test::installStandins({"sherpa-onnx-vad"});
+        QDir().mkpath(resources + "/vad");
+        setModel({});
+        log = test::freshStandinLog();
+        recording = test::writeWav("you.wav",
+                                   test::toneBursts(48000, 4.0, {{0.5, 1.2}, {2.0, 3.0}}), 48000);
+    }
+
+    void setModel(const QStringList& directives)
+    {
+        const QString model = test::writeModel("silero_vad.onnx", directives);
+        QFile::remove(resources + "/vad/silero_vad.onnx");
+        QFile::rename(model, resources + "/vad/silero_vad.onnx");
+    }
+
+    QString resources, log, recording;
+};
+
+} // namespace
+
+TEST_F(SpeechActivityRun, FindsTheBurstsOfARecording)
+{
+    const QList<Interval> speech = test::await(SpeechActivityDetector::detect(recording));
+    ASSERT_EQ(speech.size(), 2);
+    EXPECT_NEAR(speech[0].start, 0.5, 0.03);
+    EXPECT_NEAR(speech[0].end, 1.2, 0.03);
+    EXPECT_NEAR(speech[1].start, 2.0, 0.03);
+    EXPECT_NEAR(speech[1].end, 3.0, 0.03);
+
+    const auto runs = test::standinLog(log, "argv");
+    ASSERT_EQ(runs.size(), 1);
+    const QStringList argv = test::argvOf(runs[0]);
+    ASSERT_EQ(argv.size(), 5);
+    EXPECT_EQ(argv.mid(0, 3),
+              (QStringList{"--silero-vad-model=" + resources + "/vad/silero_vad.onnx",
+                           "--silero-vad-threshold=0.4", "--silero-vad-min-speech-duration=0.1"}));
+    const QRegularExpression input("/quillmere-vad-[0-9A-F-]{36}\\.wav$");
+    const QRegularExpression output("/quillmere-vad-out-[0-9A-F-]{36}\\.wav$");
+    EXPECT_TRUE(input.match(argv[3]).hasMatch()) << qPrintable(argv[3]);
+    EXPECT_TRUE(output.match(argv[4]).hasMatch()) << qPrintable(argv[4]);
+    EXPECT_TRUE(argv[3].startsWith(QDir::tempPath()));
+
+    // Both copies of the call audio were readable by their owner only, and are gone.
+    const auto files = test::standinLog(log, "files");
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_EQ(files[0].value("input_mode").toInt(), 0600);
+    EXPECT_EQ(files[0].value("output_mode").toInt(), 0600);
+    EXPECT_TRUE(test::leftovers("quillmere-vad-").isEmpty());
+}
+
+TEST_F(SpeechActivityRun, MalformedLinesAreSkipped)
+{
+    setModel({"noise"});
+    const QList<Interval> speech = test::await(SpeechActivityDetector::detect(recording));
+    ASSERT_EQ(speech.size(), 2);
+    EXPECT_NEAR(speech[0].start, 0.5, 0.03);
+}
+
+TEST_F(SpeechActivityRun, FailuresAreProcessFailedAndLeaveNothingBehind)
+{
+    const struct
+    {
+        const char* why;
+        QStringList directives;
+        bool halted;
+    } cases[] = {
+        {"non-zero exit", {"fail"}, false},
+        {"invalid UTF-8 on standard error", {"badutf8"}, false},
+        {"registry halted", {}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        setModel(c.directives);
+        if (c.halted)
+            BackgroundSubprocesses::haltAll();
+        try {
+            test::await(SpeechActivityDetector::detect(recording));
+            ADD_FAILURE() << "no error";
+        } catch (const SpeechActivityDetector::DetectionError& error) {
+            EXPECT_STREQ(error.what(), "Speech activity detection failed to run.");
+        }
+        BackgroundSubprocesses::clearHalt();
+        EXPECT_TRUE(test::leftovers("quillmere-vad-").isEmpty());
+    }
+}
+
+TEST_F(SpeechActivityRun, HaltStopsARunningDetector)
+{
+    setModel({"sleep=30"});
+    auto running = SpeechActivityDetector::detect(recording);
+    ASSERT_TRUE(test::waitUntil([&] { return !test::standinLog(log, "argv").isEmpty(); }));
+    BackgroundSubprocesses::haltAll();
+    EXPECT_THROW(test::await(std::move(running)), SpeechActivityDetector::DetectionError);
+    BackgroundSubprocesses::clearHalt();
+    EXPECT_TRUE(test::leftovers("quillmere-vad-").isEmpty());
+}
+
+TEST_F(SpeechActivityRun, UnreadableRecordingRunsNothing)
+{
+    const QString notAudio = test::testRoot() + "/notes.wav";
+    QFile file(notAudio);
+    file.open(QIODevice::WriteOnly);
+    file.write(QByteArray(4096, 'x'));
+    file.close();
+    for (const QString& path : {notAudio, test::testRoot() + "/missing.wav"}) {
+        try {
+            test::await(SpeechActivityDetector::detect(path));
+            ADD_FAILURE() << "no error";
+        } catch (const AudioResampling::ResamplingError& error) {
+            EXPECT_EQ(error.kind(), AudioResampling::ResamplingError::Kind::couldNotReadAudio);
+        }
+    }
+    EXPECT_TRUE(test::standinLog(log).isEmpty());
+    EXPECT_TRUE(test::leftovers("quillmere-vad-").isEmpty());
 }

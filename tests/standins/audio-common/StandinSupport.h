@@ -35,6 +35,8 @@ void log(const QJsonObject& entry);
 [[noreturn]] void reject(const QString& reason);
 QJsonArray toJson(const QStringList& list);
 qint64 nowMs();
+// The permission bits of a file (e.g. 0600), or -1 when it cannot be read.
+int fileMode(const QString& path);
 
 struct Audio
 {

@@ -61,6 +61,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%.3f -- %.3f\n", start, end);
     if (!standin::writeWav(args[5], audio->samples, 16000))
         return 1;
+    standin::log({{"event", "files"},
+                  {"input_mode", standin::fileMode(args[4])},
+                  {"output_mode", standin::fileMode(args[5])}});
     std::fprintf(stderr, "Saved to %s\n", qPrintable(args[5]));
     return 0;
 }

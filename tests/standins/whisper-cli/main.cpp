@@ -112,6 +112,8 @@ int transcribe(const QStringList& args, const standin::Directives& directives)
     if (!file.open(QIODevice::WriteOnly))
         return 4;
     file.write(json);
+    file.close();
+    standin::log({{"event", "files"}, {"output_mode", standin::fileMode(file.fileName())}});
     return 0;
 }
 

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QFuture>
+#include <QNetworkAccessManager>
+#include <QObject>
+#include <QPointer>
+#include <QProcess>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace quillmere {
+
+// The local whisper-server that transcribes live chunks. It is started when a recording starts
+// and stopped when it ends; it is not in the auxiliary-process registry, so halting post-call
+// work never takes live transcription down with it.
+class LiveWhisperServer : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int basePort = 8192;
+
+    // `port` defaults to this user's port; tests pass a free one.
+    explicit LiveWhisperServer(std::function<QString()> modelPathProvider,
+                               int port = LiveWhisperServer::port(), QObject* parent = nullptr);
+    ~LiveWhisperServer() override;
+
+    // This user's port: 8192 + ((uid - 501) mod 40) x 20, or 8192 below uid 501.
+    static int port();
+    static int portFor(quint32 uid);
+
+    // Launches the server unless one is kept (even one that has exited); returns at once.
+    void start();
+    // Asks the server to terminate and forgets it; the next start() launches a fresh one.
+    void stop();
+
+    // Resolves to true once the server this object launched answers its health check; none
+    // before the first start and after a stop.
+    std::optional<QFuture<bool>> ready() const { return ready_; }
+    // False for an English-only model (".en.bin").
+    bool multilingual() const { return multilingual_; }
+    QProcess* process() const { return process_; }
+    int serverPort() const { return port_; }
+
+private:
+    std::function<QString()> modelPathProvider_;
+    int port_;
+    QPointer<QProcess> process_;
+    std::optional<QFuture<bool>> ready_;
+    bool multilingual_ = false;
+    QNetworkAccessManager network_;
+};
+
+} // namespace quillmere

@@ -1,0 +1,99 @@
+#pragma once
+
+// Shared by the transcription tests: audio files with bursts of tone, model files carrying the
+// stand-ins' directives, and the stand-ins' request logs.
+
+#include "support/StandinRuntime.h"
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QList>
+#include <QStringList>
+#include <QUuid>
+
+#include <sndfile.h>
+
+#include <cmath>
+#include <utility>
+#include <vector>
+
+namespace quillmere::test {
+
+// Mono samples with a 440 Hz tone of amplitude 0.3 inside each (start, end) stretch, silence
+// elsewhere.
+inline std::vector<float> toneBursts(double rate, double seconds,
+                                     const std::vector<std::pair<double, double>>& bursts)
+{
+    std::vector<float> samples(size_t(std::lround(seconds * rate)), 0.0f);
+    for (const auto& [start, end] : bursts) {
+        for (size_t i = size_t(std::lround(start * rate));
+             i < std::min(samples.size(), size_t(std::lround(end * rate))); ++i)
+            samples[i] = float(0.3 * std::sin(2 * M_PI * 440.0 * double(i) / rate));
+    }
+    return samples;
+}
+
+inline QString writeWav(const QString& name, const std::vector<float>& samples, int rate)
+{
+    const QString path = testRoot() + u'/' + name;
+    SF_INFO info{};
+    info.samplerate = rate;
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
+    sf_writef_float(file, samples.data(), sf_count_t(samples.size()));
+    sf_close(file);
+    return path;
+}
+
+// A model file whose lines are the stand-in's directives ("fail", "sleep=2", ...).
+inline QString writeModel(const QString& name, const QStringList& directives)
+{
+    const QString path = testRoot() + u'/' + name;
+    QFile file(path);
+    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    file.write("binary model data\n");
+    for (const QString& directive : directives)
+        file.write("standin: " + directive.toUtf8() + '\n');
+    return path;
+}
+
+// Points STANDIN_LOG at a new file and returns its path.
+inline QString freshStandinLog()
+{
+    const QString path = testRoot() + QStringLiteral("/standin-") +
+                         QUuid::createUuid().toString(QUuid::WithoutBraces) + ".log";
+    qputenv("STANDIN_LOG", QFile::encodeName(path));
+    return path;
+}
+
+// The log's entries, optionally only those of one event.
+inline QList<QJsonObject> standinLog(const QString& path, const QString& event = QString())
+{
+    QList<QJsonObject> entries;
+    for (const QString& line : readLogLines(path)) {
+        const QJsonObject entry = QJsonDocument::fromJson(line.toUtf8()).object();
+        if (event.isEmpty() || entry.value("event").toString() == event)
+            entries.append(entry);
+    }
+    return entries;
+}
+
+inline QStringList argvOf(const QJsonObject& entry)
+{
+    QStringList argv;
+    for (const auto& value : entry.value("argv").toArray())
+        argv << value.toString();
+    return argv;
+}
+
+// Temporary files of the given prefix left in this test's TMPDIR.
+inline QStringList leftovers(const QString& prefix)
+{
+    return QDir(QDir::tempPath()).entryList({prefix + u'*'}, QDir::Files);
+}
+
+} // namespace quillmere::test
