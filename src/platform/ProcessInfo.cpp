@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <algorithm>
+
 #include <unistd.h>
 
 namespace quillmere::ProcessInfo {
@@ -99,21 +101,37 @@ bool portHasListener(int port)
     return !listeningInodes(port).isEmpty();
 }
 
+namespace {
+
+// Inodes of the sockets the process holds.
+QSet<QByteArray> socketInodes(qint64 pid)
+{
+    QSet<QByteArray> inodes;
+    const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+    for (const QString& fd : fds.entryList(QDir::System | QDir::NoDotAndDotDot)) {
+        const QString target = readLink(fds.filePath(fd));
+        if (target.startsWith(QStringLiteral("socket:[")))
+            inodes.insert(target.mid(8).chopped(1).toLatin1());
+    }
+    return inodes;
+}
+
+} // namespace
+
 bool listensOn(qint64 pid, int port)
+{
+    const QSet<QByteArray> inodes = listeningInodes(port);
+    return !inodes.isEmpty() && socketInodes(pid).intersects(inodes);
+}
+
+bool listensAloneOn(qint64 pid, int port)
 {
     const QSet<QByteArray> inodes = listeningInodes(port);
     if (inodes.isEmpty())
         return false;
-    const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
-    for (const QString& fd : fds.entryList(QDir::System | QDir::NoDotAndDotDot)) {
-        const QString target = readLink(fds.filePath(fd));
-        if (!target.startsWith(QStringLiteral("socket:[")))
-            continue;
-        const QString inode = target.mid(8).chopped(1);
-        if (inodes.contains(inode.toLatin1()))
-            return true;
-    }
-    return false;
+    const QSet<QByteArray> own = socketInodes(pid);
+    return std::all_of(inodes.begin(), inodes.end(),
+                       [&](const QByteArray& inode) { return own.contains(inode); });
 }
 
 } // namespace quillmere::ProcessInfo

@@ -24,5 +24,9 @@ bool portHasListener(int port);
 // True when the process holds a TCP socket listening on `port` (IPv4 or IPv6).
 bool listensOn(qint64 pid, int port);
 
+// True when every socket listening on TCP `port` belongs to the process, so that a connection
+// to the port can only reach it.
+bool listensAloneOn(qint64 pid, int port);
+
 } // namespace ProcessInfo
 } // namespace quillmere

@@ -13,8 +13,12 @@ namespace quillmere {
 
 // Runs blocking work on the thread pool and awaits it; an exception thrown by the work is
 // rethrown to the awaiting coroutine as itself (QtConcurrent would wrap it).
-template<typename Work>
-QCoro::Task<std::invoke_result_t<Work>> runBlocking(Work work)
+//
+// g++ 12 destroys some objects of a coroutine twice (temporaries inside a co_await expression,
+// parameter copies when an exception leaves the body), which corrupts shared Qt data. So the
+// work is moved out of the parameter at once and every object is a named local here, and
+// callers return this task instead of awaiting it in a coroutine of their own.
+template <typename Work> QCoro::Task<std::invoke_result_t<Work>> runBlocking(Work work)
 {
     using Result = std::invoke_result_t<Work>;
     struct Outcome
@@ -22,7 +26,7 @@ QCoro::Task<std::invoke_result_t<Work>> runBlocking(Work work)
         std::optional<Result> value;
         std::exception_ptr error;
     };
-    Outcome outcome = co_await QtConcurrent::run([work = std::move(work)]() mutable {
+    auto job = [work = std::move(work)]() mutable {
         Outcome result;
         try {
             result.value.emplace(work());
@@ -30,7 +34,9 @@ QCoro::Task<std::invoke_result_t<Work>> runBlocking(Work work)
             result.error = std::current_exception();
         }
         return result;
-    });
+    };
+    QFuture<Outcome> future = QtConcurrent::run(std::move(job));
+    Outcome outcome = co_await future;
     if (outcome.error)
         std::rethrow_exception(outcome.error);
     co_return std::move(*outcome.value);

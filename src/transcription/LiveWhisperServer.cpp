@@ -53,7 +53,7 @@ QCoro::Task<> pollHealth(QPointer<QNetworkAccessManager> network, QPointer<QProc
         reply->deleteLater();
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (reply->error() == QNetworkReply::NoError && status == 200 && process &&
-            ProcessInfo::listensOn(process->processId(), port)) {
+            ProcessInfo::listensAloneOn(process->processId(), port)) {
             ready = true;
             break;
         }

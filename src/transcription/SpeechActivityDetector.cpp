@@ -79,7 +79,7 @@ QList<Interval> detectSync(const QString& filePath)
 
 QCoro::Task<QList<Interval>> detect(QString filePath)
 {
-    co_return co_await runBlocking([filePath] { return detectSync(filePath); });
+    return runBlocking([filePath = std::move(filePath)] { return detectSync(filePath); });
 }
 
 QList<Interval> parse(const QString& text)

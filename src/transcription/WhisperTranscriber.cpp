@@ -54,9 +54,10 @@ QList<Word> wordsOfOutput(const QByteArray& bytes)
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
     if (parseError.error != QJsonParseError::NoError)
-        throw JsonError(QStringLiteral("The transcription output is not valid JSON: %1 at offset %2.")
-                            .arg(parseError.errorString())
-                            .arg(parseError.offset));
+        throw JsonError(
+            QStringLiteral("The transcription output is not valid JSON: %1 at offset %2.")
+                .arg(parseError.errorString())
+                .arg(parseError.offset));
     if (!document.isObject())
         throw JsonError(QStringLiteral("The transcription output is not a JSON object."));
 
@@ -84,8 +85,8 @@ QList<Word> runWhisper(const QString& filePath, const QString& modelPath,
     if (tooShort(filePath))
         return {};
     const QString prefix = TemporaryFiles::uniquePath(QStringLiteral("quillmere-whisper-"));
-    QStringList arguments = {"-m",  modelPath, "-f", filePath, "--no-prints", "--suppress-nst",
-                             "-ml", "1",       "-sow", "-mc",  "0",           "-oj",
+    QStringList arguments = {"-m",  modelPath, "-f",   filePath, "--no-prints", "--suppress-nst",
+                             "-ml", "1",       "-sow", "-mc",    "0",           "-oj",
                              "-of", prefix};
     if (!modelPath.endsWith(QLatin1String(".en.bin")))
         arguments << "-l" << language.value_or(QStringLiteral("auto"));
@@ -132,8 +133,8 @@ std::optional<DetectedLanguage> detectSync(const QString& filePath, const QStrin
         milliseconds < double(std::numeric_limits<qint64>::max()) ? qint64(milliseconds) : 0;
     QProcess process;
     process.setProgram(BundledRuntime::programPath(QStringLiteral("whisper-cli")));
-    process.setArguments({"-m", modelPath, "-f", filePath, "-dl", "-l", "auto", "-ot",
-                          QString::number(offsetMs)});
+    process.setArguments(
+        {"-m", modelPath, "-f", filePath, "-dl", "-l", "auto", "-ot", QString::number(offsetMs)});
     process.setStandardOutputFile(QProcess::nullDevice());
     try {
         BackgroundSubprocesses::launch(&process);
@@ -169,15 +170,17 @@ std::optional<DetectedLanguage> detectSync(const QString& filePath, const QStrin
 QCoro::Task<QList<Word>> transcribeRaw(QString filePath, QString modelPath,
                                        std::optional<QString> language)
 {
-    co_return co_await runBlocking(
-        [filePath, modelPath, language] { return runWhisper(filePath, modelPath, language); });
+    return runBlocking(
+        [filePath = std::move(filePath), modelPath = std::move(modelPath),
+         language = std::move(language)] { return runWhisper(filePath, modelPath, language); });
 }
 
 QCoro::Task<std::optional<DetectedLanguage>> detectLanguage(QString filePath, QString modelPath,
                                                             double offset)
 {
-    co_return co_await runBlocking(
-        [filePath, modelPath, offset] { return detectSync(filePath, modelPath, offset); });
+    return runBlocking([filePath = std::move(filePath), modelPath = std::move(modelPath), offset] {
+        return detectSync(filePath, modelPath, offset);
+    });
 }
 
 namespace {

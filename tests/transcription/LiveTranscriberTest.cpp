@@ -207,7 +207,7 @@ TEST_F(LiveTranscription, ResumingAfterThePauseStartsANewUtterance)
     feed(true, 30);
     feed(false, 16);
     ASSERT_TRUE(test::waitUntil([&] { return utterances.size() == 1; }));
-    feed(true, 30);
+    feed(true, 20);
     now += 2s;
     ASSERT_TRUE(test::waitUntil([&] { return utterances.size() == 2; }));
     EXPECT_EQ(utterances, (QStringList{"first", "second"}));
@@ -232,5 +232,7 @@ TEST_F(LiveTranscription, RealTimeMicrophoneAt48kHz)
     EXPECT_EQ(words.first(), "w1");
     const auto sent = requests();
     ASSERT_EQ(sent.size(), 1);
-    EXPECT_NEAR(sent[0].value("samples").toInt(), 32000, 400);
+    // Two seconds at 16 kHz, less what the resampler still holds back.
+    EXPECT_GE(sent[0].value("samples").toInt(), 31000);
+    EXPECT_LE(sent[0].value("samples").toInt(), 32000);
 }

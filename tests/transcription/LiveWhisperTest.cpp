@@ -8,7 +8,6 @@
 #include "TranscriptionTestSupport.h"
 #include "platform/ProcessInfo.h"
 #include "support/Await.h"
-#include "support/LoopbackHttpServer.h"
 
 #include <QJsonArray>
 #include <QTcpServer>
@@ -16,7 +15,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <csignal>
 
 using namespace quillmere;
@@ -181,17 +179,22 @@ TEST_F(LiveWhisper, FailedLaunchesAreNeverReady)
 
 TEST_F(LiveWhisper, AnotherProgramOnThePortNeverGetsTheAudio)
 {
-    test::LoopbackHttpServer squatter;
-    std::atomic<int> stolen = 0;
-    squatter.server().Get("/health", [](const httplib::Request&, httplib::Response& res) {
-        res.set_content("{}", "application/json");
+    // Some other program holds the port and answers everything with 200.
+    QTcpServer squatter;
+    ASSERT_TRUE(squatter.listen(QHostAddress::LocalHost));
+    int stolen = 0;
+    QObject::connect(&squatter, &QTcpServer::newConnection, [&] {
+        QTcpSocket* socket = squatter.nextPendingConnection();
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [&, socket] {
+            if (socket->peek(5) == "POST ")
+                ++stolen;
+            socket->readAll();
+            socket->write("HTTP/1.1 200 OK\r\nContent-Length: 12\r\nConnection: close\r\n\r\n"
+                          "stolen words");
+            socket->disconnectFromHost();
+        });
     });
-    squatter.server().Post("/inference", [&](const httplib::Request&, httplib::Response& res) {
-        ++stolen;
-        res.set_content("stolen words", "text/plain");
-    });
-    squatter.start();
-    port = squatter.port();
+    port = squatter.serverPort();
     client = std::make_unique<LiveWhisperClient>(port);
 
     makeServer("whisper-base.en.bin", {});
@@ -254,9 +257,10 @@ TEST_F(LiveWhisper, RequestsRunOneAtATimeInOrder)
     QStringList prompts;
     for (qsizetype i = 0; i < requests.size(); ++i) {
         prompts << requests[i].value("fields").toObject().value("prompt").toString();
-        if (i > 0)
+        if (i > 0) {
             EXPECT_GE(requests[i].value("arrived").toInteger(),
                       requests[i - 1].value("finished").toInteger());
+        }
     }
     EXPECT_EQ(prompts, (QStringList{"a1", "b1", "a2", "b2"}));
 }
