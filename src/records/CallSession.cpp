@@ -23,6 +23,25 @@ const QStringList& caseNames()
     return names;
 }
 
+// The status of a case without payload.
+CallSession::Status plainStatus(Kind kind)
+{
+    switch (kind) {
+    case Kind::recording:
+        return CallSession::Status::recording();
+    case Kind::paused:
+        return CallSession::Status::paused();
+    case Kind::queued:
+        return CallSession::Status::queued();
+    case Kind::processing:
+        return CallSession::Status::processing();
+    case Kind::done:
+    case Kind::failed:
+        break;
+    }
+    return CallSession::Status::done();
+}
+
 QJsonArray fromNumbers(const QList<double>& numbers)
 {
     QJsonArray array;
@@ -484,7 +503,7 @@ std::optional<CallSession::Status> readStatus(JsonReader& r, QByteArrayView key)
             throw JsonError(QStringLiteral("No value associated with key \"_0\"."));
         return CallSession::Status::failed(*message);
     }
-    return callSessionStatusFromJson(Json::encodeCase(caseNames().at(int(kind))));
+    return plainStatus(kind);
 }
 
 CallSession readCallSession(JsonReader& r)
@@ -600,21 +619,10 @@ QJsonObject toJson(const CallSession::Status& status)
 CallSession::Status callSessionStatusFromJson(const QJsonValue& value)
 {
     const Json::DecodedCase decoded = Json::decodeCase(value, caseNames());
-    switch (Kind(caseNames().indexOf(decoded.name))) {
-    case Kind::recording:
-        return CallSession::Status::recording();
-    case Kind::paused:
-        return CallSession::Status::paused();
-    case Kind::queued:
-        return CallSession::Status::queued();
-    case Kind::processing:
-        return CallSession::Status::processing();
-    case Kind::done:
-        return CallSession::Status::done();
-    case Kind::failed:
-        break;
-    }
-    return CallSession::Status::failed(Json::requireString(decoded.body, QStringLiteral("_0")));
+    const Kind kind = Kind(caseNames().indexOf(decoded.name));
+    if (kind == Kind::failed)
+        return CallSession::Status::failed(Json::requireString(decoded.body, QStringLiteral("_0")));
+    return plainStatus(kind);
 }
 
 QJsonObject toJson(const CallSession& session)

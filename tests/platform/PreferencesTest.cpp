@@ -117,3 +117,16 @@ TEST(PreferencesFreshProcess, ReadsTheTypesWrittenBefore)
     ASSERT_EQ(dicts->size(), 2);
     EXPECT_EQ(dicts->at(1).value("name"), "b");
 }
+
+TEST(AppPaths, FailsLoudlyWhenTheFolderCannotBeCreated)
+{
+    const QByteArray saved = qgetenv("XDG_DATA_HOME");
+    const QString blocker = test::testRoot() + "/not-a-folder";
+    QFile file(blocker);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    qputenv("XDG_DATA_HOME", QFile::encodeName(blocker + "/data"));
+    EXPECT_THROW(AppPaths::root(), AppPathsError);
+    qputenv("XDG_DATA_HOME", saved);
+    EXPECT_EQ(AppPaths::root(), test::appDataRoot());
+}

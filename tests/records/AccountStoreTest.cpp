@@ -380,3 +380,16 @@ TEST_F(AccountStoreTest, PeopleWithoutOptionalsAreWrittenWithoutThem)
               QJsonObject({{"id", "B8A3C9D0-0000-4000-8000-000000000001"}, {"name", "Anna"}}));
     EXPECT_TRUE(asideFiles("contacts.json").isEmpty()) << "a readable file is not set aside";
 }
+
+TEST_F(AccountStoreTest, AFailedSaveKeepsTheChangeForTheNextSave)
+{
+    AccountStore store;
+    // A folder in the file's place makes the atomic replacement fail.
+    ASSERT_TRUE(QDir().mkpath(accountsPath()));
+    store.createAccount("First");
+    EXPECT_EQ(names(store.accounts()), QStringList{"First"});
+    ASSERT_TRUE(QDir(accountsPath()).removeRecursively());
+
+    store.createAccount("Second");
+    EXPECT_EQ(names(AccountStore().accounts()), QStringList({"First", "Second"}));
+}

@@ -239,3 +239,14 @@ TEST_F(MeetingStoreTest, FailedEncodingOrWriteKeepsThePreviousFileAndRetries)
     EXPECT_EQ(decodeCallSession(contents(pathOf(call.id))).title, "Second")
         << "the failed write must not have updated the cache";
 }
+
+TEST_F(MeetingStoreTest, AnUnusableDataFolderReadsAsNoMeetingsAndSyncsNothing)
+{
+    const QByteArray saved = qgetenv("XDG_DATA_HOME");
+    const QString blocker = test::testRoot() + "/blocker";
+    writeFile(blocker, "a file where the data folder should be");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(blocker + "/data"));
+    EXPECT_TRUE(MeetingStore::load().isEmpty());
+    EXPECT_NO_THROW(MeetingStore::sync({meeting(CallSession::Status::done())}));
+    qputenv("XDG_DATA_HOME", saved);
+}
