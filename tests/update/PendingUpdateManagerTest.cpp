@@ -3,8 +3,10 @@
 #include "records/JsonConventions.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TestEnvironment.h"
+#include "update/UpdateChecker.h"
 #include "update/UpdateVerification.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -626,8 +628,28 @@ TEST_F(PendingUpdateManagerTest, InstallsOverTheOldVersionAndRunsTheNewOne)
         mode = info.st_mode & 07777;
     };
     PendingUpdateManager installing(environment);
-    const StagedUpdate staged = stageRelease(installing, releaseThatReports(marker));
-    const QString stagedPath = staged.stagedAppURL.toLocalFile();
+
+    // Wired as the main window does: every published policy with a package goes to the manager.
+    QCoreApplication::setApplicationVersion("1.0");
+    const QString sha = publish("2.0", packageOf(releaseThatReports(marker)));
+    server.put("/policy.json", QStringLiteral(R"({"latest_version": "2.0",
+        "min_supported_version": "1.0", "download_url": "%1", "sha256": "%2"})")
+                                   .arg(packageURL("2.0"), sha)
+                                   .toUtf8());
+    UpdateChecker::Environment checking;
+    checking.policyURL = QUrl(server.url("/policy.json"));
+    UpdateChecker checker(checking);
+    QObject::connect(&checker, &UpdateChecker::latestPolicyChanged, [&] {
+        const auto policy = checker.latestPolicy();
+        if (checker.status().kind != UpdateChecker::Status::Kind::upToDate && policy &&
+            policy->downloadURL && policy->sha256)
+            installing.downloadIfNeeded(policy->latestVersion, *policy->downloadURL,
+                                        *policy->sha256);
+    });
+    checker.startChecking();
+    ASSERT_TRUE(test::waitUntil([&] { return installing.state().kind == State::Kind::staged; }))
+        << installing.state().failure.toStdString();
+    const QString stagedPath = installing.state().staged->stagedAppURL.toLocalFile();
     installing.checkIfTimeToApply(true);
     ASSERT_EQ(quits, 1);
 
