@@ -104,6 +104,8 @@ void LiveTranscriber::ingest(const PcmBuffer& buffer, bool isActive)
 
 void LiveTranscriber::append(const PcmBuffer& buffer)
 {
+    if (!(buffer.sampleRate > 0))
+        return;
     if (!converterInputRate_ || *converterInputRate_ != buffer.sampleRate) {
         converterInputRate_ = buffer.sampleRate;
         converter_.reset();

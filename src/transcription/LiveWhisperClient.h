@@ -1,5 +1,7 @@
 #pragma once
 
+#include "transcription/LiveWhisperServer.h"
+
 #include <QByteArray>
 #include <QCoroTask>
 #include <QFuture>
@@ -24,7 +26,8 @@ public:
         QMap<QString, double> languages;
     };
 
-    explicit LiveWhisperClient(int port, QObject* parent = nullptr);
+    // `port` is the live server's; tests pass a free one.
+    explicit LiveWhisperClient(int port = LiveWhisperServer::port(), QObject* parent = nullptr);
 
     // Waits for the previous request, then for `ready`; posts only when it resolved to true.
     QCoro::Task<Result> transcribe(QByteArray wav, QString prompt, QString language,

@@ -166,3 +166,39 @@ TEST_F(SpeechActivityRun, UnreadableRecordingRunsNothing)
     EXPECT_TRUE(test::standinLog(log).isEmpty());
     EXPECT_TRUE(test::leftovers("quillmere-vad-").isEmpty());
 }
+
+TEST_F(SpeechActivityRun, OddRecordings)
+{
+    // Half of a recording whose header still announces all of it.
+    const QString truncated =
+        test::writeWav("cut.wav", test::toneBursts(16000, 4.0, {{0.5, 1.0}, {3.0, 3.5}}), 16000);
+    QFile::resize(truncated, QFileInfo(truncated).size() / 2);
+    std::vector<float> clipped = test::toneBursts(16000, 2.0, {{0.5, 1.0}});
+    for (float& sample : clipped)
+        sample *= 5.0f;
+
+    const struct
+    {
+        const char* why;
+        QString path;
+        QList<Interval> expected;
+    } cases[] = {
+        {"empty", test::writeWav("empty.wav", {}, 48000), {}},
+        {"silent", test::writeWav("silent.wav", std::vector<float>(96000, 0.0f), 48000), {}},
+        {"very short",
+         test::writeWav("short.wav", test::toneBursts(48000, 0.05, {{0, 0.05}}), 48000),
+         {}},
+        {"truncated", truncated, {{0.5, 1.0}}},
+        {"clipped", test::writeWav("clipped.wav", clipped, 16000), {{0.5, 1.0}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        const QList<Interval> speech = test::await(SpeechActivityDetector::detect(c.path));
+        ASSERT_EQ(speech.size(), c.expected.size());
+        for (qsizetype i = 0; i < speech.size(); ++i) {
+            EXPECT_NEAR(speech[i].start, c.expected[i].start, 0.03);
+            EXPECT_NEAR(speech[i].end, c.expected[i].end, 0.03);
+        }
+        EXPECT_TRUE(test::leftovers("quillmere-vad-").isEmpty());
+    }
+}

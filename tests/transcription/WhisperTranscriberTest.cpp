@@ -98,6 +98,22 @@ TEST_F(WhisperRun, WordsOnTheSoundOfTheRecording)
     EXPECT_NEAR(words[1].end, 2.2, 0.03);
 }
 
+TEST_F(WhisperRun, SilentAndTruncatedRecordings)
+{
+    const QString model = test::writeModel("ggml-large-v3.bin", {});
+    const QString silent = test::writeWav("silent.wav", std::vector<float>(96000, 0.0f), 48000);
+    EXPECT_TRUE(test::await(WhisperTranscriber::transcribeRaw(silent, model, "en")).isEmpty());
+
+    const QString truncated =
+        test::writeWav("cut.wav", test::toneBursts(16000, 4.0, {{0.5, 1.0}, {3.0, 3.5}}), 16000);
+    QFile::resize(truncated, QFileInfo(truncated).size() / 2);
+    const QList<Word> words =
+        test::await(WhisperTranscriber::transcribeRaw(truncated, model, "en"));
+    ASSERT_EQ(words.size(), 1);
+    EXPECT_NEAR(words[0].start, 0.5, 0.03);
+    EXPECT_TRUE(test::leftovers("quillmere-whisper-").isEmpty());
+}
+
 TEST_F(WhisperRun, TooShortAudioRunsNothing)
 {
     const QString model = test::writeModel("ggml-large-v3.bin", {});
