@@ -1,0 +1,610 @@
+#include "runtime/ModelDownloader.h"
+
+#include "platform/HttpClient.h"
+#include "records/CallLanguages.h"
+
+#include <QCoroFuture>
+#include <QCoroNetworkReply>
+#include <QCoroTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QStorageInfo>
+#include <QtConcurrent>
+
+#include <openssl/evp.h>
+
+#include <cmath>
+#include <memory>
+
+// The manifest's built-in location; a setting of the build.
+#ifndef QUILLMERE_MODELS_MANIFEST_DEFAULT_URL
+#define QUILLMERE_MODELS_MANIFEST_DEFAULT_URL "https://models.quillmere.app/manifest.json"
+#endif
+
+namespace quillmere {
+
+namespace {
+
+constexpr qint64 GiB = qint64(1) << 30;
+constexpr qint64 hashReadSize = 8'388'608;
+
+QString downloadErrorText(ModelDownloader::DownloadError::Kind kind)
+{
+    switch (kind) {
+    case ModelDownloader::DownloadError::Kind::badManifest:
+        return QStringLiteral("bad model list");
+    case ModelDownloader::DownloadError::Kind::noRangeSupport:
+        return QStringLiteral("server didn't return the requested piece");
+    case ModelDownloader::DownloadError::Kind::shortChunk:
+        return QStringLiteral("incomplete piece");
+    case ModelDownloader::DownloadError::Kind::checksumMismatch:
+        return QStringLiteral("downloaded file didn't verify");
+    }
+    return {};
+}
+
+// A manifest names files inside the models directory: one plain name, never a path that could
+// reach outside it.
+bool isPlainFileName(const QString& name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
+           !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) &&
+           !name.contains(QChar(0));
+}
+
+std::optional<qint64> integer(const QJsonValue& value)
+{
+    if (!value.isDouble())
+        return std::nullopt;
+    const double number = value.toDouble();
+    if (!std::isfinite(number) || std::trunc(number) != number || number < -9.2e18 ||
+        number > 9.2e18)
+        return std::nullopt;
+    return qint64(number);
+}
+
+std::optional<ModelDownloader::Entry> entryFromJson(const QJsonValue& value)
+{
+    if (!value.isObject())
+        return std::nullopt;
+    const QJsonObject object = value.toObject();
+    ModelDownloader::Entry entry;
+    const QJsonValue file = object.value(QLatin1String("file"));
+    const QJsonValue url = object.value(QLatin1String("url"));
+    const QJsonValue sha = object.value(QLatin1String("sha256"));
+    const auto bytes = integer(object.value(QLatin1String("bytes")));
+    if (!file.isString() || !url.isString() || !sha.isString() || !bytes)
+        return std::nullopt;
+    entry.file = file.toString();
+    entry.url = url.toString();
+    entry.sha256 = sha.toString();
+    entry.bytes = *bytes;
+    if (!isPlainFileName(entry.file))
+        return std::nullopt;
+
+    // Optional members: absent or null is no value; any other wrong type rejects the manifest.
+    const auto optional = [&](const char* key) -> std::optional<QJsonValue> {
+        const QJsonValue v = object.value(QLatin1String(key));
+        if (v.isUndefined() || v.isNull())
+            return std::nullopt;
+        return v;
+    };
+    for (auto [key, field] : {std::pair{"min_memory_gib", &entry.minMemoryGiB},
+                              std::pair{"max_memory_gib", &entry.maxMemoryGiB}}) {
+        if (const auto v = optional(key)) {
+            const auto number = integer(*v);
+            if (!number || *number < INT_MIN || *number > INT_MAX)
+                return std::nullopt;
+            *field = int(*number);
+        }
+    }
+    if (const auto v = optional("required")) {
+        if (!v->isBool())
+            return std::nullopt;
+        entry.required = v->toBool();
+    }
+    if (const auto v = optional("when")) {
+        if (!v->isString())
+            return std::nullopt;
+        entry.when = v->toString();
+    }
+    return entry;
+}
+
+bool multilingualCalls()
+{
+    return CallLanguages::selected() != QStringList{QStringLiteral("en")};
+}
+
+std::optional<qint64> volumeFreeSpace(const QString& folder)
+{
+    // The folder may not exist yet: ask for the nearest one that does.
+    QString existing = folder;
+    while (!existing.isEmpty() && !QFileInfo(existing).isDir()) {
+        const QString parent = QFileInfo(existing).path();
+        if (parent == existing)
+            break;
+        existing = parent;
+    }
+    QStorageInfo storage(existing);
+    if (!storage.isValid() || storage.bytesAvailable() < 0)
+        return std::nullopt;
+    return storage.bytesAvailable();
+}
+
+QString gigabytes(qint64 bytes)
+{
+    return QString::asprintf("%.1f GB", double(bytes) / 1e9);
+}
+
+struct HashResult
+{
+    QString hex;
+    QString error;
+};
+
+HashResult hashFile(const QString& path)
+{
+    try {
+        return {ModelDownloader::sha256Hex(path), {}};
+    } catch (const std::exception& error) {
+        return {{}, QString::fromUtf8(error.what())};
+    }
+}
+
+} // namespace
+
+struct ModelDownloader::ManifestReply
+{
+    enum class Kind { transportError, notHttp, http } kind = Kind::transportError;
+    int status = 0;
+    QByteArray body;
+};
+
+ModelDownloader::State ModelDownloader::State::downloading(QString file, qint64 done, qint64 total)
+{
+    return {Kind::downloading, std::move(file), done, total, {}};
+}
+
+ModelDownloader::State ModelDownloader::State::pausedForCall(QString file, qint64 done,
+                                                             qint64 total)
+{
+    return {Kind::pausedForCall, std::move(file), done, total, {}};
+}
+
+ModelDownloader::State ModelDownloader::State::failed(QString message)
+{
+    return {Kind::failed, {}, 0, 0, std::move(message)};
+}
+
+ModelDownloader::State ModelDownloader::State::finished()
+{
+    return {Kind::finished, {}, 0, 0, {}};
+}
+
+ModelDownloader::DownloadError::DownloadError(Kind kind)
+    : UserFacingError(downloadErrorText(kind)), kind_(kind)
+{}
+
+ModelDownloader::ModelDownloader(QString modelsDir, quint64 physicalMemory, QObject* parent)
+    : QObject(parent), freeSpace(volumeFreeSpace), modelsDir_(std::move(modelsDir)),
+      physicalMemory_(physicalMemory)
+{}
+
+ModelDownloader::~ModelDownloader() = default;
+
+QUrl ModelDownloader::manifestURL()
+{
+    static const QUrl url = [] {
+        const QString value = qEnvironmentVariableIsSet("QUILLMERE_MODELS_MANIFEST_URL")
+                                  ? qEnvironmentVariable("QUILLMERE_MODELS_MANIFEST_URL")
+                                  : QStringLiteral(QUILLMERE_MODELS_MANIFEST_DEFAULT_URL);
+        return QUrl(value, QUrl::StrictMode);
+    }();
+    return url;
+}
+
+void ModelDownloader::start()
+{
+    if (started_)
+        return;
+    started_ = true;
+    [](QPointer<ModelDownloader> self) -> QCoro::Task<void> {
+        while (self) {
+            try {
+                if (co_await self->runOnce())
+                    co_return;
+                if (!self)
+                    co_return;
+                co_await self->pause(self->delays_.betweenRuns);
+            } catch (const Cancelled&) {
+                co_return;
+            }
+        }
+    }(QPointer<ModelDownloader>(this));
+}
+
+QCoro::Task<ModelDownloader::ManifestReply> ModelDownloader::fetchManifest()
+{
+    const QUrl url = manifestUrl_.value_or(manifestURL());
+    QPointer<ModelDownloader> self(this);
+    ManifestReply result;
+    if (!url.isValid() || url.isRelative())
+        co_return result; // counts as a transport failure: nothing can be fetched
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
+        HttpClient::shared().get(QNetworkRequest(url)), [](QNetworkReply* r) { r->deleteLater(); });
+    co_await reply.get();
+    if (!self)
+        throw Cancelled();
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (status.isValid()) {
+        // An HTTP error status is an answer, not a transport failure.
+        result.kind = ManifestReply::Kind::http;
+        result.status = status.toInt();
+        result.body = reply->readAll();
+    } else if (reply->error() == QNetworkReply::NoError) {
+        result.kind = ManifestReply::Kind::notHttp;
+        result.body = reply->readAll();
+    }
+    co_return result;
+}
+
+std::optional<QList<ModelDownloader::Entry>> ModelDownloader::parseManifest(const QByteArray& json)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    const QJsonObject top = document.object();
+    if (!top.contains(QLatin1String("models")))
+        return std::nullopt;
+    QList<Entry> models;
+    // Every top-level member must be a list of valid entries, though only "models" is used.
+    for (auto member = top.begin(); member != top.end(); ++member) {
+        if (!member.value().isArray())
+            return std::nullopt;
+        QList<Entry> entries;
+        for (const QJsonValue& value : member.value().toArray()) {
+            const auto entry = entryFromJson(value);
+            if (!entry)
+                return std::nullopt;
+            entries << *entry;
+        }
+        if (member.key() == QLatin1String("models"))
+            models = entries;
+    }
+    return models;
+}
+
+QList<ModelDownloader::Entry> ModelDownloader::needed(const QList<Entry>& entries,
+                                                      const QString& modelsDir,
+                                                      quint64 physicalMemory, bool requiredOnly,
+                                                      bool multilingual)
+{
+    QList<Entry> result;
+    const QDir dir(modelsDir);
+    for (const Entry& entry : entries) {
+        const double memory = double(physicalMemory);
+        if (memory < double(entry.minMemoryGiB.value_or(0)) * double(GiB))
+            continue;
+        if (entry.maxMemoryGiB && !(memory < double(*entry.maxMemoryGiB) * double(GiB)))
+            continue;
+        if (requiredOnly && !entry.required.value_or(false))
+            continue;
+        if (entry.when == QStringLiteral("multilingual") && !multilingual)
+            continue;
+        if (QFileInfo::exists(dir.filePath(entry.file)))
+            continue;
+        result << entry;
+    }
+    return result;
+}
+
+qint64 ModelDownloader::remainingBytes(const QList<Entry>& entries) const
+{
+    qint64 remaining = 0;
+    for (const Entry& entry : entries) {
+        const QFileInfo partial(filePath(entry.file) + QStringLiteral(".partial"));
+        remaining += entry.bytes - (partial.isFile() ? partial.size() : 0);
+    }
+    return remaining;
+}
+
+QString ModelDownloader::filePath(const QString& file) const
+{
+    return QDir(modelsDir_).filePath(file);
+}
+
+QCoro::Task<bool> ModelDownloader::runOnce()
+{
+    QPointer<ModelDownloader> self(this);
+    const ManifestReply reply = co_await fetchManifest();
+    if (reply.kind != ManifestReply::Kind::http || reply.status != 200)
+        co_return false;
+    const auto entries = parseManifest(reply.body);
+    if (!entries)
+        co_return false;
+
+    const QList<Entry> missing =
+        needed(*entries, modelsDir_, physicalMemory_, false, multilingualCalls());
+    if (missing.isEmpty()) {
+        setState(State::finished());
+        co_return true;
+    }
+    const qint64 needs = remainingBytes(missing) + diskMargin;
+    if (const auto free = freeSpace(modelsDir_); free && *free < needs) {
+        setState(State::failed(
+            QStringLiteral("Not enough disk space to download Quillmere's model update (needs ") +
+            gigabytes(needs) + QStringLiteral(" free).")));
+        co_return false;
+    }
+    for (const Entry& entry : missing) {
+        try {
+            co_await download(entry);
+        } catch (const Cancelled&) {
+            throw;
+        } catch (const std::exception& error) {
+            if (!self)
+                throw Cancelled();
+            setState(State::failed(QStringLiteral("Model download paused (") +
+                                   QString::fromUtf8(error.what()) +
+                                   QStringLiteral("). It will retry automatically.")));
+            co_return false;
+        }
+        if (!self)
+            throw Cancelled();
+        if (onInstalled)
+            onInstalled(entry.file);
+        if (!self)
+            throw Cancelled();
+    }
+    setState(State::finished());
+    co_return true;
+}
+
+QCoro::Task<void> ModelDownloader::downloadRequired(Progress progress)
+{
+    QPointer<ModelDownloader> self(this);
+    const ManifestReply reply = co_await fetchManifest();
+    const QString unreachable =
+        QStringLiteral("Couldn't reach Quillmere's download server. Check your internet "
+                       "connection; Quillmere will keep trying.");
+    const auto noList = [](const QString& why) {
+        return SetupFailure(QStringLiteral("Quillmere's download server didn't provide the list of "
+                                           "AI models (") +
+                            why +
+                            QStringLiteral("). This isn't your connection; Quillmere will keep "
+                                           "trying. If it continues, use Send feedback in the "
+                                           "Help menu."));
+    };
+    if (reply.kind == ManifestReply::Kind::transportError)
+        throw SetupFailure(unreachable);
+    if (reply.kind == ManifestReply::Kind::http && reply.status != 200)
+        throw noList(QStringLiteral("error %1").arg(reply.status));
+    const auto entries = parseManifest(reply.body);
+    if (!entries)
+        throw noList(QStringLiteral("unreadable list"));
+
+    const QList<Entry> missing =
+        needed(*entries, modelsDir_, physicalMemory_, true, multilingualCalls());
+    qint64 grandTotal = 0;
+    for (const Entry& entry : missing)
+        grandTotal += entry.bytes;
+    const qint64 needs = remainingBytes(missing) + diskMargin;
+    if (const auto free = freeSpace(modelsDir_); free && *free < needs)
+        throw SetupFailure(QStringLiteral("Quillmere needs ") + gigabytes(needs) +
+                           QStringLiteral(" of free disk space to download its AI models. Free up "
+                                          "some space; Quillmere will keep trying."));
+
+    qint64 completed = 0;
+    for (const Entry& entry : missing) {
+        stateObserver_ = [&progress, &completed, grandTotal](const State& state) {
+            if (state.kind == State::Kind::downloading && progress)
+                progress(state.file, completed + state.done, grandTotal);
+        };
+        try {
+            co_await download(entry);
+        } catch (const Cancelled&) {
+            throw;
+        } catch (const std::exception& error) {
+            if (self)
+                stateObserver_ = nullptr;
+            throw SetupFailure(QStringLiteral("The download paused (") +
+                               QString::fromUtf8(error.what()) +
+                               QStringLiteral("). Quillmere will keep trying."));
+        }
+        if (!self)
+            throw Cancelled();
+        stateObserver_ = nullptr;
+        completed += entry.bytes;
+        if (progress)
+            progress(entry.file, completed, grandTotal);
+        if (!self)
+            throw Cancelled();
+    }
+    setState(State{});
+}
+
+QCoro::Task<void> ModelDownloader::download(const Entry& entry)
+{
+    QPointer<ModelDownloader> self(this);
+    const QUrl url(entry.url, QUrl::StrictMode);
+    if (!url.isValid() || url.isRelative())
+        throw DownloadError(DownloadError::Kind::badManifest);
+    const qint64 total = entry.bytes;
+    const QString target = filePath(entry.file);
+    const QString partialPath = target + QStringLiteral(".partial");
+
+    {
+        QFileInfo partial(partialPath);
+        if (partial.exists() && partial.size() > total)
+            QFile::remove(partialPath);
+        if (!QFileInfo::exists(partialPath)) {
+            QFile create(partialPath);
+            if (!create.open(QIODevice::WriteOnly))
+                throw TransferError(create.errorString());
+        }
+    }
+    qint64 offset = QFileInfo(partialPath).size();
+    int attempt = 0;
+    while (offset < total) {
+        while (isCallLive()) {
+            setState(State::pausedForCall(entry.file, offset, total));
+            co_await pause(delays_.callCheck);
+        }
+        setState(State::downloading(entry.file, offset, total));
+        const qint64 end = std::min(total, offset + pieceSize);
+        std::exception_ptr failure;
+        try {
+            const QByteArray piece = co_await fetchPiece(url, offset, end);
+            if (!self)
+                throw Cancelled();
+            QFile partial(partialPath);
+            if (!partial.open(QIODevice::WriteOnly | QIODevice::Append))
+                throw TransferError(partial.errorString());
+            if (partial.write(piece) != piece.size() || !partial.flush()) {
+                const QString reason = partial.errorString();
+                // Keep the file a clean prefix of the model: drop whatever was half written.
+                partial.resize(offset);
+                throw TransferError(reason);
+            }
+            offset += piece.size();
+            attempt = 0;
+        } catch (const Cancelled&) {
+            throw;
+        } catch (const std::exception&) {
+            failure = std::current_exception();
+        }
+        if (failure) {
+            if (attempt == 4)
+                std::rethrow_exception(failure);
+            co_await pause(delays_.retryStep * (attempt + 1));
+            ++attempt;
+        }
+    }
+
+    setState(State::downloading(entry.file, total, total));
+    const HashResult hash = co_await QtConcurrent::run(hashFile, partialPath);
+    if (!self)
+        throw Cancelled();
+    if (!hash.error.isEmpty())
+        throw TransferError(hash.error);
+    if (hash.hex.compare(entry.sha256, Qt::CaseInsensitive) != 0) {
+        QFile::remove(partialPath);
+        throw DownloadError(DownloadError::Kind::checksumMismatch);
+    }
+    QFile partial(partialPath);
+    if (!partial.rename(target))
+        throw TransferError(partial.errorString());
+}
+
+QCoro::Task<QByteArray> ModelDownloader::fetchPiece(const QUrl& url, qint64 offset, qint64 end)
+{
+    QPointer<ModelDownloader> self(this);
+    QNetworkRequest request(url);
+    request.setRawHeader("Range", QByteArray("bytes=") + QByteArray::number(offset) + '-' +
+                                      QByteArray::number(end - 1));
+    // Qt would otherwise ask for gzip and inflate it, and the length check would see the
+    // inflated size.
+    request.setRawHeader("Accept-Encoding", "identity");
+    request.setTransferTimeout(HttpClient::transferTimeoutMs);
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
+        HttpClient::shared().get(request), [](QNetworkReply* r) { r->deleteLater(); });
+
+    const qint64 expected = end - offset;
+    QByteArray body;
+    body.reserve(expected);
+    bool notRanged = false;
+    bool overlong = false;
+    QNetworkReply* r = reply.get();
+    // Give up on a wrong answer as soon as it shows, rather than after a whole file of it.
+    QObject::connect(r, &QNetworkReply::metaDataChanged, r, [&notRanged, r] {
+        const QVariant status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (status.isValid() && status.toInt() != 206 && !notRanged) {
+            notRanged = true;
+            // Not from inside the reply's own signal: Qt would report the error twice.
+            QMetaObject::invokeMethod(r, &QNetworkReply::abort, Qt::QueuedConnection);
+        }
+    });
+    QObject::connect(r, &QNetworkReply::readyRead, r, [&body, &overlong, &notRanged, expected, r] {
+        if (overlong || notRanged) {
+            r->readAll();
+            return;
+        }
+        body += r->readAll();
+        if (body.size() > expected) {
+            overlong = true;
+            QMetaObject::invokeMethod(r, &QNetworkReply::abort, Qt::QueuedConnection);
+        }
+    });
+    co_await r;
+    if (!self)
+        throw Cancelled();
+    if (!notRanged && !overlong)
+        body += r->readAll();
+    if (notRanged)
+        throw DownloadError(DownloadError::Kind::noRangeSupport);
+    if (!overlong && r->error() != QNetworkReply::NoError) {
+        if (!r->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
+            throw TransferError(r->errorString()); // e.g. a file location
+        if (r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 206)
+            throw DownloadError(DownloadError::Kind::noRangeSupport);
+        throw TransferError(r->errorString());
+    }
+    if (!r->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
+        throw DownloadError(DownloadError::Kind::noRangeSupport);
+    if (body.size() != expected)
+        throw DownloadError(DownloadError::Kind::shortChunk);
+    co_return body;
+}
+
+QCoro::Task<void> ModelDownloader::pause(std::chrono::milliseconds delay)
+{
+    QPointer<ModelDownloader> self(this);
+    co_await QCoro::sleepFor(delay);
+    if (!self)
+        throw Cancelled();
+}
+
+void ModelDownloader::setState(const State& state)
+{
+    if (state_ == state)
+        return;
+    state_ = state;
+    Q_EMIT stateChanged();
+    if (stateObserver_)
+        stateObserver_(state_);
+}
+
+QString ModelDownloader::sha256Hex(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw TransferError(file.errorString());
+    std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1)
+        throw TransferError(QStringLiteral("SHA-256 is not available"));
+    QByteArray buffer(hashReadSize, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = file.read(buffer.data(), buffer.size());
+        if (n < 0)
+            throw TransferError(file.errorString());
+        if (n == 0)
+            break;
+        EVP_DigestUpdate(context.get(), buffer.constData(), size_t(n));
+    }
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_DigestFinal_ex(context.get(), digest, &length);
+    return QString::fromLatin1(
+        QByteArray(reinterpret_cast<const char*>(digest), int(length)).toHex());
+}
+
+} // namespace quillmere

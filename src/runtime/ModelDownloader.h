@@ -1,0 +1,157 @@
+#pragma once
+
+#include "platform/UserFacingError.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+#include <chrono>
+#include <exception>
+#include <functional>
+#include <optional>
+
+namespace quillmere {
+
+// Keeps the models directory in line with the remote models manifest: an hourly background run
+// that installs every file this machine needs, and the download of the required files for
+// first-run setup. Each file arrives in ranged, resumable pieces and is verified by SHA-256.
+class ModelDownloader final : public QObject
+{
+    Q_OBJECT
+public:
+    struct Entry
+    {
+        QString file;
+        QString url;
+        qint64 bytes = 0;
+        QString sha256;
+        std::optional<int> minMemoryGiB;
+        std::optional<int> maxMemoryGiB;
+        std::optional<bool> required;
+        std::optional<QString> when;
+        friend bool operator==(const Entry&, const Entry&) = default;
+    };
+
+    struct State
+    {
+        enum class Kind { downloading, pausedForCall, failed, idle, finished };
+        Kind kind = Kind::idle;
+        QString file;    // downloading, pausedForCall
+        qint64 done = 0; // downloading, pausedForCall
+        qint64 total = 0;
+        QString message; // failed
+        friend bool operator==(const State&, const State&) = default;
+
+        static State downloading(QString file, qint64 done, qint64 total);
+        static State pausedForCall(QString file, qint64 done, qint64 total);
+        static State failed(QString message);
+        static State finished();
+    };
+
+    // A failure of first-run downloading, worded for the user.
+    class SetupFailure : public UserFacingError
+    {
+    public:
+        using UserFacingError::UserFacingError;
+    };
+
+    // The failures particular to a ranged download; their descriptions go inside longer
+    // messages.
+    class DownloadError : public UserFacingError
+    {
+    public:
+        enum class Kind { badManifest, noRangeSupport, shortChunk, checksumMismatch };
+        explicit DownloadError(Kind kind);
+        Kind kind() const { return kind_; }
+
+    private:
+        Kind kind_;
+    };
+
+    // A transport failure or a file error, with the platform's description.
+    class TransferError : public UserFacingError
+    {
+    public:
+        using UserFacingError::UserFacingError;
+    };
+
+    // The downloader went away (or its run was cancelled) while waiting.
+    class Cancelled : public std::exception
+    {
+    public:
+        const char* what() const noexcept override { return "The model download was cancelled."; }
+    };
+
+    struct Delays
+    {
+        std::chrono::milliseconds betweenRuns{3'600'000};
+        std::chrono::milliseconds callCheck{10'000};
+        std::chrono::milliseconds retryStep{15'000}; // waits of 1, 2, 3 and 4 steps
+    };
+
+    static constexpr qint64 pieceSize = 33'554'432;
+    static constexpr qint64 diskMargin = 2'147'483'648;
+
+    ModelDownloader(QString modelsDir, quint64 physicalMemory, QObject* parent = nullptr);
+    ~ModelDownloader() override;
+
+    const State& state() const { return state_; }
+    const QString& modelsDir() const { return modelsDir_; }
+    quint64 physicalMemory() const { return physicalMemory_; }
+
+    // Called on the main thread with the file name of each file a background run installs.
+    std::function<void(const QString&)> onInstalled;
+    // Asked before every piece; while true, downloads pause.
+    std::function<bool()> isCallLive = [] { return false; };
+
+    // Starts the background run once: it checks the manifest every hour until everything
+    // needed is installed.
+    void start();
+    // One background run; true when nothing is left to do.
+    QCoro::Task<bool> runOnce();
+    // Downloads the required files for first-run setup; throws SetupFailure.
+    using Progress = std::function<void(const QString& file, qint64 done, qint64 total)>;
+    QCoro::Task<void> downloadRequired(Progress progress);
+
+    static QList<Entry> needed(const QList<Entry>& entries, const QString& modelsDir,
+                               quint64 physicalMemory, bool requiredOnly, bool multilingual);
+    // The entries of a manifest; nullopt when it is unreadable.
+    static std::optional<QList<Entry>> parseManifest(const QByteArray& json);
+    // "QUILLMERE_MODELS_MANIFEST_URL" or the built-in location, read once per process.
+    static QUrl manifestURL();
+    // Lower-case hex SHA-256 of a file, read 8 MiB at a time; throws TransferError.
+    static QString sha256Hex(const QString& path);
+
+    // Tests shorten the waits, steer the manifest location and the free-space figure.
+    void setDelays(const Delays& delays) { delays_ = delays; }
+    void setManifestUrl(const QUrl& url) { manifestUrl_ = url; }
+    // Free bytes on the volume of a folder; nullopt when unknown (the check is then skipped).
+    std::function<std::optional<qint64>(const QString& folder)> freeSpace;
+
+Q_SIGNALS:
+    void stateChanged();
+
+private:
+    struct ManifestReply;
+
+    QCoro::Task<ManifestReply> fetchManifest();
+    QCoro::Task<void> download(const Entry& entry);
+    QCoro::Task<QByteArray> fetchPiece(const QUrl& url, qint64 offset, qint64 end);
+    QCoro::Task<void> pause(std::chrono::milliseconds delay);
+    void setState(const State& state);
+    qint64 remainingBytes(const QList<Entry>& entries) const;
+    QString filePath(const QString& file) const;
+
+    State state_;
+    QString modelsDir_;
+    quint64 physicalMemory_;
+    bool started_ = false;
+    Delays delays_;
+    std::optional<QUrl> manifestUrl_;
+    std::function<void(const State&)> stateObserver_;
+};
+
+} // namespace quillmere
