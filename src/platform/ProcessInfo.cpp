@@ -83,7 +83,26 @@ bool isRunningChild(qint64 pid)
 bool isAlive(qint64 pid)
 {
     Status status;
-    return readStatus(pid, status) && status.state != 'Z' && status.state != 'X';
+    if (!readStatus(pid, status))
+        return false;
+    if (status.state != 'Z' && status.state != 'X')
+        return true;
+    // A thread-group leader shows as a zombie while its other threads are still exiting, and
+    // the process's files (its sockets) are released only when the last of them is gone.
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile file(tasks.filePath(tid) + QStringLiteral("/stat"));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = file.readAll();
+        const int close = text.lastIndexOf(')');
+        if (close >= 0 && close + 2 < text.size()) {
+            const char state = text.at(close + 2);
+            if (state != 'Z' && state != 'X')
+                return true;
+        }
+    }
+    return false;
 }
 
 QString executablePath(qint64 pid)

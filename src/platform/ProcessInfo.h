@@ -11,7 +11,7 @@ namespace ProcessInfo {
 // True when `pid` is a child of this process that has not exited (a zombie counts as exited).
 bool isRunningChild(qint64 pid);
 
-// True when `pid` exists and has not exited.
+// True when `pid` exists and has not finished exiting (any of its threads still runs).
 bool isAlive(qint64 pid);
 
 // The resolved path of the process's executable; empty when it cannot be read or the file was

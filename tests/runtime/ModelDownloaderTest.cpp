@@ -286,21 +286,21 @@ TEST_F(ModelDownloaderTest, FailedPiecesGiveTheirDescriptionsAndAppendNothing)
     const struct
     {
         Fault fault;
+        int count;
         const char* description; // null: the platform's transport error
     } cases[] = {
-        {Fault::ignoreRange, "server didn't return the requested piece"},
-        {Fault::notFound, "server didn't return the requested piece"},
-        {Fault::shortPiece, "incomplete piece"},
-        {Fault::dropConnection, nullptr},
+        {Fault::ignoreRange, 5, "server didn't return the requested piece"},
+        {Fault::notFound, 5, "server didn't return the requested piece"},
+        {Fault::shortPiece, 5, "incomplete piece"},
+        // Qt may resend a request whose connection closed, so every request fails here.
+        {Fault::dropConnection, 1000, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(int(c.fault));
         QDir(models).removeRecursively();
         QDir().mkpath(models);
-        // Qt silently resends a request whose reused connection closes: start each case fresh.
-        HttpClient::shared().clearConnectionCache();
         serve({entry("f.bin", 2000)});
-        server.failNext(c.fault, 5);
+        server.failNext(c.fault, c.count);
         auto d = downloader();
         EXPECT_FALSE(test::await(d->runOnce()));
         ASSERT_EQ(d->state().kind, State::Kind::failed);
