@@ -112,11 +112,14 @@ QCoro::Task<bool> LiveIntentMatcher::matches(QString text, QStringList substring
 
 QCoro::Task<QList<LiveIntentMatcher::Vector>> LiveIntentMatcher::cachedExemplarVecs()
 {
-    if (exemplarVecs_)
-        co_return *exemplarVecs_;
+    // QCoro moves from an lvalue given to co_return, so the kept list is handed out as a copy.
+    if (exemplarVecs_) {
+        QList<Vector> kept = *exemplarVecs_;
+        co_return kept;
+    }
     if (exemplars_.isEmpty()) {
         exemplarVecs_.emplace();
-        co_return *exemplarVecs_;
+        co_return QList<Vector>{};
     }
 
     QPointer<LiveIntentMatcher> self(this);
