@@ -266,7 +266,7 @@ QCoro::Task<> PendingUpdateManager::fetchArchive(QUrl url, QString stagingDir, Q
     if (!file.open())
         throw PendingUpdateError::downloadFailed(file.errorString());
 
-    QNetworkReply* reply = UpdateRequests::get(network_, url);
+    QNetworkReply* reply = UpdateRequests::get(*network_, url);
     // Small pieces: a fast server would otherwise hand over tens of megabytes per readyRead,
     // and writing them would stall the window.
     reply->setReadBufferSize(1 << 20);
@@ -310,7 +310,7 @@ QCoro::Task<std::optional<QByteArray>> PendingUpdateManager::fetchSignature(QUrl
     // The signature sits next to the package: its path with ".sig" appended, query kept.
     QUrl url = packageURL;
     url.setPath(packageURL.path(QUrl::FullyEncoded) + QStringLiteral(".sig"), QUrl::TolerantMode);
-    QNetworkReply* reply = UpdateRequests::get(network_, url);
+    QNetworkReply* reply = UpdateRequests::get(*network_, url);
     co_await qCoro(reply).waitForFinished();
     ensureAlive(self);
     reply->deleteLater();

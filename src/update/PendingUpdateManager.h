@@ -95,7 +95,8 @@ private:
     void setState(State state);
 
     Environment environment_;
-    QNetworkAccessManager network_;
+    // A child, so that its replies go only after the guards of running requests are cleared.
+    QNetworkAccessManager* network_ = new QNetworkAccessManager(this);
     State state_;
     QDateTime scheduledInstallTime_;
     QTimer pollTimer_;

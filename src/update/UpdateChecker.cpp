@@ -89,7 +89,7 @@ QCoro::Task<> UpdateChecker::checkOnce()
     if (!environment_.policyURL)
         co_return;
     QPointer<UpdateChecker> self(this);
-    QNetworkReply* reply = UpdateRequests::get(network_, *environment_.policyURL);
+    QNetworkReply* reply = UpdateRequests::get(*network_, *environment_.policyURL);
     co_await qCoro(reply).waitForFinished();
     if (!self)
         co_return;

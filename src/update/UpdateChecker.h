@@ -125,7 +125,8 @@ private:
     static QString currentVersion();
 
     Environment environment_;
-    QNetworkAccessManager network_;
+    // A child, so that its replies go only after the guards of running requests are cleared.
+    QNetworkAccessManager* network_ = new QNetworkAccessManager(this);
     Status status_;
     std::optional<PolicyInfo> latestPolicy_;
     std::optional<NeedsNewerOS> needsNewerOS_;

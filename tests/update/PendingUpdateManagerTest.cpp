@@ -23,6 +23,7 @@
 #include <map>
 #include <mutex>
 #include <sys/stat.h>
+#include <thread>
 
 using namespace quillmere;
 
@@ -101,8 +102,12 @@ public:
     PackageServer()
     {
         http_.server().Get(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res) {
+            {
+                std::lock_guard lock(mutex_);
+                ++hits_[req.path];
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(delayMs.load()));
             std::lock_guard lock(mutex_);
-            ++hits_[req.path];
             const auto file = files_.find(req.path);
             if (file == files_.end()) {
                 res.status = 404;
@@ -129,6 +134,7 @@ public:
         return hits_[path];
     }
     QString url(const QString& path) const { return http_.url(path); }
+    std::atomic<int> delayMs = 0;
 
 private:
     test::LoopbackHttpServer http_;
@@ -538,6 +544,19 @@ TEST_F(PendingUpdateManagerTest, IgnoresRequestsItNeedNotOrMustNotServe)
     AppSpec next;
     next.version = "2.2";
     EXPECT_EQ(fetch(*manager, "2.2", publish("2.2", packageOf(next))).kind, State::Kind::staged);
+}
+
+TEST_F(PendingUpdateManagerTest, AManagerGoneDuringADownloadEndsItQuietly)
+{
+    const QString sha = publish("2.0", packageOf({}));
+    server.delayMs = 300;
+    auto manager = makeManager();
+    manager->downloadIfNeeded("2.0", packageURL("2.0"), sha);
+    test::waitUntil([&] { return server.hits("/releases/Quillmere-2.0.zip") == 1; });
+    manager.reset();
+    test::waitUntil([] { return false; }, 600);
+    server.delayMs = 0;
+    EXPECT_FALSE(QFile::exists(PendingUpdateManager::stagingDir() + "/extracted-2.0"));
 }
 
 TEST_F(PendingUpdateManagerTest, ReleaseScriptMakesAPackageTheAppAccepts)
