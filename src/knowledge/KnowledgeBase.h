@@ -1,0 +1,108 @@
+#pragma once
+
+#include "knowledge/KBError.h"
+#include "knowledge/ModelServerRequests.h"
+
+#include <QCoroTask>
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+
+#include <optional>
+
+class QNetworkAccessManager;
+
+namespace quillmere {
+
+class OnDemandModelServer;
+
+// One embedded passage of a document.
+struct GroundingChunk
+{
+    QUuid documentID;
+    QString source; // the document's display name; changed by rename
+    QString text;   // the passage with its leading "[title › heading] " label
+    Embedding vec;  // the embedding of `text` as a document
+    friend bool operator==(const GroundingChunk&, const GroundingChunk&) = default;
+};
+
+// The searchable index of the user's documents, in memory, with one cache file per document so
+// that the next launch gets the embeddings back without the embedding server. It lives on the
+// main thread; its coroutines interleave only where they wait (a server start, an HTTP exchange),
+// so an ingest appends a document's passages in one step at its end.
+class KnowledgeBase : public QObject
+{
+    Q_OBJECT
+public:
+    using KBError = quillmere::KBError;
+
+    static constexpr double highConfidence = 0.6;
+    static constexpr double lowConfidence = 0.35;
+    // The passage rules below; a cache file made under other rules is rebuilt.
+    static constexpr int chunkVersion = 4;
+
+    KnowledgeBase(OnDemandModelServer* embedServer, OnDemandModelServer* genServer,
+                  OnDemandModelServer* rerankServer = nullptr, QObject* parent = nullptr);
+    ~KnowledgeBase() override;
+
+    const QList<GroundingChunk>& chunks() const { return chunks_; }
+    OnDemandModelServer* embedServer() const { return embedServer_; }
+    OnDemandModelServer* genServer() const { return genServer_; }
+    // Absent until the rerank model is installed; each step reads it when it runs.
+    OnDemandModelServer* rerankServer() const { return rerankServer_; }
+    void setRerankServer(OnDemandModelServer* server) { rerankServer_ = server; }
+    // The languages questions are also rendered into for searching; ["en"] until set.
+    const QStringList& searchLanguages() const { return searchLanguages_; }
+    void setSearchLanguages(const QStringList& languages) { searchLanguages_ = languages; }
+
+    // --- Index and cache ---
+    // Adds the passages of one document, from its cache file when that matches the text, else
+    // cut, embedded one passage at a time and cached. Never replaces: remove first.
+    QCoro::Task<void> ingest(QString text, QString source, QUuid documentID);
+    void remove(const QUuid& documentID);
+    void rename(const QUuid& documentID, const QString& name);
+
+    // SHA-256 of the UTF-8 text as 64 lower-case hex digits.
+    static QString hash(const QString& text);
+    // QUILLMERE_KB_CACHE_DIR when set (even empty), else <AppData>/Quillmere/knowledge-base-cache;
+    // fixed at first use and created then.
+    static QString cacheDir();
+    static QString cacheFile(const QUuid& documentID);
+    static void deleteCache(const QUuid& documentID);
+
+    // --- Model-server requests ---
+    // The plain operations acquire the server around one request; the loaded ones expect the
+    // caller to hold it.
+    QCoro::Task<Embedding> embed(QString text, QString kind);
+    QCoro::Task<Embedding> embedLoaded(QString text, QString kind, std::stop_token stop = {});
+    QCoro::Task<QList<ModelServerRequests::RerankPair>>
+    rerankRequest(int port, QString query, QStringList documents, std::stop_token stop = {});
+    QCoro::Task<QString> generate(QString prompt, int maxTokens);
+    QCoro::Task<QString> generateLoaded(QString prompt, int maxTokens, std::stop_token stop = {});
+    QCoro::Task<QString> generateJSON(QString prompt, QJsonObject schema, int maxTokens);
+
+    // --- Passage chunking (pure) ---
+    static QString documentTitle(const QString& text, const QString& source);
+    static QStringList sentenceChunks(const QString& text, const QString& title);
+    static QStringList paragraphBlocks(const QString& text);
+    static std::optional<QString> sectionHeading(const QString& block);
+    static std::optional<QStringList> markdownTableRowChunks(const QString& block);
+    static QStringList cells(const QString& line);
+    static QString firstSentence(const QString& block);
+    static QStringList splitSentences(const QString& text);
+    static QStringList splitOverlong(const QString& sentence);
+    static QStringList sentenceChunksWithinBlock(const QString& block, const QString& contextLabel);
+
+private:
+    OnDemandModelServer* embedServer_;
+    OnDemandModelServer* genServer_;
+    OnDemandModelServer* rerankServer_;
+    QNetworkAccessManager* network_;
+    QList<GroundingChunk> chunks_;
+    QStringList searchLanguages_{QStringLiteral("en")};
+};
+
+} // namespace quillmere

@@ -1,0 +1,215 @@
+#include "knowledge/ModelServerRequests.h"
+
+#include <QCoroNetworkReply>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkRequest>
+#include <QPointer>
+
+#include <memory>
+#include <optional>
+
+namespace quillmere::ModelServerRequests {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct Reply
+{
+    int status = -1;
+    QByteArray body;
+};
+
+struct ReplyDeleter
+{
+    void operator()(QNetworkReply* reply) const { reply->deleteLater(); }
+};
+
+// One POST with a JSON body; returns status and body whatever the status, or throws
+// TransportError when no HTTP reply came.
+QCoro::Task<Reply> post(QNetworkAccessManager* network, int port, QString path, QJsonObject body,
+                        std::chrono::milliseconds timeout, std::stop_token stop)
+{
+    QNetworkRequest request(QUrl(u"http://127.0.0.1:%1%2"_s.arg(port).arg(path)));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, u"application/json"_s);
+    request.setTransferTimeout(int(timeout.count()));
+    std::unique_ptr<QNetworkReply, ReplyDeleter> reply(
+        network->post(request, QJsonDocument(body).toJson(QJsonDocument::Compact)));
+    QPointer<QNetworkReply> guard(reply.get());
+    std::stop_callback abortOnStop(stop, [guard] {
+        if (guard)
+            guard->abort();
+    });
+    co_await reply.get();
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid()) {
+        const auto code = reply->error() == QNetworkReply::NoError
+                              ? QNetworkReply::UnknownNetworkError
+                              : reply->error();
+        throw TransportError(code, reply->errorString());
+    }
+    co_return Reply{status.toInt(), reply->readAll()};
+}
+
+std::optional<QJsonDocument> parse(const QByteArray& body)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
+    if (error.error != QJsonParseError::NoError)
+        return std::nullopt;
+    return document;
+}
+
+Embedding readEmbedding(const Reply& reply)
+{
+    const auto bad = [&] { return KBError::badResponse(u"embed"_s, reply.status, reply.body); };
+    const auto document = parse(reply.body);
+    if (!document || !document->isArray() || document->array().isEmpty())
+        throw bad();
+    const QJsonValue first = document->array().first();
+    if (!first.isObject() || !first.toObject().value(u"embedding"_s).isArray())
+        throw bad();
+    QJsonArray values = first.toObject().value(u"embedding"_s).toArray();
+    // The nested form holds one row per input.
+    if (!values.isEmpty() && values.first().isArray())
+        values = values.first().toArray();
+    Embedding embedding;
+    embedding.reserve(values.size());
+    for (const QJsonValue& value : values) {
+        if (value.isDouble())
+            embedding.push_back(float(value.toDouble()));
+    }
+    return embedding;
+}
+
+QList<RerankPair> readRerank(const Reply& reply, qsizetype documentCount)
+{
+    const auto document = parse(reply.body);
+    if (!document || !document->isObject()
+        || !document->object().value(u"results"_s).isArray())
+        throw KBError::badResponse(u"rerank"_s, reply.status, reply.body);
+    QList<RerankPair> pairs;
+    for (const QJsonValue& value : document->object().value(u"results"_s).toArray()) {
+        const QJsonObject result = value.toObject();
+        const QJsonValue index = result.value(u"index"_s);
+        const QJsonValue score = result.value(u"relevance_score"_s);
+        if (!index.isDouble() || !score.isDouble())
+            continue;
+        const double i = index.toDouble();
+        if (i != std::floor(i) || i < 0 || i >= double(documentCount))
+            continue;
+        pairs.append({int(i), score.toDouble()});
+    }
+    return pairs;
+}
+
+QString readContent(const Reply& reply, const QString& context)
+{
+    const auto bad = [&] { return KBError::badResponse(context, reply.status, reply.body); };
+    const auto document = parse(reply.body);
+    if (!document || !document->isObject())
+        throw bad();
+    const QJsonValue choices = document->object().value(u"choices"_s);
+    if (!choices.isArray() || choices.toArray().isEmpty() || !choices.toArray().first().isObject())
+        throw bad();
+    const QJsonValue message = choices.toArray().first().toObject().value(u"message"_s);
+    if (!message.isObject() || !message.toObject().value(u"content"_s).isString())
+        throw bad();
+    return message.toObject().value(u"content"_s).toString();
+}
+
+QJsonObject chatBody(const QString& prompt, int maxTokens)
+{
+    return QJsonObject{
+        {u"messages"_s,
+         QJsonArray{QJsonObject{{u"role"_s, u"user"_s},
+                                {u"content"_s, prompt}}}},
+        {u"max_tokens"_s, maxTokens},
+        {u"temperature"_s, 0.0}};
+}
+
+QJsonObject schemaChatBody(const QString& prompt, int maxTokens, const QJsonObject& schema,
+                           const QString& schemaName)
+{
+    QJsonObject body = chatBody(prompt, maxTokens);
+    body.insert(u"response_format"_s,
+                QJsonObject{{u"type"_s, u"json_schema"_s},
+                            {u"json_schema"_s,
+                             QJsonObject{{u"name"_s, schemaName}, {u"schema"_s, schema}}}});
+    return body;
+}
+
+bool isWhitespaceOrLineBreak(QChar c)
+{
+    const char16_t u = c.unicode();
+    return c.category() == QChar::Separator_Space || u == 0x09 || (u >= 0x0A && u <= 0x0D)
+           || u == 0x85 || u == 0x2028 || u == 0x2029;
+}
+
+QString trimmed(const QString& text)
+{
+    qsizetype start = 0, end = text.size();
+    while (start < end && isWhitespaceOrLineBreak(text[start]))
+        ++start;
+    while (end > start && isWhitespaceOrLineBreak(text[end - 1]))
+        --end;
+    return text.mid(start, end - start);
+}
+
+} // namespace
+
+QNetworkAccessManager* createNetworkAccess(QObject* parent)
+{
+    auto* network = new QNetworkAccessManager(parent);
+    network->setProxy(QNetworkProxy::NoProxy);
+    return network;
+}
+
+QCoro::Task<Embedding> embedding(QNetworkAccessManager* network, int port, QString text,
+                                 QString kind, std::stop_token stop)
+{
+    const QString prefix = kind == u"query" ? u"search_query: "_s
+                                            : u"search_document: "_s;
+    // Built before the await: GCC cannot keep an initializer list alive across it.
+    QJsonObject body;
+    body.insert(u"content"_s, prefix + text);
+    const Reply reply =
+        co_await post(network, port, u"/embedding"_s, body, defaultTimeout, stop);
+    co_return readEmbedding(reply);
+}
+
+QCoro::Task<QList<RerankPair>> rerank(QNetworkAccessManager* network, int port, QString query,
+                                      QStringList documents, std::stop_token stop)
+{
+    QJsonObject body;
+    body.insert(u"query"_s, query);
+    body.insert(u"documents"_s, QJsonArray::fromStringList(documents));
+    const Reply reply =
+        co_await post(network, port, u"/v1/rerank"_s, body, defaultTimeout, stop);
+    co_return readRerank(reply, documents.size());
+}
+
+QCoro::Task<QString> chatCompletion(QNetworkAccessManager* network, int port, QString prompt,
+                                    int maxTokens, std::stop_token stop)
+{
+    const QJsonObject body = chatBody(prompt, maxTokens);
+    const Reply reply =
+        co_await post(network, port, u"/v1/chat/completions"_s, body, defaultTimeout, stop);
+    co_return trimmed(readContent(reply, u"generate"_s));
+}
+
+QCoro::Task<QString> chatCompletionJSON(QNetworkAccessManager* network, int port, QString prompt,
+                                        QJsonObject schema, QString schemaName, int maxTokens,
+                                        QString context, std::chrono::milliseconds timeout,
+                                        std::stop_token stop)
+{
+    const QJsonObject body = schemaChatBody(prompt, maxTokens, schema, schemaName);
+    const Reply reply = co_await post(network, port, u"/v1/chat/completions"_s, body,
+                                      timeout, stop);
+    co_return readContent(reply, context);
+}
+
+} // namespace quillmere::ModelServerRequests
