@@ -37,8 +37,8 @@ constexpr int recognitionDeadlineMs = 120000;
 bool isWhitespaceOrLineBreak(QChar c)
 {
     const char16_t u = c.unicode();
-    return c.category() == QChar::Separator_Space || u == 0x09 || (u >= 0x0A && u <= 0x0D)
-           || u == 0x85 || u == 0x2028 || u == 0x2029;
+    return c.category() == QChar::Separator_Space || u == 0x09 || (u >= 0x0A && u <= 0x0D) ||
+           u == 0x85 || u == 0x2028 || u == 0x2029;
 }
 
 QString trimmedWhitespaceAndLineBreaks(const QString& text)
@@ -54,9 +54,8 @@ QString trimmedWhitespaceAndLineBreaks(const QString& text)
 void silencePoppler()
 {
     static std::once_flag once;
-    std::call_once(once, [] {
-        poppler::set_debug_error_function([](const std::string&, void*) {}, nullptr);
-    });
+    std::call_once(
+        once, [] { poppler::set_debug_error_function([](const std::string&, void*) {}, nullptr); });
 }
 
 QString fromUstring(const poppler::ustring& text)
@@ -122,8 +121,7 @@ QString ocrText(const poppler::page& page)
 
 ExtractionError::ExtractionError(Kind kind, QString payload, QString message)
     : UserFacingError(std::move(message)), kind_(kind), payload_(std::move(payload))
-{
-}
+{}
 
 ExtractionError ExtractionError::unsupportedType(const QString& extension)
 {
@@ -161,8 +159,8 @@ const QStringList& supportedContentTypes()
 
 const QSet<QString>& supportedExtensions()
 {
-    static const QSet<QString> extensions{QStringLiteral("pdf"), QStringLiteral("rtf"),
-                                          QStringLiteral("txt"), QStringLiteral("md"),
+    static const QSet<QString> extensions{QStringLiteral("pdf"),  QStringLiteral("rtf"),
+                                          QStringLiteral("txt"),  QStringLiteral("md"),
                                           QStringLiteral("docx"), QStringLiteral("doc")};
     return extensions;
 }

@@ -31,7 +31,8 @@ private:
     QString payload_;
 };
 
-// MIME types for file pickers, in the order PDF, RTF, plain text, text, UTF-8 plain text, docx, doc.
+// MIME types for file pickers, in the order PDF, RTF, plain text, text, UTF-8 plain text, docx,
+// doc.
 const QStringList& supportedContentTypes();
 // Lower-case extensions: pdf, rtf, txt, md, docx, doc.
 const QSet<QString>& supportedExtensions();

@@ -11,15 +11,15 @@ constexpr qsizetype bodyBytesShown = 500;
 } // namespace
 
 KBError::KBError(QString context, int status, QString body)
-    : UserFacingError(context + QStringLiteral(" got HTTP ") + QString::number(status)
-                      + QStringLiteral(": ") + body),
+    : UserFacingError(context + QStringLiteral(" got HTTP ") + QString::number(status) +
+                      QStringLiteral(": ") + body),
       context_(std::move(context)), status_(status), body_(std::move(body))
-{
-}
+{}
 
 KBError KBError::badResponse(const QString& context, int status, const QByteArray& body)
 {
-    const auto text = StrictUtf8::decode(QByteArrayView(body).first(std::min(body.size(), bodyBytesShown)));
+    const auto text =
+        StrictUtf8::decode(QByteArrayView(body).first(std::min(body.size(), bodyBytesShown)));
     QString shown;
     if (text)
         shown = *text;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "knowledge/GroundingChunk.h"
 #include "knowledge/KBError.h"
 #include "knowledge/ModelServerRequests.h"
 
@@ -18,16 +19,6 @@ class QNetworkAccessManager;
 namespace quillmere {
 
 class OnDemandModelServer;
-
-// One embedded passage of a document.
-struct GroundingChunk
-{
-    QUuid documentID;
-    QString source; // the document's display name; changed by rename
-    QString text;   // the passage with its leading "[title › heading] " label
-    Embedding vec;  // the embedding of `text` as a document
-    friend bool operator==(const GroundingChunk&, const GroundingChunk&) = default;
-};
 
 // The searchable index of the user's documents, in memory, with one cache file per document so
 // that the next launch gets the embeddings back without the embedding server. It lives on the

@@ -1,6 +1,8 @@
 // Passage chunking: how a document's text is cut into labelled passages.
 #include "knowledge/KnowledgeBase.h"
 
+#include "knowledge/TextLength.h"
+
 #include <QRegularExpression>
 #include <QTextBoundaryFinder>
 
@@ -34,8 +36,7 @@ bool isWhitespaceOrLineBreak(QChar c)
     return isSpaceOrTab(c) || (u >= 0x0A && u <= 0x0D) || u == 0x85 || u == 0x2028 || u == 0x2029;
 }
 
-template<typename Predicate>
-QString trimmedBy(QStringView text, Predicate drop)
+template <typename Predicate> QString trimmedBy(QStringView text, Predicate drop)
 {
     qsizetype start = 0, end = text.size();
     while (start < end && drop(text[start]))
@@ -55,7 +56,8 @@ QString trimmedAll(QStringView text)
     return trimmedBy(text, isWhitespaceOrLineBreak);
 }
 
-// Characters as the user sees them: a base with its combining marks counts once.
+// Characters as the user sees them, with a shortcut for text that holds no combining marks
+// (chunking counts every sentence and passage).
 qsizetype characterCount(const QString& text)
 {
     bool simple = true;
@@ -65,13 +67,7 @@ qsizetype characterCount(const QString& text)
             break;
         }
     }
-    if (simple)
-        return text.size();
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype count = 0;
-    while (finder.toNextBoundary() != -1)
-        ++count;
-    return count;
+    return simple ? text.size() : graphemeCount(text);
 }
 
 // The first `count` characters.
@@ -134,9 +130,8 @@ QString KnowledgeBase::documentTitle(const QString& rawText, const QString& sour
         for (qsizetype i = 0; i < std::min<qsizetype>(lines.size(), 30); ++i) {
             if (!lines[i].startsWith(QStringLiteral("title:")))
                 continue;
-            const QString value = trimmedBy(trimmed(QStringView(lines[i]).mid(6)), [](QChar c) {
-                return c == u'"' || c == u'\'';
-            });
+            const QString value = trimmedBy(trimmed(QStringView(lines[i]).mid(6)),
+                                            [](QChar c) { return c == u'"' || c == u'\''; });
             if (!value.isEmpty())
                 return characterPrefix(value, titleLength);
             break;
@@ -176,9 +171,10 @@ QStringList KnowledgeBase::sentenceChunks(const QString& rawText, const QString&
     for (const QString& block : paragraphBlocks(withUnixLineEnds(rawText))) {
         if (const auto blockHeading = sectionHeading(block))
             heading = *blockHeading;
-        const QString label = !heading.isEmpty() && heading != title
-                                  ? QLatin1Char('[') + title + labelSeparator + heading + QStringLiteral("] ")
-                                  : QLatin1Char('[') + title + QStringLiteral("] ");
+        const QString label =
+            !heading.isEmpty() && heading != title
+                ? QLatin1Char('[') + title + labelSeparator + heading + QStringLiteral("] ")
+                : QLatin1Char('[') + title + QStringLiteral("] ");
         QStringList blockPassages;
         if (const auto rows = markdownTableRowChunks(block)) {
             blockPassages = *rows;
@@ -344,7 +340,8 @@ QStringList KnowledgeBase::splitOverlong(const QString& sentence)
     return pieces;
 }
 
-QStringList KnowledgeBase::sentenceChunksWithinBlock(const QString& block, const QString& contextLabel)
+QStringList KnowledgeBase::sentenceChunksWithinBlock(const QString& block,
+                                                     const QString& contextLabel)
 {
     const QString text = collapsedWhitespace(block);
     if (text.isEmpty())

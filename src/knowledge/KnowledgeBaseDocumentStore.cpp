@@ -33,7 +33,8 @@ QString computeRootDir()
 void makeDocumentDir(const QString& dir)
 {
     if (!QDir().mkpath(dir))
-        throw StoreError(QStringLiteral("The folder \"%1\" couldn't be created.").arg(dir).toStdString());
+        throw StoreError(
+            QStringLiteral("The folder \"%1\" couldn't be created.").arg(dir).toStdString());
 }
 
 std::optional<StoredMetadata> readMetadata(const QString& path)
@@ -113,7 +114,8 @@ QString persistPastedText(const QString& text, const QString& name, const QUuid&
     const QString dir = documentDir(id);
     makeDocumentDir(dir);
     const QString baseName = name.isEmpty() ? pastedTextName : name;
-    const QString target = dir + QLatin1Char('/') + safeFileBaseName(baseName) + QStringLiteral(".txt");
+    const QString target =
+        dir + QLatin1Char('/') + safeFileBaseName(baseName) + QStringLiteral(".txt");
     QString error;
     if (!AtomicFile::write(target, text.toUtf8(), &error))
         throw StoreError(error.toStdString());

@@ -88,8 +88,7 @@ Embedding readEmbedding(const Reply& reply)
 QList<RerankPair> readRerank(const Reply& reply, qsizetype documentCount)
 {
     const auto document = parse(reply.body);
-    if (!document || !document->isObject()
-        || !document->object().value(u"results"_s).isArray())
+    if (!document || !document->isObject() || !document->object().value(u"results"_s).isArray())
         throw KBError::badResponse(u"rerank"_s, reply.status, reply.body);
     QList<RerankPair> pairs;
     for (const QJsonValue& value : document->object().value(u"results"_s).toArray()) {
@@ -124,9 +123,7 @@ QString readContent(const Reply& reply, const QString& context)
 QJsonObject chatBody(const QString& prompt, int maxTokens)
 {
     return QJsonObject{
-        {u"messages"_s,
-         QJsonArray{QJsonObject{{u"role"_s, u"user"_s},
-                                {u"content"_s, prompt}}}},
+        {u"messages"_s, QJsonArray{QJsonObject{{u"role"_s, u"user"_s}, {u"content"_s, prompt}}}},
         {u"max_tokens"_s, maxTokens},
         {u"temperature"_s, 0.0}};
 }
@@ -145,8 +142,8 @@ QJsonObject schemaChatBody(const QString& prompt, int maxTokens, const QJsonObje
 bool isWhitespaceOrLineBreak(QChar c)
 {
     const char16_t u = c.unicode();
-    return c.category() == QChar::Separator_Space || u == 0x09 || (u >= 0x0A && u <= 0x0D)
-           || u == 0x85 || u == 0x2028 || u == 0x2029;
+    return c.category() == QChar::Separator_Space || u == 0x09 || (u >= 0x0A && u <= 0x0D) ||
+           u == 0x85 || u == 0x2028 || u == 0x2029;
 }
 
 QString trimmed(const QString& text)
@@ -171,13 +168,11 @@ QNetworkAccessManager* createNetworkAccess(QObject* parent)
 QCoro::Task<Embedding> embedding(QNetworkAccessManager* network, int port, QString text,
                                  QString kind, std::stop_token stop)
 {
-    const QString prefix = kind == u"query" ? u"search_query: "_s
-                                            : u"search_document: "_s;
+    const QString prefix = kind == u"query" ? u"search_query: "_s : u"search_document: "_s;
     // Built before the await: GCC cannot keep an initializer list alive across it.
     QJsonObject body;
     body.insert(u"content"_s, prefix + text);
-    const Reply reply =
-        co_await post(network, port, u"/embedding"_s, body, defaultTimeout, stop);
+    const Reply reply = co_await post(network, port, u"/embedding"_s, body, defaultTimeout, stop);
     co_return readEmbedding(reply);
 }
 
@@ -187,8 +182,7 @@ QCoro::Task<QList<RerankPair>> rerank(QNetworkAccessManager* network, int port, 
     QJsonObject body;
     body.insert(u"query"_s, query);
     body.insert(u"documents"_s, QJsonArray::fromStringList(documents));
-    const Reply reply =
-        co_await post(network, port, u"/v1/rerank"_s, body, defaultTimeout, stop);
+    const Reply reply = co_await post(network, port, u"/v1/rerank"_s, body, defaultTimeout, stop);
     co_return readRerank(reply, documents.size());
 }
 
@@ -207,8 +201,8 @@ QCoro::Task<QString> chatCompletionJSON(QNetworkAccessManager* network, int port
                                         std::stop_token stop)
 {
     const QJsonObject body = schemaChatBody(prompt, maxTokens, schema, schemaName);
-    const Reply reply = co_await post(network, port, u"/v1/chat/completions"_s, body,
-                                      timeout, stop);
+    const Reply reply =
+        co_await post(network, port, u"/v1/chat/completions"_s, body, timeout, stop);
     co_return readContent(reply, context);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "knowledge/Embedding.h"
 #include "knowledge/KBError.h"
 #include "platform/UserFacingError.h"
 
@@ -12,14 +13,11 @@
 
 #include <chrono>
 #include <stop_token>
-#include <vector>
 
 class QNetworkAccessManager;
 class QObject;
 
 namespace quillmere {
-
-using Embedding = std::vector<float>;
 
 // The request and reply bodies of a local llama-server's "/embedding", "/v1/rerank" and
 // "/v1/chat/completions", one POST each to 127.0.0.1. The HTTP status is never examined: a reply
@@ -33,8 +31,7 @@ class TransportError : public UserFacingError
 public:
     TransportError(QNetworkReply::NetworkError code, const QString& description)
         : UserFacingError(description), code_(code)
-    {
-    }
+    {}
     QNetworkReply::NetworkError code() const { return code_; }
     bool cancelled() const { return code_ == QNetworkReply::OperationCanceledError; }
 

@@ -40,8 +40,8 @@ QByteArray readMainPart(const QString& filePath)
     }
     zip_stat_t stat;
     zip_stat_init(&stat);
-    if (zip_stat(archive.get(), "word/document.xml", 0, &stat) != 0
-        || !(stat.valid & ZIP_STAT_SIZE))
+    if (zip_stat(archive.get(), "word/document.xml", 0, &stat) != 0 ||
+        !(stat.valid & ZIP_STAT_SIZE))
         throw ReadError("the file is not a Word document");
     if (stat.size > maximumPartSize)
         throw ReadError("the document is too large");
@@ -72,8 +72,8 @@ QString plainText(const QString& filePath)
     const QByteArray xml = readMainPart(filePath);
     QXmlStreamReader reader(xml);
     QString out;
-    int runDepth = 0;         // inside w:r
-    int skippedDepth = 0;     // inside an element whose text is not shown
+    int runDepth = 0;     // inside w:r
+    int skippedDepth = 0; // inside an element whose text is not shown
     bool inText = false;
     while (!reader.atEnd()) {
         const auto token = reader.readNext();
@@ -87,8 +87,8 @@ QString plainText(const QString& filePath)
             if (reader.namespaceUri() == compatibilityNamespace && name == u"Fallback") {
                 // The fallback repeats the text of the preferred choice.
                 skippedDepth = 1;
-            } else if (word && (name == u"delText" || name == u"instrText" || name == u"pPr"
-                                || name == u"rPr" || name == u"sectPr")) {
+            } else if (word && (name == u"delText" || name == u"instrText" || name == u"pPr" ||
+                                name == u"rPr" || name == u"sectPr")) {
                 skippedDepth = 1;
             } else if (word && name == u"r") {
                 ++runDepth;

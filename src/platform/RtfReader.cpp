@@ -15,26 +15,55 @@ namespace {
 // Destinations whose content is never part of the document's running text.
 const QSet<QByteArray>& hiddenDestinations()
 {
-    static const QSet<QByteArray> names{
-        "fonttbl",   "colortbl",  "stylesheet", "info",    "pict",       "listtable",
-        "listoverridetable",      "revtbl",     "rsidtbl", "generator",  "xmlnstbl",
-        "themedata", "colorschememapping",      "datastore",             "latentstyles",
-        "fldinst",   "header",    "headerl",    "headerr", "headerf",    "footer",
-        "footerl",   "footerr",   "footerf",    "footnote", "objdata",   "nonshppict",
-        "pntxta",    "pntxtb",    "xe",         "tc",      "template",   "docvar",
-        "filetbl",   "mmathPr",   "pgdsctbl",   "protusertbl"};
+    static const QSet<QByteArray> names{"fonttbl",
+                                        "colortbl",
+                                        "stylesheet",
+                                        "info",
+                                        "pict",
+                                        "listtable",
+                                        "listoverridetable",
+                                        "revtbl",
+                                        "rsidtbl",
+                                        "generator",
+                                        "xmlnstbl",
+                                        "themedata",
+                                        "colorschememapping",
+                                        "datastore",
+                                        "latentstyles",
+                                        "fldinst",
+                                        "header",
+                                        "headerl",
+                                        "headerr",
+                                        "headerf",
+                                        "footer",
+                                        "footerl",
+                                        "footerr",
+                                        "footerf",
+                                        "footnote",
+                                        "objdata",
+                                        "nonshppict",
+                                        "pntxta",
+                                        "pntxtb",
+                                        "xe",
+                                        "tc",
+                                        "template",
+                                        "docvar",
+                                        "filetbl",
+                                        "mmathPr",
+                                        "pgdsctbl",
+                                        "protusertbl"};
     return names;
 }
 
 QString special(const QByteArray& word)
 {
     static const QHash<QByteArray, QString> map{
-        {"par", QStringLiteral("\n")},        {"line", QStringLiteral("\n")},
-        {"sect", QStringLiteral("\n")},       {"page", QStringLiteral("\n")},
-        {"row", QStringLiteral("\n")},        {"tab", QStringLiteral("\t")},
-        {"cell", QStringLiteral("\t")},       {"emdash", QStringLiteral("\u2014")},
-        {"endash", QStringLiteral("\u2013")}, {"bullet", QStringLiteral("\u2022")},
-        {"lquote", QStringLiteral("\u2018")}, {"rquote", QStringLiteral("\u2019")},
+        {"par", QStringLiteral("\n")},           {"line", QStringLiteral("\n")},
+        {"sect", QStringLiteral("\n")},          {"page", QStringLiteral("\n")},
+        {"row", QStringLiteral("\n")},           {"tab", QStringLiteral("\t")},
+        {"cell", QStringLiteral("\t")},          {"emdash", QStringLiteral("\u2014")},
+        {"endash", QStringLiteral("\u2013")},    {"bullet", QStringLiteral("\u2022")},
+        {"lquote", QStringLiteral("\u2018")},    {"rquote", QStringLiteral("\u2019")},
         {"ldblquote", QStringLiteral("\u201C")}, {"rdblquote", QStringLiteral("\u201D")},
         {"emspace", QStringLiteral("\u2003")},   {"enspace", QStringLiteral("\u2002")},
         {"qmspace", QStringLiteral("\u2005")},   {"zwj", QStringLiteral("\u200D")},
@@ -220,7 +249,8 @@ private:
         bool hasParameter = false;
         long long parameter = 0;
         bool negative = false;
-        if (i_ < n && data_[i_] == '-' && i_ + 1 < n && data_[i_ + 1] >= '0' && data_[i_ + 1] <= '9') {
+        if (i_ < n && data_[i_] == '-' && i_ + 1 < n && data_[i_ + 1] >= '0' &&
+            data_[i_ + 1] <= '9') {
             negative = true;
             ++i_;
         }
@@ -269,7 +299,10 @@ private:
             return;
         }
         if (word == "mac" || word == "pc" || word == "pca" || word == "ansi") {
-            setCodePage(codePage, word == "mac" ? 10000 : word == "pc" ? 437 : word == "pca" ? 850 : 1252);
+            setCodePage(codePage, word == "mac"   ? 10000
+                                  : word == "pc"  ? 437
+                                  : word == "pca" ? 850
+                                                  : 1252);
             return;
         }
         const QString s = special(word);

@@ -3,11 +3,11 @@
 #include "support/TestEnvironment.h"
 
 #include <QDir>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QFile>
 #include <QFont>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QPainter>
 #include <QPdfWriter>
 
@@ -84,7 +84,8 @@ QString writeDocx(const QString& name, const QByteArray& documentXml)
 {
     const QString path = tempFile(name);
     int error = 0;
-    zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    zip_t* archive =
+        zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
     EXPECT_NE(archive, nullptr);
     static const char contentTypes[] =
         R"(<?xml version="1.0"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"/>)";
@@ -102,8 +103,8 @@ QByteArray wordDocument(const QByteArray& body)
 {
     return R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
            R"(<w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main")"
-           R"( xmlns:mc="http://schemas.openxmlformats.org/markup-compatibility/2006"><w:body>)"
-           + body + "</w:body></w:document>";
+           R"( xmlns:mc="http://schemas.openxmlformats.org/markup-compatibility/2006"><w:body>)" +
+           body + "</w:body></w:document>";
 }
 
 ExtractionError::Kind failureOf(const QString& path, QString* message = nullptr)
@@ -150,11 +151,15 @@ TEST(DocumentTextExtractor, BadFilesGiveTheirErrors)
         {"truncated pdf", writeFile(QStringLiteral("cut.pdf"), pdfStart),
          ExtractionError::Kind::readFailed, "Couldn't read this document: not a valid PDF"},
         {"empty text", writeFile(QStringLiteral("empty.txt"), ""),
-         ExtractionError::Kind::emptyContent, "This document doesn't contain any extractable text."},
+         ExtractionError::Kind::emptyContent,
+         "This document doesn't contain any extractable text."},
         {"blank markdown", writeFile(QStringLiteral("blank.md"), "---\ntitle: x\n---\n  \n\t\n"),
-         ExtractionError::Kind::emptyContent, "This document doesn't contain any extractable text."},
-        {"whitespace-only pdf", writeTextPdf(QStringLiteral("blank.pdf"), {{QStringLiteral("   ")}}),
-         ExtractionError::Kind::emptyContent, "This document doesn't contain any extractable text."},
+         ExtractionError::Kind::emptyContent,
+         "This document doesn't contain any extractable text."},
+        {"whitespace-only pdf",
+         writeTextPdf(QStringLiteral("blank.pdf"), {{QStringLiteral("   ")}}),
+         ExtractionError::Kind::emptyContent,
+         "This document doesn't contain any extractable text."},
         {"docx that is no zip", writeFile(QStringLiteral("fake.docx"), "plain words"),
          ExtractionError::Kind::readFailed, nullptr},
         {"zip without a document", writeDocx(QStringLiteral("nodoc.docx"), {}),
@@ -196,9 +201,9 @@ TEST(DocumentTextExtractor, PdfPagesAreJoinedByAnEmptyLine)
 
 TEST(DocumentTextExtractor, ScannedPageIsRecognised)
 {
-    const QString path = writeScannedPdf(QStringLiteral("scan.pdf"),
-                                         {QStringLiteral("Quarterly pricing"),
-                                          QStringLiteral("Enterprise plan")});
+    const QString path =
+        writeScannedPdf(QStringLiteral("scan.pdf"),
+                        {QStringLiteral("Quarterly pricing"), QStringLiteral("Enterprise plan")});
     const QString text = extractText(path).toLower();
     EXPECT_TRUE(text.contains(QStringLiteral("quarterly"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("pricing"))) << text.toStdString();
@@ -216,13 +221,15 @@ TEST(DocumentTextExtractor, PlainTextEncodingsAndExtensions)
         QString expected;
     } cases[] = {
         {"utf-8 with a byte-order mark",
-         writeFile(QStringLiteral("notes.txt"), "\xEF\xBB\xBF" "Caf\xC3\xA9 menu\n"),
+         writeFile(QStringLiteral("notes.txt"), "\xEF\xBB\xBF"
+                                                "Caf\xC3\xA9 menu\n"),
          QStringLiteral("Café menu")},
         {"latin-1 that is not utf-8", writeFile(QStringLiteral("old.txt"), "Caf\xE9 cr\xE8me"),
          QStringLiteral("Café crème")},
         {"no extension is plain text", writeFile(QStringLiteral("README"), "  Just text \n"),
          QStringLiteral("Just text")},
-        {"upper-case MD is markdown", writeFile(QStringLiteral("Guide.MD"), "---\na: b\n---\n[[Page|Alias]]"),
+        {"upper-case MD is markdown",
+         writeFile(QStringLiteral("Guide.MD"), "---\na: b\n---\n[[Page|Alias]]"),
          QStringLiteral("Alias")},
     };
     for (const auto& c : cases) {
@@ -244,7 +251,8 @@ TEST(DocumentTextExtractor, MarkdownCleaning)
         {"no closing line keeps everything", "---\ntitle: A\nBody", "---\ntitle: A\nBody"},
         {"front matter only at the very start", "Intro\n---\nx\n---\n", "Intro\n---\nx\n---\n"},
         {"embedded image removed", "See ![[diagram.png]] here", "See  here"},
-        {"aliased link becomes its alias", "Read [[Pricing Page|the pricing]].", "Read the pricing."},
+        {"aliased link becomes its alias", "Read [[Pricing Page|the pricing]].",
+         "Read the pricing."},
         {"section link becomes the page", "Read [[Pricing#Enterprise]].", "Read Pricing."},
         {"plain link becomes its target", "[[Onboarding]]", "Onboarding"},
     };
@@ -271,8 +279,9 @@ TEST(DocumentTextExtractor, DocxParagraphsTabsAndBreaks)
             R"(<w:tc><w:p><w:r><w:t>cell B</w:t></w:r></w:p></w:tc></w:tr></w:tbl>)"
             R"(<w:p><mc:AlternateContent><mc:Choice><w:r><w:t>shown once</w:t></w:r></mc:Choice>)"
             R"(<mc:Fallback><w:r><w:t>shown once</w:t></w:r></mc:Fallback></mc:AlternateContent></w:p>)"));
-    EXPECT_EQ(extractText(path), QStringLiteral("Price\t100 EUR\nLine one\nLine two\ninserted link\n"
-                                                "cell A\ncell B\nshown once"));
+    EXPECT_EQ(extractText(path),
+              QStringLiteral("Price\t100 EUR\nLine one\nLine two\ninserted link\n"
+                             "cell A\ncell B\nshown once"));
 }
 
 TEST(DocumentTextExtractor, RtfText)
@@ -306,7 +315,8 @@ TEST(DocumentTextExtractor, WordDoc)
 {
     const QString text = extractText(test::fixturePath(QStringLiteral("knowledge/Pricing.doc")));
     EXPECT_TRUE(text.contains(QStringLiteral("Quillmere pricing overview"))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("Enterprise plan costs 40 EUR per seat."))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Enterprise plan costs 40 EUR per seat.")))
+        << text.toStdString();
     EXPECT_TRUE(text.contains(QString::fromUtf8("Café support is included — €0 extra.")))
         << text.toStdString();
 }

@@ -38,16 +38,23 @@ TEST(Chunking, DocumentTitle)
         const char* source;
         const char* expected;
     } cases[] = {
-        {"front matter title, quotes stripped", "---\nlayout: x\ntitle: \"Price 'list'\"\n---\n# Other", "a.md", "Price 'list"},
-        {"empty front matter title falls to #", "---\ntitle:  \"\" \n---\n## Heading here\nbody", "a.md", "Heading here"},
-        {"only the first title line counts", "---\ntitle: ''\ntitle: Second\n---\nFirst line", "a.md", "---"},
+        {"front matter title, quotes stripped",
+         "---\nlayout: x\ntitle: \"Price 'list'\"\n---\n# Other", "a.md", "Price 'list"},
+        {"empty front matter title falls to #", "---\ntitle:  \"\" \n---\n## Heading here\nbody",
+         "a.md", "Heading here"},
+        {"only the first title line counts", "---\ntitle: ''\ntitle: Second\n---\nFirst line",
+         "a.md", "---"},
         {"front matter needs --- first", "intro\ntitle: No\n", "a.md", "intro"},
-        {"# line, hashes and blanks removed", "\n  ###   Setup  guide \nbody", "a.md", "Setup  guide"},
+        {"# line, hashes and blanks removed", "\n  ###   Setup  guide \nbody", "a.md",
+         "Setup  guide"},
         {"empty # line falls to the first line", "#\nSecond line\n# Later", "a.md", "#"},
-        {"first line with runs collapsed", "  Quarterly \t  report  \nmore", "a.txt", "Quarterly report"},
-        {"first line ending with . uses the source", "This is a sentence.\nNext", "Terms of Sale.pdf", "Terms of Sale"},
+        {"first line with runs collapsed", "  Quarterly \t  report  \nmore", "a.txt",
+         "Quarterly report"},
+        {"first line ending with . uses the source", "This is a sentence.\nNext",
+         "Terms of Sale.pdf", "Terms of Sale"},
         {"source without extension unchanged", "", "README", "README"},
-        {"carriage returns do not end up in the title", "Title line\r\nbody", "x.txt", "Title line"},
+        {"carriage returns do not end up in the title", "Title line\r\nbody", "x.txt",
+         "Title line"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
@@ -57,8 +64,10 @@ TEST(Chunking, DocumentTitle)
     const QString decomposed = repeated(s("e\u0301"), 85);
     EXPECT_EQ(KnowledgeBase::documentTitle(QStringLiteral("# ") + decomposed, s("x")),
               repeated(s("e\u0301"), 80));
-    EXPECT_EQ(KnowledgeBase::documentTitle(repeated(QStringLiteral("a"), 81), s("long.txt")), s("long"));
-    EXPECT_EQ(KnowledgeBase::documentTitle(repeated(s("e\u0301"), 80), s("x.txt")), repeated(s("e\u0301"), 80));
+    EXPECT_EQ(KnowledgeBase::documentTitle(repeated(QStringLiteral("a"), 81), s("long.txt")),
+              s("long"));
+    EXPECT_EQ(KnowledgeBase::documentTitle(repeated(s("e\u0301"), 80), s("x.txt")),
+              repeated(s("e\u0301"), 80));
 }
 
 TEST(Chunking, ParagraphBlocks)
@@ -102,17 +111,18 @@ TEST(Chunking, MarkdownTables)
     EXPECT_EQ(KnowledgeBase::cells(s("| a | | b |")), list({"a", "", "b"}));
     EXPECT_EQ(KnowledgeBase::cells(s("a|b")), list({"a", "b"}));
 
-    EXPECT_EQ(KnowledgeBase::markdownTableRowChunks(
-                  s("| Plan | Price | Seats |\n|:---|---:|-|\n| Pro | 10 EUR | 5 | extra |\nnot a row\n| Team | | 9 |")),
-              list({"Plan: Pro. Price: 10 EUR. Seats: 5.", "Plan: Team. Price: . Seats: 9."}));
+    EXPECT_EQ(
+        KnowledgeBase::markdownTableRowChunks(s("| Plan | Price | Seats |\n|:---|---:|-|\n| Pro | "
+                                                "10 EUR | 5 | extra |\nnot a row\n| Team | | 9 |")),
+        list({"Plan: Pro. Price: 10 EUR. Seats: 5.", "Plan: Team. Price: . Seats: 9."}));
     // Fewer cells than headers: pairs up to the shorter list.
     EXPECT_EQ(KnowledgeBase::markdownTableRowChunks(s("|A|B|\n|-|-|\n|1|")), list({"A: 1."}));
 
     const char* notTables[] = {
         "| A | B |\n| x | y |\n| 1 | 2 |", // second line is no separator row
-        "| Only |\n|---|\n| 1 |",         // a single header
-        "| A | B |\n|---|---|",           // no data row
-        "A | B\n|---|---|\n| 1 | 2 |",    // first line without bars
+        "| Only |\n|---|\n| 1 |",          // a single header
+        "| A | B |\n|---|---|",            // no data row
+        "A | B\n|---|---|\n| 1 | 2 |",     // first line without bars
     };
     for (const char* block : notTables) {
         SCOPED_TRACE(block);
@@ -125,7 +135,8 @@ TEST(Chunking, Sentences)
     EXPECT_EQ(KnowledgeBase::splitSentences(s("One. Two!  Three?\nFour 3.5 pct.")),
               list({"One.", "Two!", "Three?", "Four 3.5 pct."}));
     EXPECT_EQ(KnowledgeBase::splitSentences(s("   ")), QStringList());
-    EXPECT_EQ(KnowledgeBase::firstSentence(s("  First  one\nwraps. Second.")), s("First one wraps."));
+    EXPECT_EQ(KnowledgeBase::firstSentence(s("  First  one\nwraps. Second.")),
+              s("First one wraps."));
     EXPECT_EQ(KnowledgeBase::firstSentence(s(" \n ")), QString());
 }
 
@@ -143,8 +154,9 @@ TEST(Chunking, SplitOverlong)
     EXPECT_EQ(KnowledgeBase::splitOverlong(whole), QStringList{whole});
 
     // Words are packed up to 400 characters; a long word flushes the piece before it.
-    const QString words = repeated(QStringLiteral("abcdefghi"), 130, QStringLiteral(" ")) + QLatin1Char(' ')
-                          + repeated(QStringLiteral("z"), 450) + QStringLiteral(" tail");
+    const QString words = repeated(QStringLiteral("abcdefghi"), 130, QStringLiteral(" ")) +
+                          QLatin1Char(' ') + repeated(QStringLiteral("z"), 450) +
+                          QStringLiteral(" tail");
     const QStringList packed = KnowledgeBase::splitOverlong(words);
     for (const QString& piece : packed)
         EXPECT_LE(piece.size(), 400);
@@ -160,32 +172,40 @@ TEST(Chunking, PackingWithinABlock)
     // Three sentences of 150 characters: two fit in 400, the third starts a new passage.
     const QString sentence = repeated(QStringLiteral("a"), 148) + QStringLiteral(".");
     const QString block = sentence + QLatin1Char(' ') + sentence + QStringLiteral("\n") + sentence;
-    const QStringList passages = KnowledgeBase::sentenceChunksWithinBlock(block, QStringLiteral("CTX"));
+    const QStringList passages =
+        KnowledgeBase::sentenceChunksWithinBlock(block, QStringLiteral("CTX"));
     ASSERT_EQ(passages.size(), 2);
     EXPECT_EQ(passages[0], sentence + QLatin1Char(' ') + sentence);
     EXPECT_EQ(passages[1], QStringLiteral("CTX ") + sentence);
 
     // A passage of exactly 400 characters stays one; one more character splits it.
     const QString a = repeated(QStringLiteral("a"), 199) + QStringLiteral(".");
-    EXPECT_EQ(KnowledgeBase::sentenceChunksWithinBlock(a + QLatin1Char(' ') + a.left(198) + QStringLiteral("."), s("C")).size(), 1);
+    EXPECT_EQ(KnowledgeBase::sentenceChunksWithinBlock(
+                  a + QLatin1Char(' ') + a.left(198) + QStringLiteral("."), s("C"))
+                  .size(),
+              1);
     EXPECT_EQ(KnowledgeBase::sentenceChunksWithinBlock(a + QLatin1Char(' ') + a, s("C")).size(), 2);
     // A single sentence of up to 1200 characters stays whole.
-    const QString long1200 = repeated(QStringLiteral("word"), 240, QStringLiteral(" ")) + QStringLiteral(".");
+    const QString long1200 =
+        repeated(QStringLiteral("word"), 240, QStringLiteral(" ")) + QStringLiteral(".");
     EXPECT_EQ(KnowledgeBase::sentenceChunksWithinBlock(long1200, s("C")), QStringList{long1200});
     EXPECT_EQ(KnowledgeBase::sentenceChunksWithinBlock(s(" \n "), s("C")), QStringList());
 }
 
 TEST(Chunking, LabelsHeadingsAndContext)
 {
-    const QString prose = repeated(QStringLiteral("Our enterprise customers receive priority support around the clock."), 8,
-                                   QStringLiteral(" "));
-    const QString text = s("# Acme Handbook\n\nIntro line.\n\nPRICING\nPro costs 10 EUR.\n\n"
-                           "Team costs 20 EUR.\n\n#\nStill pricing.\n\n## Acme Handbook\nBack to title.\n\n")
-                         + prose;
+    const QString prose = repeated(
+        QStringLiteral("Our enterprise customers receive priority support around the clock."), 8,
+        QStringLiteral(" "));
+    const QString text =
+        s("# Acme Handbook\n\nIntro line.\n\nPRICING\nPro costs 10 EUR.\n\n"
+          "Team costs 20 EUR.\n\n#\nStill pricing.\n\n## Acme Handbook\nBack to title.\n\n") +
+        prose;
     const QString title = KnowledgeBase::documentTitle(text, s("handbook.md"));
     ASSERT_EQ(title, s("Acme Handbook"));
     const QStringList passages = KnowledgeBase::sentenceChunks(text, title);
-    const QString context = s("Our enterprise customers receive priority support around the clock.");
+    const QString context =
+        s("Our enterprise customers receive priority support around the clock.");
     const QStringList expected{
         s("[Acme Handbook] # Acme Handbook"),
         s("[Acme Handbook] Intro line."),
@@ -194,7 +214,8 @@ TEST(Chunking, LabelsHeadingsAndContext)
         s("[Acme Handbook › PRICING] # Still pricing."),
         s("[Acme Handbook] ## Acme Handbook Back to title."),
         s("[Acme Handbook] ") + repeated(context, 5, QStringLiteral(" ")),
-        s("[Acme Handbook] ") + context + QLatin1Char(' ') + repeated(context, 3, QStringLiteral(" ")),
+        s("[Acme Handbook] ") + context + QLatin1Char(' ') +
+            repeated(context, 3, QStringLiteral(" ")),
     };
     EXPECT_EQ(passages, expected);
 }
@@ -203,10 +224,13 @@ TEST(Chunking, LongFirstSentenceIsCutForContext)
 {
     // A first sentence of 200 characters: later passages start with at most 150 of it, cut
     // before a space, then "…".
-    QString first = repeated(QStringLiteral("lorem"), 33, QStringLiteral(" ")) + QStringLiteral(" ab."); // 201
+    QString first =
+        repeated(QStringLiteral("lorem"), 33, QStringLiteral(" ")) + QStringLiteral(" ab."); // 201
     ASSERT_EQ(first.size(), 201);
-    const QString rest = repeated(repeated(QStringLiteral("b"), 99) + QStringLiteral("."), 4, QStringLiteral(" "));
-    const QStringList passages = KnowledgeBase::sentenceChunks(first + QLatin1Char(' ') + rest, s("T"));
+    const QString rest =
+        repeated(repeated(QStringLiteral("b"), 99) + QStringLiteral("."), 4, QStringLiteral(" "));
+    const QStringList passages =
+        KnowledgeBase::sentenceChunks(first + QLatin1Char(' ') + rest, s("T"));
     ASSERT_EQ(passages.size(), 2);
     const QString context = repeated(QStringLiteral("lorem"), 25, QStringLiteral(" ")) + s("…");
     EXPECT_TRUE(passages[1].startsWith(s("[T] ") + context + QLatin1Char(' ')))
@@ -216,7 +240,8 @@ TEST(Chunking, LongFirstSentenceIsCutForContext)
 
 TEST(Chunking, TablesWithFrontMatter)
 {
-    const QString text = s("---\ntitle: Price List\n---\n\n| Plan | Price |\n|---|---|\n| Pro | 10 |\n| Team | 20 |\n\n"
+    const QString text = s("---\ntitle: Price List\n---\n\n| Plan | Price |\n|---|---|\n| Pro | 10 "
+                           "|\n| Team | 20 |\n\n"
                            "Prices exclude VAT.");
     const QString title = KnowledgeBase::documentTitle(text, s("prices.md"));
     EXPECT_EQ(title, s("Price List"));

@@ -72,7 +72,8 @@ TEST_F(DocumentStoreTest, PastedTextIsStoredWithItsName)
         QString displayName;
     } cases[] = {
         {"empty name", QString(), QStringLiteral("pasted-text.txt"), QStringLiteral("pasted-text")},
-        {"plain name", QStringLiteral("Pricing"), QStringLiteral("Pricing.txt"), QStringLiteral("Pricing")},
+        {"plain name", QStringLiteral("Pricing"), QStringLiteral("Pricing.txt"),
+         QStringLiteral("Pricing")},
         {"a slash stays in the display name only", QStringLiteral("Acme / Q3"),
          QStringLiteral("Acme - Q3.txt"), QStringLiteral("Acme / Q3")},
         {"a climb out of the folder stays inside", QStringLiteral("../../escape"),
@@ -96,7 +97,8 @@ TEST_F(DocumentStoreTest, PastedTextIsStoredWithItsName)
         EXPECT_EQ(document->fileURL, QUrl::fromLocalFile(path));
     }
     // Nothing was written beside the document folders.
-    for (const QString& entry : QDir(Store::rootDir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot))
+    for (const QString& entry :
+         QDir(Store::rootDir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot))
         EXPECT_TRUE(Json::parseUuid(entry).has_value()) << entry.toStdString();
     EXPECT_FALSE(QFile::exists(test::appDataRoot() + QStringLiteral("/escape.txt")));
 }
@@ -121,8 +123,9 @@ TEST_F(DocumentStoreTest, UploadKeepsTheFileName)
     EXPECT_EQ(metadataOf(id).value(QStringLiteral("name")).toString(), QStringLiteral("Terms.pdf"));
     EXPECT_TRUE(QFile::exists(source));
 
-    EXPECT_THROW(Store::persistUploadedFile(source + QStringLiteral(".missing"), QUuid::createUuid()),
-                 Store::StoreError);
+    EXPECT_THROW(
+        Store::persistUploadedFile(source + QStringLiteral(".missing"), QUuid::createUuid()),
+        Store::StoreError);
 }
 
 TEST_F(DocumentStoreTest, LoadingFindsOnlyDocumentFolders)
@@ -130,7 +133,8 @@ TEST_F(DocumentStoreTest, LoadingFindsOnlyDocumentFolders)
     const QString root = Store::rootDir();
     const QUuid noMetadata = QUuid::createUuid();
     writeFile(Store::documentDir(noMetadata) + QStringLiteral("/Notes.txt"), "n");
-    const QDateTime modified = QFileInfo(Store::documentDir(noMetadata) + QStringLiteral("/Notes.txt")).lastModified();
+    const QDateTime modified =
+        QFileInfo(Store::documentDir(noMetadata) + QStringLiteral("/Notes.txt")).lastModified();
 
     const QUuid onlyMetadata = QUuid::createUuid();
     QDir().mkpath(Store::documentDir(onlyMetadata));
@@ -138,18 +142,21 @@ TEST_F(DocumentStoreTest, LoadingFindsOnlyDocumentFolders)
 
     const QUuid badMetadata = QUuid::createUuid();
     writeFile(Store::documentDir(badMetadata) + QStringLiteral("/Deck.md"), "d");
-    writeFile(Store::documentDir(badMetadata) + QStringLiteral("/metadata.json"), R"({"name": 5, "addedAt": 1})");
+    writeFile(Store::documentDir(badMetadata) + QStringLiteral("/metadata.json"),
+              R"({"name": 5, "addedAt": 1})");
 
     const QUuid lowerCase = QUuid::createUuid();
-    writeFile(root + QLatin1Char('/') + Json::fromUuid(lowerCase).toLower() + QStringLiteral("/a.txt"), "a");
+    writeFile(root + QLatin1Char('/') + Json::fromUuid(lowerCase).toLower() +
+                  QStringLiteral("/a.txt"),
+              "a");
 
     const QUuid named = QUuid::createUuid();
     writeFile(Store::documentDir(named) + QStringLiteral("/b.txt"), "b");
     Store::writeMetadata(named, {QStringLiteral("Renamed"), 123.5});
 
     writeFile(root + QStringLiteral("/not-a-uuid/c.txt"), "c");
-    writeFile(root + QLatin1Char('/') + QLatin1Char('{') + Json::fromUuid(QUuid::createUuid())
-                  + QStringLiteral("}/d.txt"),
+    writeFile(root + QLatin1Char('/') + QLatin1Char('{') + Json::fromUuid(QUuid::createUuid()) +
+                  QStringLiteral("}/d.txt"),
               "d");
     writeFile(root + QLatin1Char('/') + Json::fromUuid(QUuid::createUuid()), "a plain file");
 

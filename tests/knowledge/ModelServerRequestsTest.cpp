@@ -27,7 +27,8 @@ public:
     {
         const auto handler = [this](const httplib::Request& request, httplib::Response& response) {
             std::lock_guard lock(mutex_);
-            requests_.push_back({request.path, request.body, request.get_header_value("Content-Type")});
+            requests_.push_back(
+                {request.path, request.body, request.get_header_value("Content-Type")});
             response.status = status_;
             response.set_content(body_, "application/json");
         };
@@ -55,7 +56,10 @@ public:
         std::lock_guard lock(mutex_);
         return requests_.back();
     }
-    QJsonObject lastBody() { return QJsonDocument::fromJson(QByteArray::fromStdString(last().body)).object(); }
+    QJsonObject lastBody()
+    {
+        return QJsonDocument::fromJson(QByteArray::fromStdString(last().body)).object();
+    }
     int port() const { return http_.port(); }
 
 private:
@@ -73,8 +77,7 @@ protected:
     ScriptedServer server;
     ~RequestsTest() override { delete network; }
 
-    template<typename T>
-    std::optional<KBError> kbErrorOf(QCoro::Task<T>&& task)
+    template <typename T> std::optional<KBError> kbErrorOf(QCoro::Task<T>&& task)
     {
         try {
             test::await(std::move(task));
@@ -109,13 +112,16 @@ TEST_F(RequestsTest, EmbeddingReplies)
         SCOPED_TRACE(c.why);
         server.reply(200, c.body);
         if (c.expected) {
-            EXPECT_EQ(test::await(embedding(network, server.port(), QStringLiteral("t"), QStringLiteral("query"))),
+            EXPECT_EQ(test::await(embedding(network, server.port(), QStringLiteral("t"),
+                                            QStringLiteral("query"))),
                       *c.expected);
         } else {
-            const auto error = kbErrorOf(embedding(network, server.port(), QStringLiteral("t"), QStringLiteral("query")));
+            const auto error = kbErrorOf(
+                embedding(network, server.port(), QStringLiteral("t"), QStringLiteral("query")));
             ASSERT_TRUE(error);
             EXPECT_EQ(error->context(), QStringLiteral("embed"));
-            EXPECT_EQ(error->message(), QStringLiteral("embed got HTTP 200: ") + QString::fromUtf8(c.body));
+            EXPECT_EQ(error->message(),
+                      QStringLiteral("embed got HTTP 200: ") + QString::fromUtf8(c.body));
         }
     }
 }
@@ -132,10 +138,12 @@ TEST_F(RequestsTest, EmbeddingRequestBody)
                  {"Query", "search_document: Hello"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.kind);
-        test::await(embedding(network, server.port(), QStringLiteral("Hello"), QString::fromUtf8(c.kind)));
+        test::await(
+            embedding(network, server.port(), QStringLiteral("Hello"), QString::fromUtf8(c.kind)));
         EXPECT_EQ(server.last().path, "/embedding");
         EXPECT_EQ(server.last().contentType, "application/json");
-        EXPECT_EQ(server.lastBody(), (QJsonObject{{QStringLiteral("content"), QString::fromUtf8(c.content)}}));
+        EXPECT_EQ(server.lastBody(),
+                  (QJsonObject{{QStringLiteral("content"), QString::fromUtf8(c.content)}}));
     }
 }
 
@@ -162,21 +170,26 @@ TEST_F(RequestsTest, RerankReplies)
         SCOPED_TRACE(c.why);
         server.reply(200, c.body);
         if (c.expected) {
-            EXPECT_EQ(test::await(rerank(network, server.port(), QStringLiteral("q"), documents)), *c.expected);
+            EXPECT_EQ(test::await(rerank(network, server.port(), QStringLiteral("q"), documents)),
+                      *c.expected);
         } else {
-            const auto error = kbErrorOf(rerank(network, server.port(), QStringLiteral("q"), documents));
+            const auto error =
+                kbErrorOf(rerank(network, server.port(), QStringLiteral("q"), documents));
             ASSERT_TRUE(error);
             EXPECT_EQ(error->context(), QStringLiteral("rerank"));
         }
     }
     EXPECT_EQ(server.last().path, "/v1/rerank");
-    EXPECT_EQ(server.lastBody(), (QJsonObject{{QStringLiteral("query"), QStringLiteral("q")},
-                                              {QStringLiteral("documents"), QJsonArray{"a", "b", "c"}}}));
+    EXPECT_EQ(server.lastBody(),
+              (QJsonObject{{QStringLiteral("query"), QStringLiteral("q")},
+                           {QStringLiteral("documents"), QJsonArray{"a", "b", "c"}}}));
 }
 
 TEST_F(RequestsTest, ChatCompletions)
 {
-    server.reply(200, R"({"choices":[{"index":0,"message":{"role":"assistant","content":"  The answer.\n"},"finish_reason":"stop"}]})");
+    server.reply(
+        200,
+        R"({"choices":[{"index":0,"message":{"role":"assistant","content":"  The answer.\n"},"finish_reason":"stop"}]})");
     EXPECT_EQ(test::await(chatCompletion(network, server.port(), QStringLiteral("Prompt"), 170)),
               QStringLiteral("The answer."));
     EXPECT_EQ(server.last().path, "/v1/chat/completions");
@@ -189,9 +202,10 @@ TEST_F(RequestsTest, ChatCompletions)
     EXPECT_FALSE(plain.contains(QStringLiteral("response_format")));
 
     const QJsonObject schema{{QStringLiteral("type"), QStringLiteral("object")}};
-    EXPECT_EQ(test::await(chatCompletionJSON(network, server.port(), QStringLiteral("Check"), schema,
-                                             QStringLiteral("check"), 1500, QStringLiteral("check"))),
-              QStringLiteral("  The answer.\n"));
+    EXPECT_EQ(
+        test::await(chatCompletionJSON(network, server.port(), QStringLiteral("Check"), schema,
+                                       QStringLiteral("check"), 1500, QStringLiteral("check"))),
+        QStringLiteral("  The answer.\n"));
     const QJsonObject withSchema = server.lastBody();
     EXPECT_EQ(withSchema.value(QStringLiteral("max_tokens")), QJsonValue(1500));
     EXPECT_EQ(withSchema.value(QStringLiteral("response_format")).toObject(),
@@ -220,11 +234,13 @@ TEST_F(RequestsTest, ErrorBodyIsCutAt500Bytes)
     // 600 bytes of text with status 500: the first 500 bytes, whatever the status.
     const std::string plain(600, 'x');
     server.reply(500, plain);
-    auto error = kbErrorOf(embedding(network, server.port(), QStringLiteral("t"), QStringLiteral("document")));
+    auto error = kbErrorOf(
+        embedding(network, server.port(), QStringLiteral("t"), QStringLiteral("document")));
     ASSERT_TRUE(error);
     EXPECT_EQ(error->status(), 500);
     EXPECT_EQ(error->body(), QString(500, QLatin1Char('x')));
-    EXPECT_EQ(error->message(), QStringLiteral("embed got HTTP 500: ") + QString(500, QLatin1Char('x')));
+    EXPECT_EQ(error->message(),
+              QStringLiteral("embed got HTTP 500: ") + QString(500, QLatin1Char('x')));
 
     // Byte 500 falls inside a two-byte character.
     const std::string split = std::string(499, 'y') + "\xC3\xA9" + "tail";
@@ -236,10 +252,28 @@ TEST_F(RequestsTest, ErrorBodyIsCutAt500Bytes)
         std::function<QCoro::Task<void>()> call;
         const char* body;
     } cases[] = {
-        {"embed", [&]() -> QCoro::Task<void> { co_await embedding(network, server.port(), QStringLiteral("t"), QStringLiteral("query")); }, "<non-utf8 body>"},
-        {"generate", [&]() -> QCoro::Task<void> { co_await chatCompletion(network, server.port(), QStringLiteral("p"), 5); }, "<non-utf8 body>"},
-        {"rerank", [&]() -> QCoro::Task<void> { co_await rerank(network, server.port(), QStringLiteral("q"), documents); }, ""},
-        {"check", [&]() -> QCoro::Task<void> { co_await chatCompletionJSON(network, server.port(), QStringLiteral("p"), {}, QStringLiteral("check"), 5, QStringLiteral("check")); }, ""},
+        {"embed",
+         [&]() -> QCoro::Task<void> {
+             co_await embedding(network, server.port(), QStringLiteral("t"),
+                                QStringLiteral("query"));
+         },
+         "<non-utf8 body>"},
+        {"generate",
+         [&]() -> QCoro::Task<void> {
+             co_await chatCompletion(network, server.port(), QStringLiteral("p"), 5);
+         },
+         "<non-utf8 body>"},
+        {"rerank",
+         [&]() -> QCoro::Task<void> {
+             co_await rerank(network, server.port(), QStringLiteral("q"), documents);
+         },
+         ""},
+        {"check",
+         [&]() -> QCoro::Task<void> {
+             co_await chatCompletionJSON(network, server.port(), QStringLiteral("p"), {},
+                                         QStringLiteral("check"), 5, QStringLiteral("check"));
+         },
+         ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.context);
@@ -253,9 +287,11 @@ TEST_F(RequestsTest, ErrorBodyIsCutAt500Bytes)
 TEST_F(RequestsTest, TransportFailuresAreNotBadResponses)
 {
     const quint16 closed = test::freePort();
-    EXPECT_THROW(test::await(embedding(network, closed, QStringLiteral("t"), QStringLiteral("query"))),
+    EXPECT_THROW(
+        test::await(embedding(network, closed, QStringLiteral("t"), QStringLiteral("query"))),
+        TransportError);
+    EXPECT_THROW(test::await(chatCompletion(network, closed, QStringLiteral("p"), 5)),
                  TransportError);
-    EXPECT_THROW(test::await(chatCompletion(network, closed, QStringLiteral("p"), 5)), TransportError);
 
     // A stop request aborts the exchange in flight and reports a cancellation.
     test::LoopbackHttpServer slow;
@@ -267,7 +303,8 @@ TEST_F(RequestsTest, TransportFailuresAreNotBadResponses)
     std::stop_source stop;
     QTimer::singleShot(50, [&] { stop.request_stop(); });
     try {
-        test::await(embedding(network, slow.port(), QStringLiteral("t"), QStringLiteral("query"), stop.get_token()));
+        test::await(embedding(network, slow.port(), QStringLiteral("t"), QStringLiteral("query"),
+                              stop.get_token()));
         ADD_FAILURE() << "no error";
     } catch (const TransportError& error) {
         EXPECT_TRUE(error.cancelled());

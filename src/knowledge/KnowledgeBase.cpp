@@ -1,0 +1,111 @@
+#include "knowledge/KnowledgeBase.h"
+
+#include "knowledge/DocumentCache.h"
+#include "platform/AppPaths.h"
+#include "records/JsonConventions.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QNetworkAccessManager>
+
+namespace quillmere {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString computeCacheDir()
+{
+    QString dir;
+    if (qEnvironmentVariableIsSet("QUILLMERE_KB_CACHE_DIR")) {
+        // Set to anything, the empty string included: a path from the current directory.
+        dir = QDir::current().absoluteFilePath(qEnvironmentVariable("QUILLMERE_KB_CACHE_DIR"));
+    } else {
+        try {
+            dir = AppPaths::path(u"knowledge-base-cache"_s);
+        } catch (const std::exception&) {
+            // Without the data folder nothing can be cached; ingests still work in memory.
+            dir = QDir::homePath() + u"/.local/share/Quillmere/knowledge-base-cache"_s;
+        }
+    }
+    QDir().mkpath(dir);
+    return QDir::cleanPath(dir);
+}
+
+std::optional<DocumentCache> readCache(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return decodeDocumentCache(file.readAll());
+}
+
+// Straight to the file: a write cut short by a crash reads back as no cache and is rebuilt.
+void writeCache(const QString& path, const DocumentCache& cache)
+{
+    const auto bytes = encodeDocumentCache(cache);
+    if (!bytes)
+        return;
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(*bytes);
+}
+
+} // namespace
+
+KnowledgeBase::KnowledgeBase(OnDemandModelServer* embedServer, OnDemandModelServer* genServer,
+                             OnDemandModelServer* rerankServer, QObject* parent)
+    : QObject(parent), embedServer_(embedServer), genServer_(genServer),
+      rerankServer_(rerankServer), network_(ModelServerRequests::createNetworkAccess(this))
+{}
+
+KnowledgeBase::~KnowledgeBase() = default;
+
+QString KnowledgeBase::hash(const QString& text)
+{
+    return QString::fromLatin1(
+        QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+QString KnowledgeBase::cacheDir()
+{
+    static const QString dir = computeCacheDir();
+    return dir;
+}
+
+QString KnowledgeBase::cacheFile(const QUuid& documentID)
+{
+    return cacheDir() + u'/' + Json::fromUuid(documentID) + u".json"_s;
+}
+
+void KnowledgeBase::deleteCache(const QUuid& documentID)
+{
+    QFile::remove(cacheFile(documentID));
+}
+
+void KnowledgeBase::remove(const QUuid& documentID)
+{
+    chunks_.removeIf([&](const GroundingChunk& chunk) { return chunk.documentID == documentID; });
+    deleteCache(documentID);
+}
+
+void KnowledgeBase::rename(const QUuid& documentID, const QString& name)
+{
+    DocumentCache rewritten;
+    for (GroundingChunk& chunk : chunks_) {
+        if (chunk.documentID == documentID) {
+            chunk.source = name;
+            rewritten.chunks.append(chunk);
+        }
+    }
+    const QString path = cacheFile(documentID);
+    const auto old = readCache(path);
+    if (!old)
+        return;
+    rewritten.textHash = old->textHash;
+    rewritten.chunkVersion = chunkVersion;
+    writeCache(path, rewritten);
+}
+
+} // namespace quillmere
