@@ -3,11 +3,14 @@
 #include "knowledge/DocumentCache.h"
 #include "platform/AppPaths.h"
 #include "records/JsonConventions.h"
+#include "runtime/OnDemandModelServer.h"
 
+#include <QCoroFuture>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QNetworkAccessManager>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace quillmere {
 
@@ -52,6 +55,22 @@ void writeCache(const QString& path, const DocumentCache& cache)
         file.write(*bytes);
 }
 
+struct CacheLookup
+{
+    QString hash;
+    std::optional<DocumentCache> cache;
+};
+
+CacheLookup lookUpCache(const QString& text, const QString& path)
+{
+    return CacheLookup{KnowledgeBase::hash(text), readCache(path)};
+}
+
+QStringList passagesOf(const QString& text, const QString& source)
+{
+    return KnowledgeBase::sentenceChunks(text, KnowledgeBase::documentTitle(text, source));
+}
+
 } // namespace
 
 KnowledgeBase::KnowledgeBase(OnDemandModelServer* embedServer, OnDemandModelServer* genServer,
@@ -82,6 +101,48 @@ QString KnowledgeBase::cacheFile(const QUuid& documentID)
 void KnowledgeBase::deleteCache(const QUuid& documentID)
 {
     QFile::remove(cacheFile(documentID));
+}
+
+QCoro::Task<void> KnowledgeBase::ingest(QString text, QString source, QUuid documentID)
+{
+    const QString path = cacheFile(documentID);
+    // Hashing and decoding a large cache file happen off the main thread.
+    // Awaited values are named locals: GCC 12 mishandles temporaries inside an await expression.
+    QFuture<CacheLookup> lookingUp = QtConcurrent::run(&lookUpCache, text, path);
+    CacheLookup lookup = co_await lookingUp;
+    if (lookup.cache && lookup.cache->textHash == lookup.hash &&
+        lookup.cache->chunkVersion == chunkVersion) {
+        chunks_.append(std::move(lookup.cache->chunks));
+        co_return;
+    }
+
+    QFuture<QStringList> chunking = QtConcurrent::run(&passagesOf, text, source);
+    const QStringList passages = co_await chunking;
+    DocumentCache written;
+    written.textHash = lookup.hash;
+    written.chunkVersion = chunkVersion;
+    if (!passages.isEmpty()) {
+        QList<GroundingChunk> added;
+        added.reserve(passages.size());
+        for (const QString& passage : passages) {
+            co_await embedServer_->acquire();
+            Embedding vec;
+            try {
+                auto embedding = embedLoaded(passage, u"document"_s);
+                vec = co_await std::move(embedding);
+            } catch (...) {
+                embedServer_->release();
+                throw;
+            }
+            embedServer_->release();
+            added.append({documentID, source, passage, std::move(vec)});
+        }
+        // One step, so a query sees none or all of the document's passages.
+        chunks_.append(added);
+        written.chunks = std::move(added);
+    }
+    QFuture<void> writing = QtConcurrent::run(&writeCache, path, written);
+    co_await writing;
 }
 
 void KnowledgeBase::remove(const QUuid& documentID)

@@ -28,6 +28,9 @@ struct ReplyDeleter
     void operator()(QNetworkReply* reply) const { reply->deleteLater(); }
 };
 
+// Every call of a coroutine below is made before its await, never inside the await expression:
+// GCC 12 can destroy the temporaries of an await expression twice.
+
 // One POST with a JSON body; returns status and body whatever the status, or throws
 // TransportError when no HTTP reply came.
 QCoro::Task<Reply> post(QNetworkAccessManager* network, int port, QString path, QJsonObject body,
@@ -172,7 +175,8 @@ QCoro::Task<Embedding> embedding(QNetworkAccessManager* network, int port, QStri
     // Built before the await: GCC cannot keep an initializer list alive across it.
     QJsonObject body;
     body.insert(u"content"_s, prefix + text);
-    const Reply reply = co_await post(network, port, u"/embedding"_s, body, defaultTimeout, stop);
+    auto sending = post(network, port, u"/embedding"_s, body, defaultTimeout, stop);
+    const Reply reply = co_await std::move(sending);
     co_return readEmbedding(reply);
 }
 
@@ -182,7 +186,8 @@ QCoro::Task<QList<RerankPair>> rerank(QNetworkAccessManager* network, int port, 
     QJsonObject body;
     body.insert(u"query"_s, query);
     body.insert(u"documents"_s, QJsonArray::fromStringList(documents));
-    const Reply reply = co_await post(network, port, u"/v1/rerank"_s, body, defaultTimeout, stop);
+    auto sending = post(network, port, u"/v1/rerank"_s, body, defaultTimeout, stop);
+    const Reply reply = co_await std::move(sending);
     co_return readRerank(reply, documents.size());
 }
 
@@ -190,8 +195,8 @@ QCoro::Task<QString> chatCompletion(QNetworkAccessManager* network, int port, QS
                                     int maxTokens, std::stop_token stop)
 {
     const QJsonObject body = chatBody(prompt, maxTokens);
-    const Reply reply =
-        co_await post(network, port, u"/v1/chat/completions"_s, body, defaultTimeout, stop);
+    auto sending = post(network, port, u"/v1/chat/completions"_s, body, defaultTimeout, stop);
+    const Reply reply = co_await std::move(sending);
     co_return trimmed(readContent(reply, u"generate"_s));
 }
 
@@ -201,8 +206,8 @@ QCoro::Task<QString> chatCompletionJSON(QNetworkAccessManager* network, int port
                                         std::stop_token stop)
 {
     const QJsonObject body = schemaChatBody(prompt, maxTokens, schema, schemaName);
-    const Reply reply =
-        co_await post(network, port, u"/v1/chat/completions"_s, body, timeout, stop);
+    auto sending = post(network, port, u"/v1/chat/completions"_s, body, timeout, stop);
+    const Reply reply = co_await std::move(sending);
     co_return readContent(reply, context);
 }
 

@@ -249,35 +249,32 @@ TEST_F(RequestsTest, ErrorBodyIsCutAt500Bytes)
     const struct
     {
         const char* context;
-        std::function<QCoro::Task<void>()> call;
+        std::function<std::optional<KBError>()> call;
         const char* body;
     } cases[] = {
         {"embed",
-         [&]() -> QCoro::Task<void> {
-             co_await embedding(network, server.port(), QStringLiteral("t"),
-                                QStringLiteral("query"));
+         [&] {
+             return kbErrorOf(
+                 embedding(network, server.port(), QStringLiteral("t"), QStringLiteral("query")));
          },
          "<non-utf8 body>"},
         {"generate",
-         [&]() -> QCoro::Task<void> {
-             co_await chatCompletion(network, server.port(), QStringLiteral("p"), 5);
-         },
+         [&] { return kbErrorOf(chatCompletion(network, server.port(), QStringLiteral("p"), 5)); },
          "<non-utf8 body>"},
         {"rerank",
-         [&]() -> QCoro::Task<void> {
-             co_await rerank(network, server.port(), QStringLiteral("q"), documents);
-         },
+         [&] { return kbErrorOf(rerank(network, server.port(), QStringLiteral("q"), documents)); },
          ""},
         {"check",
-         [&]() -> QCoro::Task<void> {
-             co_await chatCompletionJSON(network, server.port(), QStringLiteral("p"), {},
-                                         QStringLiteral("check"), 5, QStringLiteral("check"));
+         [&] {
+             return kbErrorOf(chatCompletionJSON(network, server.port(), QStringLiteral("p"), {},
+                                                 QStringLiteral("check"), 5,
+                                                 QStringLiteral("check")));
          },
          ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.context);
-        error = kbErrorOf(c.call());
+        error = c.call();
         ASSERT_TRUE(error);
         EXPECT_EQ(error->status(), 503);
         EXPECT_EQ(error->body(), QString::fromUtf8(c.body));

@@ -1,0 +1,381 @@
+#include "knowledge/KnowledgeBase.h"
+
+#include "knowledge/DocumentCache.h"
+#include "runtime/ModelServer.h"
+#include "runtime/OnDemandModelServer.h"
+#include "support/Await.h"
+#include "support/StandinRuntime.h"
+#include "support/TestEnvironment.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace quillmere;
+
+namespace {
+
+// Three blocks, one passage each.
+const QString pricing = QStringLiteral(
+    "# Pricing\n\nThe Pro plan costs 10 EUR per seat.\n\nThe Team plan costs 20 EUR per seat.");
+const QString pricingTitle = QStringLiteral("Pricing");
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeAll(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+class KnowledgeBaseTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        // Read once per process, at first use: a folder that does not exist yet.
+        qputenv("QUILLMERE_KB_CACHE_DIR", QFile::encodeName(test::testRoot() + "/kb/cache"));
+        test::installStandins({QStringLiteral("llama-server")});
+        QFile model(test::testRoot() + "/embed.gguf");
+        ASSERT_TRUE(model.open(QIODevice::WriteOnly));
+    }
+
+    void SetUp() override
+    {
+        ++counter;
+        logPath = test::testRoot() + QStringLiteral("/llama-%1.log").arg(counter);
+        fixturePath = test::testRoot() + QStringLiteral("/fixture-%1.json").arg(counter);
+        qputenv("LLAMA_STANDIN_LOG", QFile::encodeName(logPath));
+        qputenv("LLAMA_STANDIN_FIXTURE", QFile::encodeName(fixturePath));
+        embedServer = onDemand(test::testRoot() + "/embed.gguf", ModelServer::embeddingArgs());
+        genServer = onDemand(test::testRoot() + "/embed.gguf", {});
+        kb = std::make_unique<KnowledgeBase>(embedServer.get(), genServer.get());
+    }
+
+    void TearDown() override
+    {
+        kb.reset();
+        embedServer->stop();
+        genServer->stop();
+    }
+
+    std::unique_ptr<OnDemandModelServer> onDemand(const QString& model, const QStringList& args)
+    {
+        auto server = std::make_unique<OnDemandModelServer>(
+            std::make_shared<ModelServer>(test::freePort(), model, args), false, false);
+        server->setStartTimeout(20);
+        return server;
+    }
+
+    void setFixture(const QJsonObject& fixture)
+    {
+        writeAll(fixturePath, QJsonDocument(fixture).toJson());
+    }
+
+    // The requests the stand-ins got to `path`, as their JSON bodies.
+    QList<QJsonObject> requests(const QString& path = QStringLiteral("/embedding")) const
+    {
+        QList<QJsonObject> bodies;
+        for (const QString& line : test::readLogLines(logPath)) {
+            const QJsonObject entry = QJsonDocument::fromJson(line.toUtf8()).object();
+            if (entry.value("event") == QLatin1String("request") &&
+                entry.value("path").toString() == path)
+                bodies << QJsonDocument::fromJson(entry.value("body").toString().toUtf8()).object();
+        }
+        return bodies;
+    }
+
+    QList<GroundingChunk> chunksOf(const QUuid& id) const
+    {
+        QList<GroundingChunk> result;
+        for (const GroundingChunk& chunk : kb->chunks()) {
+            if (chunk.documentID == id)
+                result << chunk;
+        }
+        return result;
+    }
+
+    static int counter;
+    QString logPath;
+    QString fixturePath;
+    std::unique_ptr<OnDemandModelServer> embedServer;
+    std::unique_ptr<OnDemandModelServer> genServer;
+    std::unique_ptr<KnowledgeBase> kb;
+};
+
+int KnowledgeBaseTest::counter = 0;
+
+} // namespace
+
+TEST_F(KnowledgeBaseTest, CacheDirectoryComesFromTheEnvironment)
+{
+    EXPECT_EQ(KnowledgeBase::cacheDir(), test::testRoot() + "/kb/cache");
+    EXPECT_TRUE(QFileInfo(KnowledgeBase::cacheDir()).isDir());
+    const QUuid id = QUuid::fromString(QStringLiteral("{6f9619ff-8b86-d011-b42d-00cf4fc964ff}"));
+    EXPECT_EQ(KnowledgeBase::cacheFile(id),
+              test::testRoot() + "/kb/cache/6F9619FF-8B86-D011-B42D-00CF4FC964FF.json");
+    EXPECT_EQ(KnowledgeBase::hash(QStringLiteral("abc")),
+              QStringLiteral("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
+}
+
+TEST_F(KnowledgeBaseTest, IngestEmbedsEachPassageOnceThenServesTheCache)
+{
+    const QUuid id = QUuid::createUuid();
+    test::await(kb->ingest(pricing, QStringLiteral("Pricing.md"), id));
+
+    const QStringList passages = KnowledgeBase::sentenceChunks(pricing, pricingTitle);
+    ASSERT_EQ(passages.size(), 3);
+    const QList<QJsonObject> sent = requests();
+    ASSERT_EQ(sent.size(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(sent[i].value("content").toString(),
+                  QStringLiteral("search_document: ") + passages[i]);
+    EXPECT_EQ(embedServer->activeUses(), 0);
+
+    const QList<GroundingChunk> stored = kb->chunks();
+    ASSERT_EQ(stored.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(stored[i].documentID, id);
+        EXPECT_EQ(stored[i].source, QStringLiteral("Pricing.md"));
+        EXPECT_EQ(stored[i].text, passages[i]);
+        ASSERT_EQ(stored[i].vec.size(), 768u);
+        double norm = 0;
+        for (float v : stored[i].vec)
+            norm += double(v) * v;
+        EXPECT_NEAR(norm, 1.0, 1e-4);
+    }
+
+    const QJsonObject file =
+        QJsonDocument::fromJson(readAll(KnowledgeBase::cacheFile(id))).object();
+    EXPECT_EQ(file.keys(), (QStringList{"chunkVersion", "chunks", "faqEntries", "textHash"}));
+    EXPECT_EQ(file.value("textHash").toString(),
+              QString::fromLatin1(
+                  QCryptographicHash::hash(pricing.toUtf8(), QCryptographicHash::Sha256).toHex()));
+    EXPECT_EQ(file.value("chunkVersion"), QJsonValue(4));
+    EXPECT_EQ(file.value("faqEntries").toArray(), QJsonArray());
+    EXPECT_EQ(decodeDocumentCache(readAll(KnowledgeBase::cacheFile(id)))->chunks, stored);
+
+    // A restart: a new knowledge base gets the same passages from the cache, with no request.
+    kb = std::make_unique<KnowledgeBase>(embedServer.get(), genServer.get());
+    test::await(kb->ingest(pricing, QStringLiteral("Pricing.md"), id));
+    EXPECT_EQ(requests().size(), 3);
+    EXPECT_EQ(kb->chunks(), stored);
+
+    // Ingest never replaces: the same document again has its passages twice.
+    test::await(kb->ingest(pricing, QStringLiteral("Pricing.md"), id));
+    EXPECT_EQ(kb->chunks().size(), 6);
+}
+
+TEST_F(KnowledgeBaseTest, StaleCacheFilesAreRebuilt)
+{
+    const struct
+    {
+        const char* why;
+        std::function<void(QJsonObject&)> change; // applied to a valid file
+        QByteArray raw;                           // or these bytes instead
+        bool hit;
+    } cases[] = {
+        {"another text hash", [](QJsonObject& o) { o["textHash"] = QString(64, '0'); }, {}, false},
+        {"passage rules 3", [](QJsonObject& o) { o["chunkVersion"] = 3; }, {}, false},
+        {"no passage-rule version", [](QJsonObject& o) { o.remove("chunkVersion"); }, {}, false},
+        {"no faq list", [](QJsonObject& o) { o.remove("faqEntries"); }, {}, false},
+        {"cut short", {}, "{\"textHash\":\"", false},
+        {"faq entries are not loaded",
+         [](QJsonObject& o) {
+             o["faqEntries"] = QJsonArray{QJsonObject{
+                 {"documentID", QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()},
+                 {"question", "q"},
+                 {"answer", "a"},
+                 {"source", "s"},
+                 {"vec", QJsonArray{1}}}};
+         },
+         {},
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        const QUuid id = QUuid::createUuid();
+        test::await(kb->ingest(pricing, QStringLiteral("Pricing.md"), id));
+        const QString path = KnowledgeBase::cacheFile(id);
+        if (c.change) {
+            QJsonObject object = QJsonDocument::fromJson(readAll(path)).object();
+            c.change(object);
+            writeAll(path, QJsonDocument(object).toJson());
+        } else {
+            writeAll(path, c.raw);
+        }
+        // A restart reads the changed file.
+        KnowledgeBase restarted(embedServer.get(), genServer.get());
+        const qsizetype before = requests().size();
+        test::await(restarted.ingest(pricing, QStringLiteral("Pricing.md"), id));
+        EXPECT_EQ(requests().size() - before, c.hit ? 0 : 3);
+        EXPECT_EQ(restarted.chunks().size(), 3);
+        const auto rewritten = decodeDocumentCache(readAll(path));
+        ASSERT_TRUE(rewritten);
+        EXPECT_EQ(rewritten->chunkVersion, 4);
+        EXPECT_EQ(rewritten->textHash, KnowledgeBase::hash(pricing));
+        EXPECT_EQ(rewritten->faqEntries.isEmpty(), !c.hit);
+    }
+}
+
+TEST_F(KnowledgeBaseTest, TextWithoutPassagesIsCachedWithoutTheServer)
+{
+    const QUuid id = QUuid::createUuid();
+    test::await(kb->ingest(QStringLiteral("  \n\n \t "), QStringLiteral("blank.txt"), id));
+    EXPECT_TRUE(kb->chunks().isEmpty());
+    EXPECT_FALSE(embedServer->server()->isRunning());
+    EXPECT_TRUE(test::readLogLines(logPath).isEmpty());
+    const auto cache = decodeDocumentCache(readAll(KnowledgeBase::cacheFile(id)));
+    ASSERT_TRUE(cache);
+    EXPECT_EQ(*cache,
+              (DocumentCache{KnowledgeBase::hash(QStringLiteral("  \n\n \t ")), 4, {}, {}}));
+    test::await(kb->ingest(QStringLiteral("  \n\n \t "), QStringLiteral("blank.txt"), id));
+    EXPECT_TRUE(kb->chunks().isEmpty());
+    EXPECT_FALSE(embedServer->server()->isRunning());
+}
+
+TEST_F(KnowledgeBaseTest, AFailedEmbeddingDropsTheWholeDocument)
+{
+    setFixture({{"embedding",
+                 QJsonObject{{"rules", QJsonArray{QJsonObject{{"contains", "Team plan"},
+                                                              {"status", 500},
+                                                              {"body", "out of memory"}}}}}}});
+    const QUuid id = QUuid::createUuid();
+    try {
+        test::await(kb->ingest(pricing, QStringLiteral("Pricing.md"), id));
+        ADD_FAILURE() << "no error";
+    } catch (const KBError& error) {
+        EXPECT_EQ(error.message(), QStringLiteral("embed got HTTP 500: out of memory"));
+    }
+    EXPECT_EQ(requests().size(), 3);
+    EXPECT_TRUE(kb->chunks().isEmpty());
+    EXPECT_FALSE(QFile::exists(KnowledgeBase::cacheFile(id)));
+    EXPECT_EQ(embedServer->activeUses(), 0);
+}
+
+TEST_F(KnowledgeBaseTest, AServerThatCannotStartFailsTheIngest)
+{
+    auto missing = onDemand(test::testRoot() + "/missing.gguf", ModelServer::embeddingArgs());
+    KnowledgeBase base(missing.get(), genServer.get());
+    const QUuid id = QUuid::createUuid();
+    EXPECT_THROW(test::await(base.ingest(pricing, QStringLiteral("Pricing.md"), id)),
+                 ModelServer::RuntimeError);
+    EXPECT_THROW(test::await(base.embed(QStringLiteral("q"), QStringLiteral("query"))),
+                 ModelServer::RuntimeError);
+    EXPECT_EQ(missing->activeUses(), 0);
+    EXPECT_TRUE(base.chunks().isEmpty());
+    EXPECT_FALSE(QFile::exists(KnowledgeBase::cacheFile(id)));
+}
+
+TEST_F(KnowledgeBaseTest, RenameAndRemove)
+{
+    const QUuid a = QUuid::createUuid(), b = QUuid::createUuid();
+    test::await(kb->ingest(pricing, QStringLiteral("Pricing.md"), a));
+    test::await(
+        kb->ingest(QStringLiteral("Support is included."), QStringLiteral("Support.txt"), b));
+    const QByteArray untouched = readAll(KnowledgeBase::cacheFile(b));
+
+    kb->rename(a, QStringLiteral("Price list"));
+    for (const GroundingChunk& chunk : kb->chunks())
+        EXPECT_EQ(chunk.source, chunk.documentID == a ? QStringLiteral("Price list")
+                                                      : QStringLiteral("Support.txt"));
+    const auto renamed = decodeDocumentCache(readAll(KnowledgeBase::cacheFile(a)));
+    ASSERT_TRUE(renamed);
+    EXPECT_EQ(renamed->textHash, KnowledgeBase::hash(pricing));
+    EXPECT_EQ(renamed->chunks, chunksOf(a));
+    EXPECT_TRUE(renamed->faqEntries.isEmpty());
+    EXPECT_EQ(readAll(KnowledgeBase::cacheFile(b)), untouched);
+
+    // A restart after the rename gets the new name from the cache.
+    KnowledgeBase restarted(embedServer.get(), genServer.get());
+    test::await(restarted.ingest(pricing, QStringLiteral("Pricing.md"), a));
+    EXPECT_EQ(restarted.chunks().first().source, QStringLiteral("Price list"));
+
+    // An undecodable file is left alone; the passages in memory still get the name.
+    writeAll(KnowledgeBase::cacheFile(b), "not json");
+    kb->rename(b, QStringLiteral("Help"));
+    EXPECT_EQ(chunksOf(b).first().source, QStringLiteral("Help"));
+    EXPECT_EQ(readAll(KnowledgeBase::cacheFile(b)), QByteArray("not json"));
+
+    kb->remove(a);
+    EXPECT_TRUE(chunksOf(a).isEmpty());
+    EXPECT_EQ(chunksOf(b).size(), 1);
+    EXPECT_FALSE(QFile::exists(KnowledgeBase::cacheFile(a)));
+    kb->remove(QUuid::createUuid()); // neither passages nor file: nothing changes
+    EXPECT_EQ(kb->chunks().size(), 1);
+}
+
+TEST_F(KnowledgeBaseTest, AnIngestAppendsItsPassagesInOneStepAtItsEnd)
+{
+    // Each embedding of the slow document is held, so the other ingest and a rename run meanwhile.
+    setFixture({{"embedding", QJsonObject{{"rules", QJsonArray{QJsonObject{{"contains", "plan"},
+                                                                           {"delayMs", 150}}}}}}});
+    const QUuid slow = QUuid::createUuid(), quick = QUuid::createUuid();
+    auto slowIngest = kb->ingest(pricing, QStringLiteral("Pricing.md"), slow);
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return requests().size() >= 1 || !test::readLogLines(logPath).isEmpty(); }, 20000));
+    EXPECT_TRUE(kb->chunks().isEmpty());
+
+    test::await(
+        kb->ingest(QStringLiteral("Support is included."), QStringLiteral("Support.txt"), quick));
+    EXPECT_EQ(kb->chunks().size(), 1);
+    kb->rename(slow, QStringLiteral("Renamed meanwhile"));
+    EXPECT_TRUE(chunksOf(slow).isEmpty());
+
+    test::await(std::move(slowIngest));
+    ASSERT_EQ(kb->chunks().size(), 4);
+    EXPECT_EQ(kb->chunks()[0].documentID, quick); // documents in the order their ingests finished
+    for (const GroundingChunk& chunk : chunksOf(slow))
+        EXPECT_EQ(chunk.source, QStringLiteral("Pricing.md"));
+}
+
+TEST_F(KnowledgeBaseTest, PlainRequestsHoldTheServerAroundOneRequest)
+{
+    const Embedding query =
+        test::await(kb->embed(QStringLiteral("What does Pro cost?"), QStringLiteral("query")));
+    EXPECT_EQ(query.size(), 768u);
+    EXPECT_EQ(requests().last().value("content").toString(),
+              QStringLiteral("search_query: What does Pro cost?"));
+    EXPECT_EQ(embedServer->activeUses(), 0);
+
+    setFixture(
+        {{"chat", QJsonObject{{"rules", QJsonArray{QJsonObject{{"contains", "Say it"},
+                                                               {"content", "  Ten euros.\n"}}}}}}});
+    EXPECT_EQ(test::await(kb->generate(QStringLiteral("Say it"), 170)),
+              QStringLiteral("Ten euros."));
+    EXPECT_EQ(genServer->activeUses(), 0);
+    EXPECT_EQ(requests("/v1/chat/completions").last().value("max_tokens"), QJsonValue(170));
+
+    const QJsonObject schema{
+        {"type", "object"},
+        {"properties", QJsonObject{{"asked", QJsonObject{{"type", "string"}}},
+                                   {"stated", QJsonObject{{"type", "string"}}},
+                                   {"same", QJsonObject{{"type", "boolean"}}}}},
+        {"required", QJsonArray{"asked", "stated", "same"}}};
+    EXPECT_EQ(test::await(kb->generateJSON(QStringLiteral("Say it"), schema, 1500)),
+              QStringLiteral("  Ten euros.\n"));
+    const QJsonObject sent = requests("/v1/chat/completions").last();
+    EXPECT_EQ(
+        sent.value("response_format").toObject().value("json_schema").toObject().value("name"),
+        QJsonValue("check"));
+    EXPECT_TRUE(test::waitUntil([&] { return genServer->activeUses() == 0; }));
+
+    // Without a fixture rule the stand-in answers with the least instance of the schema.
+    EXPECT_EQ(
+        QJsonDocument::fromJson(
+            test::await(kb->generateJSON(QStringLiteral("Check this"), schema, 1500)).toUtf8())
+            .object(),
+        (QJsonObject{{"asked", ""}, {"stated", ""}, {"same", true}}));
+}
