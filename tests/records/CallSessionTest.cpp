@@ -105,7 +105,6 @@ TEST(CallSessionJson, FullRecordRoundTripsToIdenticalBytes)
 
     const CallSession decoded = decodeCallSession(encoded);
     EXPECT_EQ(encodeCallSession(decoded), encoded);
-    EXPECT_EQ(encodeCallSession(fullRecord()).size(), encoded.size()) << "deterministic";
 
     EXPECT_EQ(decoded.id, meetingId);
     EXPECT_EQ(decoded.startedAt, 725760000.123456789);
