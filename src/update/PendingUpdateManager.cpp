@@ -191,6 +191,11 @@ QCoro::Task<> PendingUpdateManager::download(QString version, QUrl url, QString 
         result = State::failed(error.message());
     } catch (const Abandoned&) {
         co_return;
+    } catch (const std::exception& error) {
+        // Anything unforeseen (out of memory for the archive, say) must not leave the state
+        // downloading for good, which would refuse every later request.
+        result = State::failed(
+            PendingUpdateError::downloadFailed(QString::fromLocal8Bit(error.what())).message());
     }
     if (self)
         setState(result);
