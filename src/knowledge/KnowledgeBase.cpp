@@ -160,6 +160,10 @@ void KnowledgeBase::rename(const QUuid& documentID, const QString& name)
             rewritten.chunks.append(chunk);
         }
     }
+    // With none of its passages in memory, a rewrite would leave an empty passage list under
+    // the document's hash, which the next ingest would take as a valid hit.
+    if (rewritten.chunks.isEmpty())
+        return;
     const QString path = cacheFile(documentID);
     const auto old = readCache(path);
     if (!old)

@@ -309,6 +309,13 @@ TEST_F(KnowledgeBaseTest, RenameAndRemove)
     EXPECT_EQ(chunksOf(b).first().source, QStringLiteral("Help"));
     EXPECT_EQ(readAll(KnowledgeBase::cacheFile(b)), QByteArray("not json"));
 
+    // A document whose passages are not in memory keeps its cache, so a later ingest still
+    // yields its passages.
+    KnowledgeBase other(embedServer.get(), genServer.get());
+    other.rename(a, QStringLiteral("Elsewhere"));
+    test::await(other.ingest(pricing, QStringLiteral("Pricing.md"), a));
+    EXPECT_EQ(other.chunks().size(), 3);
+
     kb->remove(a);
     EXPECT_TRUE(chunksOf(a).isEmpty());
     EXPECT_EQ(chunksOf(b).size(), 1);

@@ -1,0 +1,128 @@
+// Times the knowledge base's document path: cutting 1 MB of text into passages, and ingesting a
+// 1,000-passage document (768 floats each) from its cache file, against the embedding requests
+// that the cache saves (measured on the llama-server stand-in, which answers at once; a real
+// embedding model is far slower, so the saving shown is a lower bound).
+
+#include "knowledge/DocumentCache.h"
+#include "knowledge/KnowledgeBase.h"
+#include "runtime/ModelServer.h"
+#include "runtime/OnDemandModelServer.h"
+#include "support/Await.h"
+#include "support/StandinRuntime.h"
+#include "support/TestEnvironment.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+
+#include <cstdio>
+#include <random>
+
+using namespace quillmere;
+
+namespace {
+
+QString oneMegabyteOfText()
+{
+    const QStringList sentences{
+        QStringLiteral("Our enterprise plan includes single sign-on and audit logs."),
+        QStringLiteral("Support answers within four hours on business days!"),
+        QStringLiteral("Does the integration sync contacts both ways?"),
+        QStringLiteral("Prices are per seat and month, billed yearly, and exclude VAT."),
+        QStringLiteral("Data stays in the EU region that the customer picks at sign-up.")};
+    QString text = QStringLiteral("# Product handbook\n\n");
+    int block = 0;
+    while (text.size() < 1'000'000) {
+        if (block % 7 == 0)
+            text += QStringLiteral("PRICING AND PLANS\n");
+        for (int i = 0; i < 6; ++i)
+            text += sentences[(block + i) % sentences.size()] + QLatin1Char(' ');
+        text += QStringLiteral("\n\n");
+        if (block % 11 == 0)
+            text += QStringLiteral("| Plan | Price |\n|---|---|\n| Pro | 10 |\n| Team | 20 |\n\n");
+        ++block;
+    }
+    return text;
+}
+
+double msSince(const QElapsedTimer& timer)
+{
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    test::isolateEnvironment();
+    qputenv("QUILLMERE_KB_CACHE_DIR", QFile::encodeName(test::testRoot() + "/kb-cache"));
+    QApplication app(argc, argv);
+
+    // 1. Chunking.
+    const QString text = oneMegabyteOfText();
+    QElapsedTimer timer;
+    timer.start();
+    const QString title = KnowledgeBase::documentTitle(text, QStringLiteral("handbook.md"));
+    const QStringList passages = KnowledgeBase::sentenceChunks(text, title);
+    std::printf("chunking %.2f MB of text: %.1f ms, %lld passages\n", double(text.size()) / 1e6,
+                msSince(timer), static_cast<long long>(passages.size()));
+
+    // 2. A cache hit of a 1,000-passage document.
+    const QString documentText = passages.mid(0, 1000).join(QLatin1Char('\n'));
+    const QUuid id = QUuid::createUuid();
+    std::mt19937 random(7);
+    std::normal_distribution<float> normal;
+    DocumentCache cache{KnowledgeBase::hash(documentText), KnowledgeBase::chunkVersion, {}, {}};
+    for (int i = 0; i < 1000; ++i) {
+        Embedding vec(768);
+        for (float& v : vec)
+            v = normal(random) * 0.036f;
+        cache.chunks.append({id, QStringLiteral("handbook.md"), passages[i], std::move(vec)});
+    }
+    timer.restart();
+    const QByteArray bytes = *encodeDocumentCache(cache);
+    const double encodeMs = msSince(timer);
+    QFile file(KnowledgeBase::cacheFile(id));
+    file.open(QIODevice::WriteOnly);
+    file.write(bytes);
+    file.close();
+    std::printf("cache file of 1000 passages x 768 floats: %.1f MB, encoded in %.1f ms\n",
+                double(bytes.size()) / 1e6, encodeMs);
+    const qsizetype vecAt = bytes.indexOf("\"vec\":[");
+    std::printf("  first floats as written: %s...\n", bytes.mid(vecAt, 60).constData());
+
+    double best = 1e9;
+    for (int round = 0; round < 5; ++round) {
+        KnowledgeBase kb(nullptr, nullptr);
+        timer.restart();
+        test::await(kb.ingest(documentText, QStringLiteral("handbook.md"), id));
+        best = std::min(best, msSince(timer));
+        if (kb.chunks().size() != 1000) {
+            std::printf("cache missed: %lld passages\n",
+                        static_cast<long long>(kb.chunks().size()));
+            return 1;
+        }
+    }
+    std::printf("ingest from the cache (hash, read, decode): best of 5 %.1f ms\n", best);
+
+    // 3. What the cache saves: embedding requests on the stand-in.
+    test::installStandins({QStringLiteral("llama-server")});
+    const QString model = test::testRoot() + "/embed.gguf";
+    QFile(model).open(QIODevice::WriteOnly);
+    OnDemandModelServer server(
+        std::make_shared<ModelServer>(test::freePort(), model, ModelServer::embeddingArgs()), false,
+        false);
+    KnowledgeBase kb(&server, &server);
+    test::await(kb.embed(QStringLiteral("warm up"), QStringLiteral("document")));
+    const int requests = 200;
+    timer.restart();
+    for (int i = 0; i < requests; ++i)
+        test::await(kb.embed(passages[i], QStringLiteral("document")));
+    const double perRequest = msSince(timer) / requests;
+    std::printf("embedding on the stand-in: %.2f ms per passage, so >= %.0f ms for 1000 passages "
+                "(a real model takes far longer)\n",
+                perRequest, perRequest * 1000);
+    server.stop();
+    test::removeEnvironment();
+    return 0;
+}
