@@ -26,24 +26,24 @@ int main(int argc, char** argv)
         std::printf("create %d accounts (each rewrites accounts.json): %.1f ms\n", count,
                     timer.nsecsElapsed() / 1e6);
 
-        const QString queries[] = {"c", "company 1", "Company 1999 Labs", "zzz"};
-        for (const QString& query : queries) {
-            timer.restart();
-            const auto first = store.suggestedAccounts(query, 8);
-            const double cold = timer.nsecsElapsed() / 1e6;
-            const int rounds = 50;
-            timer.restart();
-            for (int i = 0; i < rounds; ++i)
-                store.suggestedAccounts(query, 8);
-            std::printf(
-                "suggestedAccounts(\"%s\"): first %.2f ms, then %.3f ms per call, %d found\n",
-                qPrintable(query), cold, timer.nsecsElapsed() / 1e6 / rounds, int(first.size()));
-        }
-
         timer.restart();
         AccountStore reloaded;
         std::printf("load %d accounts: %.1f ms\n", int(reloaded.accounts().size()),
                     timer.nsecsElapsed() / 1e6);
+
+        const QString queries[] = {"c", "company 1", "Company 1999 Labs", "zzz"};
+        for (const QString& query : queries) {
+            timer.restart();
+            const auto first = reloaded.suggestedAccounts(query, 8);
+            const double cold = timer.nsecsElapsed() / 1e6;
+            const int rounds = 50;
+            timer.restart();
+            for (int i = 0; i < rounds; ++i)
+                reloaded.suggestedAccounts(query, 8);
+            std::printf(
+                "suggestedAccounts(\"%s\"): first %.2f ms, then %.3f ms per call, %d found\n",
+                qPrintable(query), cold, timer.nsecsElapsed() / 1e6 / rounds, int(first.size()));
+        }
     }
     test::removeEnvironment();
     return 0;

@@ -112,6 +112,12 @@ AccountStore::AccountStore(QObject* parent) : QObject(parent)
         contacts_ = *loaded;
     else
         contactsFile_.unreadable = true;
+
+    // Keys made now keep the first keystroke of a suggestion as fast as the others.
+    for (const Account& a : accounts_)
+        normalized(a.name);
+    for (const Contact& c : contacts_)
+        normalized(c.name);
 }
 
 bool AccountStore::write(StoreFile& file, const QByteArray& bytes)

@@ -81,7 +81,7 @@ private:
     QList<Contact> contacts_;
     StoreFile accountsFile_;
     StoreFile contactsFile_;
-    // Suggestions run on every keystroke; names are normalized once.
+    // Suggestions run on every keystroke; names are normalized once, those loaded at start.
     mutable QHash<QString, QString> normalizedNames_;
 };
 
