@@ -7,6 +7,7 @@
 
 #include "TranscriptionTestSupport.h"
 #include "platform/ProcessInfo.h"
+#include "runtime/BackgroundSubprocesses.h"
 #include "support/Await.h"
 
 #include <QJsonArray>
@@ -152,6 +153,19 @@ TEST_F(LiveWhisper, KeepsItsProcessUntilStopped)
     // Stopping sends SIGTERM: the stand-in goes away.
     server->stop();
     EXPECT_TRUE(test::waitUntil([&] { return !ProcessInfo::isAlive(second); }));
+}
+
+TEST_F(LiveWhisper, HaltingPostCallWorkLeavesItRunning)
+{
+    makeServer("whisper-base.en.bin", {});
+    server->start();
+    ASSERT_EQ(readiness(), true);
+    EXPECT_FALSE(BackgroundSubprocesses::isRegistered(server->process()));
+    BackgroundSubprocesses::haltAll();
+    test::waitUntil([] { return false; }, 300);
+    BackgroundSubprocesses::clearHalt();
+    EXPECT_EQ(server->process()->state(), QProcess::Running);
+    EXPECT_EQ(transcribe().text, "w1");
 }
 
 TEST_F(LiveWhisper, FailedLaunchesAreNeverReady)
