@@ -108,6 +108,9 @@ void isolateEnvironment()
     setFolder("XDG_CACHE_HOME", root() + QStringLiteral("/cache"));
     setFolder("TMPDIR", root() + QStringLiteral("/tmp"));
     setFolder("HOME", root() + QStringLiteral("/home"));
+    setFolder("XDG_RUNTIME_DIR", root() + QStringLiteral("/runtime"));
+    QFile::setPermissions(root() + QStringLiteral("/runtime"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     setFolder("QUILLMERE_CALENDARS_DIR", root() + QStringLiteral("/calendars"));
     ::unsetenv("QUILLMERE_RESOURCES_DIR");
     ::unsetenv("QUILLMERE_MODELS_MANIFEST_URL");
