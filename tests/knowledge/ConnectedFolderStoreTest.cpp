@@ -123,11 +123,11 @@ TEST(ConnectedFolderStore, ScanReportsAddedModifiedUnchangedAndRemoved)
 TEST(ConnectedFolderStore, SavedListFileFormat)
 {
     ConnectedFolder folder;
-    folder.id = *Json::parseUuid("E621E1F8-C36C-495A-93FC-0C247A3E6E5F");
+    folder.id = *Json::parseUuid(QStringLiteral("E621E1F8-C36C-495A-93FC-0C247A3E6E5F"));
     folder.path = "/home/me/Notes";
     folder.addedAt = 725760000.5;
     folder.files.insert(
-        "sub/a.md", {*Json::parseUuid("00000000-0000-0000-0000-0000000000AB"), 725760001.25, 42});
+        "sub/a.md", {*Json::parseUuid(QStringLiteral("00000000-0000-0000-0000-0000000000AB")), 725760001.25, 42});
     ConnectedFolderStore::save({folder});
 
     QFile file(ConnectedFolderStore::fileURL());
