@@ -113,6 +113,7 @@ QCoro::Task<void> KnowledgeBase::ingest(QString text, QString source, QUuid docu
     if (lookup.cache && lookup.cache->textHash == lookup.hash &&
         lookup.cache->chunkVersion == chunkVersion) {
         chunks_.append(std::move(lookup.cache->chunks));
+        passagesAppended();
         co_return;
     }
 
@@ -139,6 +140,7 @@ QCoro::Task<void> KnowledgeBase::ingest(QString text, QString source, QUuid docu
         }
         // One step, so a query sees none or all of the document's passages.
         chunks_.append(added);
+        passagesAppended();
         written.chunks = std::move(added);
     }
     QFuture<void> writing = QtConcurrent::run(&writeCache, path, written);
@@ -148,6 +150,7 @@ QCoro::Task<void> KnowledgeBase::ingest(QString text, QString source, QUuid docu
 void KnowledgeBase::remove(const QUuid& documentID)
 {
     chunks_.removeIf([&](const GroundingChunk& chunk) { return chunk.documentID == documentID; });
+    passagesRemoved();
     deleteCache(documentID);
 }
 

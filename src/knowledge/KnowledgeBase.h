@@ -1,8 +1,11 @@
 #pragma once
 
+#include "knowledge/Candidate.h"
 #include "knowledge/GroundingChunk.h"
 #include "knowledge/KBError.h"
 #include "knowledge/ModelServerRequests.h"
+#include "knowledge/NameIndex.h"
+#include "knowledge/QueryResult.h"
 
 #include <QCoroTask>
 #include <QJsonObject>
@@ -13,6 +16,9 @@
 #include <QUuid>
 
 #include <optional>
+#include <span>
+#include <stop_token>
+#include <utility>
 
 class QNetworkAccessManager;
 
@@ -75,6 +81,30 @@ public:
     QCoro::Task<QString> generateLoaded(QString prompt, int maxTokens, std::stop_token stop = {});
     QCoro::Task<QString> generateJSON(QString prompt, QJsonObject schema, int maxTokens);
 
+    // --- Question answering ---
+    // One phrasing of a question in another language, with its query vector.
+    using Rendering = std::pair<QString, Embedding>;
+    static constexpr int renderingMaxTokens = 160;
+    static constexpr int checkMaxTokens = 1500;
+
+    QCoro::Task<QueryResult> query(QString question, std::optional<double> minConfidence, bool live,
+                                   QString answerLanguage, QString questionLanguage);
+    // Whether the answer model judges that `answer` does not state what `question` asks;
+    // false when the check cannot be carried out.
+    QCoro::Task<bool> doubtsAnswer(QString question, QString answer);
+    // The question with misheard document names corrected; rebuilds the name index after the
+    // passages changed.
+    QString correctingNames(const QString& question);
+    QCoro::Task<QStringList> rendered(QString question, QString into, int count,
+                                      std::stop_token stop = {});
+    QCoro::Task<QList<Rendering>> renderedVectors(QString question, QStringList into,
+                                                  std::stop_token stop = {});
+    QList<Candidate> pooled(const QList<Embedding>& vectors);
+    QCoro::Task<std::optional<QList<Candidate>>>
+    rerankedIfAvailable(QString question, QList<Candidate> candidates, QList<Candidate> known);
+    QCoro::Task<QList<Candidate>> multipartCandidates(QString question, QList<Candidate> base,
+                                                      QList<Candidate> fill);
+
     // --- Passage chunking (pure) ---
     static QString documentTitle(const QString& text, const QString& source);
     static QStringList sentenceChunks(const QString& text, const QString& title);
@@ -94,6 +124,14 @@ private:
     QNetworkAccessManager* network_;
     QList<GroundingChunk> chunks_;
     QStringList searchLanguages_{QStringLiteral("en")};
+    // Rebuilt by name correction whenever the number of passages changed.
+    NameIndex nameIndex_;
+    // The norm of each passage vector, kept in step with `chunks_` so that a scan over the
+    // passages reads each vector once.
+    std::vector<float> passageNorms_;
+    void passagesAppended();
+    void passagesRemoved();
+    std::span<const float> norms();
 };
 
 } // namespace quillmere

@@ -1,0 +1,295 @@
+#include "knowledge/KnowledgeBase.h"
+
+#include "knowledge/AnswerText.h"
+#include "knowledge/EvalSettings.h"
+#include "knowledge/PassageSelection.h"
+#include "knowledge/Retrieval.h"
+#include "knowledge/Similarity.h"
+#include "knowledge/YesNoQuestion.h"
+#include "records/CallLanguages.h"
+#include "runtime/OnDemandModelServer.h"
+
+#include <QHash>
+#include <QScopeGuard>
+#include <QSet>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace quillmere {
+namespace {
+
+constexpr double liveFloorWithoutRerank = 0.45;
+constexpr double liveGate = 0.5;
+constexpr double askedGate = 0.3;
+constexpr qsizetype rerankDepth = 40;
+constexpr qsizetype gateMissCandidates = 8;
+constexpr int answerMaxTokens = 170;
+
+// QStringLiteral cannot appear in a coroutine body with this compiler.
+QString queryKind()
+{
+    return QStringLiteral("query");
+}
+
+QueryResult noMatch()
+{
+    QueryResult result;
+    result.path = QueryPath::noMatch;
+    result.answer =
+        QStringLiteral("I don't have a confident answer for that in the knowledge base.");
+    return result;
+}
+
+void fillCandidates(QueryResult& result, const QList<Candidate>& candidates)
+{
+    for (const auto& [score, chunk] : candidates) {
+        result.candidateSources.append(chunk.source);
+        result.candidateScores.append(score);
+    }
+}
+
+void sortByScore(QList<Candidate>& candidates)
+{
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+}
+
+} // namespace
+
+QString KnowledgeBase::correctingNames(const QString& question)
+{
+    if (nameIndex_.chunkCount() != chunks_.size()) {
+        QStringList texts;
+        texts.reserve(chunks_.size());
+        for (const GroundingChunk& chunk : std::as_const(chunks_))
+            texts.append(chunk.text);
+        nameIndex_.rebuild(texts);
+    }
+    return nameIndex_.correcting(question);
+}
+
+void KnowledgeBase::passagesAppended()
+{
+    for (qsizetype i = qsizetype(passageNorms_.size()); i < chunks_.size(); ++i)
+        passageNorms_.push_back(Similarity::norm(chunks_[i].vec));
+}
+
+void KnowledgeBase::passagesRemoved()
+{
+    passageNorms_ = Retrieval::norms(chunks_);
+}
+
+std::span<const float> KnowledgeBase::norms()
+{
+    // A change of the passages that bypassed the two hooks above must not misalign the scan.
+    if (passageNorms_.size() != size_t(chunks_.size()))
+        passageNorms_ = Retrieval::norms(chunks_);
+    return passageNorms_;
+}
+
+QList<Candidate> KnowledgeBase::pooled(const QList<Embedding>& vectors)
+{
+    return Retrieval::pooled(Retrieval::scores(vectors, chunks_, norms()), chunks_);
+}
+
+QCoro::Task<std::optional<QList<Candidate>>>
+KnowledgeBase::rerankedIfAvailable(QString question, QList<Candidate> candidates,
+                                   QList<Candidate> known)
+{
+    OnDemandModelServer* const server = rerankServer_;
+    if (!server || candidates.isEmpty())
+        co_return std::nullopt;
+
+    QList<Candidate> head = candidates.mid(0, rerankDepth);
+    QStringList bodies;
+    for (const Candidate& candidate : std::as_const(head))
+        bodies.append(Similarity::passageBody(candidate.second.text));
+    QHash<QString, double> scoreOfBody;
+    for (const Candidate& candidate : std::as_const(known))
+        scoreOfBody.insert(Similarity::passageBody(candidate.second.text), candidate.first);
+
+    QList<qsizetype> toScore;
+    for (qsizetype i = 0; i < head.size(); ++i) {
+        if (!scoreOfBody.contains(bodies[i]))
+            toScore.append(i);
+    }
+
+    if (!toScore.isEmpty()) {
+        try {
+            co_await server->acquire();
+        } catch (const std::exception&) {
+            co_return std::nullopt;
+        }
+        QStringList documents;
+        for (qsizetype i : std::as_const(toScore))
+            documents.append(head[i].second.text);
+        QList<ModelServerRequests::RerankPair> results;
+        bool failed = false;
+        try {
+            results = co_await rerankRequest(server->port(), question, documents);
+        } catch (const std::exception&) {
+            failed = true;
+        }
+        server->release();
+        if (failed || results.size() != toScore.size())
+            co_return std::nullopt;
+        for (const auto& result : std::as_const(results))
+            scoreOfBody.insert(bodies[toScore[result.index]], result.score);
+    }
+
+    for (qsizetype i = 0; i < head.size(); ++i) {
+        const auto score = scoreOfBody.constFind(bodies[i]);
+        // A reply that repeats an index leaves a passage unscored: as unusable as a short one.
+        if (score == scoreOfBody.cend())
+            co_return std::nullopt;
+        head[i].first = *score;
+    }
+    sortByScore(head);
+    co_return head;
+}
+
+QCoro::Task<QueryResult> KnowledgeBase::query(QString question, std::optional<double> minConfidence,
+                                              bool live, QString answerLanguage,
+                                              QString questionLanguage)
+{
+    // 1. Thresholds.
+    const double floor =
+        live && !rerankServer_ ? liveFloorWithoutRerank : minConfidence.value_or(lowConfidence);
+    const double gate = live ? liveGate : askedGate;
+
+    // 2. Every later step works on the corrected question.
+    const QString corrected = correctingNames(question);
+
+    // 3. Renderings into the other search languages run alongside the next steps. Whatever way
+    // the query ends, they are cancelled; nothing waits for them then.
+    QStringList otherLanguages;
+    for (const QString& language : std::as_const(searchLanguages_)) {
+        if (language != questionLanguage)
+            otherLanguages.append(language);
+    }
+    std::stop_source renderingsStop;
+    std::optional<QCoro::Task<QList<Rendering>>> renderings;
+    if (!otherLanguages.isEmpty())
+        renderings.emplace(renderedVectors(corrected, otherLanguages, renderingsStop.get_token()));
+    const auto cancelRenderings = qScopeGuard([&renderingsStop] { renderingsStop.request_stop(); });
+
+    // 4. The question's own vector.
+    QList<Embedding> questionVectors;
+    questionVectors.append(co_await embed(corrected, queryKind()));
+    QStringList renderingTexts;
+    std::optional<QList<Candidate>> ownLanguageRanking;
+
+    // 5. A question answered clearly in its own language does not wait for its renderings.
+    if (renderings) {
+        const QList<Candidate> ownPool = pooled(questionVectors.mid(0, 1));
+        ownLanguageRanking = co_await rerankedIfAvailable(corrected, ownPool, QList<Candidate>());
+        const bool sure =
+            ownLanguageRanking && !ownLanguageRanking->isEmpty() &&
+            ownLanguageRanking->first().first >= EvalSettings::ownLanguageSure() &&
+            CallLanguages::isClearly(
+                questionLanguage, Similarity::withoutLabel(ownLanguageRanking->first().second.text),
+                searchLanguages_);
+        if (sure) {
+            renderingsStop.request_stop();
+        } else {
+            for (auto& [text, vector] : co_await *renderings) {
+                renderingTexts.append(text);
+                questionVectors.append(std::move(vector));
+            }
+        }
+    }
+
+    // 6.
+    const std::optional<QString> firstRendering =
+        renderingTexts.isEmpty() ? std::nullopt : std::optional<QString>(renderingTexts.first());
+    const std::optional<QString> englishRendering =
+        questionLanguage != u"en" && otherLanguages.contains(u"en"_s) ? firstRendering
+                                                                      : std::nullopt;
+
+    // 7. Cosine floor, over the same scores that make the pool in step 8.
+    const QList<std::vector<double>> scores = Retrieval::scores(questionVectors, chunks_, norms());
+    const auto best = Retrieval::best(scores);
+    if (!best || best->first < floor)
+        co_return noMatch();
+    const double bestCosine = best->first;
+    const GroundingChunk bestPassage = chunks_[best->second];
+
+    // 8.
+    const QList<Candidate> pool = Retrieval::pooled(scores, chunks_);
+
+    // 9. Scores already known from the own-language ranking are not asked for again.
+    std::optional<QList<Candidate>> ranking;
+    if (renderingTexts.isEmpty() && ownLanguageRanking)
+        ranking = ownLanguageRanking;
+    else
+        ranking = co_await rerankedIfAvailable(corrected, pool,
+                                               ownLanguageRanking.value_or(QList<Candidate>()));
+
+    // 10. A ranking against the rendering alone is not trusted.
+    if (firstRendering) {
+        const auto renderingRanking =
+            co_await rerankedIfAvailable(*firstRendering, pool, QList<Candidate>());
+        if (ranking && renderingRanking)
+            ranking = Retrieval::merged(*ranking, *renderingRanking);
+    }
+
+    // 11. Rerank gate.
+    if (ranking && !ranking->isEmpty() && ranking->first().first < gate) {
+        QueryResult result = noMatch();
+        fillCandidates(result, ranking->mid(0, gateMissCandidates));
+        co_return result;
+    }
+
+    // 12.
+    const QList<Candidate>& ordered = ranking ? *ranking : pool;
+    const PassageSelection selection = EvalSettings::selection();
+    QList<Candidate> finalPassages =
+        diverseThenFill(ordered, selection.documents, selection.total,
+                        [](const Candidate& candidate) { return candidate.second.documentID; });
+
+    // 13.
+    if (EvalSettings::multipartEnabled() && ranking)
+        finalPassages = co_await multipartCandidates(corrected, finalPassages, ordered);
+
+    // 14.
+    if (ranking)
+        finalPassages = Retrieval::floored(finalPassages, EvalSettings::rerankFloor(),
+                                           EvalSettings::rerankRelativeFloor());
+
+    // 15. The answer.
+    const auto material = AnswerText::material(finalPassages);
+    const bool yesNo = englishRendering
+                           ? YesNoQuestion::isYesNoQuestion(*englishRendering)
+                           : YesNoQuestion::isYesNoQuestion(corrected, questionLanguage);
+    const bool verdictFirst = genServer_->verdictFirst();
+    const QString prompt =
+        AnswerText::prompt({corrected, englishRendering, material.text, yesNo && verdictFirst,
+                            CallLanguages::writeIn(answerLanguage)});
+    const QString reply = co_await generate(prompt, answerMaxTokens);
+
+    const auto split = AnswerText::splitSources(reply, material.documentNames);
+    QueryResult result;
+    fillCandidates(result, finalPassages);
+    if (AnswerText::declaresNoMatch(reply, split, yesNo)) {
+        result.path = QueryPath::noMatch;
+        result.answer = AnswerText::isBareVerdict(split.answer) ? QString() : split.answer;
+        co_return result;
+    }
+    const bool hasRanking = ranking && !ranking->isEmpty();
+    result.path = AnswerText::tier(bestCosine, hasRanking ? std::optional(ranking->first().first)
+                                                          : std::nullopt);
+    result.answer = split.answer;
+    result.source = split.usedSources.isEmpty() ? bestPassage.source : split.usedSources.first();
+    result.usedSources = split.usedSources;
+    result.checkPending = verdictFirst && EvalSettings::answerCheckEnabled();
+    if (result.checkPending)
+        result.checkQuestion = corrected;
+    result.searchRenderings = renderingTexts;
+    if (ownLanguageRanking && !ownLanguageRanking->isEmpty())
+        result.ownLanguageTopScore = ownLanguageRanking->first().first;
+    co_return result;
+}
+
+} // namespace quillmere
