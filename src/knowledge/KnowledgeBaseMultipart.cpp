@@ -25,17 +25,20 @@ KnowledgeBase::multipartCandidates(QString question, QList<Candidate> base, QLis
     if (parts.size() < 2 || !rerankServer_)
         co_return base;
 
+    const QString kind = QString::fromLatin1("query");
     QList<Candidate> result;
     QSet<QString> taken;
     for (const QString& part : parts) {
         try {
-            co_await embedServer_->acquire();
+            auto acquiring = embedServer_->acquire();
+            co_await std::move(acquiring);
         } catch (const std::exception&) {
             continue;
         }
         std::optional<Embedding> vector;
         try {
-            vector = co_await embedLoaded(part, QStringLiteral("query"));
+            auto embedding = embedLoaded(part, kind);
+            vector = co_await std::move(embedding);
         } catch (const std::exception&) {
         }
         embedServer_->release();
@@ -49,7 +52,8 @@ KnowledgeBase::multipartCandidates(QString question, QList<Candidate> base, QLis
         if (!rerank)
             co_return base;
         try {
-            co_await rerank->acquire();
+            auto acquiring = rerank->acquire();
+            co_await std::move(acquiring);
         } catch (const std::exception&) {
             co_return base;
         }
@@ -58,7 +62,8 @@ KnowledgeBase::multipartCandidates(QString question, QList<Candidate> base, QLis
             documents.append(candidate.second.text);
         std::optional<QList<ModelServerRequests::RerankPair>> results;
         try {
-            results = co_await rerankRequest(rerank->port(), part, documents);
+            auto scoring = rerankRequest(rerank->port(), part, documents);
+            results = co_await std::move(scoring);
         } catch (const std::exception&) {
         }
         rerank->release();

@@ -118,7 +118,8 @@ KnowledgeBase::rerankedIfAvailable(QString question, QList<Candidate> candidates
 
     if (!toScore.isEmpty()) {
         try {
-            co_await server->acquire();
+            auto acquiring = server->acquire();
+            co_await std::move(acquiring);
         } catch (const std::exception&) {
             co_return std::nullopt;
         }
@@ -128,7 +129,8 @@ KnowledgeBase::rerankedIfAvailable(QString question, QList<Candidate> candidates
         QList<ModelServerRequests::RerankPair> results;
         bool failed = false;
         try {
-            results = co_await rerankRequest(server->port(), question, documents);
+            auto scoring = rerankRequest(server->port(), question, documents);
+            results = co_await std::move(scoring);
         } catch (const std::exception&) {
             failed = true;
         }
@@ -177,14 +179,16 @@ QCoro::Task<QueryResult> KnowledgeBase::query(QString question, std::optional<do
 
     // 4. The question's own vector.
     QList<Embedding> questionVectors;
-    questionVectors.append(co_await embed(corrected, queryKind()));
+    auto embedding = embed(corrected, queryKind());
+    questionVectors.append(co_await std::move(embedding));
     QStringList renderingTexts;
     std::optional<QList<Candidate>> ownLanguageRanking;
 
     // 5. A question answered clearly in its own language does not wait for its renderings.
     if (renderings) {
         const QList<Candidate> ownPool = pooled(questionVectors.mid(0, 1));
-        ownLanguageRanking = co_await rerankedIfAvailable(corrected, ownPool, QList<Candidate>());
+        auto ranking = rerankedIfAvailable(corrected, ownPool, QList<Candidate>());
+        ownLanguageRanking = co_await std::move(ranking);
         const bool sure =
             ownLanguageRanking && !ownLanguageRanking->isEmpty() &&
             ownLanguageRanking->first().first >= EvalSettings::ownLanguageSure() &&
@@ -194,7 +198,8 @@ QCoro::Task<QueryResult> KnowledgeBase::query(QString question, std::optional<do
         if (sure) {
             renderingsStop.request_stop();
         } else {
-            for (auto& [text, vector] : co_await *renderings) {
+            QList<Rendering> received = co_await std::move(*renderings);
+            for (auto& [text, vector] : received) {
                 renderingTexts.append(text);
                 questionVectors.append(std::move(vector));
             }
@@ -221,16 +226,18 @@ QCoro::Task<QueryResult> KnowledgeBase::query(QString question, std::optional<do
 
     // 9. Scores already known from the own-language ranking are not asked for again.
     std::optional<QList<Candidate>> ranking;
-    if (renderingTexts.isEmpty() && ownLanguageRanking)
+    if (renderingTexts.isEmpty() && ownLanguageRanking) {
         ranking = ownLanguageRanking;
-    else
-        ranking = co_await rerankedIfAvailable(corrected, pool,
-                                               ownLanguageRanking.value_or(QList<Candidate>()));
+    } else {
+        const QList<Candidate> known = ownLanguageRanking.value_or(QList<Candidate>());
+        auto reranking = rerankedIfAvailable(corrected, pool, known);
+        ranking = co_await std::move(reranking);
+    }
 
     // 10. A ranking against the rendering alone is not trusted.
     if (firstRendering) {
-        const auto renderingRanking =
-            co_await rerankedIfAvailable(*firstRendering, pool, QList<Candidate>());
+        auto reranking = rerankedIfAvailable(*firstRendering, pool, QList<Candidate>());
+        const auto renderingRanking = co_await std::move(reranking);
         if (ranking && renderingRanking)
             ranking = Retrieval::merged(*ranking, *renderingRanking);
     }
@@ -250,8 +257,10 @@ QCoro::Task<QueryResult> KnowledgeBase::query(QString question, std::optional<do
                         [](const Candidate& candidate) { return candidate.second.documentID; });
 
     // 13.
-    if (EvalSettings::multipartEnabled() && ranking)
-        finalPassages = co_await multipartCandidates(corrected, finalPassages, ordered);
+    if (EvalSettings::multipartEnabled() && ranking) {
+        auto multipart = multipartCandidates(corrected, finalPassages, ordered);
+        finalPassages = co_await std::move(multipart);
+    }
 
     // 14.
     if (ranking)
@@ -267,7 +276,8 @@ QCoro::Task<QueryResult> KnowledgeBase::query(QString question, std::optional<do
     const QString prompt =
         AnswerText::prompt({corrected, englishRendering, material.text, yesNo && verdictFirst,
                             CallLanguages::writeIn(answerLanguage)});
-    const QString reply = co_await generate(prompt, answerMaxTokens);
+    auto generating = generate(prompt, answerMaxTokens);
+    const QString reply = co_await std::move(generating);
 
     const auto split = AnswerText::splitSources(reply, material.documentNames);
     QueryResult result;

@@ -20,14 +20,16 @@ QCoro::Task<QStringList> KnowledgeBase::rendered(QString question, QString into,
 
     OnDemandModelServer* const server = genServer_;
     try {
-        co_await server->acquire();
+        auto acquiring = server->acquire();
+        co_await std::move(acquiring);
     } catch (const std::exception&) {
         co_return QStringList();
     }
     QString reply;
     bool failed = false;
     try {
-        reply = co_await generateLoaded(prompt, renderingMaxTokens, stop);
+        auto generating = generateLoaded(prompt, renderingMaxTokens, stop);
+        reply = co_await std::move(generating);
     } catch (const std::exception&) {
         failed = true;
     }
@@ -48,15 +50,19 @@ KnowledgeBase::renderedVectors(QString question, QStringList into, std::stop_tok
     for (const QString& language : std::as_const(into))
         requests.push_back(rendered(question, language, perLanguage, stop));
     QStringList phrasings;
-    for (auto& request : requests)
-        phrasings += co_await request;
+    for (auto& request : requests) {
+        const QStringList received = co_await std::move(request);
+        phrasings += received;
+    }
 
+    const QString kind = QString::fromLatin1("query");
     QList<Rendering> renderings;
     for (const QString& phrasing : std::as_const(phrasings)) {
         if (stop.stop_requested())
             co_return QList<Rendering>();
         try {
-            co_await embedServer->acquire();
+            auto acquiring = embedServer->acquire();
+            co_await std::move(acquiring);
         } catch (const std::exception&) {
             continue;
         }
@@ -66,7 +72,8 @@ KnowledgeBase::renderedVectors(QString question, QStringList into, std::stop_tok
         }
         std::optional<Embedding> vector;
         try {
-            vector = co_await embedLoaded(phrasing, QStringLiteral("query"), stop);
+            auto embedding = embedLoaded(phrasing, kind, stop);
+            vector = co_await std::move(embedding);
         } catch (const std::exception&) {
         }
         embedServer->release();

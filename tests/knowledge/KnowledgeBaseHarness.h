@@ -13,6 +13,7 @@
 #include "support/TestEnvironment.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -107,11 +108,25 @@ protected:
         return await(knowledgeBase->query(question, minConfidence, live, language, language));
     }
 
+    // The stand-in logs a request just after its reply is sent: wait until the log is quiet.
+    QStringList settledLog() const
+    {
+        qint64 size = -1;
+        for (int round = 0; round < 60; ++round) {
+            const qint64 now = QFileInfo(logPath).size();
+            if (now == size)
+                break;
+            size = now;
+            waitUntil([] { return false; }, 50);
+        }
+        return readLogLines(logPath);
+    }
+
     // The bodies of the requests made to `path`, in order.
     QList<QJsonObject> requests(const QString& path) const
     {
         QList<QJsonObject> bodies;
-        for (const QString& line : readLogLines(logPath)) {
+        for (const QString& line : settledLog()) {
             const QJsonObject entry = QJsonDocument::fromJson(line.toUtf8()).object();
             if (entry.value("event") == QLatin1String("request") && entry.value("path") == path)
                 bodies.append(
