@@ -34,6 +34,7 @@ namespace {
 
 constexpr qint64 GiB = qint64(1) << 30;
 constexpr qint64 hashReadSize = 8'388'608;
+constexpr qint64 readBufferSize = 4 << 20;
 
 QString downloadErrorText(ModelDownloader::DownloadError::Kind kind)
 {
@@ -491,7 +492,8 @@ QCoro::Task<void> ModelDownloader::download(const Entry& entry)
     }
 
     setState(State::downloading(entry.file, total, total));
-    const HashResult hash = co_await QtConcurrent::run(hashFile, partialPath);
+    QFuture<HashResult> hashing = QtConcurrent::run(hashFile, partialPath);
+    const HashResult hash = co_await hashing;
     if (!self)
         throw Cancelled();
     if (!hash.error.isEmpty())
@@ -519,11 +521,14 @@ QCoro::Task<QByteArray> ModelDownloader::fetchPiece(const QUrl& url, qint64 offs
         HttpClient::shared().get(request), [](QNetworkReply* r) { r->deleteLater(); });
 
     const qint64 expected = end - offset;
-    QByteArray body;
-    body.reserve(expected);
+    // The piece goes straight into one buffer of its exact size; Qt keeps at most a few MiB of
+    // its own, so memory stays bounded by one piece.
+    QByteArray body(expected, Qt::Uninitialized);
+    qint64 received = 0;
     bool notRanged = false;
     bool overlong = false;
     QNetworkReply* r = reply.get();
+    r->setReadBufferSize(readBufferSize);
     // Give up on a wrong answer as soon as it shows, rather than after a whole file of it.
     QObject::connect(r, &QNetworkReply::metaDataChanged, r, [&notRanged, r] {
         const QVariant status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -533,22 +538,29 @@ QCoro::Task<QByteArray> ModelDownloader::fetchPiece(const QUrl& url, qint64 offs
             QMetaObject::invokeMethod(r, &QNetworkReply::abort, Qt::QueuedConnection);
         }
     });
-    QObject::connect(r, &QNetworkReply::readyRead, r, [&body, &overlong, &notRanged, expected, r] {
+    const auto drain = [&body, &received, &overlong, &notRanged, expected, r] {
         if (overlong || notRanged) {
-            r->readAll();
+            r->skip(r->bytesAvailable());
             return;
         }
-        body += r->readAll();
-        if (body.size() > expected) {
+        const qint64 available = r->bytesAvailable();
+        if (received + available > expected) {
             overlong = true;
+            r->skip(available);
             QMetaObject::invokeMethod(r, &QNetworkReply::abort, Qt::QueuedConnection);
+            return;
         }
-    });
+        if (available > 0) {
+            const qint64 n = r->read(body.data() + received, available);
+            if (n > 0)
+                received += n;
+        }
+    };
+    QObject::connect(r, &QNetworkReply::readyRead, r, drain);
     co_await r;
     if (!self)
         throw Cancelled();
-    if (!notRanged && !overlong)
-        body += r->readAll();
+    drain();
     if (notRanged)
         throw DownloadError(DownloadError::Kind::noRangeSupport);
     if (!overlong && r->error() != QNetworkReply::NoError) {
@@ -560,7 +572,7 @@ QCoro::Task<QByteArray> ModelDownloader::fetchPiece(const QUrl& url, qint64 offs
     }
     if (!r->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
         throw DownloadError(DownloadError::Kind::noRangeSupport);
-    if (body.size() != expected)
+    if (overlong || received != expected)
         throw DownloadError(DownloadError::Kind::shortChunk);
     co_return body;
 }
