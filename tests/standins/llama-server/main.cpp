@@ -1,13 +1,17 @@
 #include "StandinServer.h"
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
 #include <sstream>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace standin {
 
@@ -105,9 +109,35 @@ std::string jsonString(const std::string& text)
 
 } // namespace standin
 
+namespace {
+
+// A stand-in left running by a failed test must not hold on to its parents' files (a lock
+// held through an inherited descriptor would outlive every test) nor outlive the test.
+void detachFromParent()
+{
+    std::vector<int> inherited;
+    if (DIR* fds = ::opendir("/proc/self/fd")) {
+        while (dirent* entry = ::readdir(fds)) {
+            const int fd = std::atoi(entry->d_name);
+            if (fd > 2 && fd != ::dirfd(fds))
+                inherited.push_back(fd);
+        }
+        ::closedir(fds);
+    }
+    for (int fd : inherited)
+        ::close(fd);
+    const pid_t parent = ::getppid();
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (::getppid() != parent)
+        std::exit(1);
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     using namespace standin;
+    detachFromParent();
     using Clock = std::chrono::steady_clock;
     const auto startedAt = Clock::now();
 

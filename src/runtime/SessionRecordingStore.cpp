@@ -1,0 +1,401 @@
+#include "runtime/SessionRecordingStore.h"
+
+#include "platform/AppPaths.h"
+#include "platform/ProcessInfo.h"
+#include "records/JsonConventions.h"
+#include "runtime/BundledRuntime.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
+#include <QThread>
+
+#include <filesystem>
+#include <optional>
+
+#include <signal.h>
+#include <unistd.h>
+
+namespace quillmere::SessionRecordingStore {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const helperNames[] = {"whisper-cli", "whisper-server", "sherpa-onnx-vad"};
+const char* const tempPrefixes[] = {"quillmere-live-chunk-", "quillmere-live-out-",
+                                    "quillmere-vad-", "quillmere-whisper-"};
+const QString recoveredPrefix = QStringLiteral("RECOVERED-");
+// Folders the application model renamed after importing a recovered recording; they hold the
+// user's audio and no metadata, so the kept-folder clean-up must not treat them as its own.
+const QString importedPrefix = QStringLiteral("IMPORTED-");
+
+fs::path toPath(const QString& path)
+{
+    return fs::path(QFile::encodeName(path).toStdString());
+}
+
+QString fromPath(const fs::path& path)
+{
+    return QFile::decodeName(QByteArray::fromStdString(path.string()));
+}
+
+// The names in a folder, or nullopt when it cannot be listed.
+std::optional<QStringList> listFolder(const QString& folder)
+{
+    QStringList names;
+    std::error_code error;
+    for (fs::directory_iterator it(toPath(folder), error), end; !error && it != end;
+         it.increment(error))
+        names << fromPath(it->path().filename());
+    if (error)
+        return std::nullopt;
+    return names;
+}
+
+void removeAll(const QString& path)
+{
+    std::error_code ignored;
+    fs::remove_all(toPath(path), ignored);
+}
+
+QString standardized(const QUrl& url)
+{
+    return QDir::cleanPath(url.isLocalFile() ? url.toLocalFile() : url.path());
+}
+
+std::function<QList<qint64>()>& adoptiveParentsOverride()
+{
+    static std::function<QList<qint64>()> override;
+    return override;
+}
+
+QList<qint64> processIds(const QByteArray& output)
+{
+    QList<qint64> pids;
+    for (const QString& piece :
+         QString::fromUtf8(output).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const int pid = piece.trimmed().toInt(&ok);
+        if (ok)
+            pids << pid;
+    }
+    return pids;
+}
+
+// Runs pgrep; nullopt when it cannot be started.
+std::optional<QByteArray> pgrep(const QStringList& arguments)
+{
+    QProcess process;
+    process.setProgram(QStringLiteral("/usr/bin/pgrep"));
+    process.setArguments(arguments);
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.start();
+    if (!process.waitForStarted(-1))
+        return std::nullopt;
+    process.waitForFinished(-1);
+    return process.readAllStandardOutput();
+}
+
+// Process 1 and the user's service managers: on Linux an orphan is re-parented to the nearest
+// subreaper, which on a desktop is `systemd --user`.
+QList<qint64> adoptiveParents()
+{
+    if (adoptiveParentsOverride())
+        return adoptiveParentsOverride()();
+    QList<qint64> parents{1};
+    if (const auto output = pgrep({QStringLiteral("-u"), QString::number(::getuid()),
+                                   QStringLiteral("-x"), QStringLiteral("systemd")})) {
+        for (qint64 pid : processIds(*output))
+            if (pid != 1)
+                parents << pid;
+    }
+    return parents;
+}
+
+void stopOrphanedHelpers()
+{
+    const QString prefix =
+        QFileInfo(BundledRuntime::resourcesDir() + QStringLiteral("/bin/")).canonicalFilePath();
+    QStringList parents;
+    for (qint64 pid : adoptiveParents())
+        parents << QString::number(pid);
+    bool killed = false;
+    for (const char* name : helperNames) {
+        const auto output = pgrep({QStringLiteral("-P"), parents.join(QLatin1Char(',')),
+                                   QStringLiteral("-x"), QLatin1String(name)});
+        if (!output)
+            continue;
+        for (qint64 pid : processIds(*output)) {
+            const QString executable = ProcessInfo::executablePath(pid);
+            // Inside our bin folder only: "<res>/bin-old/whisper-server" is not ours.
+            if (executable.isEmpty() || prefix.isEmpty() ||
+                !executable.startsWith(prefix + QLatin1Char('/')))
+                continue;
+            ::kill(pid_t(pid), SIGKILL);
+            killed = true;
+        }
+    }
+    if (killed)
+        QThread::msleep(300);
+}
+
+void sweepLeftoverTempFiles()
+{
+    stopOrphanedHelpers();
+    const QString temp = QDir::tempPath();
+    const auto names = listFolder(temp);
+    if (!names)
+        return;
+    for (const QString& name : *names) {
+        for (const char* prefix : tempPrefixes) {
+            if (name.startsWith(QLatin1String(prefix))) {
+                removeAll(QDir(temp).filePath(name));
+                break;
+            }
+        }
+    }
+}
+
+struct LegacyMetadata
+{
+    std::optional<QDateTime> youStartedAt;
+    std::optional<QDateTime> themStartedAt;
+    std::optional<bool> transcriptionDegraded;
+    QList<TranscriptTurn> mergedTranscript;
+};
+
+// Dates of the legacy files: date and time with a zone, no fractional seconds.
+std::optional<std::optional<QDateTime>> legacyDate(const QJsonObject& object, const char* key)
+{
+    static const QRegularExpression form(
+        QStringLiteral(R"(^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}(Z|[+-]\d{2}:\d{2})$)"));
+    const QJsonValue value = object.value(QLatin1String(key));
+    if (value.isUndefined() || value.isNull())
+        return std::optional<QDateTime>();
+    if (!value.isString() || !form.match(value.toString()).hasMatch())
+        return std::nullopt;
+    const QDateTime date = QDateTime::fromString(value.toString(), Qt::ISODate);
+    if (!date.isValid())
+        return std::nullopt;
+    return std::optional<QDateTime>(date);
+}
+
+std::optional<LegacyMetadata> readMetadata(const QString& folder)
+{
+    QFile file(QDir(folder).filePath(QStringLiteral("debug-metadata.json")));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    const QJsonObject object = document.object();
+    LegacyMetadata metadata;
+    const auto you = legacyDate(object, "youStartedAt");
+    const auto them = legacyDate(object, "themStartedAt");
+    if (!you || !them)
+        return std::nullopt;
+    metadata.youStartedAt = *you;
+    metadata.themStartedAt = *them;
+    const QJsonValue degraded = object.value(QLatin1String("transcriptionDegraded"));
+    if (degraded.isBool())
+        metadata.transcriptionDegraded = degraded.toBool();
+    else if (!degraded.isUndefined() && !degraded.isNull())
+        return std::nullopt;
+    const QJsonValue turns = object.value(QLatin1String("mergedTranscript"));
+    if (!turns.isArray())
+        return std::nullopt;
+    for (const QJsonValue& value : turns.toArray()) {
+        const QJsonObject turn = value.toObject();
+        const QJsonValue speaker = turn.value(QLatin1String("speaker"));
+        const QJsonValue text = turn.value(QLatin1String("text"));
+        const QJsonValue start = turn.value(QLatin1String("start"));
+        const QJsonValue end = turn.value(QLatin1String("end"));
+        if (!value.isObject() || !speaker.isString() || !text.isString() || !start.isDouble() ||
+            !end.isDouble())
+            return std::nullopt;
+        TranscriptTurn converted;
+        converted.speaker = speaker.toString();
+        converted.text = text.toString();
+        converted.start = start.toDouble();
+        converted.end = end.toDouble();
+        metadata.mergedTranscript << converted;
+    }
+    return metadata;
+}
+
+// Entries of the kept-recordings root that belong to this migration, as full paths; nullopt
+// when the root cannot be listed.
+std::optional<QStringList> keptFolders()
+{
+    const QString debug = debugDir();
+    const auto names = listFolder(debug);
+    if (!names)
+        return std::nullopt;
+    QStringList folders;
+    for (const QString& name : *names) {
+        if (!name.startsWith(recoveredPrefix) && !name.startsWith(importedPrefix))
+            folders << QDir::cleanPath(QDir(debug).filePath(name));
+    }
+    folders.sort();
+    return folders;
+}
+
+void removeAudio(const QString& folder)
+{
+    const auto names = listFolder(folder);
+    if (!names)
+        return;
+    for (const QString& name : *names) {
+        const QString extension = QFileInfo(name).suffix().toLower();
+        if (extension == QLatin1String("wav") || extension == QLatin1String("caf"))
+            removeAll(QDir(folder).filePath(name));
+    }
+}
+
+} // namespace
+
+QString rootDir()
+{
+    const QString path = AppPaths::path(QStringLiteral("session-recordings"));
+    QDir().mkpath(path);
+    return path;
+}
+
+QString debugDir()
+{
+    const QString path = AppPaths::path(QStringLiteral("debug-recordings"));
+    QDir().mkpath(path);
+    return path;
+}
+
+QUrl makeSessionDirectory(const QUuid& id)
+{
+    const QString folder = QDir(rootDir()).filePath(id.toString(QUuid::WithoutBraces).toUpper());
+    QDir().mkpath(folder);
+    // Linux has no per-folder backup exclusion to set.
+    return QUrl::fromLocalFile(folder);
+}
+
+void deleteSessionDirectory(const QUrl& sessionDirectory)
+{
+    const QString path = standardized(sessionDirectory);
+    if (!path.isEmpty() && path != QLatin1String("/"))
+        removeAll(path);
+}
+
+void sweepOrphanedSessions(const QList<QUrl>& keeping, const QList<QUrl>& storedFolders)
+{
+    const QString root = rootDir();
+    const auto names = listFolder(root);
+    if (!names)
+        return;
+    QSet<QString> keep;
+    for (const QUrl& url : keeping)
+        keep.insert(standardized(url));
+    QSet<QString> stored;
+    for (const QUrl& url : storedFolders)
+        stored.insert(standardized(url));
+
+    for (const QString& name : *names) {
+        const QString path = QDir::cleanPath(QDir(root).filePath(name));
+        if (keep.contains(path))
+            continue;
+        const QFileInfo info(path);
+        if (info.isDir() && !info.isSymLink() && !stored.contains(path)) {
+            // No stored meeting knows this folder: the run that recorded it ended before the
+            // meeting reached disk. Keep the audio where the application model recovers it.
+            QDir().rename(path, QDir(debugDir()).filePath(recoveredPrefix + name));
+            continue;
+        }
+        removeAll(path);
+    }
+    sweepLeftoverTempFiles();
+}
+
+QList<CallSession> migrateKeptRecordings()
+{
+    QList<CallSession> meetings;
+    const auto folders = keptFolders();
+    if (!folders)
+        return meetings;
+    for (const QString& folder : *folders) {
+        const QDir dir(folder);
+        if (QFileInfo::exists(dir.filePath(QStringLiteral("imported-to-meetings"))))
+            continue;
+        const auto metadata = readMetadata(folder);
+        if (!metadata || metadata->mergedTranscript.isEmpty())
+            continue;
+        std::optional<QDateTime> startedAt = metadata->youStartedAt;
+        if (!startedAt)
+            startedAt = metadata->themStartedAt;
+        if (!startedAt) {
+            const QDateTime modified = QFileInfo(folder).lastModified();
+            startedAt = modified.isValid() ? modified : QDateTime::currentDateTimeUtc();
+        }
+        CallSession meeting;
+        meeting.id = stableID(QFileInfo(folder).fileName());
+        meeting.startedAt = Json::fromDateTime(*startedAt);
+        meeting.status = CallSession::Status::done();
+        meeting.title = QStringLiteral("Earlier call (transcript only)");
+        meeting.sessionDirectory = QUrl::fromLocalFile(folder);
+        meeting.youRecordingURL = QUrl::fromLocalFile(dir.filePath(QStringLiteral("you.wav")));
+        meeting.themRecordingURL = QUrl::fromLocalFile(dir.filePath(QStringLiteral("them.wav")));
+        meeting.mergedTranscript = metadata->mergedTranscript; // each turn with a fresh id
+        meeting.transcriptionDegraded = metadata->transcriptionDegraded.value_or(false);
+        meeting.summaryFailed = true;
+        meetings << meeting;
+    }
+    return meetings;
+}
+
+void removeKeptAudio(const QList<QUrl>& migratedFolders)
+{
+    const auto folders = keptFolders();
+    if (!folders)
+        return;
+    QSet<QString> migrated;
+    for (const QUrl& url : migratedFolders)
+        migrated.insert(standardized(url));
+    for (const QString& folder : *folders) {
+        const QDir dir(folder);
+        const auto metadata = readMetadata(folder);
+        const bool imported =
+            migrated.contains(folder) ||
+            QFileInfo::exists(dir.filePath(QStringLiteral("imported-to-meetings")));
+        if (!QFileInfo::exists(dir.filePath(QStringLiteral("debug-metadata.json"))))
+            removeAll(folder);
+        else if (!metadata)
+            imported ? removeAll(folder) : removeAudio(folder);
+        else if (!metadata->mergedTranscript.isEmpty() && !imported)
+            removeAudio(folder);
+        else
+            removeAll(folder);
+    }
+}
+
+QUuid stableID(const QString& folderName)
+{
+    QByteArray digest = QCryptographicHash::hash(
+        QByteArray("quillmere-kept-") + folderName.toUtf8(), QCryptographicHash::Sha256);
+    digest.truncate(16);
+    digest[6] = char(0x50 | (quint8(digest[6]) & 0x0F));
+    digest[8] = char(0x80 | (quint8(digest[8]) & 0x3F));
+    return QUuid::fromRfc4122(digest);
+}
+
+void setAdoptiveParentsForTesting(std::function<QList<qint64>()> parents)
+{
+    adoptiveParentsOverride() = std::move(parents);
+}
+
+} // namespace quillmere::SessionRecordingStore

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "records/CallSession.h"
+
+#include <QList>
+#include <QString>
+#include <QUrl>
+#include <QUuid>
+
+#include <functional>
+
+namespace quillmere {
+
+// The folders calls are recorded in, their start-up clean-up, and the migration of recordings
+// kept by older versions. All operations are synchronous; nothing here reports an error.
+namespace SessionRecordingStore {
+
+// "<Application Support>/Quillmere/session-recordings", created when missing.
+QString rootDir();
+// "<Application Support>/Quillmere/debug-recordings", created when missing.
+QString debugDir();
+
+// <root>/<UPPER-CASE UUID>, created (a failure is ignored); always returns its URL.
+QUrl makeSessionDirectory(const QUuid& id);
+
+// Removes the folder with everything in it; errors, a missing folder too, are ignored.
+void deleteSessionDirectory(const QUrl& sessionDirectory);
+
+// The start-up clean-up. Recording folders not in `keeping` (the folders of queued and
+// processing meetings) are removed when a stored meeting refers to them (`storedFolders`, the
+// folders of every loaded meeting); a folder no stored meeting refers to holds a call cut short
+// by a crash and is moved to <debug>/RECOVERED-<name> for the application model to import.
+// Then orphaned auxiliary programs are stopped and leftover temporary files removed. When the
+// root cannot be listed, nothing at all happens.
+void sweepOrphanedSessions(const QList<QUrl>& keeping, const QList<QUrl>& storedFolders);
+
+// A meeting for every kept folder of an older version that holds a transcript. Writes nothing.
+QList<CallSession> migrateKeptRecordings();
+
+// Deletes kept folders whose meeting is stored (`migratedFolders`) or which hold nothing worth
+// keeping, and removes the audio of the others.
+void removeKeptAudio(const QList<QUrl>& migratedFolders);
+
+// The meeting id of a kept folder, derived from its name alone.
+QUuid stableID(const QString& folderName);
+
+// Orphans are re-parented to process 1 or to a subreaper such as the user's `systemd --user`.
+// Tests replace the list of those adoptive parents (e.g. with their own pid as a subreaper).
+void setAdoptiveParentsForTesting(std::function<QList<qint64>()> parents);
+
+} // namespace SessionRecordingStore
+} // namespace quillmere

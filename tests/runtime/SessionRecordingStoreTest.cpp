@@ -1,0 +1,429 @@
+#include "runtime/SessionRecordingStore.h"
+
+#include "platform/ProcessInfo.h"
+#include "records/MeetingStore.h"
+#include "support/StandinRuntime.h"
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QScopeGuard>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utime.h>
+
+using namespace quillmere;
+
+namespace {
+
+void touch(const QString& path, const QByteArray& content = "x")
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+
+QStringList entries(const QString& folder)
+{
+    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden |
+                                               QDir::NoDotAndDotDot | QDir::System);
+    names.sort();
+    return names;
+}
+
+class SessionRecordingStoreTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QDir(SessionRecordingStore::rootDir()).removeRecursively();
+        QDir(SessionRecordingStore::debugDir()).removeRecursively();
+        // Only this process may count as an adoptive parent: the sweep must not touch the
+        // programs of tests running beside this one.
+        SessionRecordingStore::setAdoptiveParentsForTesting(
+            [] { return QList<qint64>{::getpid()}; });
+    }
+};
+
+} // namespace
+
+TEST_F(SessionRecordingStoreTest, SessionDirectoriesAreStableAndDeletable)
+{
+    const QUuid id = QUuid::createUuid();
+    const QUrl url = SessionRecordingStore::makeSessionDirectory(id);
+    EXPECT_EQ(url.toLocalFile(),
+              SessionRecordingStore::rootDir() + "/" + id.toString(QUuid::WithoutBraces).toUpper());
+    touch(url.toLocalFile() + "/you.wav");
+    EXPECT_EQ(SessionRecordingStore::makeSessionDirectory(id), url);
+    EXPECT_TRUE(QFile::exists(url.toLocalFile() + "/you.wav"));
+    SessionRecordingStore::deleteSessionDirectory(url);
+    EXPECT_FALSE(QFile::exists(url.toLocalFile()));
+    SessionRecordingStore::deleteSessionDirectory(url); // already gone: nothing happens
+}
+
+TEST_F(SessionRecordingStoreTest, SweepKeepsPendingFoldersComparedAsCleanPaths)
+{
+    const QString root = SessionRecordingStore::rootDir();
+    const QStringList keepForms{root + "/B/", root + "/./B", root + "/A/../B"};
+    for (const QString& form : keepForms) {
+        SCOPED_TRACE(form.toStdString());
+        for (const char* name : {"A", "B", "C"})
+            touch(root + "/" + name + "/you.wav");
+        touch(root + "/.DS_Store");
+        const QList<QUrl> stored{QUrl::fromLocalFile(root + "/A"), QUrl::fromLocalFile(root + "/B"),
+                                 QUrl::fromLocalFile(root + "/C/")};
+        SessionRecordingStore::sweepOrphanedSessions({QUrl::fromLocalFile(form)}, stored);
+        EXPECT_EQ(entries(root), QStringList{"B"});
+        EXPECT_TRUE(QFile::exists(root + "/B/you.wav"));
+        EXPECT_TRUE(entries(SessionRecordingStore::debugDir()).isEmpty());
+    }
+}
+
+TEST_F(SessionRecordingStoreTest, FolderOfAMeetingThatNeverReachedDiskIsRecovered)
+{
+    const QString root = SessionRecordingStore::rootDir();
+    touch(root + "/CRASHED/you.wav", "audio");
+    touch(root + "/CRASHED/them.wav", "other side");
+    touch(root + "/DONE/you.wav");
+    SessionRecordingStore::sweepOrphanedSessions({}, {QUrl::fromLocalFile(root + "/DONE")});
+    EXPECT_TRUE(entries(root).isEmpty());
+    const QString recovered = SessionRecordingStore::debugDir() + "/RECOVERED-CRASHED";
+    EXPECT_EQ(entries(recovered), QStringList({"them.wav", "you.wav"}));
+    QFile you(recovered + "/you.wav");
+    ASSERT_TRUE(you.open(QIODevice::ReadOnly));
+    EXPECT_EQ(you.readAll(), "audio");
+    // Recovered folders are the application model's to import, not the kept-folder migration's.
+    EXPECT_TRUE(SessionRecordingStore::migrateKeptRecordings().isEmpty());
+    SessionRecordingStore::removeKeptAudio({});
+    EXPECT_TRUE(QFile::exists(recovered + "/you.wav"));
+}
+
+TEST_F(SessionRecordingStoreTest, TempFilesGoOnlyWhenTheirNameBeginsWithAPrefix)
+{
+    const QString temp = QDir::tempPath();
+    const QStringList swept{"quillmere-live-chunk-1.wav", "quillmere-live-out-2.json",
+                            "quillmere-vad-3.txt", "quillmere-whisper-4.json",
+                            "quillmere-whisper-dir"};
+    const QStringList kept{"x-quillmere-vad-1.txt", "my-quillmere-whisper-2", "quillmere-other"};
+    for (const QString& name : swept + kept)
+        touch(temp + "/" + name + (name.endsWith("dir") ? "/inner" : ""));
+    SessionRecordingStore::sweepOrphanedSessions({}, {});
+    for (const QString& name : swept)
+        EXPECT_FALSE(QFile::exists(temp + "/" + name)) << name.toStdString();
+    for (const QString& name : kept)
+        EXPECT_TRUE(QFile::exists(temp + "/" + name)) << name.toStdString();
+}
+
+namespace {
+
+// Starts `program` through an intermediate child that forks it. With `keepParent` false the
+// child exits at once, so the program is re-parented to the nearest subreaper, this test
+// process; otherwise the child stays and waits for it. The program inherits no descriptor of
+// ours, so a leaked one holds no pipe or lock of the test run.
+struct Started
+{
+    pid_t program = -1;
+    pid_t intermediate = -1;
+};
+
+Started startVia(const QString& program, const QStringList& args, bool keepParent)
+{
+    QList<QByteArray> storage{QFile::encodeName(program)};
+    for (const QString& arg : args)
+        storage << arg.toLocal8Bit();
+    std::vector<char*> argv;
+    for (QByteArray& s : storage)
+        argv.push_back(s.data());
+    argv.push_back(nullptr);
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0)
+        return {};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const pid_t grandchild = ::fork();
+        if (grandchild == 0) {
+            const int null = ::open("/dev/null", O_RDWR);
+            ::dup2(null, 0);
+            ::dup2(null, 1);
+            ::dup2(null, 2);
+            for (int fd = 3; fd < 4096; ++fd)
+                ::close(fd);
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+        [[maybe_unused]] auto n = ::write(pipeFds[1], &grandchild, sizeof grandchild);
+        if (keepParent)
+            ::waitpid(grandchild, nullptr, 0);
+        ::_exit(0);
+    }
+    ::close(pipeFds[1]);
+    Started started;
+    started.intermediate = child;
+    [[maybe_unused]] auto n = ::read(pipeFds[0], &started.program, sizeof started.program);
+    ::close(pipeFds[0]);
+    if (!keepParent)
+        ::waitpid(child, nullptr, 0);
+    return started;
+}
+
+QStringList whisperArgs(const QString& model)
+{
+    return {"-m",  model, "--host", "127.0.0.1", "--port", QString::number(test::freePort()),
+            "-nt", "-bo", "5",      "-bs",       "5",      "-mc",
+            "0"};
+}
+
+bool dies(pid_t pid)
+{
+    return test::waitUntil([pid] { return !ProcessInfo::isAlive(pid); }, 5000);
+}
+
+} // namespace
+
+TEST_F(SessionRecordingStoreTest, OrphanedHelpersFromOurBinAreKilled)
+{
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    // Our auxiliary-program directory, reached through a symbolic link.
+    const QString runtime = test::installStandins({"whisper-server"});
+    const QString link = test::testRoot() + "/resources-link";
+    QFile::link(runtime, link);
+    qputenv("QUILLMERE_RESOURCES_DIR", QFile::encodeName(link));
+    const QString elsewhere = test::testRoot() + "/elsewhere/whisper-server";
+    QDir().mkpath(QFileInfo(elsewhere).path());
+    QFile::copy(test::standinPath("whisper-server"), elsewhere);
+    QFile::setPermissions(elsewhere, QFile::ReadOwner | QFile::ExeOwner);
+    const QString model = test::testRoot() + "/whisper-model.bin";
+    touch(model);
+
+    const pid_t ours = startVia(link + "/bin/whisper-server", whisperArgs(model), false).program;
+    const pid_t foreign = startVia(elsewhere, whisperArgs(model), false).program;
+    const Started adopted = startVia(link + "/bin/whisper-server", whisperArgs(model), true);
+    // Whatever happens below, none of them outlives the test.
+    const auto cleanup = qScopeGuard([&] {
+        for (pid_t pid : {ours, foreign, adopted.program})
+            if (pid > 0)
+                ::kill(pid, SIGKILL);
+        for (pid_t pid : {ours, foreign, adopted.program, adopted.intermediate})
+            if (pid > 0)
+                ::waitpid(pid, nullptr, 0);
+    });
+    ASSERT_GT(ours, 0);
+    ASSERT_GT(foreign, 0);
+    ASSERT_GT(adopted.program, 0);
+    ASSERT_TRUE(test::waitUntil([&] {
+        return ProcessInfo::executablePath(ours).endsWith("/bin/whisper-server") &&
+               ProcessInfo::executablePath(foreign).endsWith("/elsewhere/whisper-server");
+    }));
+    touch(QDir::tempPath() + "/quillmere-vad-left.txt");
+
+    // A recording root that cannot be listed stops the whole clean-up.
+    const QString root = SessionRecordingStore::rootDir();
+    QDir(root).removeRecursively();
+    touch(root);
+    SessionRecordingStore::sweepOrphanedSessions({}, {});
+    EXPECT_TRUE(ProcessInfo::isAlive(ours));
+    EXPECT_TRUE(QFile::exists(QDir::tempPath() + "/quillmere-vad-left.txt"));
+    QFile::remove(root);
+
+    SessionRecordingStore::sweepOrphanedSessions({}, {});
+    EXPECT_TRUE(dies(ours));
+    EXPECT_TRUE(ProcessInfo::isAlive(foreign));
+    EXPECT_TRUE(ProcessInfo::isAlive(adopted.program));
+    EXPECT_FALSE(QFile::exists(QDir::tempPath() + "/quillmere-vad-left.txt"));
+}
+
+namespace {
+
+QJsonObject legacyTurn(const char* speaker, const char* text, double start, double end)
+{
+    return {{"speaker", speaker}, {"text", text}, {"start", start}, {"end", end}};
+}
+
+void writeMetadata(const QString& folder, const QJsonObject& metadata)
+{
+    touch(folder + "/debug-metadata.json", QJsonDocument(metadata).toJson());
+}
+
+const QJsonObject fullMetadata{
+    {"youStartedAt", "2023-05-01T14:30:00+02:00"},
+    {"themStartedAt", "2023-05-01T12:31:00Z"},
+    {"pauseMarkers", QJsonArray{}},
+    {"deviceSwitchMarkers", QJsonArray{1.5}},
+    {"diarizationDegraded", true},
+    {"transcriptionDegraded", true},
+    {"mergedTranscript",
+     QJsonArray{legacyTurn("You", "Hello there", 0.5, 2.25), legacyTurn("Them", "Hi", 2.5, 3)}},
+};
+
+} // namespace
+
+TEST_F(SessionRecordingStoreTest, KeptFolderBecomesAStableTranscriptOnlyMeeting)
+{
+    const QString folder = SessionRecordingStore::debugDir() + "/2023-05-01 Acme call";
+    writeMetadata(folder, fullMetadata);
+    touch(folder + "/you.wav");
+
+    const auto first = SessionRecordingStore::migrateKeptRecordings();
+    ASSERT_EQ(first.size(), 1);
+    const CallSession& meeting = first[0];
+    EXPECT_EQ(meeting.id, QUuid("{073E3FED-C97D-541C-8131-762FC1324E83}"));
+    EXPECT_EQ(meeting.id.version(), QUuid::Sha1); // the version nibble 5
+    EXPECT_EQ(meeting.id.variant(), QUuid::DCE);  // the variant bits 10
+    EXPECT_EQ(meeting.startedAt, 704637000.0);    // youStartedAt
+    EXPECT_EQ(meeting.status, CallSession::Status::done());
+    EXPECT_EQ(meeting.title, "Earlier call (transcript only)");
+    EXPECT_EQ(meeting.sessionDirectory, QUrl::fromLocalFile(folder));
+    EXPECT_EQ(meeting.youRecordingURL, QUrl::fromLocalFile(folder + "/you.wav"));
+    EXPECT_EQ(meeting.themRecordingURL, QUrl::fromLocalFile(folder + "/them.wav"));
+    ASSERT_EQ(meeting.mergedTranscript.size(), 2);
+    EXPECT_EQ(meeting.mergedTranscript[0].speaker, "You");
+    EXPECT_EQ(meeting.mergedTranscript[0].text, "Hello there");
+    EXPECT_EQ(meeting.mergedTranscript[0].start, 0.5);
+    EXPECT_EQ(meeting.mergedTranscript[0].end, 2.25);
+    EXPECT_NE(meeting.mergedTranscript[0].id, meeting.mergedTranscript[1].id);
+    EXPECT_TRUE(meeting.transcriptionDegraded);
+    EXPECT_FALSE(meeting.diarizationDegraded);
+    EXPECT_TRUE(meeting.summaryFailed);
+    EXPECT_FALSE(meeting.meetingSummary);
+    EXPECT_TRUE(meeting.deviceSwitchMarkers.isEmpty());
+    EXPECT_FALSE(meeting.youStartedAt);
+    EXPECT_TRUE(QFile::exists(folder + "/you.wav")); // migration writes and deletes nothing
+
+    // A second start: the same id, and the turns get fresh ids.
+    const auto second = SessionRecordingStore::migrateKeptRecordings();
+    ASSERT_EQ(second.size(), 1);
+    EXPECT_EQ(second[0].id, meeting.id);
+    EXPECT_NE(second[0].mergedTranscript[0].id, meeting.mergedTranscript[0].id);
+}
+
+TEST_F(SessionRecordingStoreTest, TwoStartsStoreOneMeetingAndFreeTheFolder)
+{
+    const QString folder = SessionRecordingStore::debugDir() + "/kept-1";
+    writeMetadata(folder, fullMetadata);
+    touch(folder + "/them.wav");
+
+    // What the application model does at each start.
+    const auto start = [] {
+        QList<CallSession> meetings = MeetingStore::load();
+        const auto migrated = SessionRecordingStore::migrateKeptRecordings();
+        for (const CallSession& m : migrated) {
+            if (std::none_of(meetings.begin(), meetings.end(),
+                             [&](const CallSession& e) { return e.id == m.id; }))
+                meetings << m;
+        }
+        std::sort(meetings.begin(), meetings.end(), [](const CallSession& a, const CallSession& b) {
+            return a.startedAt < b.startedAt;
+        });
+        MeetingStore::sync(meetings);
+        QList<QUrl> stored;
+        for (const CallSession& m : migrated) {
+            if (QFile::exists(MeetingStore::directory() + "/" +
+                              m.id.toString(QUuid::WithoutBraces).toUpper() + ".json"))
+                stored << m.sessionDirectory;
+        }
+        SessionRecordingStore::removeKeptAudio(stored);
+        MeetingStore::resetForTesting();
+    };
+    start();
+    EXPECT_FALSE(QFile::exists(folder));
+    start();
+    const auto meetings = MeetingStore::load();
+    ASSERT_EQ(meetings.size(), 1);
+    EXPECT_EQ(meetings[0].id, SessionRecordingStore::stableID("kept-1"));
+}
+
+TEST_F(SessionRecordingStoreTest, KeptFolderDecisions)
+{
+    const QString debug = SessionRecordingStore::debugDir();
+    QJsonObject emptyTranscript = fullMetadata;
+    emptyTranscript.insert("mergedTranscript", QJsonArray{});
+    QJsonObject fractional = fullMetadata;
+    fractional.insert("youStartedAt", "2023-05-01T14:30:00.250+02:00");
+    QJsonObject noZone = fullMetadata;
+    noZone.insert("themStartedAt", "2023-05-01T14:30:00");
+    QJsonObject brokenTurn = fullMetadata;
+    brokenTurn.insert("mergedTranscript",
+                      QJsonArray{QJsonObject{{"speaker", "You"}, {"text", "x"}, {"start", 1}}});
+    const struct
+    {
+        const char* folder;
+        std::optional<QJsonObject> metadata;
+        bool marker;
+        bool migrated;     // migrateKeptRecordings returns it
+        bool passImported; // the caller reports its meeting stored
+        const char* after; // "gone", "no audio" or "all"
+    } cases[] = {
+        {"readable", fullMetadata, false, true, false, "no audio"},
+        {"readable-stored", fullMetadata, false, true, true, "gone"},
+        {"marker", fullMetadata, true, false, false, "gone"},
+        {"empty-transcript", emptyTranscript, false, false, false, "gone"},
+        {"no-metadata", std::nullopt, false, false, false, "gone"},
+        {"fractional-date", fractional, false, false, false, "no audio"},
+        {"zone-less-date", noZone, false, false, false, "no audio"},
+        {"broken-turn", brokenTurn, false, false, false, "no audio"},
+        {"broken-with-marker", brokenTurn, true, false, false, "gone"},
+    };
+    for (const auto& c : cases) {
+        const QString folder = debug + "/" + c.folder;
+        if (c.metadata)
+            writeMetadata(folder, *c.metadata);
+        for (const char* file : {"you.wav", "them.WAV", "old.caf", "notes.txt"})
+            touch(folder + "/" + file);
+        if (c.marker)
+            touch(folder + "/imported-to-meetings");
+    }
+    touch(debug + "/RECOVERED-x/you.wav");
+    touch(debug + "/IMPORTED-y/you.wav");
+
+    QStringList migrated;
+    for (const CallSession& m : SessionRecordingStore::migrateKeptRecordings())
+        migrated << m.sessionDirectory.toLocalFile().section('/', -1);
+    QList<QUrl> stored;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        EXPECT_EQ(migrated.contains(c.folder), c.migrated);
+        if (c.passImported)
+            stored << QUrl::fromLocalFile(debug + "/" + c.folder + "/");
+    }
+    SessionRecordingStore::removeKeptAudio(stored);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        const QString folder = debug + "/" + c.folder;
+        if (QLatin1String(c.after) == QLatin1String("gone")) {
+            EXPECT_FALSE(QFile::exists(folder));
+        } else {
+            QStringList left{"notes.txt"};
+            if (c.metadata)
+                left.prepend("debug-metadata.json");
+            EXPECT_EQ(entries(folder), left);
+        }
+    }
+    EXPECT_TRUE(QFile::exists(debug + "/RECOVERED-x/you.wav"));
+    EXPECT_TRUE(QFile::exists(debug + "/IMPORTED-y/you.wav"));
+}
+
+TEST_F(SessionRecordingStoreTest, MeetingWithoutDatesStartsAtTheFolderTime)
+{
+    const QString folder = SessionRecordingStore::debugDir() + "/undated";
+    QJsonObject metadata = fullMetadata;
+    metadata.remove("youStartedAt");
+    metadata.insert("themStartedAt", QJsonValue::Null);
+    writeMetadata(folder, metadata);
+    const utimbuf times{1'700'000'000, 1'700'000'000};
+    ASSERT_EQ(::utime(QFile::encodeName(folder).constData(), &times), 0);
+    const auto meetings = SessionRecordingStore::migrateKeptRecordings();
+    ASSERT_EQ(meetings.size(), 1);
+    EXPECT_EQ(meetings[0].startedAt, 1'700'000'000.0 - 978'307'200.0);
+}
