@@ -211,4 +211,16 @@ QCoro::Task<QString> chatCompletionJSON(QNetworkAccessManager* network, int port
     co_return readContent(reply, context);
 }
 
+QCoro::Task<QString> chatCompletionContent(QNetworkAccessManager* network, int port, QString prompt,
+                                           std::optional<QJsonObject> schema, QString schemaName,
+                                           int maxTokens, QString context,
+                                           std::chrono::milliseconds timeout, std::stop_token stop)
+{
+    const QJsonObject body = schema ? schemaChatBody(prompt, maxTokens, *schema, schemaName)
+                                    : chatBody(prompt, maxTokens);
+    auto sending = post(network, port, u"/v1/chat/completions"_s, body, timeout, stop);
+    const Reply reply = co_await std::move(sending);
+    co_return readContent(reply, context);
+}
+
 } // namespace quillmere::ModelServerRequests

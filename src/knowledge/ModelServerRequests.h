@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <chrono>
+#include <optional>
 #include <stop_token>
 
 class QNetworkAccessManager;
@@ -72,6 +73,14 @@ QCoro::Task<QString> chatCompletionJSON(QNetworkAccessManager* network, int port
                                         QString context,
                                         std::chrono::milliseconds timeout = schemaTimeout,
                                         std::stop_token stop = {});
+
+// A chat completion held to `schema` under `schemaName` when a schema is given, otherwise free
+// text; the content exactly as received. Bad shapes fail with `context`.
+QCoro::Task<QString> chatCompletionContent(QNetworkAccessManager* network, int port, QString prompt,
+                                           std::optional<QJsonObject> schema, QString schemaName,
+                                           int maxTokens, QString context,
+                                           std::chrono::milliseconds timeout,
+                                           std::stop_token stop = {});
 
 } // namespace ModelServerRequests
 } // namespace quillmere

@@ -4,6 +4,13 @@
 
 namespace quillmere {
 
+bool DealNotes::isEmpty() const
+{
+    const auto blank = [](const std::optional<QString>& text) { return !text || text->isEmpty(); };
+    return blank(need) && blank(budget) && blank(timeline) && blank(nextStep) &&
+           decisionMakers.isEmpty() && competitors.isEmpty() && objections.isEmpty();
+}
+
 QJsonObject toJson(const DealNotes& notes)
 {
     QJsonObject object;

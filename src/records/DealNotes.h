@@ -19,6 +19,9 @@ struct DealNotes
     QStringList objections;
     std::optional<QString> nextStep;
 
+    // Nothing sales-specific came up: every text absent or empty (not trimmed), every list empty.
+    bool isEmpty() const;
+
     friend bool operator==(const DealNotes&, const DealNotes&) = default;
 };
 
