@@ -92,6 +92,7 @@ TEST(LiveQuestions, QuestionParts)
          {"What does it cost?", "How long does the setup take?"}},
         // fewer than three words after the joiner
         {"Is it and how", {"Is it and how"}},
+        {"What does it cost and how much?", {"What does it cost and how much?"}},
         // only two words before the joiner
         {"It is and how long does it take", {"It is and how long does it take"}},
         // the word after the joiner must be a starter
@@ -199,7 +200,8 @@ TEST(LiveQuestions, JoinContinuation)
         {"We talked about pricing", "and how long does it take", std::nullopt},
         // the joiner is the first word
         {"and then", "how long does it take", std::nullopt},
-        {"What about pricing and", "one two three four five six seven eight nine", std::nullopt},
+        {"and then", "the pricing?", std::nullopt},
+        {"What about pricing and", "the onboarding for all of our new sales staff?", std::nullopt},
         {"What about pricing and", "the onboarding for all our new sales staff?",
          Question{"And the onboarding for all our new sales staff?",
                   "What about pricing and the onboarding for all our new sales staff?"}},
