@@ -8,6 +8,7 @@
 #include "support/TestEnvironment.h"
 
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -205,6 +206,9 @@ protected:
         logPath_ = test::testRoot() + QStringLiteral("/llama-requests.log");
         QFile::remove(logPath_);
         qputenv("LLAMA_STANDIN_LOG", QFile::encodeName(logPath_));
+        fixturePath_ = test::testRoot() + QStringLiteral("/llama-fixture.json");
+        QFile::remove(fixturePath_);
+        qputenv("LLAMA_STANDIN_FIXTURE", QFile::encodeName(fixturePath_));
         modelPath_ = test::testRoot() + QStringLiteral("/embed-model.gguf");
         QFile model(modelPath_);
         ASSERT_TRUE(model.open(QIODevice::WriteOnly));
@@ -223,6 +227,29 @@ protected:
                                                      ModelServer::embeddingArgs());
         server_ = std::make_shared<OnDemandModelServer>(process, false, false);
         return server_;
+    }
+
+    // The stand-in reads its embedding fixture again on every request.
+    void setEmbeddingFixture(const QJsonObject& embedding)
+    {
+        QFile file(fixturePath_);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QJsonDocument(QJsonObject{{QStringLiteral("embedding"), embedding}}).toJson());
+    }
+
+    // The "content" of every embedding request so far, in order.
+    QStringList embeddedContents() const
+    {
+        QStringList contents;
+        for (const QString& line : requestLines()) {
+            const QJsonObject request = QJsonDocument::fromJson(line.toUtf8()).object();
+            contents.append(
+                QJsonDocument::fromJson(request.value(QStringLiteral("body")).toString().toUtf8())
+                    .object()
+                    .value(QStringLiteral("content"))
+                    .toString());
+        }
+        return contents;
     }
 
     QStringList requestLines() const
@@ -246,6 +273,7 @@ protected:
     }
 
     QString logPath_;
+    QString fixturePath_;
     QString modelPath_;
     std::shared_ptr<OnDemandModelServer> server_;
 };
@@ -285,4 +313,128 @@ TEST_F(MatcherWithServer, ServerThatCannotStartMeansNoIntent)
     EXPECT_FALSE(test::await(matcher.matches(QStringLiteral("Give me a second"), phrases)));
     EXPECT_EQ(server->activeUses(), 0);
     EXPECT_TRUE(requestLines().isEmpty());
+}
+
+namespace {
+
+QJsonArray array(std::initializer_list<double> values)
+{
+    QJsonArray result;
+    for (double value : values)
+        result.append(value);
+    return result;
+}
+
+} // namespace
+
+TEST_F(MatcherWithServer, MatchesFromTheThresholdUpAndEmbedsExemplarsOnce)
+{
+    // Integer vectors of norm 100 and 10000 put the similarities exactly on 0.33 and 0.3299.
+    setEmbeddingFixture(QJsonObject{
+        {QStringLiteral("vectors"),
+         QJsonObject{
+             {QStringLiteral("search_document: Let me check that."), array({1, 0, 0, 0, 0})},
+             {QStringLiteral("search_document: Jag ska kolla det."), array({0, 0, 1, 0, 0})},
+             {QStringLiteral("search_query: Give Me One Moment"), array({33, 94, 5, 5, 5})},
+             {QStringLiteral("search_query: Hang on a moment"), array({3299, 9440, 54, 9, 1, 1})},
+         }},
+    });
+    auto server = makeServer(modelPath_);
+    LiveIntentMatcher matcher(
+        server, {QStringLiteral("Let me check that."), QStringLiteral("Jag ska kolla det.")}, 0.33);
+
+    EXPECT_TRUE(test::await(matcher.matches(QStringLiteral("Give Me One Moment"), phrases)));
+    EXPECT_EQ(embeddedContents(),
+              (QStringList{QStringLiteral("search_document: Let me check that."),
+                           QStringLiteral("search_document: Jag ska kolla det."),
+                           QStringLiteral("search_query: Give Me One Moment")}));
+
+    EXPECT_FALSE(test::await(matcher.matches(QStringLiteral("Hang on a moment"), phrases)));
+    // Afterwards one request per utterance.
+    EXPECT_EQ(embeddedContents().size(), 4);
+    EXPECT_EQ(embeddedContents().last(), QStringLiteral("search_query: Hang on a moment"));
+    EXPECT_EQ(server->activeUses(), 0);
+}
+
+TEST_F(MatcherWithServer, NoExemplarsStillEmbedsTheTextOnce)
+{
+    auto server = makeServer(modelPath_);
+    LiveIntentMatcher matcher(server, {}, 0.33);
+    EXPECT_FALSE(test::await(matcher.matches(QStringLiteral("Let me check that."), {})));
+    EXPECT_EQ(embeddedContents(), QStringList{QStringLiteral("search_query: Let me check that.")});
+    EXPECT_EQ(server->activeUses(), 0);
+}
+
+TEST_F(MatcherWithServer, FailedExemplarIsNotKeptAndTheNextCallStartsOver)
+{
+    const QStringList exemplars = {QStringLiteral("Exemplar one."), QStringLiteral("Exemplar two."),
+                                   QStringLiteral("Exemplar three."),
+                                   QStringLiteral("Exemplar four."),
+                                   QStringLiteral("Exemplar five.")};
+    setEmbeddingFixture(QJsonObject{
+        {QStringLiteral("rules"),
+         QJsonArray{QJsonObject{{QStringLiteral("contains"), QStringLiteral("Exemplar three")},
+                                {QStringLiteral("status"), 500},
+                                {QStringLiteral("body"), QStringLiteral("<html>down</html>")}}}},
+    });
+    auto server = makeServer(modelPath_);
+    // A use held by someone else shows that each request released exactly its own use.
+    test::await(server->acquire());
+    LiveIntentMatcher matcher(server, exemplars, 0.33);
+
+    EXPECT_FALSE(test::await(matcher.matches(QStringLiteral("Exemplar one."), {})));
+    EXPECT_EQ(embeddedContents(),
+              (QStringList{QStringLiteral("search_document: Exemplar one."),
+                           QStringLiteral("search_document: Exemplar two."),
+                           QStringLiteral("search_document: Exemplar three.")}));
+    EXPECT_EQ(server->activeUses(), 1);
+
+    setEmbeddingFixture(QJsonObject{});
+    EXPECT_TRUE(test::await(matcher.matches(QStringLiteral("Exemplar one."), {})));
+    QStringList expected;
+    for (const QString& exemplar : exemplars)
+        expected.append(QStringLiteral("search_document: ") + exemplar);
+    expected.append(QStringLiteral("search_query: Exemplar one."));
+    EXPECT_EQ(embeddedContents().mid(3), expected);
+    EXPECT_EQ(server->activeUses(), 1);
+    server->release();
+}
+
+TEST_F(MatcherWithServer, RealUtterancesAgainstTheExampleSentences)
+{
+    // The stand-in's default vectors are hashed bags of words: sentences that share words match.
+    const QStringList exemplars = {
+        QStringLiteral("Let me check that."),
+        QStringLiteral("I need to look that up."),
+        QStringLiteral("Hold on, let me find that information."),
+        QStringLiteral("I forget the exact number, let me pull it up."),
+        QStringLiteral("Give me a second to look that up."),
+        QStringLiteral("I should confirm the details on that."),
+        QStringLiteral("Let me pull up the pricing."),
+        QStringLiteral("Jag ska kolla det."),
+        QStringLiteral("Jag måste slå upp det."),
+        QStringLiteral("Vänta, jag tar fram informationen."),
+        QStringLiteral("Jag minns inte exakt siffran, jag kollar."),
+    };
+    auto server = makeServer(modelPath_);
+    LiveIntentMatcher matcher(server, exemplars, 0.33);
+    const struct
+    {
+        const char* utterance;
+        bool expected;
+    } cases[] = {
+        {"Hold on, I will find that information for you", true},
+        {"Give me a second, I have to look it up", true},
+        {"Vänta lite, jag tar fram informationen", true},
+        {"We signed the contract with them last spring", false},
+        {"Our team grew to forty people this year", false},
+        {"Vi har fyrtio användare i dag", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.utterance);
+        EXPECT_EQ(test::await(matcher.matches(QString::fromUtf8(c.utterance), {})), c.expected);
+    }
+    // The eleven exemplars once, then one request per utterance.
+    EXPECT_EQ(embeddedContents().size(), exemplars.size() + std::size(cases));
+    EXPECT_EQ(server->activeUses(), 0);
 }
