@@ -239,8 +239,10 @@ QCoro::Task<ModelDownloader::ManifestReply> ModelDownloader::fetchManifest()
     ManifestReply result;
     if (!url.isValid() || url.isRelative())
         co_return result; // counts as a transport failure: nothing can be fetched
+    QNetworkRequest manifestRequest(url);
+    manifestRequest.setTransferTimeout(int(delays_.transferTimeout.count()));
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
-        HttpClient::shared().get(QNetworkRequest(url)), [](QNetworkReply* r) { r->deleteLater(); });
+        HttpClient::shared().get(manifestRequest), [](QNetworkReply* r) { r->deleteLater(); });
     co_await reply.get();
     if (!self)
         throw Cancelled();
@@ -516,7 +518,7 @@ QCoro::Task<QByteArray> ModelDownloader::fetchPiece(const QUrl& url, qint64 offs
     // Qt would otherwise ask for gzip and inflate it, and the length check would see the
     // inflated size.
     request.setRawHeader("Accept-Encoding", "identity");
-    request.setTransferTimeout(HttpClient::transferTimeoutMs);
+    request.setTransferTimeout(int(delays_.transferTimeout.count()));
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
         HttpClient::shared().get(request), [](QNetworkReply* r) { r->deleteLater(); });
 

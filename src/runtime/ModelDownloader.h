@@ -90,6 +90,8 @@ public:
         std::chrono::milliseconds betweenRuns{3'600'000};
         std::chrono::milliseconds callCheck{10'000};
         std::chrono::milliseconds retryStep{15'000}; // waits of 1, 2, 3 and 4 steps
+        // Without data for this long, a request gives up (a hung server never stalls a run).
+        std::chrono::milliseconds transferTimeout{60'000};
     };
 
     static constexpr qint64 pieceSize = 33'554'432;

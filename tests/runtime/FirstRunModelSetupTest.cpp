@@ -1,5 +1,6 @@
 #include "runtime/FirstRunModelSetup.h"
 
+#include "platform/HttpClient.h"
 #include "records/CallLanguages.h"
 #include "runtime/ModelDownloader.h"
 #include "support/ModelFileServer.h"
@@ -10,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkAccessManager>
 
 #include <gtest/gtest.h>
 
@@ -36,6 +38,11 @@ protected:
         appDir = base + "/app/bin";
         QDir().mkpath(appDir);
         CallLanguages::setSelected({"en"});
+    }
+    void TearDown() override
+    {
+        // Idle keep-alive connections would hold the server's shutdown for seconds.
+        HttpClient::shared().clearConnectionCache();
     }
 
     std::unique_ptr<FirstRunModelSetup> setup()
@@ -241,4 +248,32 @@ TEST_F(FirstRunModelSetupTest, DownloadFailuresPauseWithTheSetupSentence)
                                   "menu.")));
     serveRequired(essentials);
     EXPECT_TRUE(reaches(*s, State::of(Kind::ready)));
+}
+
+namespace {
+QStringList* capturedLog = nullptr;
+void captureLog(QtMsgType, const QMessageLogContext&, const QString& message)
+{
+    if (capturedLog)
+        *capturedLog << message;
+}
+} // namespace
+
+TEST_F(FirstRunModelSetupTest, RetiredModelThatCannotBeRemovedIsLogged)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root can remove any file";
+    touch(models + "/3dspeaker_speech_eres2net_sv_en_voxceleb_16k.onnx");
+    QFile::setPermissions(models, QFile::ReadOwner | QFile::ExeOwner);
+    QStringList log;
+    capturedLog = &log;
+    const auto previous = qInstallMessageHandler(captureLog);
+    auto s = setup();
+    s->run();
+    qInstallMessageHandler(previous);
+    capturedLog = nullptr;
+    QFile::setPermissions(models, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_TRUE(log[0].startsWith("Quillmere: couldn't remove retired model "
+                                  "3dspeaker_speech_eres2net_sv_en_voxceleb_16k.onnx: "));
 }

@@ -3,6 +3,7 @@
 #include "platform/HttpClient.h"
 #include "records/CallLanguages.h"
 #include "support/Await.h"
+#include "support/LoopbackHttpServer.h"
 #include "support/ModelFileServer.h"
 #include "support/TestEnvironment.h"
 
@@ -14,6 +15,8 @@
 #include <QNetworkAccessManager>
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 using namespace quillmere;
 using namespace std::chrono_literals;
@@ -445,4 +448,42 @@ TEST_F(ModelDownloaderTest, FileManifestIsReadBySetupButNotByTheBackgroundRun)
     EXPECT_EQ(d->state(), State{});
     test::await(d->downloadRequired({}));
     EXPECT_TRUE(holdsPattern("x.bin", 100));
+}
+
+TEST_F(ModelDownloaderTest, BackgroundRunRetriesUntilEverythingIsInstalled)
+{
+    server.setManifest("busy", 503);
+    auto d = downloader();
+    d->setDelays({20ms, 20ms, 1ms});
+    d->start();
+    d->start(); // acts once
+    ASSERT_TRUE(test::waitUntil([&] { return server.manifestRequests() >= 3; }));
+    EXPECT_EQ(d->state(), State{});
+    serve({entry("late.bin", 500)});
+    ASSERT_TRUE(test::waitUntil([&] { return d->state().kind == State::Kind::finished; }));
+    const int requests = server.manifestRequests();
+    test::waitUntil([] { return false; }, 200);
+    EXPECT_EQ(server.manifestRequests(), requests); // the loop has ended
+    EXPECT_TRUE(holdsPattern("late.bin", 500));
+}
+
+TEST_F(ModelDownloaderTest, HungServerTimesOutInsteadOfStallingTheDownload)
+{
+    test::LoopbackHttpServer hung;
+    hung.server().Get("/files/h.bin", [](const httplib::Request&, httplib::Response& res) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        res.status = 503;
+    });
+    hung.start();
+    QJsonObject e = entry("h.bin", 100);
+    e.insert("url", hung.url("/files/h.bin"));
+    server.setManifest(QJsonDocument(QJsonObject{{"models", QJsonArray{e}}}).toJson());
+    auto d = downloader();
+    ModelDownloader::Delays delays{1ms, 1ms, 1ms};
+    delays.transferTimeout = 150ms;
+    d->setDelays(delays);
+    EXPECT_FALSE(test::await(d->runOnce()));
+    EXPECT_EQ(d->state().kind, State::Kind::failed);
+    EXPECT_TRUE(d->state().message.startsWith("Model download paused ("));
+    EXPECT_EQ(QFileInfo(path("h.bin.partial")).size(), 0);
 }
