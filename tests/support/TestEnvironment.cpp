@@ -7,6 +7,7 @@
 #include <QTcpServer>
 #include <QThread>
 
+#include <csignal>
 #include <cstdlib>
 #include <unistd.h>
 
@@ -122,8 +123,33 @@ void isolateEnvironment()
     ::setenv("LC_ALL", "C.UTF-8", 1);
 }
 
+// Stops every process still running a program from this test's folder (stand-ins copied into
+// it), so a test that forgot one cannot leave it running after the test process ends.
+void stopLeftoverProcesses()
+{
+    const QByteArray prefix = QFile::encodeName(root()) + '/';
+    bool killed = false;
+    const QStringList pids = QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& pid : pids) {
+        bool ok = false;
+        const int number = pid.toInt(&ok);
+        if (!ok || number == int(::getpid()))
+            continue;
+        const QByteArray exe = QFile::encodeName(QFile::symLinkTarget("/proc/" + pid + "/exe"));
+        if (exe.startsWith(prefix)) {
+            ::kill(number, SIGKILL);
+            killed = true;
+        }
+    }
+    if (killed)
+        QThread::msleep(50);
+}
+
 void removeEnvironment()
 {
+    // A fresh process shares its parent's folder, and so its parent's running stand-ins.
+    if (!root().isEmpty() && !isFreshProcess())
+        stopLeftoverProcesses();
     if (!root().isEmpty() && !isFreshProcess() && !std::getenv("QUILLMERE_KEEP_TEST_FILES"))
         QDir(root()).removeRecursively();
 }
