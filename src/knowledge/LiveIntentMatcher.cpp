@@ -96,8 +96,12 @@ QCoro::Task<bool> LiveIntentMatcher::matches(QString text, QStringList substring
     QPointer<LiveIntentMatcher> self(this);
     const auto server = embedServer_;
     try {
-        const QList<Vector> exemplarVecs = co_await cachedExemplarVecs();
-        const Vector vector = co_await embed(server, text, QStringLiteral("query"));
+        // Awaited tasks are named: g++ 12 mishandles temporaries of a co_await inside try.
+        auto exemplarsTask = cachedExemplarVecs();
+        const QList<Vector> exemplarVecs = co_await std::move(exemplarsTask);
+        const QString kind = QStringLiteral("query");
+        auto textTask = embed(server, text, kind);
+        const Vector vector = co_await std::move(textTask);
         if (!self || exemplarVecs.isEmpty())
             co_return false;
         double best = -std::numeric_limits<double>::infinity();
@@ -128,8 +132,11 @@ QCoro::Task<QList<LiveIntentMatcher::Vector>> LiveIntentMatcher::cachedExemplarV
     QList<Vector> vectors;
     vectors.reserve(exemplars.size());
     // One after the other; a failure stores nothing, so the next call starts from the first.
-    for (const QString& exemplar : exemplars)
-        vectors.append(co_await embed(server, exemplar, QStringLiteral("document")));
+    const QString kind = QStringLiteral("document");
+    for (const QString& exemplar : exemplars) {
+        auto task = embed(server, exemplar, kind);
+        vectors.append(co_await std::move(task));
+    }
     if (self)
         self->exemplarVecs_ = vectors;
     co_return vectors;
@@ -138,9 +145,12 @@ QCoro::Task<QList<LiveIntentMatcher::Vector>> LiveIntentMatcher::cachedExemplarV
 QCoro::Task<LiveIntentMatcher::Vector>
 LiveIntentMatcher::embed(std::shared_ptr<OnDemandModelServer> server, QString text, QString kind)
 {
-    co_await server->acquire();
+    auto acquiring = server->acquire();
+    co_await std::move(acquiring);
     const auto release = qScopeGuard([server] { server->release(); });
-    co_return co_await embedRequest(server->port(), text, kind);
+    auto request = embedRequest(server->port(), text, kind);
+    Vector vector = co_await std::move(request);
+    co_return vector;
 }
 
 QCoro::Task<LiveIntentMatcher::Vector> LiveIntentMatcher::embedRequest(int port, QString text,
