@@ -458,7 +458,7 @@ QCoro::Task<void> ModelDownloader::download(const Entry& entry)
     qint64 offset = QFileInfo(partialPath).size();
     int attempt = 0;
     while (offset < total) {
-        while (isCallLive()) {
+        while (isCallLive && isCallLive()) {
             setState(State::pausedForCall(entry.file, offset, total));
             co_await pause(delays_.callCheck);
         }
