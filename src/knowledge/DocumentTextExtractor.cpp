@@ -27,7 +27,7 @@ namespace {
 
 // Text files larger than this are not documents a person wrote; reading them would only
 // exhaust memory.
-constexpr qint64 maximumTextFileSize = 256ll * 1024 * 1024;
+constexpr qint64 maximumTextFileSize = 128ll * 1024 * 1024;
 // A page is rendered at twice its point size, but never larger than this on its longer side,
 // so an odd or oversize page cannot demand a huge bitmap.
 constexpr double maximumRenderSide = 10000.0;

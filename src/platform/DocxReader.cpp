@@ -12,7 +12,7 @@ namespace quillmere::DocxReader {
 namespace {
 
 // A main part larger than this is a damaged or hostile file rather than a document.
-constexpr zip_uint64_t maximumPartSize = 512ull * 1024 * 1024;
+constexpr zip_uint64_t maximumPartSize = 128ull * 1024 * 1024;
 
 const QString wordNamespace =
     QStringLiteral("http://schemas.openxmlformats.org/wordprocessingml/2006/main");

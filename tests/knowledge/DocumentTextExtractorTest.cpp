@@ -26,6 +26,16 @@ QString tempFile(const QString& name)
     return dir + QLatin1Char('/') + name;
 }
 
+// A file of the given size that takes no disk space.
+QString sparseFile(const QString& name, qint64 size)
+{
+    const QString path = tempFile(name);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    EXPECT_TRUE(file.resize(size));
+    return path;
+}
+
 QString writeFile(const QString& name, const QByteArray& bytes)
 {
     const QString path = tempFile(name);
@@ -170,6 +180,8 @@ TEST(DocumentTextExtractor, BadFilesGiveTheirErrors)
          ExtractionError::Kind::readFailed, nullptr},
         {"doc that is not word", writeFile(QStringLiteral("fake.doc"), QByteArray(4096, 'x')),
          ExtractionError::Kind::readFailed, nullptr},
+        {"huge text file", sparseFile(QStringLiteral("huge.txt"), 3ll << 30),
+         ExtractionError::Kind::readFailed, "Couldn't read this document: the file is too large"},
         {"missing text file", tempFile(QStringLiteral("missing.txt")),
          ExtractionError::Kind::readFailed, nullptr},
     };
