@@ -10,6 +10,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -84,9 +85,18 @@ protected:
         writeAll(fixturePath, QJsonDocument(fixture).toJson());
     }
 
-    // The requests the stand-ins got to `path`, as their JSON bodies.
+    // The requests the stand-ins got to `path`, as their JSON bodies. A stand-in logs a request
+    // just after its reply is sent, so the log is read once it has been quiet for a moment.
     QList<QJsonObject> requests(const QString& path = QStringLiteral("/embedding")) const
     {
+        qint64 size = -1;
+        for (int round = 0; round < 60; ++round) {
+            const qint64 now = QFileInfo(logPath).size();
+            if (now == size)
+                break;
+            size = now;
+            test::waitUntil([] { return false; }, 50);
+        }
         QList<QJsonObject> bodies;
         for (const QString& line : test::readLogLines(logPath)) {
             const QJsonObject entry = QJsonDocument::fromJson(line.toUtf8()).object();
@@ -331,8 +341,7 @@ TEST_F(KnowledgeBaseTest, AnIngestAppendsItsPassagesInOneStepAtItsEnd)
                                                                            {"delayMs", 150}}}}}}});
     const QUuid slow = QUuid::createUuid(), quick = QUuid::createUuid();
     auto slowIngest = kb->ingest(pricing, QStringLiteral("Pricing.md"), slow);
-    ASSERT_TRUE(test::waitUntil(
-        [&] { return requests().size() >= 1 || !test::readLogLines(logPath).isEmpty(); }, 20000));
+    ASSERT_TRUE(test::waitUntil([&] { return !test::readLogLines(logPath).isEmpty(); }, 20000));
     EXPECT_TRUE(kb->chunks().isEmpty());
 
     test::await(
@@ -353,6 +362,7 @@ TEST_F(KnowledgeBaseTest, PlainRequestsHoldTheServerAroundOneRequest)
     const Embedding query =
         test::await(kb->embed(QStringLiteral("What does Pro cost?"), QStringLiteral("query")));
     EXPECT_EQ(query.size(), 768u);
+    ASSERT_FALSE(requests().isEmpty());
     EXPECT_EQ(requests().last().value("content").toString(),
               QStringLiteral("search_query: What does Pro cost?"));
     EXPECT_EQ(embedServer->activeUses(), 0);
@@ -363,7 +373,9 @@ TEST_F(KnowledgeBaseTest, PlainRequestsHoldTheServerAroundOneRequest)
     EXPECT_EQ(test::await(kb->generate(QStringLiteral("Say it"), 170)),
               QStringLiteral("Ten euros."));
     EXPECT_EQ(genServer->activeUses(), 0);
-    EXPECT_EQ(requests("/v1/chat/completions").last().value("max_tokens"), QJsonValue(170));
+    const QList<QJsonObject> plain = requests("/v1/chat/completions");
+    ASSERT_EQ(plain.size(), 1);
+    EXPECT_EQ(plain.last().value("max_tokens"), QJsonValue(170));
 
     const QJsonObject schema{
         {"type", "object"},
@@ -373,7 +385,9 @@ TEST_F(KnowledgeBaseTest, PlainRequestsHoldTheServerAroundOneRequest)
         {"required", QJsonArray{"asked", "stated", "same"}}};
     EXPECT_EQ(test::await(kb->generateJSON(QStringLiteral("Say it"), schema, 1500)),
               QStringLiteral("  Ten euros.\n"));
-    const QJsonObject sent = requests("/v1/chat/completions").last();
+    const QList<QJsonObject> withSchema = requests("/v1/chat/completions");
+    ASSERT_EQ(withSchema.size(), 2);
+    const QJsonObject sent = withSchema.last();
     EXPECT_EQ(
         sent.value("response_format").toObject().value("json_schema").toObject().value("name"),
         QJsonValue("check"));
