@@ -1,6 +1,7 @@
 #include "knowledge/ModelServerRequests.h"
 
 #include <QCoroNetworkReply>
+#include <QCoroTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
@@ -47,6 +48,10 @@ QCoro::Task<Reply> post(QNetworkAccessManager* network, int port, QString path, 
             guard->abort();
     });
     co_await reply.get();
+    // Go on from the event loop, never from inside the reply's own signals (an abort, say): the
+    // caller may delete its client, and with it this reply, as soon as this request returns.
+    auto settling = QCoro::sleepFor(std::chrono::milliseconds(0));
+    co_await std::move(settling);
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid()) {
         const auto code = reply->error() == QNetworkReply::NoError

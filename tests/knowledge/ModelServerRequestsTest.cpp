@@ -11,12 +11,29 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <mutex>
 
 using namespace quillmere;
 using namespace quillmere::ModelServerRequests;
 
 namespace {
+
+// A caller that owns its client for one request, as post-call processing does: the client, and
+// with it the reply, goes away as soon as the request ends. Returns whether the request ended
+// only after the code that cancelled it had returned.
+QCoro::Task<bool> cancelledAfterStopReturned(int port, std::stop_token stop,
+                                             const bool* stopReturned)
+{
+    const std::unique_ptr<QNetworkAccessManager> network(createNetworkAccess(nullptr));
+    auto request =
+        embedding(network.get(), port, QStringLiteral("t"), QStringLiteral("query"), stop);
+    try {
+        co_await std::move(request);
+    } catch (const TransportError&) {
+    }
+    co_return *stopReturned;
+}
 
 // A server that answers every POST with the status and body set by the test, and keeps the
 // requests it got.
@@ -306,4 +323,15 @@ TEST_F(RequestsTest, TransportFailuresAreNotBadResponses)
     } catch (const TransportError& error) {
         EXPECT_TRUE(error.cancelled());
     }
+
+    // The request ends from the event loop, not inside the stop request: a caller may delete its
+    // client (and so the reply being aborted) as soon as the request returns to it.
+    std::stop_source again;
+    bool stopReturned = false;
+    QTimer::singleShot(10, [&] {
+        again.request_stop();
+        stopReturned = true;
+    });
+    EXPECT_TRUE(
+        test::await(cancelledAfterStopReturned(slow.port(), again.get_token(), &stopReturned)));
 }

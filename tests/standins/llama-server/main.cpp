@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
-#include <netinet/tcp.h>
 #include <mutex>
 #include <sstream>
 #include <sys/prctl.h>
@@ -172,9 +171,6 @@ int main(int argc, char** argv)
     server.set_socket_options([](socket_t sock) {
         int yes = 1;
         ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-        // Inherited by every connection: a reply's body then follows its headers at once
-        // instead of waiting ~40 ms for the client's delayed acknowledgement.
-        ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
     });
     const std::string loading =
         R"({"error":{"code":503,"message":"Loading model","type":"unavailable_error"}})";
