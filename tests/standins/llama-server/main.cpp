@@ -191,7 +191,9 @@ int main(int argc, char** argv)
     });
     for (const auto& [name, setup] : registrations())
         setup(server, context);
-    server.set_logger([](const httplib::Request& req, const httplib::Response& res) {
+    // Logged before the response is written, so a client that has its reply also finds the
+    // request in the log.
+    server.set_post_routing_handler([](const httplib::Request& req, httplib::Response& res) {
         std::ostringstream line;
         line << "{\"event\":\"request\",\"pid\":" << ::getpid()
              << ",\"method\":" << jsonString(req.method) << ",\"path\":" << jsonString(req.path)
