@@ -2,13 +2,17 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDateTime>
 #include <QDir>
+#include <QRandomGenerator>
 #include <QProcess>
 #include <QTcpServer>
 #include <QThread>
 
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace quillmere::test {
@@ -63,6 +67,27 @@ bool waitUntil(const std::function<bool()>& done, int timeoutMs)
 
 quint16 freePort()
 {
+    // Ports come from below the kernel's ephemeral range, so an outgoing connection of another
+    // test cannot take one between this call and the bind; each is reserved for the life of this
+    // process by a lock that the test processes running in parallel share.
+    static const QString lockFolder = QStringLiteral("/tmp/quillmere-test-ports");
+    QDir().mkpath(lockFolder);
+    static QRandomGenerator random(quint32(::getpid()) ^ quint32(QDateTime::currentMSecsSinceEpoch()));
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        const quint16 port = quint16(20000 + random.bounded(12000));
+        const QByteArray lockPath = QFile::encodeName(lockFolder) + '/' + QByteArray::number(port);
+        const int fd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (fd < 0)
+            continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd);
+            continue;
+        }
+        QTcpServer probe;
+        if (probe.listen(QHostAddress::LocalHost, port))
+            return port; // the descriptor stays open: the port stays ours until the process ends
+        ::close(fd);
+    }
     QTcpServer server;
     server.listen(QHostAddress::LocalHost, 0);
     return server.serverPort();
