@@ -26,7 +26,7 @@ std::optional<QJsonObject> matchingRule(const QJsonObject& section, const QStrin
     for (const QJsonValue& value : section.value(QLatin1String("rules")).toArray()) {
         const QJsonObject rule = value.toObject();
         const QString contains = rule.value(QLatin1String("contains")).toString();
-        if (contains.isEmpty() || text.contains(contains))
+        if ((contains.isEmpty() || text.contains(contains)) && takeRuleUse(rule))
             return rule;
     }
     return std::nullopt;

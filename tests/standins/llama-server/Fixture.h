@@ -13,9 +13,10 @@
 //     "chat":      {"rules": [Rule…]}                   // matched against the prompt
 //   }
 //
-// A Rule applies when its "contains" text (absent: any) occurs in the request's text; the first
-// that applies wins. It may set "delayMs" (hold the reply), "status" and "body" (send these raw
-// bytes instead of a reply), "vector" (embedding) or "content" (chat reply).
+// A Rule applies when its "contains" text (absent: any) occurs in the request's text and it has
+// not yet been used "times" times (absent: no limit); the first that applies wins. It may set
+// "delayMs" (hold the reply), "status" and "body" (send these raw bytes instead of a reply),
+// "vector" (embedding) or "content" (chat reply).
 
 #include <httplib.h>
 
@@ -32,6 +33,9 @@ QJsonObject fixtureSection(const char* name);
 
 // The first rule of `section` whose "contains" occurs in `text`.
 std::optional<QJsonObject> matchingRule(const QJsonObject& section, const QString& text);
+
+// Counts one use of a rule with a "times" limit; false once the limit is reached.
+bool takeRuleUse(const QJsonObject& rule);
 
 // Waits "delayMs" and, when the rule sets "status" or "body", answers with them; returns
 // whether the response is made.

@@ -1,0 +1,176 @@
+#include "postcall/PostCallProcessor.h"
+
+#include "postcall/PostCallPipeline.h"
+#include "runtime/BackgroundSubprocesses.h"
+#include "runtime/SessionRecordingStore.h"
+
+#include <QCoroTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QPointer>
+
+namespace quillmere {
+
+PostCallProcessor::PostCallProcessor(QString whisperModelPath, QString whisperFallbackModelPath,
+                                     OnDemandModelServer& genServer, QObject* parent)
+    : QObject(parent), whisperModelPath_(std::move(whisperModelPath)),
+      whisperFallbackModelPath_(std::move(whisperFallbackModelPath)), genServer_(genServer),
+      pipeline_(&PostCallProcessor::process), beginActivity_(&IdleSleepInhibitor::begin)
+{
+    waitingForModels_.setSingleShot(true);
+    waitingForModels_.setInterval(defaultModelWait);
+    connect(&waitingForModels_, &QTimer::timeout, this, &PostCallProcessor::processNextIfIdle);
+}
+
+// A job still running keeps its own copies; its result handling sees that the processor is gone.
+PostCallProcessor::~PostCallProcessor() = default;
+
+QCoro::Task<std::optional<CallSession>> PostCallProcessor::process(CallSession session,
+                                                                   QString whisperModelPath,
+                                                                   QString whisperFallbackModelPath,
+                                                                   OnDemandModelServer& genServer,
+                                                                   std::stop_token stop)
+{
+    return PostCallPipeline::process(std::move(session), std::move(whisperModelPath),
+                                     std::move(whisperFallbackModelPath), genServer,
+                                     std::move(stop));
+}
+
+void PostCallProcessor::setModelsAvailable(std::function<bool()> modelsAvailable)
+{
+    modelsAvailable_ = std::move(modelsAvailable);
+}
+
+void PostCallProcessor::setOnSessionUpdated(std::function<void(const CallSession&)> callback)
+{
+    onSessionUpdated_ = std::move(callback);
+}
+
+void PostCallProcessor::setModelWaitInterval(std::chrono::milliseconds interval)
+{
+    waitingForModels_.setInterval(interval);
+}
+
+void PostCallProcessor::enqueue(const CallSession& session)
+{
+    if (currentSessionID_ == session.id)
+        return;
+    for (const CallSession& queued : queue_) {
+        if (queued.id == session.id)
+            return;
+    }
+    CallSession copy = session;
+    copy.status = CallSession::Status::queued();
+    queue_.append(copy);
+    if (onSessionUpdated_)
+        onSessionUpdated_(copy);
+    processNextIfIdle();
+}
+
+void PostCallProcessor::modelsDidChange()
+{
+    waitingForModels_.stop();
+    processNextIfIdle();
+}
+
+void PostCallProcessor::setCallLive(bool live)
+{
+    if (live == isCallLive_)
+        return;
+    isCallLive_ = live;
+    if (!live) {
+        processNextIfIdle();
+        return;
+    }
+    if (processing_) {
+        BackgroundSubprocesses::haltAll();
+        if (currentJob_)
+            currentJob_->request_stop();
+    }
+}
+
+void PostCallProcessor::processNextIfIdle()
+{
+    if (processing_ || isCallLive_ || queue_.isEmpty())
+        return;
+    if (!modelsAvailable_()) {
+        if (!waitingForModels_.isActive())
+            waitingForModels_.start();
+        return;
+    }
+    processing_ = true;
+    BackgroundSubprocesses::clearHalt();
+    CallSession session = queue_.takeFirst();
+    currentSessionID_ = session.id;
+    session.status = CallSession::Status::processing();
+    if (onSessionUpdated_)
+        onSessionUpdated_(session);
+    std::shared_ptr<ActivityToken> activity =
+        beginActivity_ ? beginActivity_(QString::fromLatin1(activityReason)) : nullptr;
+    currentJob_ = std::make_shared<std::stop_source>();
+    runJob(std::move(session), whisperModelPath_, whisperFallbackModelPath_, std::move(activity),
+           currentJob_);
+}
+
+QCoro::Task<void> PostCallProcessor::runJob(CallSession session, QString whisperModelPath,
+                                            QString whisperFallbackModelPath,
+                                            std::shared_ptr<ActivityToken> activity,
+                                            std::shared_ptr<std::stop_source> job)
+{
+    QPointer<PostCallProcessor> self(this);
+    // The job runs after the caller's own step, as a task of its own, never inside enqueue().
+    auto yielding = QCoro::sleepFor(std::chrono::milliseconds(0));
+    co_await std::move(yielding);
+
+    std::optional<CallSession> result;
+    if (self && !job->stop_requested()) {
+        try {
+            auto running = pipeline_(session, whisperModelPath, whisperFallbackModelPath,
+                                     genServer_, job->get_token());
+            result = co_await std::move(running);
+        } catch (const std::exception& error) {
+            // The pipeline reports its failures in the record; anything else must still end the
+            // meeting rather than leave it processing for ever.
+            result = session;
+            result->status = CallSession::Status::failed(QString::fromUtf8(error.what()));
+        }
+    }
+    if (!self)
+        co_return;
+    if (currentJob_ == job)
+        currentJob_.reset();
+
+    if (!result) {
+        session.status = CallSession::Status::queued();
+        queue_.prepend(session);
+        if (onSessionUpdated_)
+            onSessionUpdated_(session);
+    } else {
+        if (onSessionUpdated_)
+            onSessionUpdated_(*result);
+        deleteRecordingFolder(result->sessionDirectory);
+    }
+    processing_ = false;
+    currentSessionID_.reset();
+    processNextIfIdle();
+    // The activity ends only after the next job (if any) has begun its own.
+    activity.reset();
+}
+
+void PostCallProcessor::deleteRecordingFolder(const QUrl& sessionDirectory)
+{
+    if (!sessionDirectory.isLocalFile())
+        return;
+    QString root;
+    try {
+        root = QFileInfo(SessionRecordingStore::rootDir()).canonicalFilePath();
+    } catch (const std::exception&) {
+        return; // no data folder: nothing of ours to delete
+    }
+    const QString folder = QFileInfo(sessionDirectory.toLocalFile()).canonicalFilePath();
+    if (root.isEmpty() || folder.isEmpty() || !folder.startsWith(root + u'/'))
+        return;
+    SessionRecordingStore::deleteSessionDirectory(QUrl::fromLocalFile(folder));
+}
+
+} // namespace quillmere
