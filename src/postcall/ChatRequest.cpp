@@ -9,12 +9,22 @@
 
 namespace quillmere::ChatRequest {
 
+namespace {
+
+struct LaterDeleter
+{
+    void operator()(QObject* object) const { object->deleteLater(); }
+};
+
+} // namespace
+
 QCoro::Task<std::optional<QString>> send(int port, QString prompt, std::optional<Schema> schema,
                                          int maxTokens, std::stop_token stop)
 {
     // A client of its own: the request may run on any thread's event loop and never shares a
-    // proxy setting with the rest of the app.
-    const std::unique_ptr<QNetworkAccessManager> network(
+    // proxy setting with the rest of the app. It is deleted later, never here: an abort on stop
+    // resumes this coroutine from inside the reply's own abort(), and the client owns the reply.
+    const std::unique_ptr<QNetworkAccessManager, LaterDeleter> network(
         ModelServerRequests::createNetworkAccess(nullptr));
     std::optional<QJsonObject> schemaObject;
     QString schemaName;

@@ -147,7 +147,7 @@ TEST(DealNotesExtractor, ExtractsThroughTheSharedServer)
     EXPECT_EQ(notes.need, "Go live by March");
     EXPECT_EQ(notes.decisionMakers, QStringList{"Ann (COO)"});
     EXPECT_TRUE(usesDropTo(gen, 0));
-    const QList<QJsonObject> requests = answer.chatRequests();
+    const QList<QJsonObject> requests = answer.chatRequests(1);
     ASSERT_EQ(requests.size(), 1);
     EXPECT_EQ(requests[0]["messages"][0]["content"].toString(),
               DealNotesExtractor::prompt("Them: We need it live by March", "en"));
@@ -156,7 +156,7 @@ TEST(DealNotesExtractor, ExtractsThroughTheSharedServer)
     const QList<TranscriptTurn> paused = {{QUuid::createUuid(), marker, "Recording paused", 1, 1}};
     EXPECT_TRUE(fails<Failure>(DealNotesExtractor::extract(paused, "en", gen)));
     EXPECT_TRUE(usesDropTo(gen, 0));
-    ASSERT_EQ(answer.chatRequests().size(), 2);
+    ASSERT_EQ(answer.chatRequests(2).size(), 2);
     EXPECT_TRUE(answer.chatRequests()[1]["messages"][0]["content"].toString().endsWith(
         QStringLiteral("Transcript:\n\u2014: Recording paused")));
 }
@@ -265,7 +265,7 @@ TEST(FollowUpDraft, SendsAFreeTextRequest)
         test::await(DealNotesExtractor::draftFollowUp(summary, QString("Ann Lee"), "en", gen));
     EXPECT_EQ(draft, "Hi Ann,\nThanks!\nBest,");
     EXPECT_TRUE(usesDropTo(gen, 0));
-    const auto requests = answer.chatRequests();
+    const auto requests = answer.chatRequests(1);
     ASSERT_EQ(requests.size(), 1);
     EXPECT_EQ(requests[0].value("max_tokens"), 400);
     EXPECT_FALSE(requests[0].contains("response_format"));

@@ -230,6 +230,6 @@ TEST(MeetingSummarizer, TakesAndGivesBackOneUseOfTheServer)
     EXPECT_TRUE(fails<SummarizerError>(MeetingSummarizer::summarize({}, "en", gen)));
     EXPECT_TRUE(gen.server()->isRunning());
     EXPECT_EQ(gen.activeUses(), 0);
-    EXPECT_EQ(answer.chatRequests().size(), 1);
+    EXPECT_EQ(answer.chatRequests(1).size(), 1);
     EXPECT_TRUE(test::waitUntil([&] { return !gen.server()->isRunning(); }, 5000));
 }

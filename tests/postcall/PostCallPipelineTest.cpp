@@ -165,7 +165,7 @@ TEST_F(PostCallPipelineTest, TwoRecordingsBecomeADoneMeeting)
     EXPECT_EQ(result->meetingSummary->extractedFacts.size(), 1);
     ASSERT_TRUE(result->meetingSummary->dealNotes);
     EXPECT_EQ(result->meetingSummary->dealNotes->competitors, QStringList{"Rival"});
-    EXPECT_EQ(answer.chatRequests().size(), 2);
+    EXPECT_EQ(answer.chatRequests(2).size(), 2);
     // English only: no language detection, both sides transcribed in English.
     EXPECT_EQ(whisperRuns().size(), 2);
     for (const QStringList& argv : whisperRuns())
@@ -206,7 +206,7 @@ TEST_F(PostCallPipelineTest, WhichSidesHoldAudio)
     }
 
     log = test::freshStandinLog();
-    const auto requestsBefore = answer.chatRequests().size();
+    const auto requestsBefore = answer.chatRequests(4).size(); // one summary per case
     CallSession neither = meeting();
     neither.youStartedAt.reset();
     writeWav(neither.themRecordingURL.toLocalFile(), {}, 16000);
@@ -305,7 +305,7 @@ TEST_F(PostCallPipelineTest, LanguagesOfTheSides)
     const auto youRuns = whisperRuns("you.wav");
     ASSERT_EQ(youRuns.size(), 1);
     EXPECT_EQ(youRuns[0].mid(14), (QStringList{"-l", "sv"}));
-    EXPECT_TRUE(answer.chatRequests().last()["messages"][0]["content"].toString().contains(
+    EXPECT_TRUE(answer.chatRequests(2).last()["messages"][0]["content"].toString().contains(
         "Write your entire response in Swedish."));
 
     // A side without audio takes the stored language or the other side's.
@@ -338,7 +338,7 @@ TEST_F(PostCallPipelineTest, SummaryFailureSummaryOnlyAndSalesPack)
     EXPECT_EQ(result->meetingSummary->summary, "Quote agreed.");
     EXPECT_FALSE(result->meetingSummary->dealNotes);
     EXPECT_TRUE(result->mergedTranscript.isEmpty());
-    EXPECT_EQ(answer.chatRequests().size(), 2);
+    EXPECT_EQ(answer.chatRequests(2).size(), 2);
 
     // Not summary-only: a failed summary stays failed, the transcript stays, nothing is retried.
     answer.setChatRules(QJsonArray{QJsonObject{{"contains", summaryRule}, {"content", "nope"}}});
@@ -348,7 +348,7 @@ TEST_F(PostCallPipelineTest, SummaryFailureSummaryOnlyAndSalesPack)
     EXPECT_TRUE(result->summaryFailed);
     EXPECT_FALSE(result->meetingSummary);
     EXPECT_FALSE(result->mergedTranscript.isEmpty());
-    EXPECT_EQ(answer.chatRequests().size(), 3);
+    EXPECT_EQ(answer.chatRequests(3).size(), 3);
 
     // Sales pack off: one request only.
     setSalesPack(false);
@@ -357,7 +357,7 @@ TEST_F(PostCallPipelineTest, SummaryFailureSummaryOnlyAndSalesPack)
     result = run(meeting());
     ASSERT_TRUE(result);
     EXPECT_FALSE(result->meetingSummary->dealNotes);
-    EXPECT_EQ(answer.chatRequests().size(), 4);
+    EXPECT_EQ(answer.chatRequests(4).size(), 4);
 }
 
 TEST_F(PostCallPipelineTest, CancelledDuringTranscription)

@@ -128,8 +128,16 @@ struct StandinAnswerServer
         file.write(QJsonDocument(QJsonObject{{"chat", QJsonObject{{"rules", rules}}}}).toJson());
     }
 
-    // The bodies of the chat requests the stand-in answered.
-    QList<QJsonObject> chatRequests() const
+    // The bodies of the chat requests the stand-in answered. It logs a request just after its
+    // reply has gone out, so this waits (a few seconds at most) until `atLeast` are logged.
+    QList<QJsonObject> chatRequests(qsizetype atLeast = 0) const
+    {
+        QList<QJsonObject> bodies;
+        waitUntil([&] { return (bodies = loggedChatRequests()).size() >= atLeast; }, 3000);
+        return bodies;
+    }
+
+    QList<QJsonObject> loggedChatRequests() const
     {
         QList<QJsonObject> bodies;
         for (const QString& line : readLogLines(log)) {
