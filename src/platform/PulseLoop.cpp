@@ -26,6 +26,66 @@ template <typename Item> struct ListRequest
     std::vector<Item> items;
 };
 
+PulseSinkInfo sinkInfo(const pa_sink_info* info)
+{
+    return {info->index,
+            text(info->name),
+            text(info->description),
+            text(info->driver),
+            text(info->monitor_source_name),
+            info->sample_spec.channels,
+            info->sample_spec.rate};
+}
+
+PulseSinkInputInfo sinkInputInfo(const pa_sink_input_info* info)
+{
+    PulseSinkInputInfo item{info->index, info->sink, info->sample_spec.rate, {}};
+    if (const char* pid = pa_proplist_gets(info->proplist, PA_PROP_APPLICATION_PROCESS_ID)) {
+        bool ok = false;
+        const qint64 value = QByteArray(pid).toLongLong(&ok);
+        if (ok)
+            item.processId = value;
+    }
+    return item;
+}
+
+// Hands an operation's answer to a callback, once, whatever way the operation ends.
+template <typename Answer> struct AsyncRequest
+{
+    std::function<void(Answer)> done;
+    Answer answer{};
+    bool answered = false;
+
+    void finish()
+    {
+        if (!answered) {
+            answered = true;
+            done(std::move(answer));
+        }
+    }
+};
+
+template <typename Answer> void track(pa_operation* operation, AsyncRequest<Answer>* request)
+{
+    if (!operation) {
+        request->finish();
+        delete request;
+        return;
+    }
+    pa_operation_set_state_callback(
+        operation,
+        [](pa_operation* op, void* data) {
+            if (pa_operation_get_state(op) == PA_OPERATION_RUNNING)
+                return;
+            auto* r = static_cast<AsyncRequest<Answer>*>(data);
+            pa_operation_set_state_callback(op, nullptr, nullptr);
+            r->finish();
+            delete r;
+        },
+        request);
+    pa_operation_unref(operation);
+}
+
 } // namespace
 
 PulseLoop::PulseLoop(const char* clientName)
@@ -218,9 +278,7 @@ std::vector<PulseSinkInfo> PulseLoop::sinks()
                 r->loop->signal();
                 return;
             }
-            r->items.push_back({info->index, text(info->name), text(info->description),
-                                text(info->driver), text(info->monitor_source_name),
-                                info->sample_spec.channels, info->sample_spec.rate});
+            r->items.push_back(sinkInfo(info));
         },
         &request);
     if (!waitFor(op))
@@ -264,15 +322,7 @@ std::vector<PulseSinkInputInfo> PulseLoop::sinkInputs()
                 r->loop->signal();
                 return;
             }
-            PulseSinkInputInfo item{info->index, info->sink, info->sample_spec.rate, {}};
-            if (const char* pid =
-                    pa_proplist_gets(info->proplist, PA_PROP_APPLICATION_PROCESS_ID)) {
-                bool ok = false;
-                const qint64 value = QByteArray(pid).toLongLong(&ok);
-                if (ok)
-                    item.processId = value;
-            }
-            r->items.push_back(item);
+            r->items.push_back(sinkInputInfo(info));
         },
         &request);
     if (!waitFor(op))
@@ -317,6 +367,78 @@ void PulseLoop::moveSourceOutput(uint32_t streamIndex, const QString& sourceName
         context_, streamIndex, sourceName.toUtf8().constData(), onSuccess, &request);
     if (!waitFor(op) || !request.success)
         throw PulseError::fromContext(context_);
+}
+
+void PulseLoop::serverInfoAsync(std::function<void(std::optional<PulseServerInfo>)> done)
+{
+    using Request = AsyncRequest<std::optional<PulseServerInfo>>;
+    auto* request = new Request{std::move(done)};
+    track(pa_context_get_server_info(
+              context_,
+              [](pa_context*, const pa_server_info* info, void* data) {
+                  auto* r = static_cast<Request*>(data);
+                  if (info)
+                      r->answer = PulseServerInfo{text(info->default_sink_name),
+                                                  text(info->default_source_name)};
+                  r->finish();
+              },
+              request),
+          request);
+}
+
+void PulseLoop::sinkInfoAsync(const QString& name,
+                              std::function<void(std::optional<PulseSinkInfo>)> done)
+{
+    using Request = AsyncRequest<std::optional<PulseSinkInfo>>;
+    auto* request = new Request{std::move(done)};
+    const QByteArray utf8 = name.toUtf8();
+    track(utf8.isEmpty() ? nullptr
+                         : pa_context_get_sink_info_by_name(
+                               context_, utf8.constData(),
+                               [](pa_context*, const pa_sink_info* info, int eol, void* data) {
+                                   auto* r = static_cast<Request*>(data);
+                                   if (!eol && info)
+                                       r->answer = sinkInfo(info);
+                                   else
+                                       r->finish();
+                               },
+                               request),
+          request);
+}
+
+void PulseLoop::sinkInputInfoAsync(uint32_t index,
+                                   std::function<void(std::optional<PulseSinkInputInfo>)> done)
+{
+    using Request = AsyncRequest<std::optional<PulseSinkInputInfo>>;
+    auto* request = new Request{std::move(done)};
+    track(pa_context_get_sink_input_info(
+              context_, index,
+              [](pa_context*, const pa_sink_input_info* info, int eol, void* data) {
+                  auto* r = static_cast<Request*>(data);
+                  if (!eol && info)
+                      r->answer = sinkInputInfo(info);
+                  else
+                      r->finish();
+              },
+              request),
+          request);
+}
+
+void PulseLoop::sinkInputsAsync(std::function<void(std::vector<PulseSinkInputInfo>)> done)
+{
+    using Request = AsyncRequest<std::vector<PulseSinkInputInfo>>;
+    auto* request = new Request{std::move(done)};
+    track(pa_context_get_sink_input_info_list(
+              context_,
+              [](pa_context*, const pa_sink_input_info* info, int eol, void* data) {
+                  auto* r = static_cast<Request*>(data);
+                  if (!eol && info)
+                      r->answer.push_back(sinkInputInfo(info));
+                  else
+                      r->finish();
+              },
+              request),
+          request);
 }
 
 void PulseLoop::subscribe(uint32_t mask, EventHandler handler)

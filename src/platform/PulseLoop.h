@@ -96,20 +96,39 @@ public:
     // server refuses, and the stream then stays where it was.
     void moveSourceOutput(uint32_t streamIndex, const QString& sourceName);
 
+    // The same questions without waiting, for use on the loop's thread (or with the lock held):
+    // the answer, or nothing when the server had none, arrives on the loop's thread.
+    void serverInfoAsync(std::function<void(std::optional<PulseServerInfo>)> done);
+    void sinkInfoAsync(const QString& name, std::function<void(std::optional<PulseSinkInfo>)> done);
+    void sinkInputInfoAsync(uint32_t index,
+                            std::function<void(std::optional<PulseSinkInputInfo>)> done);
+    void sinkInputsAsync(std::function<void(std::vector<PulseSinkInputInfo>)> done);
+
     // Server events: `handler(facility, type, index)` runs on the loop's thread.
     using EventHandler = std::function<void(int facility, int type, uint32_t index)>;
     void subscribe(uint32_t mask, EventHandler handler);
 
+    // Holds the lock from outside the loop's thread; on that thread (inside a callback) the
+    // lock is already held and taking it again is not allowed, so it does nothing there.
     class Locker
     {
     public:
-        explicit Locker(PulseLoop& loop) : loop_(loop) { loop_.lock(); }
-        ~Locker() { loop_.unlock(); }
+        explicit Locker(PulseLoop& loop) : loop_(loop), locked_(!loop.inLoopThread())
+        {
+            if (locked_)
+                loop_.lock();
+        }
+        ~Locker()
+        {
+            if (locked_)
+                loop_.unlock();
+        }
         Locker(const Locker&) = delete;
         Locker& operator=(const Locker&) = delete;
 
     private:
         PulseLoop& loop_;
+        bool locked_;
     };
 
 private:

@@ -36,12 +36,13 @@ bool PulseRecordStream::connectAsync(const Target& target, StateHandler handler)
     if (target.monitorSinkInput)
         pa_stream_set_monitor_stream(stream_, *target.monitorSinkInput);
     // About 50 ms per delivery: small enough for live levels, large enough to keep wake-ups few.
+    // Without latency adjustment: asking the source itself for that latency makes a null sink's
+    // monitor hold its first data back for seconds.
     pa_buffer_attr attr{};
     attr.maxlength = static_cast<uint32_t>(-1);
     attr.tlength = attr.prebuf = attr.minreq = static_cast<uint32_t>(-1);
     attr.fragsize = static_cast<uint32_t>(rate_ / 20 * sizeof(float));
-    auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY |
-                                                (target.dontMove ? PA_STREAM_DONT_MOVE : 0));
+    const auto flags = target.dontMove ? PA_STREAM_DONT_MOVE : PA_STREAM_NOFLAGS;
     const QByteArray source = target.source.toUtf8();
     return pa_stream_connect_record(stream_, source.isEmpty() ? nullptr : source.constData(), &attr,
                                     flags) == 0;

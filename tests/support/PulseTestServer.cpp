@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -57,6 +58,8 @@ PulseTestServer::PulseTestServer(const QStringList& script)
     env.remove(QStringLiteral("PULSE_SERVER"));
     process_.setProcessEnvironment(env);
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // A test that crashes must not leave its server behind.
+    process_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
     process_.setStandardOutputFile(QProcess::nullDevice());
     process_.start(QStringLiteral("pulseaudio"),
                    {QStringLiteral("--daemonize=no"), QStringLiteral("--system=no"),
@@ -114,8 +117,74 @@ std::optional<QString> PulseTestServer::pactl(const QStringList& arguments) cons
     return QString::fromUtf8(run.readAllStandardOutput());
 }
 
+QProcessEnvironment PulseTestServer::clientEnvironment() const
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PULSE_SERVER"), serverString());
+    return env;
+}
+
+bool PulseTestServer::keepBusy(const QString& sink, int rate)
+{
+    const auto playing = [this] {
+        const auto inputs =
+            pactl({QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sink-inputs")});
+        return inputs ? inputs->count(QLatin1Char('\n')) : -1;
+    };
+    const int before = playing();
+    // Suspended while the player joins, the sink starts over in small blocks when resumed,
+    // instead of finishing the long block it is in.
+    if (before < 0 || !pactl({QStringLiteral("suspend-sink"), sink, QStringLiteral("1")}))
+        return false;
+    auto player = std::make_unique<QProcess>();
+    player->setProcessEnvironment(clientEnvironment());
+    player->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    player->setStandardInputFile(QStringLiteral("/dev/zero"));
+    player->setStandardOutputFile(QProcess::nullDevice());
+    player->start(QStringLiteral("pacat"),
+                  {QStringLiteral("--playback"), QStringLiteral("--raw"),
+                   QStringLiteral("--device=") + sink, QStringLiteral("--format=float32le"),
+                   QStringLiteral("--rate=%1").arg(rate), QStringLiteral("--channels=1"),
+                   QStringLiteral("--latency-msec=20"), QStringLiteral("--client-name=room tone")});
+    bool joined = player->waitForStarted(5000);
+    QDeadlineTimer deadline(5000);
+    while (joined && playing() <= before) {
+        if (deadline.hasExpired())
+            joined = false;
+        QThread::msleep(5);
+    }
+    players_.push_back(std::move(player));
+    return pactl({QStringLiteral("suspend-sink"), sink, QStringLiteral("0")}) && joined;
+}
+
+bool PulseTestServer::play(const QString& sink, const std::vector<float>& samples, int rate) const
+{
+    QProcess run;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PULSE_SERVER"), serverString());
+    run.setProcessEnvironment(env);
+    run.start(QStringLiteral("pacat"),
+              {QStringLiteral("--playback"), QStringLiteral("--raw"),
+               QStringLiteral("--device=") + sink, QStringLiteral("--format=float32le"),
+               QStringLiteral("--rate=%1").arg(rate), QStringLiteral("--channels=1"),
+               QStringLiteral("--latency-msec=200"), QStringLiteral("--client-name=test player")});
+    if (!run.waitForStarted(5000))
+        return false;
+    run.write(reinterpret_cast<const char*>(samples.data()),
+              static_cast<qint64>(samples.size() * sizeof(float)));
+    run.closeWriteChannel();
+    const int budget = static_cast<int>(samples.size() * 1000 / static_cast<size_t>(rate)) + 10000;
+    return run.waitForFinished(budget) && run.exitStatus() == QProcess::NormalExit &&
+           run.exitCode() == 0;
+}
+
 void PulseTestServer::kill()
 {
+    for (auto& player : players_) {
+        player->kill();
+        player->waitForFinished(5000);
+    }
+    players_.clear();
     if (process_.state() == QProcess::NotRunning)
         return;
     ::kill(static_cast<pid_t>(process_.processId()), SIGKILL);

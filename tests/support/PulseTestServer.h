@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -31,13 +32,23 @@ public:
     void makeCurrent() const;
     // Runs pactl against this server; its output, or nothing when it failed.
     std::optional<QString> pactl(const QStringList& arguments) const;
+    // Plays mono float samples into a sink through pacat, another client of the server, and
+    // returns once they have been played.
+    bool play(const QString& sink, const std::vector<float>& samples, int rate) const;
+    // Plays silence into a sink until the server ends. A null sink that plays nothing renders in
+    // two-second blocks, so its monitor would deliver its first audio only after that long; a
+    // low-latency player makes it run in small blocks, as a real output does.
+    bool keepBusy(const QString& sink, int rate);
     // Ends the server at once, as a crash would.
     void kill();
     QString log() const;
 
 private:
+    QProcessEnvironment clientEnvironment() const;
+
     QTemporaryDir dir_;
     QProcess process_;
+    std::vector<std::unique_ptr<QProcess>> players_;
 };
 
 // Opens a FIFO fed to a pipe source and writes samples into it; the server reads them as fast

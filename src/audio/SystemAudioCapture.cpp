@@ -1,0 +1,341 @@
+#include "audio/SystemAudioCapture.h"
+
+#include "audio/StreamResampler.h"
+#include "platform/AudioFileError.h"
+#include "platform/PulseLoop.h"
+#include "platform/PulseRecordStream.h"
+
+#include <QCoroFuture>
+#include <QtConcurrent>
+
+#include <pulse/pulseaudio.h>
+
+#include <unistd.h>
+
+namespace quillmere {
+
+namespace {
+
+QString sentence(SystemAudioCapture::SystemCaptureError::Kind kind)
+{
+    using Kind = SystemAudioCapture::SystemCaptureError::Kind;
+    switch (kind) {
+    case Kind::tapFailed:
+        return QStringLiteral("Couldn't start call-audio capture.");
+    case Kind::permissionDenied:
+        return QStringLiteral(
+            "Quillmere needs permission to record system audio to hear the other side of the "
+            "call. Allow it in System Settings → Privacy & Security → Screen & System Audio "
+            "Recording, under System Audio Recording Only, then reopen Quillmere.");
+    case Kind::noOutputDevice:
+        return QStringLiteral("Couldn't find a sound output to capture call audio from.");
+    case Kind::appNotFound:
+        return QStringLiteral("Couldn't set up the audio test.");
+    }
+    return {};
+}
+
+constexpr const char* streamName = "Quillmere call audio";
+
+} // namespace
+
+SystemAudioCapture::SystemCaptureError::SystemCaptureError(Kind kind, int status)
+    : UserFacingError(sentence(kind)), kind_(kind), status_(status)
+{}
+
+SystemAudioCapture::SystemCaptureError
+SystemAudioCapture::SystemCaptureError::fromPulseError(int code)
+{
+    if (code == PA_ERR_ACCESS)
+        return SystemCaptureError(Kind::permissionDenied);
+    return SystemCaptureError(Kind::tapFailed, code);
+}
+
+// One recording stream with the converter that belongs to it: a rebuild gets a fresh pair.
+struct SystemAudioCapture::Tap
+{
+    std::unique_ptr<StreamResampler> converter;
+    std::unique_ptr<PulseRecordStream> stream;
+};
+
+SystemAudioCapture::SystemAudioCapture(QObject* parent) : QObject(parent), recorder_(*this) {}
+
+SystemAudioCapture::~SystemAudioCapture()
+{
+    stop();
+}
+
+std::optional<QDateTime> SystemAudioCapture::recordingStartedAt() const
+{
+    return recorder_.recordingStartedAt();
+}
+
+QCoro::Task<void> SystemAudioCapture::start(QString recordingPath, bool onlyThisApp)
+{
+    // Connecting and building wait on the server, so they run off the main thread; the error
+    // travels back as it was thrown.
+    QFuture<std::exception_ptr> future =
+        QtConcurrent::run([this, path = recordingPath, onlyThisApp]() -> std::exception_ptr {
+            try {
+                startBlocking(path, onlyThisApp);
+                return nullptr;
+            } catch (...) {
+                return std::current_exception();
+            }
+        });
+    std::exception_ptr error = co_await future;
+    if (error)
+        std::rethrow_exception(error);
+}
+
+void SystemAudioCapture::startBlocking(const QString& recordingPath, bool onlyThisApp)
+{
+    std::lock_guard lifecycle(lifecycle_);
+    if (isRunning_)
+        return;
+    recorder_.prepare(recordingPath);
+
+    auto loop = std::make_unique<PulseLoop>("Quillmere");
+    try {
+        loop->connect();
+    } catch (const PulseError& error) {
+        recorder_.finish();
+        throw SystemCaptureError::fromPulseError(error.code());
+    }
+    loop_ = std::move(loop);
+    onlyThisApp_ = onlyThisApp;
+
+    std::optional<std::pair<BuildResult, int>> outcome;
+    {
+        PulseLoop::Locker locker(*loop_);
+        buildTap([this, &outcome](BuildResult result, int status) {
+            outcome = {result, status};
+            loop_->signal();
+        });
+        while (!outcome)
+            loop_->wait();
+    }
+    if (outcome->first == BuildResult::ok) {
+        isRunning_ = true;
+        try {
+            // Registered after a successful build, as the device listener.
+            loop_->subscribe(PA_SUBSCRIPTION_MASK_SERVER | PA_SUBSCRIPTION_MASK_SINK_INPUT,
+                             [this](int facility, int type, uint32_t index) {
+                                 onServerEvent(facility, type, index);
+                             });
+            return;
+        } catch (const PulseError& error) {
+            isRunning_ = false;
+            outcome = {BuildResult::tapFailed, error.code()};
+        }
+    }
+    {
+        PulseLoop::Locker locker(*loop_);
+        tearDownTap();
+    }
+    loop_.reset();
+    recorder_.finish();
+    switch (outcome->first) {
+    case BuildResult::noOutputDevice:
+        throw SystemCaptureError(SystemCaptureError::Kind::noOutputDevice);
+    case BuildResult::permissionDenied:
+        throw SystemCaptureError(SystemCaptureError::Kind::permissionDenied);
+    default:
+        throw SystemCaptureError(SystemCaptureError::Kind::tapFailed, outcome->second);
+    }
+}
+
+void SystemAudioCapture::stop()
+{
+    std::lock_guard lifecycle(lifecycle_);
+    if (!isRunning_)
+        return;
+    isRunning_ = false;
+    // The stream is gone before the file closes.
+    {
+        PulseLoop::Locker locker(*loop_);
+        tearDownTap();
+    }
+    loop_.reset();
+    recorder_.finish();
+}
+
+void SystemAudioCapture::pause()
+{
+    recorder_.pause();
+}
+
+void SystemAudioCapture::resume()
+{
+    recorder_.resume();
+}
+
+void SystemAudioCapture::buildTap(std::function<void(BuildResult, int)> done)
+{
+    const quint64 generation = ++buildGeneration_;
+    tapped_ = false;
+    auto finish = [this, generation, done](BuildResult result, int status) {
+        if (generation != buildGeneration_)
+            return; // a later build or a tear-down took over
+        tapped_ = result == BuildResult::ok;
+        if (!tapped_)
+            tearDownTap();
+        done(result, status);
+    };
+
+    loop_->serverInfoAsync([this, generation, finish](std::optional<PulseServerInfo> server) {
+        if (generation != buildGeneration_)
+            return;
+        if (!server) {
+            finish(BuildResult::tapFailed, pa_context_errno(loop_->context()));
+            return;
+        }
+        const QString sinkName = server->defaultSinkName;
+        attemptedSink_ = sinkName;
+        if (sinkName.isEmpty()) {
+            finish(BuildResult::noOutputDevice, 0);
+            return;
+        }
+        loop_->sinkInfoAsync(sinkName, [this, generation, finish,
+                                        sinkName](std::optional<PulseSinkInfo> sink) {
+            if (generation != buildGeneration_)
+                return;
+            if (!sink || sink->monitorSourceName.isEmpty() || sink->rate == 0) {
+                finish(BuildResult::noOutputDevice, 0);
+                return;
+            }
+            tappedSink_ = sinkName;
+            if (onlyThisApp_) {
+                // Attach to this process's playback now and whenever it starts later.
+                loop_->sinkInputsAsync([this, generation](std::vector<PulseSinkInputInfo> inputs) {
+                    if (generation != buildGeneration_)
+                        return;
+                    for (const auto& input : inputs)
+                        if (input.processId == ::getpid())
+                            attachToOwnPlayback(input.index, input.rate);
+                });
+                finish(BuildResult::ok, 0);
+                return;
+            }
+            auto tap = std::make_unique<Tap>();
+            try {
+                tap->converter =
+                    std::make_unique<StreamResampler>(sink->rate, SystemAudioRecorder::outputRate);
+            } catch (const AudioFileError&) {
+                finish(BuildResult::tapFailed, -1);
+                return;
+            }
+            StreamResampler* converter = tap->converter.get();
+            tap->stream = std::make_unique<PulseRecordStream>(
+                *loop_, streamName, sink->rate, [this, converter](const float* samples, size_t n) {
+                    recorder_.handle(samples, n, *converter);
+                });
+            PulseRecordStream* stream = tap->stream.get();
+            tap_ = std::move(tap);
+            // Connected by name and never moved by the server: a rebuild is the only mover.
+            const bool started = stream->connectAsync(
+                {sink->monitorSourceName, std::nullopt, true},
+                [this, generation, finish](bool ready) {
+                    if (ready) {
+                        finish(BuildResult::ok, 0);
+                        return;
+                    }
+                    const int code = pa_context_errno(loop_->context());
+                    if (generation == buildGeneration_ && tapped_) {
+                        // The running stream ended (its output went away): nothing to record
+                        // until the next output change rebuilds it.
+                        loop_->post([this, generation] {
+                            if (generation == buildGeneration_) {
+                                tapped_ = false;
+                                tearDownTap();
+                            }
+                        });
+                        return;
+                    }
+                    finish(code == PA_ERR_ACCESS ? BuildResult::permissionDenied
+                                                 : BuildResult::tapFailed,
+                           code);
+                });
+            if (!started) {
+                const int code = pa_context_errno(loop_->context());
+                finish(code == PA_ERR_ACCESS ? BuildResult::permissionDenied
+                                             : BuildResult::tapFailed,
+                       code);
+            }
+        });
+    });
+}
+
+void SystemAudioCapture::attachToOwnPlayback(uint32_t sinkInput, uint32_t rate)
+{
+    if (appTaps_.count(sinkInput) || rate == 0)
+        return;
+    auto tap = std::make_unique<Tap>();
+    try {
+        tap->converter = std::make_unique<StreamResampler>(rate, SystemAudioRecorder::outputRate);
+    } catch (const AudioFileError&) {
+        return;
+    }
+    StreamResampler* converter = tap->converter.get();
+    tap->stream = std::make_unique<PulseRecordStream>(
+        *loop_, streamName, rate, [this, converter](const float* samples, size_t n) {
+            recorder_.handle(samples, n, *converter);
+        });
+    PulseRecordStream* stream = tap->stream.get();
+    appTaps_[sinkInput] = std::move(tap);
+    const quint64 generation = buildGeneration_;
+    const bool started = stream->connectAsync({QString(), sinkInput, false},
+                                              [this, sinkInput, generation](bool ready) {
+                                                  if (ready)
+                                                      return;
+                                                  // The playback ended, and its monitor with it.
+                                                  loop_->post([this, sinkInput, generation] {
+                                                      if (generation == buildGeneration_)
+                                                          appTaps_.erase(sinkInput);
+                                                  });
+                                              });
+    if (!started)
+        appTaps_.erase(sinkInput);
+}
+
+void SystemAudioCapture::tearDownTap()
+{
+    ++buildGeneration_;
+    tapped_ = false;
+    tap_.reset();
+    appTaps_.clear();
+}
+
+void SystemAudioCapture::onServerEvent(int facility, int type, uint32_t index)
+{
+    if (!isRunning_)
+        return;
+    if (facility == PA_SUBSCRIPTION_EVENT_SERVER && type == PA_SUBSCRIPTION_EVENT_CHANGE) {
+        outputDeviceChanged();
+    } else if (facility == PA_SUBSCRIPTION_EVENT_SINK_INPUT && type == PA_SUBSCRIPTION_EVENT_NEW &&
+               onlyThisApp_ && tapped_) {
+        const quint64 generation = buildGeneration_;
+        loop_->sinkInputInfoAsync(
+            index, [this, generation](std::optional<PulseSinkInputInfo> input) {
+                if (input && generation == buildGeneration_ && input->processId == ::getpid())
+                    attachToOwnPlayback(input->index, input->rate);
+            });
+    }
+}
+
+void SystemAudioCapture::outputDeviceChanged()
+{
+    loop_->serverInfoAsync([this](std::optional<PulseServerInfo> server) {
+        if (!isRunning_ || !server)
+            return;
+        // Server changes that leave the default output alone need nothing; a failed build is
+        // tried again at the next real change of output.
+        const QString& sink = server->defaultSinkName;
+        if (tapped_ ? sink == tappedSink_ : sink == attemptedSink_)
+            return;
+        tearDownTap();
+        buildTap([](BuildResult, int) {}); // a failed rebuild is silent
+    });
+}
+
+} // namespace quillmere

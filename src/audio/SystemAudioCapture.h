@@ -1,0 +1,84 @@
+#pragma once
+
+#include "audio/SystemAudioRecorder.h"
+#include "platform/UserFacingError.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+
+namespace quillmere {
+
+class PulseLoop;
+class PulseRecordStream;
+class StreamResampler;
+
+// Records what the machine plays, the other side of a call ("them"), from the monitor of the
+// default output, as 16 kHz mono float into a WAVE file, and follows the default output when it
+// changes mid-call. For the audio test it records only this application's own playback.
+class SystemAudioCapture : public QObject, public SystemAudioCallbacks
+{
+    Q_OBJECT
+
+public:
+    class SystemCaptureError : public UserFacingError
+    {
+    public:
+        enum class Kind { tapFailed, permissionDenied, noOutputDevice, appNotFound };
+        explicit SystemCaptureError(Kind kind, int status = 0);
+        // The error for a sound-server failure: refused access, or a failed call (-1 when no
+        // server could be reached).
+        static SystemCaptureError fromPulseError(int code);
+        Kind kind() const { return kind_; }
+        int status() const { return status_; }
+
+    private:
+        Kind kind_;
+        int status_;
+    };
+
+    explicit SystemAudioCapture(QObject* parent = nullptr);
+    ~SystemAudioCapture() override;
+
+    // Starts recording into `recordingPath`, created at the first audio. Does nothing while
+    // running. Throws SystemCaptureError; nothing is left running then.
+    QCoro::Task<void> start(QString recordingPath, bool onlyThisApp);
+    void stop();
+    void pause();
+    void resume();
+
+    bool isRunning() const { return isRunning_; }
+    std::optional<QDateTime> recordingStartedAt() const;
+
+private:
+    struct Tap;
+    enum class BuildResult { ok, tapFailed, permissionDenied, noOutputDevice };
+
+    void startBlocking(const QString& recordingPath, bool onlyThisApp);
+    // On the loop's thread or with its lock held. `done` runs once, on the loop's thread.
+    void buildTap(std::function<void(BuildResult, int status)> done);
+    void attachToOwnPlayback(uint32_t sinkInput, uint32_t rate);
+    void tearDownTap();
+    void outputDeviceChanged();
+    void onServerEvent(int facility, int type, uint32_t index);
+
+    SystemAudioRecorder recorder_;
+    std::mutex lifecycle_; // the control queue: start and stop run one at a time
+    std::unique_ptr<PulseLoop> loop_;
+    // Owned by the loop's thread from here on.
+    std::unique_ptr<Tap> tap_;
+    std::map<uint32_t, std::unique_ptr<Tap>> appTaps_;
+    bool tapped_ = false;
+    QString tappedSink_;
+    QString attemptedSink_;
+    quint64 buildGeneration_ = 0;
+    std::atomic<bool> isRunning_{false};
+    bool onlyThisApp_ = false;
+};
+
+} // namespace quillmere

@@ -1,0 +1,93 @@
+#include "audio/SystemAudioRecorder.h"
+
+#include "audio/AudioLevel.h"
+#include "audio/StreamResampler.h"
+#include "platform/AudioFileError.h"
+
+#include <cmath>
+
+namespace quillmere {
+
+SystemAudioRecorder::SystemAudioRecorder(const SystemAudioCallbacks& callbacks)
+    : callbacks_(callbacks)
+{}
+
+void SystemAudioRecorder::prepare(const QString& path)
+{
+    std::lock_guard lock(mutex_);
+    pendingRecordingPath_ = path;
+    isPaused_ = false;
+    sessionFile_.close();
+}
+
+void SystemAudioRecorder::finish()
+{
+    std::lock_guard lock(mutex_);
+    sessionFile_.close();
+    pendingRecordingPath_.reset();
+}
+
+void SystemAudioRecorder::handle(const float* samples, size_t frames, StreamResampler& converter)
+{
+    std::lock_guard lock(mutex_);
+    if (!samples || frames == 0 || isPaused_)
+        return;
+    const auto capacity =
+        static_cast<size_t>(std::trunc(outputRate / converter.inputRate() * frames)) + 32;
+    QList<float> output(static_cast<qsizetype>(capacity));
+    size_t produced = 0;
+    try {
+        produced = converter.process(samples, frames, output.data(), capacity);
+    } catch (const AudioFileError&) {
+        return; // a buffer that cannot be converted is dropped
+    }
+    if (produced == 0)
+        return;
+    output.resize(static_cast<qsizetype>(produced));
+
+    if (!sessionFile_.isOpen() && pendingRecordingPath_) {
+        // The timeline starts with the first audio, whether or not the file could be made; the
+        // next buffer tries again.
+        try {
+            sessionFile_.open(*pendingRecordingPath_, static_cast<int>(outputRate));
+        } catch (const AudioFileError&) {
+        }
+        recordingStartedAt_ = QDateTime::currentDateTime();
+    }
+    if (sessionFile_.isOpen())
+        sessionFile_.write(output.constData(), produced);
+
+    const float rms = AudioLevel::rms(output.constData(), produced);
+    if (callbacks_.onLevel)
+        callbacks_.onLevel(rms, static_cast<double>(produced) / outputRate);
+    if (callbacks_.onBuffer)
+        callbacks_.onBuffer(PcmBuffer{std::move(output), outputRate}, rms);
+}
+
+void SystemAudioRecorder::pause()
+{
+    std::lock_guard lock(mutex_);
+    isPaused_ = true;
+    if (sessionFile_.isOpen())
+        sessionFile_.writeSilence(static_cast<size_t>(outputRate));
+}
+
+void SystemAudioRecorder::resume()
+{
+    std::lock_guard lock(mutex_);
+    isPaused_ = false;
+}
+
+std::optional<QDateTime> SystemAudioRecorder::recordingStartedAt() const
+{
+    std::lock_guard lock(mutex_);
+    return recordingStartedAt_;
+}
+
+bool SystemAudioRecorder::hasFile() const
+{
+    std::lock_guard lock(mutex_);
+    return sessionFile_.isOpen();
+}
+
+} // namespace quillmere

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "audio/PcmBuffer.h"
+#include "platform/SoundFileWriter.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <functional>
+#include <mutex>
+#include <optional>
+
+namespace quillmere {
+
+class StreamResampler;
+
+// What the application model hangs on the system-audio capture.
+struct SystemAudioCallbacks
+{
+    // Per converted buffer, on the capture thread: its level and length in seconds.
+    std::function<void(float rms, double duration)> onLevel;
+    // After onLevel: a fresh 16 kHz buffer the capture never touches again.
+    std::function<void(const PcmBuffer& buffer, float rms)> onBuffer;
+};
+
+// The system-audio capture's output side, apart from the sound server: converts what the server
+// delivers to 16 kHz, creates the file at the first converted audio, writes, pauses and reports.
+// Its methods may be called from any thread; they run one at a time.
+class SystemAudioRecorder
+{
+public:
+    static constexpr double outputRate = 16000.0;
+
+    explicit SystemAudioRecorder(const SystemAudioCallbacks& callbacks);
+
+    // A recording into `path` is about to start: the file comes with the first audio.
+    void prepare(const QString& path);
+    // The recording ended: the file closes.
+    void finish();
+    // Samples at the converter's input rate.
+    void handle(const float* samples, size_t frames, StreamResampler& converter);
+    void pause();
+    void resume();
+
+    std::optional<QDateTime> recordingStartedAt() const;
+    bool hasFile() const;
+
+private:
+    const SystemAudioCallbacks& callbacks_;
+    // Recursive: a listener may pause from inside a callback.
+    mutable std::recursive_mutex mutex_;
+    std::optional<QString> pendingRecordingPath_;
+    SoundFileWriter sessionFile_;
+    std::optional<QDateTime> recordingStartedAt_;
+    bool isPaused_ = false;
+};
+
+} // namespace quillmere

@@ -1,0 +1,336 @@
+#include "audio/SystemAudioCapture.h"
+
+#include "support/Await.h"
+#include "support/PulseTestServer.h"
+#include "support/TestEnvironment.h"
+#include "support/WavFile.h"
+
+#include <QDir>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <pulse/def.h>
+#include <sndfile.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <mutex>
+#include <numbers>
+
+using namespace quillmere;
+using quillmere::test::await;
+using quillmere::test::PulseTestServer;
+using quillmere::test::readWav;
+using quillmere::test::waitUntil;
+using Kind = SystemAudioCapture::SystemCaptureError::Kind;
+
+namespace {
+
+std::vector<float> tone(double seconds, int rate, float amplitude)
+{
+    std::vector<float> samples(static_cast<size_t>(seconds * rate));
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = amplitude * static_cast<float>(std::sin(2 * std::numbers::pi * 440.0 *
+                                                             static_cast<double>(i) / rate));
+    return samples;
+}
+
+QString recordingPath(const char* name)
+{
+    return QDir::tempPath() + QLatin1Char('/') + QLatin1String(name);
+}
+
+// A capture whose callbacks keep count and the loudest level, from the capture thread.
+struct Listener
+{
+    Listener()
+    {
+        capture.onLevel = [this](float rms, double duration) {
+            std::lock_guard lock(mutex);
+            // Buffers can be short: the level of a sound is their energy over the time it lasts.
+            if (rms > 0.1f) {
+                energy += static_cast<double>(rms) * rms * duration;
+                loudSeconds += duration;
+            }
+            seconds += duration;
+            ++levels;
+        };
+        capture.onBuffer = [this](const PcmBuffer& buffer, float) {
+            if (buffer.sampleRate == 16000.0 && buffer.frameCount() > 0)
+                ++buffers;
+        };
+    }
+    bool waitForBuffers(int more)
+    {
+        const int target = buffers + more;
+        return waitUntil([&] { return buffers >= target; }, 10000);
+    }
+    // Waits until this much more audio has been reported.
+    bool waitForSeconds(double more)
+    {
+        const double target = reportedSeconds() + more;
+        return waitUntil([&] { return reportedSeconds() >= target; }, 10000);
+    }
+    double reportedSeconds()
+    {
+        std::lock_guard lock(mutex);
+        return seconds;
+    }
+    // The level of the loud audio reported since the last call.
+    float takeLoudLevel()
+    {
+        std::lock_guard lock(mutex);
+        const double level = loudSeconds > 0 ? std::sqrt(energy / loudSeconds) : 0.0;
+        energy = loudSeconds = 0.0;
+        return static_cast<float>(level);
+    }
+
+    SystemAudioCapture capture;
+    std::mutex mutex;
+    double energy = 0.0;
+    double loudSeconds = 0.0;
+    double seconds = 0.0;
+    std::atomic<int> levels{0};
+    std::atomic<int> buffers{0};
+};
+
+// Our recording streams on the server: (index, source name).
+std::vector<std::pair<int, QString>> ourStreams(const PulseTestServer& server)
+{
+    std::vector<std::pair<int, QString>> streams;
+    const auto sources = server.pactl({"list", "short", "sources"});
+    const auto outputs = server.pactl({"list", "source-outputs"});
+    if (!sources || !outputs)
+        return streams;
+    QMap<QString, QString> sourceNames;
+    for (const QString& line : sources->split('\n', Qt::SkipEmptyParts)) {
+        const auto fields = line.split('\t');
+        sourceNames[fields.value(0)] = fields.value(1);
+    }
+    static const QRegularExpression block(
+        R"re(Source Output #(\d+)\n(?:.*\n)*?\s*Source: (\d+)\n(?:.*\n)*?\s*media\.name = "([^"]*)")re");
+    auto it = block.globalMatch(*outputs);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        if (m.captured(3) == QLatin1String("Quillmere call audio"))
+            streams.push_back({m.captured(1).toInt(), sourceNames.value(m.captured(2))});
+    }
+    return streams;
+}
+
+} // namespace
+
+class SystemAudioCaptureTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        server = new PulseTestServer({
+            QStringLiteral("load-module module-null-sink sink_name=speakers format=float32le "
+                           "rate=16000 channels=1"),
+            QStringLiteral("load-module module-null-sink sink_name=headset format=float32le "
+                           "rate=48000 channels=1"),
+            QStringLiteral("set-default-sink speakers"),
+        });
+        ASSERT_TRUE(server->isRunning());
+        ASSERT_TRUE(server->keepBusy("speakers", 16000));
+        ASSERT_TRUE(server->keepBusy("headset", 48000));
+    }
+    static void TearDownTestSuite()
+    {
+        delete server;
+        server = nullptr;
+    }
+    void SetUp() override
+    {
+        server->makeCurrent();
+        ASSERT_TRUE(server->pactl({"set-default-sink", "speakers"}));
+    }
+
+    static inline PulseTestServer* server = nullptr;
+};
+
+TEST_F(SystemAudioCaptureTest, RecordsWhatIsPlayedIntoTheDefaultOutput)
+{
+    Listener l;
+    const QString path = recordingPath("them.wav");
+    await(l.capture.start(path, false));
+    ASSERT_TRUE(l.capture.isRunning());
+    await(l.capture.start(recordingPath("other.wav"), false)); // already running: nothing
+    // The monitor delivers silence as soon as it is live; play only then.
+    ASSERT_TRUE(l.waitForBuffers(1));
+    EXPECT_TRUE(l.capture.recordingStartedAt());
+    l.takeLoudLevel();
+
+    const auto played = tone(1.0, 16000, 0.5f);
+    ASSERT_TRUE(server->play("speakers", played, 16000));
+    ASSERT_TRUE(l.waitForSeconds(0.3));
+    l.capture.stop();
+    EXPECT_FALSE(l.capture.isRunning());
+    EXPECT_NEAR(l.takeLoudLevel(), 0.5f / std::numbers::sqrt2_v<float>, 0.02f);
+
+    const auto wav = readWav(path);
+    ASSERT_TRUE(wav.valid);
+    EXPECT_EQ(wav.sampleRate, 16000);
+    EXPECT_EQ(wav.channels, 1);
+    EXPECT_EQ(wav.format, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    EXPECT_FALSE(QFile::exists(recordingPath("other.wav")));
+    // A float sink at 16 kHz hands the played samples through unchanged. (A loaded machine may
+    // let the player fall behind, so the tone is looked for piece by piece.)
+    for (const size_t at : {1600u, 8000u, 14400u}) {
+        SCOPED_TRACE(at);
+        EXPECT_NE(std::search(wav.samples.begin(), wav.samples.end(), played.begin() + at,
+                              played.begin() + at + 800),
+                  wav.samples.end());
+    }
+    const auto loud = std::count_if(wav.samples.begin(), wav.samples.end(),
+                                    [](float s) { return std::fabs(s) > 0.05f; });
+    EXPECT_NEAR(loud / 16000.0, 0.94, 0.04) << "one second of tone, about 94 % of it loud";
+}
+
+TEST_F(SystemAudioCaptureTest, PauseAddsOneSecondOfSilenceAndDropsTheRest)
+{
+    Listener l;
+    const QString path = recordingPath("paused.wav");
+    await(l.capture.start(path, false));
+    ASSERT_TRUE(l.waitForBuffers(1));
+    l.capture.pause();
+    const size_t atPause = readWav(path).samples.size();
+    const int levelsAtPause = l.levels;
+    ASSERT_GE(atPause, 16000u);
+    QTest::qWait(300); // the monitor keeps delivering meanwhile
+    EXPECT_EQ(readWav(path).samples.size(), atPause);
+    EXPECT_EQ(l.levels, levelsAtPause);
+    l.capture.resume();
+    ASSERT_TRUE(l.waitForBuffers(1));
+    l.capture.stop();
+    EXPECT_GT(readWav(path).samples.size(), atPause);
+}
+
+TEST_F(SystemAudioCaptureTest, FollowsTheDefaultOutputWithOneRebuild)
+{
+    Listener l;
+    const QString path = recordingPath("moved.wav");
+    await(l.capture.start(path, false));
+    ASSERT_TRUE(l.waitForBuffers(1));
+    const auto before = ourStreams(*server);
+    ASSERT_EQ(before.size(), 1u);
+    EXPECT_EQ(before[0].second, QStringLiteral("speakers.monitor"));
+
+    ASSERT_TRUE(server->pactl({"set-default-sink", "headset"}));
+    ASSERT_TRUE(waitUntil([&] {
+        const auto now = ourStreams(*server);
+        return now.size() == 1 && now[0].second == QLatin1String("headset.monitor");
+    }));
+    ASSERT_TRUE(l.waitForBuffers(1));
+    l.takeLoudLevel();
+    ASSERT_TRUE(server->play("headset", tone(0.5, 48000, 0.5f), 48000));
+    ASSERT_TRUE(l.waitForSeconds(0.3));
+    EXPECT_NEAR(l.takeLoudLevel(), 0.5f / std::numbers::sqrt2_v<float>, 0.03f);
+
+    const auto after = ourStreams(*server);
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_EQ(after[0].first, before[0].first + 1) << "exactly one rebuild";
+    const qint64 recordedBeforeStop = static_cast<qint64>(readWav(path).samples.size());
+    l.capture.stop();
+    EXPECT_TRUE(ourStreams(*server).empty());
+    // The same file kept growing across the rebuild, at 16 kHz.
+    EXPECT_GE(static_cast<qint64>(readWav(path).samples.size()), recordedBeforeStop);
+    EXPECT_GT(recordedBeforeStop, 8000);
+}
+
+TEST_F(SystemAudioCaptureTest, StopThenStartRecordsAFreshFileWithOneStream)
+{
+    Listener l;
+    await(l.capture.start(recordingPath("first.wav"), false));
+    ASSERT_TRUE(l.waitForBuffers(1));
+    l.capture.stop();
+    const int afterFirst = l.buffers;
+    QTest::qWait(100);
+    EXPECT_EQ(l.buffers, afterFirst) << "nothing arrives after stop";
+
+    await(l.capture.start(recordingPath("second.wav"), false));
+    ASSERT_TRUE(l.waitForBuffers(2));
+    EXPECT_EQ(ourStreams(*server).size(), 1u);
+    l.capture.stop();
+    EXPECT_TRUE(readWav(recordingPath("second.wav")).valid);
+}
+
+TEST(SystemAudioCaptureOutputLoss, RetriesAFailedRebuildAtTheNextOutputChange)
+{
+    PulseTestServer server;
+    ASSERT_TRUE(server.isRunning());
+    server.makeCurrent();
+    const auto module = server.pactl({"load-module", "module-null-sink", "sink_name=first"});
+    ASSERT_TRUE(module);
+    ASSERT_TRUE(server.keepBusy("first", 44100));
+
+    Listener l;
+    const QString path = recordingPath("lost.wav");
+    await(l.capture.start(path, false));
+    ASSERT_TRUE(l.waitForBuffers(1));
+
+    // The only output goes away: the rebuild finds no output and fails silently.
+    ASSERT_TRUE(server.pactl({"unload-module", module->trimmed()}));
+    ASSERT_TRUE(waitUntil([&] { return ourStreams(server).empty(); }));
+    EXPECT_TRUE(l.capture.isRunning());
+
+    // A new output becomes the default: recording resumes on it, into the same file.
+    ASSERT_TRUE(server.pactl({"load-module", "module-null-sink", "sink_name=second",
+                              "format=float32le", "rate=16000", "channels=1"}));
+    ASSERT_TRUE(server.keepBusy("second", 16000));
+    ASSERT_TRUE(waitUntil([&] {
+        const auto now = ourStreams(server);
+        return now.size() == 1 && now[0].second == QLatin1String("second.monitor");
+    }));
+    ASSERT_TRUE(l.waitForBuffers(1));
+    l.takeLoudLevel();
+    ASSERT_TRUE(server.play("second", tone(0.5, 16000, 0.5f), 16000));
+    ASSERT_TRUE(l.waitForSeconds(0.3));
+    EXPECT_NEAR(l.takeLoudLevel(), 0.5f / std::numbers::sqrt2_v<float>, 0.02f);
+    l.capture.stop();
+    EXPECT_TRUE(readWav(path).valid);
+}
+
+TEST(SystemAudioCaptureFailures, StartFailuresCarryTheirSentenceAndLeaveNothingRunning)
+{
+    const auto expectFailure = [](Kind kind, int status, const char* sentence) {
+        SystemAudioCapture capture;
+        try {
+            await(capture.start(recordingPath("never.wav"), false));
+            ADD_FAILURE() << "started";
+        } catch (const SystemAudioCapture::SystemCaptureError& error) {
+            EXPECT_EQ(error.kind(), kind);
+            EXPECT_EQ(error.status(), status);
+            EXPECT_STREQ(error.what(), sentence);
+        }
+        EXPECT_FALSE(capture.isRunning());
+        EXPECT_FALSE(QFile::exists(recordingPath("never.wav")));
+    };
+    {
+        SCOPED_TRACE("empty server");
+        PulseTestServer empty;
+        ASSERT_TRUE(empty.isRunning());
+        empty.makeCurrent();
+        expectFailure(Kind::noOutputDevice, 0,
+                      "Couldn't find a sound output to capture call audio from.");
+        EXPECT_TRUE(ourStreams(empty).empty());
+    }
+    SCOPED_TRACE("no server");
+    expectFailure(Kind::tapFailed, -1, "Couldn't start call-audio capture.");
+}
+
+TEST(SystemAudioCaptureFailures, ServerErrorsMapToCaptureErrors)
+{
+    using Error = SystemAudioCapture::SystemCaptureError;
+    EXPECT_EQ(Error::fromPulseError(PA_ERR_ACCESS).kind(), Kind::permissionDenied);
+    EXPECT_EQ(Error::fromPulseError(-1).kind(), Kind::tapFailed);
+    EXPECT_EQ(Error::fromPulseError(-1).status(), -1);
+    EXPECT_EQ(Error::fromPulseError(PA_ERR_NOENTITY).kind(), Kind::tapFailed);
+    EXPECT_EQ(Error::fromPulseError(PA_ERR_NOENTITY).status(), PA_ERR_NOENTITY);
+    EXPECT_STREQ(Error(Kind::appNotFound).what(), "Couldn't set up the audio test.");
+    EXPECT_TRUE(QString::fromUtf8(Error(Kind::permissionDenied).what())
+                    .startsWith("Quillmere needs permission to record system audio"));
+}

@@ -1,0 +1,128 @@
+#include "audio/SystemAudioRecorder.h"
+#include "audio/StreamResampler.h"
+
+#include "support/WavFile.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using namespace quillmere;
+using quillmere::test::readWav;
+
+namespace {
+
+struct Rig
+{
+    explicit Rig(const char* name) : path(QDir::tempPath() + QLatin1Char('/') + QLatin1String(name))
+    {
+        callbacks.onLevel = [this](float rms, double duration) {
+            levels.push_back({rms, duration});
+        };
+        callbacks.onBuffer = [this](const PcmBuffer& buffer, float) { buffers.push_back(buffer); };
+    }
+    void feed(float value, size_t frames, StreamResampler& converter)
+    {
+        const std::vector<float> samples(frames, value);
+        recorder.handle(samples.data(), samples.size(), converter);
+    }
+
+    QString path;
+    SystemAudioCallbacks callbacks;
+    SystemAudioRecorder recorder{callbacks};
+    std::vector<std::pair<float, double>> levels;
+    std::vector<PcmBuffer> buffers;
+};
+
+} // namespace
+
+TEST(SystemAudioRecorder, CreatesTheFileAtTheFirstAudioAndReportsEachBuffer)
+{
+    Rig rig("first.wav");
+    StreamResampler same(16000, 16000);
+    rig.recorder.prepare(rig.path);
+    rig.recorder.handle(nullptr, 0, same);
+    EXPECT_FALSE(QFile::exists(rig.path));
+    EXPECT_FALSE(rig.recorder.recordingStartedAt());
+
+    rig.feed(0.5f, 800, same);
+    EXPECT_TRUE(QFile::exists(rig.path));
+    EXPECT_TRUE(rig.recorder.recordingStartedAt());
+    ASSERT_EQ(rig.levels.size(), 1u);
+    EXPECT_FLOAT_EQ(rig.levels[0].first, 0.5f);
+    EXPECT_DOUBLE_EQ(rig.levels[0].second, 0.05);
+    ASSERT_EQ(rig.buffers.size(), 1u);
+    EXPECT_EQ(rig.buffers[0].sampleRate, 16000.0);
+    EXPECT_EQ(rig.buffers[0].frameCount(), 800);
+
+    rig.recorder.finish();
+    const auto wav = readWav(rig.path);
+    EXPECT_EQ(wav.sampleRate, 16000);
+    EXPECT_EQ(wav.channels, 1);
+    EXPECT_EQ(wav.samples, std::vector<float>(800, 0.5f));
+    EXPECT_TRUE(rig.recorder.recordingStartedAt()) << "kept after the recording";
+}
+
+TEST(SystemAudioRecorder, PauseWritesOneSecondOfSilenceOnlyOnceAFileExists)
+{
+    Rig rig("paused.wav");
+    StreamResampler same(16000, 16000);
+    rig.recorder.prepare(rig.path);
+    rig.recorder.pause(); // before the first buffer: no file, no silence
+    rig.feed(0.25f, 1600, same);
+    EXPECT_FALSE(QFile::exists(rig.path));
+    EXPECT_TRUE(rig.levels.empty());
+    rig.recorder.resume();
+
+    rig.feed(0.25f, 1600, same);
+    rig.recorder.pause();
+    rig.feed(0.75f, 1600, same);
+    rig.recorder.resume();
+    rig.feed(0.5f, 1600, same);
+    EXPECT_EQ(rig.levels.size(), 2u);
+    rig.recorder.finish();
+
+    std::vector<float> expected(1600, 0.25f);
+    expected.resize(1600 + 16000, 0.0f);
+    expected.resize(1600 + 16000 + 1600, 0.5f);
+    EXPECT_EQ(readWav(rig.path).samples, expected);
+}
+
+TEST(SystemAudioRecorder, ConvertsToSixteenKilohertzKeepingStateAcrossBuffers)
+{
+    Rig rig("converted.wav");
+    StreamResampler converter(48000, 16000);
+    rig.recorder.prepare(rig.path);
+    for (int i = 0; i < 300; ++i)
+        rig.feed(0.5f, 512, converter);
+    size_t total = 0;
+    for (const auto& buffer : rig.buffers) {
+        // 512 frames at 48 kHz: about 170 out, never over the capacity of 202.
+        EXPECT_LE(buffer.frameCount(), 202);
+        total += static_cast<size_t>(buffer.frameCount());
+    }
+    // The filter holds a few milliseconds back until more input pushes them out.
+    EXPECT_LE(total, 300u * 512u / 3u + 1u);
+    EXPECT_GE(total, 300u * 512u / 3u - 800u);
+    EXPECT_NEAR(rig.buffers.back().samples.back(), 0.5f, 0.01f);
+    EXPECT_NEAR(rig.levels.back().first, 0.5f, 0.01f);
+}
+
+TEST(SystemAudioRecorder, UncreatableFileIsRetriedAndBuffersStillReported)
+{
+    Rig rig("unused.wav");
+    StreamResampler same(16000, 16000);
+    const QString folder = QDir::tempPath() + QStringLiteral("/later");
+    rig.recorder.prepare(folder + QStringLiteral("/them.wav"));
+    rig.feed(0.5f, 160, same);
+    EXPECT_EQ(rig.levels.size(), 1u);
+    EXPECT_TRUE(rig.recorder.recordingStartedAt());
+    EXPECT_FALSE(rig.recorder.hasFile());
+
+    ASSERT_TRUE(QDir().mkpath(folder));
+    rig.feed(0.5f, 160, same);
+    EXPECT_TRUE(rig.recorder.hasFile());
+    rig.recorder.finish();
+    EXPECT_EQ(readWav(folder + QStringLiteral("/them.wav")).samples.size(), 160u);
+}
