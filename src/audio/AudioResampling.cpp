@@ -9,6 +9,7 @@
 
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -101,7 +102,13 @@ std::vector<int16_t> readMonoInt16(const QString& path, double sampleRate)
                                                          static_cast<double>(frames))) +
                           1024;
     std::vector<float> converted(capacity);
-    size_t produced = converter->process(mono.data(), mono.size(), converted.data(), capacity);
+    // Fed a second at a time: handed everything at once, the converter would keep its own copy
+    // of the whole recording.
+    size_t produced = 0;
+    const size_t block = static_cast<size_t>(info.samplerate);
+    for (size_t at = 0; at < mono.size() && produced < capacity; at += block)
+        produced += converter->process(mono.data() + at, std::min(block, mono.size() - at),
+                                       converted.data() + produced, capacity - produced);
     produced += converter->flush(converted.data() + produced, capacity - produced);
 
     std::vector<int16_t> result(produced);

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/resource.h>
+
 using namespace quillmere;
 using namespace std::chrono_literals;
 using quillmere::test::LogCapture;
@@ -235,4 +238,29 @@ TEST(MicrophoneChunker, DropsOtherFormatsAndIgnoresAudioBeforeBegin)
     rig.feed(0.5f);
     EXPECT_TRUE(rig.levels.empty());
     EXPECT_FALSE(rig.chunker.lastBufferAt());
+}
+
+TEST(MicrophoneChunker, FullDiskKeepsWhatWasWrittenPlayable)
+{
+    Rig rig;
+    // A file-size limit stands in for a full disk: writes past it fail (without the signal).
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit previous{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previous), 0);
+    rlimit limited = previous;
+    limited.rlim_cur = 100 + 2 * chunk * sizeof(float) + chunk * sizeof(float) / 2;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    for (int i = 0; i < 5; ++i)
+        rig.feed(0.25f);
+    rig.chunker.end();
+    rig.file.close();
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &previous), 0);
+
+    EXPECT_EQ(rig.levels.size(), 5u) << "chunks are reported whether or not they were written";
+    const auto wav = readWav(rig.path);
+    ASSERT_TRUE(wav.valid);
+    EXPECT_GE(wav.samples.size(), 2 * chunk);
+    EXPECT_LT(wav.samples.size(), 3 * chunk);
+    EXPECT_TRUE(
+        std::all_of(wav.samples.begin(), wav.samples.end(), [](float s) { return s == 0.25f; }));
 }

@@ -1,4 +1,6 @@
 #include "audio/SystemAudioCapture.h"
+#include "platform/PulseLoop.h"
+#include "platform/PulsePlaybackStream.h"
 
 #include "support/Await.h"
 #include "support/PulseTestServer.h"
@@ -6,6 +8,7 @@
 #include "support/WavFile.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -333,4 +336,59 @@ TEST(SystemAudioCaptureFailures, ServerErrorsMapToCaptureErrors)
     EXPECT_STREQ(Error(Kind::appNotFound).what(), "Couldn't set up the audio test.");
     EXPECT_TRUE(QString::fromUtf8(Error(Kind::permissionDenied).what())
                     .startsWith("Quillmere needs permission to record system audio"));
+}
+
+TEST(SystemAudioCaptureOwnPlayback, HearsOnlyThisApplication)
+{
+    PulseTestServer server({QStringLiteral("load-module module-null-sink sink_name=speakers "
+                                           "format=float32le rate=48000 channels=1")});
+    ASSERT_TRUE(server.isRunning());
+    server.makeCurrent();
+    ASSERT_TRUE(server.keepBusy("speakers", 48000));
+
+    Listener l;
+    const QString path = recordingPath("chime.wav");
+    await(l.capture.start(path, true));
+    ASSERT_TRUE(l.capture.isRunning());
+
+    // Another program plays: nothing of it is heard.
+    ASSERT_TRUE(server.play("speakers", std::vector<float>(24000, 0.3f), 48000));
+    QTest::qWait(200);
+    EXPECT_EQ(l.buffers, 0);
+    EXPECT_FALSE(QFile::exists(path));
+
+    // This application plays a tone while the other program plays on: only the tone is heard.
+    const QString hum = recordingPath("hum.raw");
+    {
+        const std::vector<float> level(48000 * 3, 0.3f);
+        QFile file(hum);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(reinterpret_cast<const char*>(level.data()),
+                   static_cast<qint64>(level.size() * sizeof(float)));
+    }
+    QProcess other;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("PULSE_SERVER", server.serverString());
+    other.setProcessEnvironment(env);
+    other.start("pacat", {"--playback", "--raw", "--device=speakers", "--format=float32le",
+                          "--rate=48000", "--channels=1", hum});
+    PulseLoop loop("Quillmere chime");
+    loop.connect();
+    PulsePlaybackStream chime(loop, "Quillmere test chime", 48000);
+    chime.connect();
+    const auto played = tone(1.0, 48000, 0.5f);
+    chime.play(played.data(), played.size());
+    ASSERT_TRUE(l.waitForSeconds(0.5));
+    l.capture.stop();
+    other.kill();
+    other.waitForFinished();
+    EXPECT_NEAR(l.takeLoudLevel(), 0.5f / std::numbers::sqrt2_v<float>, 0.03f);
+    const auto wav = readWav(path);
+    ASSERT_TRUE(wav.valid);
+    EXPECT_EQ(wav.sampleRate, 16000);
+    double sum = 0;
+    for (const float s : wav.samples)
+        sum += s;
+    EXPECT_NEAR(sum / static_cast<double>(wav.samples.size()), 0.0, 0.01)
+        << "no other sound mixed in";
 }

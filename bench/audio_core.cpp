@@ -1,0 +1,76 @@
+// Measures the per-chunk work of the microphone capture and the whole-file read of the
+// resampler on one hour of 48 kHz audio. Run by hand; prints its figures.
+#include "audio/AudioResampling.h"
+#include "audio/MicrophoneChunker.h"
+#include "platform/SoundFileWriter.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QLoggingCategory>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <sys/resource.h>
+#include <vector>
+
+using namespace quillmere;
+using Clock = std::chrono::steady_clock;
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QLoggingCategory::setFilterRules(QStringLiteral("com.quillmere.app.AudioCaptureDebug=false"));
+    const int seconds = argc > 1 ? std::atoi(argv[1]) : 3600;
+    const QString path = QDir::tempPath() + QStringLiteral("/bench-you.wav");
+
+    MicrophoneCallbacks callbacks;
+    size_t chunks = 0;
+    callbacks.onLevel = [&](float, double, bool) { ++chunks; };
+    callbacks.systemLevelProvider = [] { return 0.01f; };
+    std::atomic<bool> paused{false}, padding{false};
+    MicrophoneChunker chunker(callbacks, paused, padding, [] { return Clock::now(); });
+    SoundFileWriter file;
+    file.open(path, 48000);
+    chunker.begin(&file);
+
+    // Speech-like input: bursts of a tone with pauses, delivered in 20 ms pieces as the server
+    // delivers it.
+    std::vector<float> piece(960);
+    std::vector<double> perPieceUs;
+    perPieceUs.reserve(static_cast<size_t>(seconds) * 50);
+    const auto start = Clock::now();
+    size_t frame = 0;
+    for (int p = 0; p < seconds * 50; ++p) {
+        const bool talking = (p / 25) % 3 != 2;
+        for (float& s : piece) {
+            s = talking ? 0.2f * static_cast<float>(std::sin(frame * 0.0575)) : 0.001f;
+            ++frame;
+        }
+        const auto t0 = Clock::now();
+        chunker.receive(piece.data(), piece.size(), 48000, 1);
+        perPieceUs.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+    }
+    const double chunkSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+    chunker.end();
+    file.close();
+    std::sort(perPieceUs.begin(), perPieceUs.end());
+    std::printf("microphone chunking: %d s of 48 kHz audio (%zu chunks, file written) in %.2f s\n",
+                seconds, chunks, chunkSeconds);
+    std::printf("  per 20 ms delivery: median %.1f us, p99 %.1f us, max %.1f us "
+                "(a 100 ms chunk is handled inside one delivery)\n",
+                perPieceUs[perPieceUs.size() / 2], perPieceUs[perPieceUs.size() * 99 / 100],
+                perPieceUs.back());
+
+    const auto readStart = Clock::now();
+    const auto samples = AudioResampling::readMonoInt16(path, 16000);
+    const double readSeconds = std::chrono::duration<double>(Clock::now() - readStart).count();
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("readMonoInt16 to 16 kHz: %zu samples in %.2f s, peak memory %ld MB\n",
+                samples.size(), readSeconds, usage.ru_maxrss / 1024);
+    QFile::remove(path);
+    return 0;
+}
