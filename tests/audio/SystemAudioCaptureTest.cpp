@@ -392,3 +392,25 @@ TEST(SystemAudioCaptureOwnPlayback, HearsOnlyThisApplication)
     EXPECT_NEAR(sum / static_cast<double>(wav.samples.size()), 0.0, 0.01)
         << "no other sound mixed in";
 }
+
+TEST(SystemAudioCaptureOutputLoss, KeepsAPlayableFileWhenTheServerDies)
+{
+    PulseTestServer server({QStringLiteral("load-module module-null-sink sink_name=speakers")});
+    ASSERT_TRUE(server.isRunning());
+    server.makeCurrent();
+    ASSERT_TRUE(server.keepBusy("speakers", 44100));
+    Listener l;
+    const QString path = recordingPath("crash.wav");
+    await(l.capture.start(path, false));
+    ASSERT_TRUE(l.waitForSeconds(0.2));
+
+    server.kill();
+    QTest::qWait(100);
+    EXPECT_TRUE(l.capture.isRunning());
+    const size_t written = readWav(path).samples.size();
+    EXPECT_GE(written, 3200u);
+    l.capture.stop();
+    const auto wav = readWav(path);
+    EXPECT_TRUE(wav.valid);
+    EXPECT_EQ(wav.samples.size(), written);
+}
