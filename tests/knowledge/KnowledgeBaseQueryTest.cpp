@@ -1,5 +1,8 @@
 #include "KnowledgeBaseHarness.h"
 
+#include <QProcess>
+#include <QTimer>
+
 using namespace quillmere;
 using namespace quillmere::test;
 
@@ -376,4 +379,50 @@ TEST_F(KnowledgeBaseQueryTest, PoolTakesEachPassageOnceWithItsBestScore)
     EXPECT_TRUE(pool[0].second.text.contains("Beta"));
     EXPECT_EQ(pool[1].first, 0.5);
     EXPECT_EQ(pool[1].second.source, "One");
+}
+
+TEST_F(KnowledgeBaseQueryTest, BadQuestionEmbeddingsAndADyingServerLeaveItUsable)
+{
+    QJsonObject fixture = fixtureFor({{"Alpha01", 0.5, 0.9}});
+    make({});
+    setFixture(fixture);
+    ingest("Alpha01 is a product of ours.", "Alpha01");
+
+    // An error page for the question's embedding fails the query with the server's answer.
+    QJsonObject broken = fixture;
+    QJsonObject embedding = broken["embedding"].toObject();
+    QJsonArray rules = embedding["rules"].toArray();
+    rules.prepend(QJsonObject{{"contains", "search_query: "},
+                              {"status", 500},
+                              {"body", "<html><body>Internal error</body></html>"}});
+    embedding["rules"] = rules;
+    broken["embedding"] = embedding;
+    setFixture(broken);
+    try {
+        ask("Tell me about it");
+        ADD_FAILURE() << "no error";
+    } catch (const KBError& error) {
+        EXPECT_EQ(error.context(), "embed");
+        EXPECT_EQ(error.status(), 500);
+    }
+    EXPECT_EQ(embed->activeUses(), 0);
+
+    // The answer server dies while it writes the answer: the query fails, the next one restarts it.
+    fixture["chat"] = QJsonObject{
+        {"rules", QJsonArray{QJsonObject{{"contains", "A user asked"}, {"delayMs", 3000}}}}};
+    setFixture(fixture);
+    // Both servers run already, so the answer is being written when the kill comes.
+    for (OnDemandModelServer* server : {gen.get(), rerank.get()}) {
+        await(server->acquire());
+        server->release();
+    }
+    QTimer::singleShot(1000, [&] {
+        if (QProcess* process = gen->server()->process())
+            process->kill();
+    });
+    EXPECT_ANY_THROW(ask("Tell me about it"));
+    EXPECT_EQ(gen->activeUses(), 0);
+    fixture.remove("chat");
+    setFixture(fixture);
+    EXPECT_NE(ask("Tell me about it").path, QueryPath::noMatch);
 }
