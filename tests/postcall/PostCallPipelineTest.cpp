@@ -418,3 +418,17 @@ TEST_F(PostCallPipelineTest, TheQueueRunsTheRealPipelineToTheEnd)
     EXPECT_EQ(updates[2].meetingSummary->summary, "Quote agreed.");
     EXPECT_FALSE(QDir(folder).exists());
 }
+
+TEST_F(PostCallPipelineTest, SilentRecordingsEndDoneWithoutASummary)
+{
+    const auto requestsBefore = answer.chatRequests().size();
+    const auto result = run(meeting({}, {}));
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, CallSession::Status::done());
+    EXPECT_TRUE(result->mergedTranscript.isEmpty());
+    EXPECT_TRUE(result->summaryFailed);
+    EXPECT_FALSE(result->meetingSummary);
+    EXPECT_FALSE(result->transcriptionDegraded);
+    EXPECT_EQ(whisperRuns().size(), 2);
+    EXPECT_EQ(answer.chatRequests().size(), requestsBefore) << "no request for an empty transcript";
+}

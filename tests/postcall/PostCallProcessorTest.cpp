@@ -8,6 +8,7 @@
 
 #include <QCoroTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 
@@ -304,4 +305,15 @@ TEST_F(PostCallProcessorTest, DeletesOnlyFoldersInsideTheRecordingsFolder)
     processor.enqueue(edited);
     ASSERT_TRUE(idle());
     EXPECT_TRUE(QFile::exists(outside + "/keep.txt"));
+}
+
+TEST(IdleSleepInhibitor, IsSilentlyAbsentWithoutASystemBus)
+{
+    qputenv("DBUS_SYSTEM_BUS_ADDRESS",
+            QFile::encodeName("unix:path=" + test::testRoot() + "/no-system-bus"));
+    QElapsedTimer clock;
+    clock.start();
+    const auto token = IdleSleepInhibitor::begin("Transcribing and processing a call recording");
+    EXPECT_NE(token, nullptr);
+    EXPECT_LT(clock.elapsed(), 2500);
 }
