@@ -108,7 +108,8 @@ protected:
         return await(knowledgeBase->query(question, minConfidence, live, language, language));
     }
 
-    // The stand-in logs a request just after its reply is sent: wait until the log is quiet.
+    // Requests still in flight (a delayed or abandoned one) log a moment later: read the log once
+    // it is quiet.
     QStringList settledLog() const
     {
         qint64 size = -1;
