@@ -1,4 +1,5 @@
 #include "knowledge/DocumentTextExtractor.h"
+#include "platform/PlainText.h"
 
 #include "platform/DocxReader.h"
 #include "platform/RtfReader.h"
@@ -33,23 +34,6 @@ constexpr qint64 maximumTextFileSize = 128ll * 1024 * 1024;
 constexpr double maximumRenderSide = 10000.0;
 // Recognition of one page may not hang the import.
 constexpr int recognitionDeadlineMs = 120000;
-
-bool isWhitespaceOrLineBreak(QChar c)
-{
-    const char16_t u = c.unicode();
-    return c.category() == QChar::Separator_Space || u == 0x09 || (u >= 0x0A && u <= 0x0D) ||
-           u == 0x85 || u == 0x2028 || u == 0x2029;
-}
-
-QString trimmedWhitespaceAndLineBreaks(const QString& text)
-{
-    qsizetype start = 0, end = text.size();
-    while (start < end && isWhitespaceOrLineBreak(text[start]))
-        ++start;
-    while (end > start && isWhitespaceOrLineBreak(text[end - 1]))
-        --end;
-    return text.mid(start, end - start);
-}
 
 void silencePoppler()
 {
@@ -188,7 +172,7 @@ QString extractText(const QString& filePath)
         text = extractPlainText(filePath);
     else
         throw ExtractionError::unsupportedType(extension);
-    text = trimmedWhitespaceAndLineBreaks(text);
+    text = PlainText::trimmedWhitespaceAndLineBreaks(text);
     if (text.isEmpty())
         throw ExtractionError::emptyContent();
     return text;
@@ -218,7 +202,7 @@ QString extractPDF(const QString& filePath)
             text.chop(1);
         if (text.endsWith(QLatin1Char('\n')))
             text.chop(1);
-        if (!trimmedWhitespaceAndLineBreaks(text).isEmpty()) {
+        if (!PlainText::trimmedWhitespaceAndLineBreaks(text).isEmpty()) {
             pages << text;
             continue;
         }

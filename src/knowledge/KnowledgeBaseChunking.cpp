@@ -1,5 +1,6 @@
 // Passage chunking: how a document's text is cut into labelled passages.
 #include "knowledge/KnowledgeBase.h"
+#include "platform/PlainText.h"
 
 #include "knowledge/TextLength.h"
 
@@ -30,12 +31,6 @@ bool isSpaceOrTab(QChar c)
     return c.unicode() == 0x09 || c.category() == QChar::Separator_Space;
 }
 
-bool isWhitespaceOrLineBreak(QChar c)
-{
-    const char16_t u = c.unicode();
-    return isSpaceOrTab(c) || (u >= 0x0A && u <= 0x0D) || u == 0x85 || u == 0x2028 || u == 0x2029;
-}
-
 template <typename Predicate> QString trimmedBy(QStringView text, Predicate drop)
 {
     qsizetype start = 0, end = text.size();
@@ -53,7 +48,7 @@ QString trimmed(QStringView text)
 
 QString trimmedAll(QStringView text)
 {
-    return trimmedBy(text, isWhitespaceOrLineBreak);
+    return PlainText::trimmedWhitespaceAndLineBreaks(text);
 }
 
 // Characters as the user sees them, with a shortcut for text that holds no combining marks

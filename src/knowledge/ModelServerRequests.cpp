@@ -1,4 +1,5 @@
 #include "knowledge/ModelServerRequests.h"
+#include "platform/PlainText.h"
 
 #include <QCoroNetworkReply>
 #include <QCoroTimer>
@@ -147,23 +148,6 @@ QJsonObject schemaChatBody(const QString& prompt, int maxTokens, const QJsonObje
     return body;
 }
 
-bool isWhitespaceOrLineBreak(QChar c)
-{
-    const char16_t u = c.unicode();
-    return c.category() == QChar::Separator_Space || u == 0x09 || (u >= 0x0A && u <= 0x0D) ||
-           u == 0x85 || u == 0x2028 || u == 0x2029;
-}
-
-QString trimmed(const QString& text)
-{
-    qsizetype start = 0, end = text.size();
-    while (start < end && isWhitespaceOrLineBreak(text[start]))
-        ++start;
-    while (end > start && isWhitespaceOrLineBreak(text[end - 1]))
-        --end;
-    return text.mid(start, end - start);
-}
-
 } // namespace
 
 QNetworkAccessManager* createNetworkAccess(QObject* parent)
@@ -202,7 +186,7 @@ QCoro::Task<QString> chatCompletion(QNetworkAccessManager* network, int port, QS
     const QJsonObject body = chatBody(prompt, maxTokens);
     auto sending = post(network, port, u"/v1/chat/completions"_s, body, defaultTimeout, stop);
     const Reply reply = co_await std::move(sending);
-    co_return trimmed(readContent(reply, u"generate"_s));
+    co_return PlainText::trimmedWhitespaceAndLineBreaks(readContent(reply, u"generate"_s));
 }
 
 QCoro::Task<QString> chatCompletionJSON(QNetworkAccessManager* network, int port, QString prompt,

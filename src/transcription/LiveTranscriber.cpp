@@ -1,4 +1,5 @@
 #include "transcription/LiveTranscriber.h"
+#include "platform/PlainText.h"
 
 #include "audio/StreamResampler.h"
 #include "transcription/LiveWhisperClient.h"
@@ -26,18 +27,6 @@ constexpr qsizetype promptWords = 40;
 QStringList wordsOf(const QString& text)
 {
     return text.split(u' ', Qt::SkipEmptyParts);
-}
-
-QString trimSpacesAndTabs(const QString& text)
-{
-    qsizetype from = 0;
-    qsizetype to = text.size();
-    auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
-    while (from < to && blank(text[from]))
-        ++from;
-    while (to > from && blank(text[to - 1]))
-        --to;
-    return text.mid(from, to - from);
 }
 
 void putU16(QByteArray& bytes, quint16 value)
@@ -220,7 +209,7 @@ void LiveTranscriber::finishIfPaused()
 
 void LiveTranscriber::completeUtterance()
 {
-    const QString text = trimSpacesAndTabs(utteranceBuffer_);
+    const QString text = PlainText::trimmedSpacesAndTabs(utteranceBuffer_);
     utteranceBuffer_.clear();
     promptContext_.clear();
     lastActivityAt_.reset();

@@ -1,4 +1,5 @@
 #include "transcription/SpeechActivityDetector.h"
+#include "platform/PlainText.h"
 
 #include "audio/AudioResampling.h"
 #include "runtime/BackgroundSubprocesses.h"
@@ -26,15 +27,6 @@ DetectionError::DetectionError(Kind kind)
 namespace {
 
 // The whole piece as a plain decimal number in the C locale; a stray "\r" or unit fails.
-std::optional<double> parseNumber(const QString& piece)
-{
-    const QByteArray bytes = piece.toUtf8();
-    double value = 0;
-    const auto [end, error] = std::from_chars(bytes.data(), bytes.data() + bytes.size(), value);
-    if (error != std::errc() || end != bytes.data() + bytes.size() || !std::isfinite(value))
-        return std::nullopt;
-    return value;
-}
 
 QList<Interval> detectSync(const QString& filePath)
 {
@@ -89,8 +81,8 @@ QList<Interval> parse(const QString& text)
         const QStringList pieces = line.split(u' ', Qt::SkipEmptyParts);
         if (pieces.size() != 3 || pieces[1] != QLatin1String("--"))
             continue;
-        const auto start = parseNumber(pieces[0]);
-        const auto end = parseNumber(pieces[2]);
+        const auto start = PlainText::parseDecimal(pieces[0]);
+        const auto end = PlainText::parseDecimal(pieces[2]);
         if (start && end && *start < *end)
             intervals.append({*start, *end});
     }

@@ -1,4 +1,5 @@
 #include "transcription/TranscriptMerger.h"
+#include "platform/PlainText.h"
 
 #include "transcription/TranscriptMergerInternal.h"
 
@@ -19,18 +20,6 @@ constexpr double labelCarry = 1.5;
 const QString you = QStringLiteral("You");
 const QString them = QStringLiteral("Them");
 const QString markerSpeaker = QStringLiteral("\u2014");
-
-QString trimSpacesAndTabs(const QString& text)
-{
-    qsizetype from = 0;
-    qsizetype to = text.size();
-    auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
-    while (from < to && blank(text[from]))
-        ++from;
-    while (to > from && blank(text[to - 1]))
-        --to;
-    return text.mid(from, to - from);
-}
 
 QList<Word> shifted(QList<Word> words, double offset)
 {
@@ -136,7 +125,7 @@ QList<TranscriptTurn> groupIntoTurns(const QList<LabelledWord>& words, QList<dou
     auto flush = [&] {
         if (!open)
             return;
-        open->text = trimSpacesAndTabs(open->text);
+        open->text = PlainText::trimmedSpacesAndTabs(open->text);
         if (!open->text.isEmpty())
             turns.append(*open);
         open.reset();

@@ -1,4 +1,5 @@
 #include "transcription/WhisperTranscriber.h"
+#include "platform/PlainText.h"
 
 #include "records/JsonConventions.h"
 #include "runtime/BackgroundSubprocesses.h"
@@ -115,16 +116,6 @@ QList<Word> runWhisper(const QString& filePath, const QString& modelPath,
     return wordsOfOutput(output.readAll());
 }
 
-std::optional<double> parseNumber(const QString& piece)
-{
-    const QByteArray bytes = piece.toUtf8();
-    double value = 0;
-    const auto [end, error] = std::from_chars(bytes.data(), bytes.data() + bytes.size(), value);
-    if (error != std::errc() || end != bytes.data() + bytes.size() || !std::isfinite(value))
-        return std::nullopt;
-    return value;
-}
-
 std::optional<DetectedLanguage> detectSync(const QString& filePath, const QString& modelPath,
                                            double offset)
 {
@@ -159,7 +150,7 @@ std::optional<DetectedLanguage> detectSync(const QString& filePath, const QStrin
         probability.remove(0, 1);
     while (probability.endsWith(u')'))
         probability.chop(1);
-    const auto value = parseNumber(probability);
+    const auto value = PlainText::parseDecimal(probability);
     if (!value)
         return std::nullopt;
     return DetectedLanguage{pieces[2], *value};
