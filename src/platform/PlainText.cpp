@@ -38,6 +38,17 @@ QString trimmedSpacesAndTabs(QStringView text)
     return trimmedBy(text, [](QChar c) { return c == u' ' || c == u'\t'; });
 }
 
+int hexDigitValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
 std::optional<double> parseDecimal(const QString& text)
 {
     const QByteArray bytes = text.toUtf8();

@@ -15,6 +15,9 @@ QString trimmedWhitespaceAndLineBreaks(QStringView text);
 // Only the ASCII space and tab; line breaks stay.
 QString trimmedSpacesAndTabs(QStringView text);
 
+// The value of one hexadecimal digit, or -1.
+int hexDigitValue(char c);
+
 // A decimal number that makes up the whole text, in the C locale, finite; otherwise nothing.
 std::optional<double> parseDecimal(const QString& text);
 

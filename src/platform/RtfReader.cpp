@@ -1,4 +1,5 @@
 #include "platform/RtfReader.h"
+#include "platform/PlainText.h"
 
 #include <unicode/ucnv.h>
 
@@ -114,17 +115,6 @@ bool isLetter(char c)
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 class Reader
 {
 public:
@@ -212,7 +202,8 @@ private:
             switch (c) {
             case '\'': {
                 if (i_ + 1 < n) {
-                    const int high = hexValue(data_[i_]), low = hexValue(data_[i_ + 1]);
+                    const int high = PlainText::hexDigitValue(data_[i_]),
+                              low = PlainText::hexDigitValue(data_[i_ + 1]);
                     i_ += 2;
                     if (high >= 0 && low >= 0)
                         character(static_cast<unsigned char>(high * 16 + low));

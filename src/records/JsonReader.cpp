@@ -1,4 +1,5 @@
 #include "records/JsonReader.h"
+#include "platform/PlainText.h"
 
 #include "records/JsonConventions.h"
 
@@ -12,17 +13,6 @@ namespace {
 
 // Deeper documents are refused rather than risk the stack on hostile input.
 constexpr int maximumDepth = 512;
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 bool isDigit(char c)
 {
@@ -167,7 +157,7 @@ void JsonReader::skipString()
             const char e = *p_++;
             if (e == 'u') {
                 for (int i = 0; i < 4; ++i) {
-                    if (p_ >= end_ || hexValue(*p_++) < 0)
+                    if (p_ >= end_ || PlainText::hexDigitValue(*p_++) < 0)
                         fail("invalid escape");
                 }
             } else if (!strchr("\"\\/bfnrt", e) || e == '\0') {
@@ -217,7 +207,7 @@ QString JsonReader::readString()
         case 'u': {
             char16_t unit = 0;
             for (int i = 0; i < 4; ++i)
-                unit = char16_t(unit * 16 + hexValue(q[i]));
+                unit = char16_t(unit * 16 + PlainText::hexDigitValue(q[i]));
             q += 4;
             text.append(QChar(unit));
             break;
