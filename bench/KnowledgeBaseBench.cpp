@@ -3,8 +3,8 @@
 // that the cache saves (measured on the llama-server stand-in, which answers at once; a real
 // embedding model is far slower, so the saving shown is a lower bound).
 
-#include "knowledge/DocumentCache.h"
 #include "knowledge/KnowledgeBase.h"
+#include "knowledge/documents/DocumentCache.h"
 #include "runtime/ModelServer.h"
 #include "runtime/OnDemandModelServer.h"
 #include "support/Await.h"

@@ -3,12 +3,12 @@
 // but the waits for the model servers), and a name-index rebuild. Run by hand:
 //   build/bench/bench_KnowledgeRetrieval [passages] [dimension]
 
-#include "knowledge/AnswerText.h"
-#include "knowledge/NameIndex.h"
-#include "knowledge/PassageSelection.h"
-#include "knowledge/Retrieval.h"
-#include "knowledge/Similarity.h"
-#include "knowledge/SubQuestions.h"
+#include "knowledge/answers/AnswerText.h"
+#include "knowledge/retrieval/NameIndex.h"
+#include "knowledge/retrieval/PassageSelection.h"
+#include "knowledge/retrieval/Retrieval.h"
+#include "knowledge/retrieval/Similarity.h"
+#include "knowledge/retrieval/SubQuestions.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
 // Time to find the questions in one 200-word live utterance. The live transcriber hands over an
 // utterance after chunks of about 3.5 seconds of audio, so splitting must stay far below that.
-#include "knowledge/LiveQuestions.h"
+#include "knowledge/live/LiveQuestions.h"
 
 #include <QElapsedTimer>
 #include <QStringList>

@@ -1,6 +1,6 @@
 // Scans a folder of 20,000 files (a few hundred of them documents) twice and prints the times:
 // the first scan finds everything added, the rescan compares dates and sizes only.
-#include "knowledge/ConnectedFolderStore.h"
+#include "knowledge/documents/ConnectedFolderStore.h"
 
 #include <QCoreApplication>
 #include <QDir>

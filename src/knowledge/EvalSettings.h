@@ -1,6 +1,6 @@
 #pragma once
 
-#include "knowledge/PassageSelection.h"
+#include "knowledge/retrieval/PassageSelection.h"
 
 #include <QByteArray>
 

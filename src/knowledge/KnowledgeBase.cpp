@@ -1,6 +1,6 @@
 #include "knowledge/KnowledgeBase.h"
 
-#include "knowledge/DocumentCache.h"
+#include "knowledge/documents/DocumentCache.h"
 #include "platform/AppPaths.h"
 #include "records/JsonConventions.h"
 #include "runtime/OnDemandModelServer.h"

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "knowledge/Candidate.h"
-#include "knowledge/GroundingChunk.h"
 #include "knowledge/KBError.h"
 #include "knowledge/ModelServerRequests.h"
-#include "knowledge/NameIndex.h"
 #include "knowledge/QueryResult.h"
+#include "knowledge/documents/GroundingChunk.h"
+#include "knowledge/retrieval/Candidate.h"
+#include "knowledge/retrieval/NameIndex.h"
 
 #include <QCoroTask>
 #include <QJsonObject>

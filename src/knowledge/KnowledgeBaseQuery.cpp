@@ -1,11 +1,11 @@
 #include "knowledge/KnowledgeBase.h"
 
-#include "knowledge/AnswerText.h"
 #include "knowledge/EvalSettings.h"
-#include "knowledge/PassageSelection.h"
-#include "knowledge/Retrieval.h"
-#include "knowledge/Similarity.h"
-#include "knowledge/YesNoQuestion.h"
+#include "knowledge/answers/AnswerText.h"
+#include "knowledge/answers/YesNoQuestion.h"
+#include "knowledge/retrieval/PassageSelection.h"
+#include "knowledge/retrieval/Retrieval.h"
+#include "knowledge/retrieval/Similarity.h"
 #include "records/CallLanguages.h"
 #include "runtime/OnDemandModelServer.h"
 

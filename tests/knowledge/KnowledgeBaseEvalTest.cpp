@@ -1,4 +1,4 @@
-#include "KnowledgeBaseHarness.h"
+#include "knowledge/KnowledgeBaseHarness.h"
 
 #include "knowledge/EvalSettings.h"
 

@@ -1,6 +1,6 @@
 #include "knowledge/KnowledgeBase.h"
 
-#include "knowledge/DocumentCache.h"
+#include "knowledge/documents/DocumentCache.h"
 #include "runtime/ModelServer.h"
 #include "runtime/OnDemandModelServer.h"
 #include "support/Await.h"

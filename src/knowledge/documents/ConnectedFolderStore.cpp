@@ -1,0 +1,156 @@
+#include "knowledge/documents/ConnectedFolderStore.h"
+
+#include "knowledge/documents/DocumentTextExtractor.h"
+#include "platform/AppPaths.h"
+#include "platform/AtomicFile.h"
+#include "records/JsonConventions.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace quillmere::ConnectedFolderStore {
+
+namespace {
+
+// The date a file gets when its modification date cannot be read: 0001-01-01T00:00:00Z.
+constexpr double distantPast = -63114076800.0;
+
+// Linux has no bundles; folders with these extensions are treated like the packages whose
+// contents a document folder never shows.
+bool isPackage(const QFileInfo& info)
+{
+    static const QSet<QString> packageExtensions{"app",   "bundle", "rtfd",
+                                                 "pages", "key",    "numbers"};
+    return packageExtensions.contains(info.suffix().toLower());
+}
+
+bool isSupported(const QString& fileName)
+{
+    return DocumentTextExtractor::supportedExtensions().contains(
+        QFileInfo(fileName).suffix().toLower());
+}
+
+void listInto(const QString& directory, const QString& basePath, Listing& listing)
+{
+    const QFileInfoList entries = QDir(directory).entryInfoList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QFileInfo& entry : entries) {
+        const QString name = entry.fileName();
+        // A symbolic link is never followed into a folder: that could leave the folder or loop.
+        const bool isDirectory = entry.isDir() && !entry.isSymLink();
+        if (isDirectory) {
+            if (name.startsWith('.') || skippedFolderNames().contains(name) || isPackage(entry))
+                continue;
+            listInto(entry.filePath(), basePath, listing);
+            continue;
+        }
+        if (entry.isDir())
+            continue;
+        if (name.startsWith('.') && name.endsWith(".icloud")) {
+            // A cloud placeholder: there is nothing to download from here, but it still counts.
+            const QString realName = name.mid(1).chopped(QStringLiteral(".icloud").size());
+            if (isSupported(realName))
+                ++listing.pendingDownloads;
+            continue;
+        }
+        if (name.startsWith('.') || !isSupported(name))
+            continue;
+        const QString path = QDir::cleanPath(entry.filePath());
+        if (!path.startsWith(basePath))
+            continue;
+        QString relative = path.mid(basePath.size());
+        while (relative.startsWith('/'))
+            relative.remove(0, 1);
+        while (relative.endsWith('/'))
+            relative.chop(1);
+        const QDateTime modified = entry.lastModified();
+        listing.files.insert(relative,
+                             ListedFile{
+                                 QUrl::fromLocalFile(path),
+                                 modified.isValid() ? Json::fromDateTime(modified) : distantPast,
+                                 entry.exists() ? entry.size() : 0,
+                             });
+    }
+}
+
+} // namespace
+
+const QSet<QString>& skippedFolderNames()
+{
+    static const QSet<QString> names{".obsidian", ".trash", ".git", "node_modules"};
+    return names;
+}
+
+QString fileURL()
+{
+    static const QString path = AppPaths::path("connected-folders.json");
+    return path;
+}
+
+void save(const QList<ConnectedFolder>& folders)
+{
+    try {
+        AtomicFile::write(fileURL(), Json::encode(toJson(folders)));
+    } catch (const JsonError&) {
+        // The list in memory stays as it is until the next save.
+    }
+}
+
+QList<ConnectedFolder> load()
+{
+    QFile file(fileURL());
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    try {
+        return connectedFoldersFromJson(Json::parseArray(file.readAll()));
+    } catch (const JsonError&) {
+        return {};
+    }
+}
+
+Listing listFiles(const QString& folderPath)
+{
+    Listing listing;
+    const QFileInfo folder(folderPath);
+    if (!folder.isDir())
+        return listing;
+    listInto(folderPath, QDir::cleanPath(folderPath), listing);
+    return listing;
+}
+
+FolderChanges scan(ConnectedFolder& folder)
+{
+    FolderChanges changes;
+    const Listing listing = listFiles(folder.path);
+    for (auto it = listing.files.begin(); it != listing.files.end(); ++it) {
+        const ListedFile& file = it.value();
+        auto entry = folder.files.find(it.key());
+        if (entry != folder.files.end()) {
+            FolderChanges::Item item{it.key(), file.url, entry->documentID};
+            if (entry->modified == file.modified && entry->size == file.size) {
+                changes.unchanged.append(item);
+            } else {
+                entry->modified = file.modified;
+                entry->size = file.size;
+                changes.modified.append(item);
+            }
+        } else {
+            const QUuid id = QUuid::createUuid();
+            folder.files.insert(it.key(), ConnectedFolder::FileEntry{id, file.modified, file.size});
+            changes.added.append(FolderChanges::Item{it.key(), file.url, id});
+        }
+    }
+    for (auto it = folder.files.begin(); it != folder.files.end();) {
+        if (listing.files.contains(it.key())) {
+            ++it;
+        } else {
+            changes.removed.append(it->documentID);
+            it = folder.files.erase(it);
+        }
+    }
+    changes.pendingDownloads = listing.pendingDownloads;
+    return changes;
+}
+
+} // namespace quillmere::ConnectedFolderStore

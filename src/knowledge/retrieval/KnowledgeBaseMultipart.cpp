@@ -1,0 +1,100 @@
+#include "knowledge/KnowledgeBase.h"
+
+#include "knowledge/EvalSettings.h"
+#include "knowledge/retrieval/Retrieval.h"
+#include "knowledge/retrieval/Similarity.h"
+#include "knowledge/retrieval/SubQuestions.h"
+#include "runtime/OnDemandModelServer.h"
+
+#include <QSet>
+
+#include <algorithm>
+
+namespace quillmere {
+namespace {
+
+constexpr qsizetype picksPerPart = 3;
+constexpr double partMinimum = 0.3;
+
+} // namespace
+
+QCoro::Task<QList<Candidate>>
+KnowledgeBase::multipartCandidates(QString question, QList<Candidate> base, QList<Candidate> fill)
+{
+    const QStringList parts = subQuestions(question);
+    if (parts.size() < 2 || !rerankServer_)
+        co_return base;
+
+    const QString kind = QString::fromLatin1("query");
+    QList<Candidate> result;
+    QSet<QString> taken;
+    for (const QString& part : parts) {
+        try {
+            auto acquiring = embedServer_->acquire();
+            co_await std::move(acquiring);
+        } catch (const std::exception&) {
+            continue;
+        }
+        std::optional<Embedding> vector;
+        try {
+            auto embedding = embedLoaded(part, kind);
+            vector = co_await std::move(embedding);
+        } catch (const std::exception&) {
+        }
+        embedServer_->release();
+        if (!vector)
+            continue;
+
+        const QList<Candidate> head =
+            Retrieval::partHead(Retrieval::scores(*vector, chunks_, norms()), chunks_);
+
+        OnDemandModelServer* const rerank = rerankServer_;
+        if (!rerank)
+            co_return base;
+        try {
+            auto acquiring = rerank->acquire();
+            co_await std::move(acquiring);
+        } catch (const std::exception&) {
+            co_return base;
+        }
+        QStringList documents;
+        for (const Candidate& candidate : std::as_const(head))
+            documents.append(candidate.second.text);
+        std::optional<QList<ModelServerRequests::RerankPair>> results;
+        try {
+            auto scoring = rerankRequest(rerank->port(), part, documents);
+            results = co_await std::move(scoring);
+        } catch (const std::exception&) {
+        }
+        rerank->release();
+        if (!results)
+            continue;
+
+        std::stable_sort(results->begin(), results->end(),
+                         [](const auto& a, const auto& b) { return a.score > b.score; });
+        for (qsizetype i = 0; i < std::min(picksPerPart, results->size()); ++i) {
+            const auto& picked = (*results)[i];
+            if (picked.score < partMinimum || picked.index < 0 || picked.index >= head.size())
+                continue;
+            const QString body = Similarity::passageBody(head[picked.index].second.text);
+            if (taken.contains(body))
+                continue;
+            taken.insert(body);
+            result.append({picked.score, head[picked.index].second});
+        }
+    }
+
+    const qint64 total = EvalSettings::selection().total;
+    for (const Candidate& candidate : std::as_const(fill)) {
+        if (qint64(result.size()) >= total)
+            break;
+        const QString body = Similarity::passageBody(candidate.second.text);
+        if (taken.contains(body))
+            continue;
+        taken.insert(body);
+        result.append(candidate);
+    }
+    co_return result;
+}
+
+} // namespace quillmere

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "knowledge/Embedding.h"
+#include "knowledge/documents/GroundingChunk.h"
+#include "knowledge/retrieval/Candidate.h"
+
+#include <QList>
+
+#include <optional>
+#include <span>
+#include <utility>
+#include <vector>
+
+namespace quillmere {
+
+// The local work of a question over the passages, kept apart from the server requests so that
+// it can be measured and tested on its own. Candidate lists are best first.
+namespace Retrieval {
+
+// The norm of each passage vector, computed once when passages are added.
+std::vector<float> norms(const QList<GroundingChunk>& chunks);
+
+// Cosine similarity of one question vector with every passage, in passage order, given the
+// passages' norms. A query scores each of its vectors once and reuses the scores for the floor
+// and the pool.
+std::vector<double> scores(std::span<const float> vector, const QList<GroundingChunk>& chunks,
+                           std::span<const float> norms);
+// The same for several vectors in one pass over the passages, which are read from memory once.
+QList<std::vector<double>> scores(const QList<Embedding>& vectors,
+                                  const QList<GroundingChunk>& chunks,
+                                  std::span<const float> norms);
+
+// The passage closest to any question vector: the earliest passage wins a tie within a vector,
+// the earliest vector a tie between vectors. Absent only without passages.
+std::optional<std::pair<double, qsizetype>> best(const QList<std::vector<double>>& scores);
+
+// The passages of at least 0.35 for any vector, 96 per vector and 96 in all, each passage body
+// once with its best score.
+QList<Candidate> pooled(const QList<std::vector<double>>& scores,
+                        const QList<GroundingChunk>& chunks);
+
+// The best 12 distinct passages of one part of a multi-part question, from its 36 best.
+QList<Candidate> partHead(const std::vector<double>& scores, const QList<GroundingChunk>& chunks);
+
+// Two rankings as one: each passage body once, a later entry replacing an earlier one only with
+// a strictly higher score; at most 80.
+QList<Candidate> merged(const QList<Candidate>& first, const QList<Candidate>& second);
+
+// The first passage always stays; the others must reach the absolute floor, and then the
+// fraction `relativeFloor` of the first passage's score. Order is kept.
+QList<Candidate> floored(QList<Candidate> passages, std::optional<double> floor,
+                         std::optional<double> relativeFloor);
+
+} // namespace Retrieval
+} // namespace quillmere

@@ -1,0 +1,88 @@
+#include "knowledge/retrieval/Similarity.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quillmere::Similarity {
+
+float dot(const float* a, const float* b, qsizetype n) noexcept
+{
+    float sum = 0.0f;
+#pragma omp simd reduction(+ : sum)
+    for (qsizetype i = 0; i < n; ++i)
+        sum += a[i] * b[i];
+    return sum;
+}
+
+float sumOfSquares(const float* a, qsizetype n) noexcept
+{
+    float sum = 0.0f;
+#pragma omp simd reduction(+ : sum)
+    for (qsizetype i = 0; i < n; ++i)
+        sum += a[i] * a[i];
+    return sum;
+}
+
+float norm(std::span<const float> vector) noexcept
+{
+    return std::sqrt(sumOfSquares(vector.data(), qsizetype(vector.size())));
+}
+
+double cosine(std::span<const float> a, std::span<const float> b) noexcept
+{
+    return cosine(a, norm(a), b, norm(b));
+}
+
+double cosine(std::span<const float> a, float normA, std::span<const float> b, float normB) noexcept
+{
+    if (a.size() != b.size() || a.empty())
+        return 0.0;
+    const float product = dot(a.data(), b.data(), qsizetype(a.size()));
+    return double(product / (normA * normB + 1e-9f));
+}
+
+QList<qsizetype> bestPositions(std::span<const double> scores, qsizetype k, double minScore)
+{
+    std::vector<qsizetype> kept;
+    for (qsizetype i = 0; i < qsizetype(scores.size()); ++i) {
+        if (scores[i] >= minScore)
+            kept.push_back(i);
+    }
+    const auto better = [&](qsizetype x, qsizetype y) {
+        return scores[x] > scores[y] || (scores[x] == scores[y] && x < y);
+    };
+    const auto count = std::clamp<qsizetype>(k, 0, qsizetype(kept.size()));
+    std::partial_sort(kept.begin(), kept.begin() + count, kept.end(), better);
+    return QList<qsizetype>(kept.begin(), kept.begin() + count);
+}
+
+QString withoutLabel(const QString& text)
+{
+    if (text.startsWith(u'[')) {
+        const auto close = text.indexOf(u']');
+        if (close >= 0)
+            return text.mid(close + 1);
+    }
+    return text;
+}
+
+QString passageBody(const QString& text)
+{
+    const QString lower = withoutLabel(text).toLower();
+    QString body;
+    body.reserve(lower.size());
+    bool pendingBlank = false;
+    for (QChar c : lower) {
+        if (c.isSpace()) {
+            pendingBlank = !body.isEmpty();
+            continue;
+        }
+        if (pendingBlank)
+            body.append(u' ');
+        pendingBlank = false;
+        body.append(c);
+    }
+    return body;
+}
+
+} // namespace quillmere::Similarity

@@ -1,0 +1,170 @@
+#include "knowledge/documents/ConnectedFolderStore.h"
+#include "records/JsonConventions.h"
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <utime.h>
+
+using namespace quillmere;
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& bytes = "text")
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+void setModified(const QString& path, qint64 unixSeconds)
+{
+    utimbuf times{unixSeconds, unixSeconds};
+    ASSERT_EQ(::utime(QFile::encodeName(path).constData(), &times), 0);
+}
+
+QStringList keys(const ConnectedFolderStore::Listing& listing)
+{
+    return listing.files.keys();
+}
+
+QStringList paths(const QList<FolderChanges::Item>& items)
+{
+    QStringList list;
+    for (const auto& item : items)
+        list.append(item.relativePath);
+    list.sort();
+    return list;
+}
+
+} // namespace
+
+TEST(ConnectedFolderStore, ListsOnlySupportedVisibleDocuments)
+{
+    QTemporaryDir dir;
+    const QString root = dir.path();
+    for (const char* name :
+         {"notes.md", "deck.PDF", "image.png", ".hidden.md", "sub/deeper/plan.docx",
+          ".git/readme.md", ".obsidian/a.md", ".trash/b.md", "node_modules/c.md", ".private/d.md",
+          "Report.rtfd/TXT.rtf", "memo.txt/inside.txt", ".deck2.pdf.icloud", ".photo.png.icloud"})
+        writeFile(root + "/" + name);
+    // A directory is never listed, whatever its name; a link to a folder is never followed.
+    QDir().mkpath(root + "/folder.md");
+    QFile::link(root, root + "/sub/loop");
+    QFile::link(root + "/notes.md", root + "/sub/alias.md");
+
+    const auto listing = ConnectedFolderStore::listFiles(root + "/");
+    EXPECT_EQ(keys(listing), (QStringList{"deck.PDF", "memo.txt/inside.txt", "notes.md",
+                                          "sub/alias.md", "sub/deeper/plan.docx"}));
+    EXPECT_EQ(listing.pendingDownloads, 1);
+    const auto& notes = listing.files.value("notes.md");
+    EXPECT_EQ(notes.url, QUrl::fromLocalFile(root + "/notes.md"));
+    EXPECT_EQ(notes.size, 4);
+    EXPECT_EQ(notes.modified, Json::fromDateTime(QFileInfo(root + "/notes.md").lastModified()));
+
+    EXPECT_TRUE(ConnectedFolderStore::listFiles(root + "/missing").files.isEmpty());
+}
+
+TEST(ConnectedFolderStore, ScanReportsAddedModifiedUnchangedAndRemoved)
+{
+    QTemporaryDir dir;
+    const QString root = dir.path();
+    writeFile(root + "/a.md", "one");
+    writeFile(root + "/b.md", "two");
+    writeFile(root + "/c.md", "three");
+    writeFile(root + "/sub/d.txt", "four");
+    setModified(root + "/a.md", 1700000000);
+    setModified(root + "/b.md", 1700000000);
+
+    ConnectedFolder folder;
+    folder.path = root;
+    auto first = ConnectedFolderStore::scan(folder);
+    EXPECT_EQ(paths(first.added), (QStringList{"a.md", "b.md", "c.md", "sub/d.txt"}));
+    EXPECT_TRUE(first.modified.isEmpty() && first.unchanged.isEmpty() && first.removed.isEmpty());
+    const auto ids = folder.files;
+
+    // Same date, other size; touched only; renamed; untouched.
+    writeFile(root + "/a.md", "ONE!");
+    setModified(root + "/a.md", 1700000000);
+    setModified(root + "/b.md", 1700000100);
+    QFile::rename(root + "/c.md", root + "/renamed.md");
+
+    auto second = ConnectedFolderStore::scan(folder);
+    EXPECT_EQ(paths(second.modified), (QStringList{"a.md", "b.md"}));
+    EXPECT_EQ(paths(second.unchanged), QStringList{"sub/d.txt"});
+    EXPECT_EQ(paths(second.added), QStringList{"renamed.md"});
+    EXPECT_EQ(second.removed, QList<QUuid>{ids.value("c.md").documentID});
+    EXPECT_EQ(folder.files.value("a.md").documentID, ids.value("a.md").documentID);
+    EXPECT_EQ(folder.files.value("a.md").size, 4);
+    EXPECT_NE(folder.files.value("renamed.md").documentID, ids.value("c.md").documentID);
+
+    // A saved and reloaded folder compares equal to the disk: dates survive the JSON exactly.
+    ConnectedFolderStore::save({folder});
+    auto reloaded = ConnectedFolderStore::load();
+    ASSERT_EQ(reloaded.size(), 1);
+    EXPECT_EQ(reloaded.first(), folder);
+    auto third = ConnectedFolderStore::scan(reloaded.first());
+    EXPECT_EQ(third.unchanged.size(), 4);
+    EXPECT_TRUE(third.added.isEmpty() && third.modified.isEmpty() && third.removed.isEmpty());
+
+    // A folder that is gone reports every file removed.
+    dir.remove();
+    auto gone = ConnectedFolderStore::scan(reloaded.first());
+    EXPECT_EQ(gone.removed.size(), 4);
+    EXPECT_TRUE(reloaded.first().files.isEmpty());
+}
+
+TEST(ConnectedFolderStore, SavedListFileFormat)
+{
+    ConnectedFolder folder;
+    folder.id = *Json::parseUuid(QStringLiteral("E621E1F8-C36C-495A-93FC-0C247A3E6E5F"));
+    folder.path = "/home/me/Notes";
+    folder.addedAt = 725760000.5;
+    folder.files.insert("sub/a.md",
+                        {*Json::parseUuid(QStringLiteral("00000000-0000-0000-0000-0000000000AB")),
+                         725760001.25, 42});
+    ConnectedFolderStore::save({folder});
+
+    QFile file(ConnectedFolderStore::fileURL());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(
+        file.readAll(),
+        QByteArray(R"([{"addedAt":725760000.5,"files":{"sub/a.md":{"documentID":)"
+                   R"("00000000-0000-0000-0000-0000000000AB","modified":725760001.25,"size":42}},)"
+                   R"("id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","path":"/home/me/Notes"}])"));
+}
+
+TEST(ConnectedFolderStore, BrokenSavedListsReadAsEmpty)
+{
+    const struct
+    {
+        const char* why;
+        const char* json;
+    } cases[] = {
+        {"not JSON", "[{"},
+        {"an object", R"({"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F"})"},
+        {"files missing",
+         R"([{"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","path":"/x","addedAt":1}])"},
+        {"size not an integer",
+         R"([{"id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","path":"/x","addedAt":1,)"
+         R"("files":{"a.md":{"documentID":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F","modified":1,"size":1.5}}}])"},
+        {"braced id",
+         R"([{"id":"{E621E1F8-C36C-495A-93FC-0C247A3E6E5F}","path":"/x","addedAt":1,"files":{}}])"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        QFile file(ConnectedFolderStore::fileURL());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(c.json);
+        file.close();
+        EXPECT_TRUE(ConnectedFolderStore::load().isEmpty());
+    }
+    QFile::remove(ConnectedFolderStore::fileURL());
+    EXPECT_TRUE(ConnectedFolderStore::load().isEmpty());
+}

@@ -1,0 +1,345 @@
+#include "knowledge/documents/DocumentTextExtractor.h"
+
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFont>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QPainter>
+#include <QPdfWriter>
+
+#include <gtest/gtest.h>
+#include <zip.h>
+
+using namespace quillmere;
+using namespace quillmere::DocumentTextExtractor;
+
+namespace {
+
+QString tempFile(const QString& name)
+{
+    const QString dir = test::testRoot() + QStringLiteral("/docs");
+    QDir().mkpath(dir);
+    return dir + QLatin1Char('/') + name;
+}
+
+// A file of the given size that takes no disk space.
+QString sparseFile(const QString& name, qint64 size)
+{
+    const QString path = tempFile(name);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    EXPECT_TRUE(file.resize(size));
+    return path;
+}
+
+QString writeFile(const QString& name, const QByteArray& bytes)
+{
+    const QString path = tempFile(name);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+    return path;
+}
+
+// A PDF whose pages hold the given lines as real text.
+QString writeTextPdf(const QString& name, const QList<QStringList>& pages)
+{
+    const QString path = tempFile(name);
+    QPdfWriter writer(path);
+    writer.setResolution(72);
+    QPainter painter(&writer);
+    painter.setFont(QFont(QStringLiteral("DejaVu Sans"), 14));
+    for (qsizetype p = 0; p < pages.size(); ++p) {
+        if (p > 0)
+            writer.newPage();
+        int y = 80;
+        for (const QString& line : pages[p]) {
+            painter.drawText(72, y, line);
+            y += 24;
+        }
+    }
+    painter.end();
+    return path;
+}
+
+// A PDF whose only page is a picture of large printed words: no text layer at all.
+QString writeScannedPdf(const QString& name, const QStringList& lines)
+{
+    QImage image(1600, 200 + 140 * int(lines.size()), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        painter.setPen(Qt::black);
+        painter.setFont(QFont(QStringLiteral("DejaVu Sans"), 56));
+        int y = 160;
+        for (const QString& line : lines) {
+            painter.drawText(80, y, line);
+            y += 140;
+        }
+    }
+    const QString path = tempFile(name);
+    QPdfWriter writer(path);
+    writer.setResolution(72);
+    QPainter painter(&writer);
+    painter.drawImage(QRectF(36, 36, 520, 520.0 * image.height() / image.width()), image);
+    painter.end();
+    return path;
+}
+
+QString writeDocx(const QString& name, const QByteArray& documentXml)
+{
+    const QString path = tempFile(name);
+    int error = 0;
+    zip_t* archive =
+        zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    EXPECT_NE(archive, nullptr);
+    static const char contentTypes[] =
+        R"(<?xml version="1.0"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"/>)";
+    zip_source_t* types = zip_source_buffer(archive, contentTypes, sizeof(contentTypes) - 1, 0);
+    zip_file_add(archive, "[Content_Types].xml", types, ZIP_FL_OVERWRITE);
+    QByteArray* body = new QByteArray(documentXml);
+    zip_source_t* document = zip_source_buffer(archive, body->constData(), body->size(), 0);
+    zip_file_add(archive, "word/document.xml", document, ZIP_FL_OVERWRITE);
+    EXPECT_EQ(zip_close(archive), 0);
+    delete body;
+    return path;
+}
+
+QByteArray wordDocument(const QByteArray& body)
+{
+    return R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+           R"(<w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main")"
+           R"( xmlns:mc="http://schemas.openxmlformats.org/markup-compatibility/2006"><w:body>)" +
+           body + "</w:body></w:document>";
+}
+
+ExtractionError::Kind failureOf(const QString& path, QString* message = nullptr)
+{
+    try {
+        extractText(path);
+    } catch (const ExtractionError& error) {
+        if (message)
+            *message = error.message();
+        return error.kind();
+    }
+    ADD_FAILURE() << "no error for " << path.toStdString();
+    return ExtractionError::Kind::emptyContent;
+}
+
+} // namespace
+
+TEST(DocumentTextExtractor, ErrorSentences)
+{
+    EXPECT_EQ(ExtractionError::unsupportedType(QStringLiteral("png")).message(),
+              QStringLiteral("\".png\" isn't a supported document type yet (PDF, Word, RTF, "
+                             "Markdown or plain text)."));
+    EXPECT_EQ(ExtractionError::readFailed(QStringLiteral("not a valid PDF")).message(),
+              QStringLiteral("Couldn't read this document: not a valid PDF"));
+    EXPECT_EQ(ExtractionError::emptyContent().message(),
+              QStringLiteral("This document doesn't contain any extractable text."));
+}
+
+TEST(DocumentTextExtractor, BadFilesGiveTheirErrors)
+{
+    const QByteArray pdfStart = "%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n";
+    const struct
+    {
+        const char* why;
+        QString path;
+        ExtractionError::Kind kind;
+        const char* message;
+    } cases[] = {
+        {"picture", writeFile(QStringLiteral("Logo.PNG"), "\x89PNG\r\n"),
+         ExtractionError::Kind::unsupportedType,
+         "\".png\" isn't a supported document type yet (PDF, Word, RTF, Markdown or plain text)."},
+        {"corrupt pdf", writeFile(QStringLiteral("broken.pdf"), "this is no pdf at all"),
+         ExtractionError::Kind::readFailed, "Couldn't read this document: not a valid PDF"},
+        {"truncated pdf", writeFile(QStringLiteral("cut.pdf"), pdfStart),
+         ExtractionError::Kind::readFailed, "Couldn't read this document: not a valid PDF"},
+        {"empty text", writeFile(QStringLiteral("empty.txt"), ""),
+         ExtractionError::Kind::emptyContent,
+         "This document doesn't contain any extractable text."},
+        {"blank markdown", writeFile(QStringLiteral("blank.md"), "---\ntitle: x\n---\n  \n\t\n"),
+         ExtractionError::Kind::emptyContent,
+         "This document doesn't contain any extractable text."},
+        {"whitespace-only pdf",
+         writeTextPdf(QStringLiteral("blank.pdf"), {{QStringLiteral("   ")}}),
+         ExtractionError::Kind::emptyContent,
+         "This document doesn't contain any extractable text."},
+        {"docx that is no zip", writeFile(QStringLiteral("fake.docx"), "plain words"),
+         ExtractionError::Kind::readFailed, nullptr},
+        {"zip without a document", writeDocx(QStringLiteral("nodoc.docx"), {}),
+         ExtractionError::Kind::readFailed, nullptr},
+        {"damaged docx xml", writeDocx(QStringLiteral("bad.docx"), "<w:document><w:body><w:p>"),
+         ExtractionError::Kind::readFailed, nullptr},
+        {"rtf that is not rtf", writeFile(QStringLiteral("fake.rtf"), "hello"),
+         ExtractionError::Kind::readFailed, nullptr},
+        {"doc that is not word", writeFile(QStringLiteral("fake.doc"), QByteArray(4096, 'x')),
+         ExtractionError::Kind::readFailed, nullptr},
+        {"huge text file", sparseFile(QStringLiteral("huge.txt"), 3ll << 30),
+         ExtractionError::Kind::readFailed, "Couldn't read this document: the file is too large"},
+        {"missing text file", tempFile(QStringLiteral("missing.txt")),
+         ExtractionError::Kind::readFailed, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        QString message;
+        EXPECT_EQ(failureOf(c.path, &message), c.kind);
+        if (c.message)
+            EXPECT_EQ(message, QString::fromUtf8(c.message));
+        else
+            EXPECT_TRUE(message.startsWith(QStringLiteral("Couldn't read this document: ")))
+                << message.toStdString();
+    }
+}
+
+TEST(DocumentTextExtractor, PdfPagesAreJoinedByAnEmptyLine)
+{
+    const QString path = writeTextPdf(
+        QStringLiteral("Terms.pdf"),
+        {{QStringLiteral("Payment is due within 30 days."), QStringLiteral("Late fees apply.")},
+         {QStringLiteral("Support is included.")}});
+    const QString text = extractText(path);
+    const QStringList pages = text.split(QStringLiteral("\n\n"));
+    ASSERT_EQ(pages.size(), 2) << QJsonDocument(QJsonArray{text}).toJson().toStdString();
+    EXPECT_TRUE(pages[0].contains(QStringLiteral("Payment is due within 30 days.")));
+    EXPECT_TRUE(pages[0].contains(QStringLiteral("Late fees apply.")));
+    EXPECT_EQ(pages[1].trimmed(), QStringLiteral("Support is included."));
+}
+
+TEST(DocumentTextExtractor, ScannedPageIsRecognised)
+{
+    const QString path =
+        writeScannedPdf(QStringLiteral("scan.pdf"),
+                        {QStringLiteral("Quarterly pricing"), QStringLiteral("Enterprise plan")});
+    const QString text = extractText(path).toLower();
+    EXPECT_TRUE(text.contains(QStringLiteral("quarterly"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("pricing"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("enterprise"))) << text.toStdString();
+    // One recognised line per printed line.
+    EXPECT_EQ(text.split(QLatin1Char('\n')).size(), 2) << text.toStdString();
+}
+
+TEST(DocumentTextExtractor, PlainTextEncodingsAndExtensions)
+{
+    const struct
+    {
+        const char* why;
+        QString path;
+        QString expected;
+    } cases[] = {
+        {"utf-8 with a byte-order mark",
+         writeFile(QStringLiteral("notes.txt"), "\xEF\xBB\xBF"
+                                                "Caf\xC3\xA9 menu\n"),
+         QStringLiteral("Café menu")},
+        {"latin-1 that is not utf-8", writeFile(QStringLiteral("old.txt"), "Caf\xE9 cr\xE8me"),
+         QStringLiteral("Café crème")},
+        {"no extension is plain text", writeFile(QStringLiteral("README"), "  Just text \n"),
+         QStringLiteral("Just text")},
+        {"upper-case MD is markdown",
+         writeFile(QStringLiteral("Guide.MD"), "---\na: b\n---\n[[Page|Alias]]"),
+         QStringLiteral("Alias")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(extractText(c.path), c.expected);
+    }
+}
+
+TEST(DocumentTextExtractor, MarkdownCleaning)
+{
+    const struct
+    {
+        const char* why;
+        const char* input;
+        const char* expected;
+    } cases[] = {
+        {"front matter removed with its closing line", "---\ntitle: A\n---\nBody", "Body"},
+        {"closing line with trailing blanks at the end", "---\ntitle: A\n--- \t", ""},
+        {"no closing line keeps everything", "---\ntitle: A\nBody", "---\ntitle: A\nBody"},
+        {"front matter only at the very start", "Intro\n---\nx\n---\n", "Intro\n---\nx\n---\n"},
+        {"embedded image removed", "See ![[diagram.png]] here", "See  here"},
+        {"aliased link becomes its alias", "Read [[Pricing Page|the pricing]].",
+         "Read the pricing."},
+        {"section link becomes the page", "Read [[Pricing#Enterprise]].", "Read Pricing."},
+        {"plain link becomes its target", "[[Onboarding]]", "Onboarding"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(cleanMarkdown(QString::fromUtf8(c.input)), QString::fromUtf8(c.expected));
+    }
+}
+
+TEST(DocumentTextExtractor, DocxParagraphsTabsAndBreaks)
+{
+    const QString path = writeDocx(
+        QStringLiteral("Plan.docx"),
+        wordDocument(
+            R"(<w:p><w:pPr><w:tabs><w:tab w:val="left" w:pos="720"/></w:tabs></w:pPr>)"
+            R"(<w:r><w:t>Price</w:t></w:r><w:r><w:tab/><w:t xml:space="preserve">100 </w:t></w:r>)"
+            R"(<w:r><w:t>EUR</w:t></w:r></w:p>)"
+            R"(<w:p><w:r><w:t>Line one</w:t><w:br/><w:t>Line two</w:t></w:r></w:p>)"
+            R"(<w:p><w:del><w:r><w:delText>removed</w:delText></w:r></w:del>)"
+            R"(<w:ins><w:r><w:t>inserted</w:t></w:r></w:ins>)"
+            R"(<w:r><w:fldChar w:fldCharType="begin"/></w:r><w:r><w:instrText>HYPERLINK "x"</w:instrText></w:r>)"
+            R"(<w:hyperlink><w:r><w:t> link</w:t></w:r></w:hyperlink></w:p>)"
+            R"(<w:tbl><w:tr><w:tc><w:p><w:r><w:t>cell A</w:t></w:r></w:p></w:tc>)"
+            R"(<w:tc><w:p><w:r><w:t>cell B</w:t></w:r></w:p></w:tc></w:tr></w:tbl>)"
+            R"(<w:p><mc:AlternateContent><mc:Choice><w:r><w:t>shown once</w:t></w:r></mc:Choice>)"
+            R"(<mc:Fallback><w:r><w:t>shown once</w:t></w:r></mc:Fallback></mc:AlternateContent></w:p>)"));
+    EXPECT_EQ(extractText(path),
+              QStringLiteral("Price\t100 EUR\nLine one\nLine two\ninserted link\n"
+                             "cell A\ncell B\nshown once"));
+}
+
+TEST(DocumentTextExtractor, RtfText)
+{
+    const QByteArray rtf =
+        R"({\rtf1\ansi\ansicpg1252\deff0{\fonttbl{\f0\fswiss Helvetica;}}{\colortbl;\red0\green0\blue0;})"
+        R"({\*\generator Writer;}{\info{\title Hidden title}})"
+        "\n"
+        R"(\pard\f0 Caf\'e9 \ldblquote quoted\rdblquote\emdash done\par )"
+        R"(Col1\tab Col2\line next\par )"
+        R"(\uc1 Unicode \u8364? and \u-3913?\par )"
+        R"({\*\bkmkstart x}Escaped \{braces\} and \\ slash\par
+)"
+        R"({\pict\pngblip 89504e47}After picture})";
+    const QString path = writeFile(QStringLiteral("Letter.rtf"), rtf);
+    EXPECT_EQ(extractText(path), QString::fromUtf8("Café “quoted”—done\nCol1\tCol2\nnext\n"
+                                                   "Unicode € and \uF0B7\n"
+                                                   "Escaped {braces} and \\ slash\nAfter picture"));
+}
+
+TEST(DocumentTextExtractor, RtfCodePageAndSkippedReplacements)
+{
+    // Windows-1251 bytes for "Привет", and \uc2 with two replacement characters after \u.
+    const QByteArray rtf = "{\\rtf1\\ansi\\ansicpg1251 \\'cf\\'f0\\'e8\\'e2\\'e5\\'f2 "
+                           "{\\uc2\\u8482\\'99x}!}";
+    const QString path = writeFile(QStringLiteral("ru.rtf"), rtf);
+    EXPECT_EQ(extractText(path), QString::fromUtf8("Привет ™!"));
+}
+
+TEST(DocumentTextExtractor, WordDoc)
+{
+    const QString text = extractText(test::fixturePath(QStringLiteral("knowledge/Pricing.doc")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Quillmere pricing overview"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Enterprise plan costs 40 EUR per seat.")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QString::fromUtf8("Café support is included — €0 extra.")))
+        << text.toStdString();
+}
+
+TEST(DocumentTextExtractor, SupportedTypes)
+{
+    EXPECT_EQ(supportedExtensions(),
+              (QSet<QString>{QStringLiteral("pdf"), QStringLiteral("rtf"), QStringLiteral("txt"),
+                             QStringLiteral("md"), QStringLiteral("docx"), QStringLiteral("doc")}));
+    EXPECT_EQ(supportedContentTypes().size(), 7);
+    EXPECT_EQ(pathExtension(QStringLiteral("/a/b.tar.GZ")), QStringLiteral("gz"));
+    EXPECT_EQ(pathExtension(QStringLiteral("/a/.hidden")), QString());
+    EXPECT_EQ(pathExtension(QStringLiteral("/a.d/name")), QString());
+}

@@ -1,0 +1,159 @@
+#include "knowledge/retrieval/Retrieval.h"
+
+#include "knowledge/retrieval/Similarity.h"
+
+#include <gtest/gtest.h>
+
+using namespace quillmere;
+
+namespace {
+
+GroundingChunk passage(const QString& text, const QString& document = QStringLiteral("A"),
+                       Embedding vec = {})
+{
+    return {QUuid::createUuidV5(QUuid(), document), document, text, std::move(vec)};
+}
+
+QStringList textsOf(const QList<Candidate>& candidates)
+{
+    QStringList texts;
+    for (const auto& [score, chunk] : candidates)
+        texts.append(chunk.text);
+    return texts;
+}
+
+QList<double> scoresOf(const QList<Candidate>& candidates)
+{
+    QList<double> scores;
+    for (const auto& candidate : candidates)
+        scores.append(candidate.first);
+    return scores;
+}
+
+} // namespace
+
+TEST(Retrieval, ScoresOfSeveralVectorsEqualSingleScans)
+{
+    const QList<GroundingChunk> chunks{
+        passage("a", "A", {1, 1, 1, 1}), passage("b", "A", {1, 0, 0, 0}),
+        passage("other model", "A", {1, 0}), passage("zero", "A", {0, 0, 0, 0})};
+    const QList<Embedding> vectors{{1, 0, 0, 0}, {0.3f, -2, 5, 0.25f}};
+    const std::vector<float> norms = Retrieval::norms(chunks);
+    const auto together = Retrieval::scores(vectors, chunks, norms);
+    ASSERT_EQ(together.size(), 2);
+    for (qsizetype v = 0; v < vectors.size(); ++v) {
+        EXPECT_EQ(together[v], Retrieval::scores(vectors[v], chunks, norms));
+        for (qsizetype i = 0; i < chunks.size(); ++i)
+            EXPECT_EQ(together[v][size_t(i)], Similarity::cosine(vectors[v], chunks[i].vec));
+    }
+    EXPECT_EQ(together[0][0], 0.5);
+    EXPECT_EQ(together[0][2], 0.0);
+    EXPECT_EQ(together[0][3], 0.0);
+}
+
+TEST(Retrieval, BestPrefersEarliestPassageThenEarliestVector)
+{
+    EXPECT_FALSE(Retrieval::best({}));
+    EXPECT_FALSE(Retrieval::best({{}, {}}));
+    const auto best = Retrieval::best({{0.4, 0.7, 0.7}, {0.7, 0.1, 0.2}, {0.69, 0.9, 0.1}});
+    ASSERT_TRUE(best);
+    EXPECT_EQ(best->first, 0.9);
+    EXPECT_EQ(best->second, 1);
+    const auto tie = Retrieval::best({{0.4, 0.7, 0.7}, {0.7, 0.1, 0.2}});
+    EXPECT_EQ(tie->second, 1); // the first vector's first 0.7
+}
+
+TEST(Retrieval, PoolMergesVectorsByPassageBody)
+{
+    const QList<GroundingChunk> chunks{passage("[Pricing] Pro costs $20."),
+                                       passage("[Limits] Exactly at the minimum."),
+                                       passage("[Limits] Just below the minimum."),
+                                       passage("[One] Same  words"),
+                                       passage("[Two] SAME words", "B"),
+                                       passage("Not found at all.")};
+    const QList<std::vector<double>> scores{{0.62, 0.35, 0.3499, 0.5, 0.4, 0.1},
+                                            {0.71, 0.2, 0.2, 0.1, 0.45, 0.3}};
+    const auto pool = Retrieval::pooled(scores, chunks);
+    EXPECT_EQ(textsOf(pool), (QStringList{"[Pricing] Pro costs $20.", "[One] Same  words",
+                                          "[Limits] Exactly at the minimum."}));
+    EXPECT_EQ(scoresOf(pool), (QList<double>{0.71, 0.5, 0.35}));
+
+    // 96 per vector and 96 in all.
+    QList<GroundingChunk> many;
+    std::vector<double> first, second;
+    for (int i = 0; i < 150; ++i) {
+        many.append(passage(QStringLiteral("passage %1").arg(i)));
+        first.push_back(0.9 - i * 0.001);
+        second.push_back(i >= 100 ? 0.95 : 0.0);
+    }
+    EXPECT_EQ(Retrieval::pooled({first}, many).size(), 96);
+    const auto both = Retrieval::pooled({first, second}, many);
+    EXPECT_EQ(both.size(), 96);
+    EXPECT_EQ(both.first().second.text, "passage 100");
+    EXPECT_EQ(both[50].second.text, "passage 0");
+}
+
+TEST(Retrieval, PartHeadTakesTwelveDistinctPassages)
+{
+    QList<GroundingChunk> chunks;
+    std::vector<double> scores;
+    for (int i = 0; i < 40; ++i) {
+        chunks.append(passage(QStringLiteral("[L%1] passage %2").arg(i).arg(i / 2)));
+        scores.push_back(i == 39 ? -0.5 : 1.0 - i * 0.01);
+    }
+    const auto head = Retrieval::partHead(scores, chunks);
+    ASSERT_EQ(head.size(), 12);
+    EXPECT_EQ(head[0].second.text, "[L0] passage 0");
+    EXPECT_EQ(head[1].second.text, "[L2] passage 1");
+    EXPECT_EQ(head[11].second.text, "[L22] passage 11");
+    // Only the best 36 are looked at, and nothing below 0.
+    EXPECT_EQ(Retrieval::partHead({-0.1, 0.2}, chunks.mid(0, 2)).size(), 1);
+}
+
+TEST(Retrieval, MergedKeepsTheBetterScoreOfEachBody)
+{
+    const QList<Candidate> question{
+        {0.9, passage("[A] alpha")}, {0.6, passage("[A] beta")}, {0.5, passage("[A] gamma")}};
+    const QList<Candidate> rendering{
+        {0.95, passage("[B] BETA")}, {0.5, passage("[B] gamma")}, {0.7, passage("[B] delta")}};
+    const auto merged = Retrieval::merged(question, rendering);
+    EXPECT_EQ(textsOf(merged), (QStringList{"[B] BETA", "[A] alpha", "[B] delta", "[A] gamma"}));
+    EXPECT_EQ(scoresOf(merged), (QList<double>{0.95, 0.9, 0.7, 0.5}));
+
+    QList<Candidate> long1, long2;
+    for (int i = 0; i < 50; ++i) {
+        long1.append({0.5, passage(QStringLiteral("q%1").arg(i))});
+        long2.append({0.4, passage(QStringLiteral("r%1").arg(i))});
+    }
+    EXPECT_EQ(Retrieval::merged(long1, long2).size(), 80);
+}
+
+TEST(Retrieval, Floors)
+{
+    const auto candidates = [](QList<double> scores) {
+        QList<Candidate> list;
+        for (double score : scores)
+            list.append({score, passage(QString::number(score))});
+        return list;
+    };
+    const struct
+    {
+        const char* why;
+        QList<double> scores;
+        std::optional<double> floor;
+        std::optional<double> relative;
+        QList<double> kept;
+    } cases[] = {
+        {"no floors", {0.9, 0.5, 0.4}, {}, {}, {0.9, 0.5, 0.4}},
+        {"relative", {0.9, 0.5, 0.4}, {}, 0.5, {0.9, 0.5}},
+        {"absolute", {0.9, 0.5, 0.4}, 0.95, {}, {0.9}},
+        {"first always stays", {0.1, 0.3, 0.2}, 0.2, {}, {0.1, 0.3, 0.2}},
+        {"absolute, then relative", {0.8, 0.1, 0.5, 0.35}, 0.3, 0.5, {0.8, 0.5}},
+        {"order kept", {0.3, 0.9, 0.1, 0.8}, 0.5, {}, {0.3, 0.9, 0.8}},
+        {"empty", {}, 0.5, 0.5, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(scoresOf(Retrieval::floored(candidates(c.scores), c.floor, c.relative)), c.kept);
+    }
+}
