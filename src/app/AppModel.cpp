@@ -1,0 +1,978 @@
+#include "app/AppModel.h"
+
+#include "app/LevelMonitor.h"
+#include "audio/AudioCapture.h"
+#include "audio/SystemAudioCapture.h"
+#include "audio/TalkRatioTracker.h"
+#include "knowledge/ConnectedFolderStore.h"
+#include "platform/AppPaths.h"
+#include "platform/Preferences.h"
+#include "platform/TerminationSignals.h"
+#include "postcall/PostCallProcessor.h"
+#include "records/AccountStore.h"
+#include "records/CallLanguages.h"
+#include "records/JsonConventions.h"
+#include "records/MeetingStore.h"
+#include "records/SalesPack.h"
+#include "runtime/BackgroundSubprocesses.h"
+#include "runtime/ModelDownloader.h"
+#include "runtime/ModelServer.h"
+#include "runtime/OnDemandModelServer.h"
+#include "runtime/SessionRecordingStore.h"
+#include "transcription/LiveTranscriber.h"
+#include "transcription/LiveWhisperClient.h"
+#include "transcription/LiveWhisperServer.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QStandardPaths>
+#include <QThread>
+
+#include <algorithm>
+#include <utility>
+
+namespace quillmere {
+
+namespace {
+
+constexpr float meterFullScale = 0.3f;
+constexpr float meterFall = 0.15f;
+constexpr float nearSilence = 0.0002f;
+constexpr double nearSilenceSeconds = 15.0;
+constexpr float quietPeak = 0.15f;
+constexpr float quietGain = 4.99f;
+constexpr float systemAudioHeard = 0.02f;
+
+QString describe(const std::exception& error)
+{
+    if (const auto* userFacing = dynamic_cast<const UserFacingError*>(&error))
+        return userFacing->message();
+    return QString::fromUtf8(error.what());
+}
+
+QString fileIn(const QUrl& folder, const char* name)
+{
+    return folder.toLocalFile() + QLatin1Char('/') + QLatin1String(name);
+}
+
+} // namespace
+
+// A setter's common part: main thread only, and a signal only on a real change.
+template <typename T, typename Signal>
+bool AppModel::assign(T& member, const T& value, Signal changed)
+{
+    Q_ASSERT(QThread::currentThread() == thread());
+    if (member == value)
+        return false;
+    member = value;
+    Q_EMIT(this->*changed)();
+    return true;
+}
+
+AppModel::AppModel(AppServices services, QObject* parent)
+    : QObject(parent), services_(std::move(services))
+{
+    // 1. Stored switches.
+    summaryOnlyMode_ = Preferences::boolValue(QLatin1String(summaryOnlyModeKey)).value_or(false);
+    callAudioConfirmed_ =
+        Preferences::boolValue(QLatin1String(callAudioConfirmedKey)).value_or(false);
+
+    // 2. Captures, tracker, level monitor, accounts. (The calendar's event store joins here.)
+    audioCapture_ = std::make_unique<AudioCapture>();
+    systemAudioCapture_ = std::make_unique<SystemAudioCapture>();
+    talkRatioTracker_ = std::make_unique<TalkRatioTracker>();
+    systemLevelMonitor_ = std::make_unique<LevelMonitor>(services_.steadyNow);
+    // 3. Every store lives in the data folder: without it the application cannot start, and
+    // nothing below may touch the disk.
+    AppPaths::applicationSupport();
+    accountStore_ = std::make_unique<AccountStore>();
+    modelsDir_ = BundledRuntime::modelsDirectory();
+
+    // 4-6.
+    salesPackEnabled_ = SalesPack::isEnabled();
+    connectedFolders_ = ConnectedFolderStore::load();
+    disableHTTPCache();
+
+    // 7-15.
+    sweepOrphanedRecordings();
+    buildServers();
+
+    // 16-17.
+    wireCallbacks();
+
+    // 18-20.
+    loadMeetings();
+    addKeptRecordings();
+
+    // 22.
+    observeTermination();
+}
+
+AppModel::~AppModel()
+{
+    // The captures call back from their own threads into the services below them.
+    audioCapture_.reset();
+    systemAudioCapture_.reset();
+}
+
+int AppModel::modelPort(int basePort, quint32 uid)
+{
+    return ModelServer::portFor(basePort, uid);
+}
+
+void AppModel::disableHTTPCache()
+{
+    // No network access manager of this application is given a disk cache; these are the
+    // files an older version's shared cache may have left.
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
+                           QStringLiteral("/com.quillmere.app");
+    for (const char* name : {"Cache.db", "Cache.db-shm", "Cache.db-wal"})
+        QFile::remove(folder + QLatin1Char('/') + QLatin1String(name));
+    QDir(folder + QStringLiteral("/fsCachedData")).removeRecursively();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Start-up
+
+void AppModel::sweepOrphanedRecordings()
+{
+    // Only the folders of meetings still waiting for post-call work survive; a folder no stored
+    // meeting names is a call cut short by a crash, which the sweep moves aside for recovery.
+    QList<QUrl> keeping;
+    QList<QUrl> stored;
+    for (const CallSession& session : MeetingStore::load()) {
+        stored.append(session.sessionDirectory);
+        if (session.status.isPending())
+            keeping.append(session.sessionDirectory);
+    }
+    SessionRecordingStore::sweepOrphanedSessions(keeping, stored);
+}
+
+void AppModel::buildServers()
+{
+    const auto port = [this](int base) {
+        return services_.port ? services_.port(base) : modelPort(base, services_.userID);
+    };
+    const bool holdDuringMeetings = !BundledRuntime::isLowMemoryMac(services_.physicalMemory);
+
+    // 8. Post-call transcription models.
+    const QString turbo =
+        modelsDir_ + QLatin1Char('/') + QLatin1String(BundledRuntime::turboTranscriptionModelFile);
+    whisperModelPath_ = QFileInfo::exists(turbo)
+                            ? turbo
+                            : modelsDir_ + QLatin1Char('/') +
+                                  QLatin1String(BundledRuntime::largeTranscriptionModelFile);
+    whisperFallbackModelPath_ =
+        modelsDir_ + QLatin1Char('/') + QLatin1String(BundledRuntime::englishLiveModelFile);
+
+    // 9-10. The answer server.
+    answerModelChoice_ = BundledRuntime::answerModelChoice(modelsDir_, services_.physicalMemory);
+    answerModel_ = std::make_unique<OnDemandModelServer>(
+        std::make_shared<ModelServer>(port(ModelServer::answerBasePort), answerModelChoice_.path,
+                                      BundledRuntime::answerModelArgs(answerModelChoice_.path)),
+        answerModelChoice_.verdictFirst, holdDuringMeetings);
+
+    // 11. The rerank server, when its model is here.
+    const QString rerankPath =
+        modelsDir_ + QLatin1Char('/') + QLatin1String(BundledRuntime::rerankModelFile);
+    if (QFileInfo::exists(rerankPath)) {
+        rerankModel_ = std::make_unique<OnDemandModelServer>(
+            std::make_shared<ModelServer>(port(ModelServer::rerankBasePort), rerankPath,
+                                          ModelServer::rerankArgs()),
+            true, holdDuringMeetings);
+    }
+
+    // 12-15.
+    modelDownloader_ = std::make_unique<ModelDownloader>(modelsDir_, services_.physicalMemory);
+    postCallProcessor_ = std::make_unique<PostCallProcessor>(
+        whisperModelPath_, whisperFallbackModelPath_, *answerModel_);
+    liveWhisperServer_ = std::make_unique<LiveWhisperServer>(
+        [modelsDir = modelsDir_] { return BundledRuntime::liveModelPath(modelsDir); },
+        port(ModelServer::liveWhisperBasePort));
+    liveWhisperClient_ =
+        std::make_unique<LiveWhisperClient>(port(ModelServer::liveWhisperBasePort));
+    liveTranscriber_ =
+        std::make_unique<LiveTranscriber>(liveWhisperClient_.get(), liveWhisperServer_.get());
+    liveTranscriberYou_ =
+        std::make_unique<LiveTranscriber>(liveWhisperClient_.get(), liveWhisperServer_.get());
+}
+
+void AppModel::wireCallbacks()
+{
+    // 1. Post-call updates arrive on the main thread.
+    postCallProcessor_->setOnSessionUpdated(
+        [this](const CallSession& session) { handleSessionUpdate(session); });
+
+    // 4. Asked on the microphone's thread: only the monitor is touched there.
+    audioCapture_->systemLevelProvider = [monitor = systemLevelMonitor_.get()] {
+        return monitor->freshLevel();
+    };
+    // 5, 8, 9: microphone reports become main tasks. A destroyed model drops them.
+    audioCapture_->onLevel = [this](float rms, double duration, bool isRealSpeech) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, rms, duration, isRealSpeech] { handleMicLevel(rms, duration, isRealSpeech); },
+            Qt::QueuedConnection);
+    };
+    audioCapture_->onBuffer = [this](const PcmBuffer& buffer, bool isRealSpeech) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, buffer, isRealSpeech] {
+                if (!micTestRunning_ && !callAudioTestRunning_)
+                    liveTranscriberYou_->ingest(buffer, isRealSpeech);
+            },
+            Qt::QueuedConnection);
+    };
+    audioCapture_->onGainCalibrated = [this](float gain, float meanPeak) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, gain, meanPeak] { setMicSeemsQuiet(meanPeak < quietPeak && gain >= quietGain); },
+            Qt::QueuedConnection);
+    };
+    // 10-11.
+    audioCapture_->onDeviceFallback = [this] {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                setSelectedInputDeviceUID(std::nullopt);
+                setCaptureError(QString::fromUtf8(deviceFallbackMessage));
+            },
+            Qt::QueuedConnection);
+    };
+    audioCapture_->onSwitchFailed = [this] {
+        QMetaObject::invokeMethod(
+            this, [this] { setCaptureError(QString::fromUtf8(micLostMessage)); },
+            Qt::QueuedConnection);
+    };
+
+    // 6. In this order: the test peak and call-audio confirmation, the monitor write on the
+    // calling thread, then the talk time.
+    systemAudioCapture_->onLevel = [this, monitor = systemLevelMonitor_.get(),
+                                    tracker = talkRatioTracker_.get()](float rms, double duration) {
+        QMetaObject::invokeMethod(
+            this, [this, rms] { handleSystemLevel(rms); }, Qt::QueuedConnection);
+        monitor->store(rms);
+        QMetaObject::invokeMethod(
+            tracker, [tracker, rms, duration] { tracker->recordSystem(rms, duration); },
+            Qt::QueuedConnection);
+    };
+    // 7.
+    systemAudioCapture_->onBuffer = [this](const PcmBuffer& buffer, float rms) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, buffer, rms] {
+                if (!callAudioTestRunning_ && !micTestRunning_)
+                    liveTranscriber_->ingest(buffer, rms >= systemAudioHeard);
+            },
+            Qt::QueuedConnection);
+    };
+
+    // The downloader waits while a call is recorded.
+    modelDownloader_->isCallLive = [self = QPointer<AppModel>(this)] {
+        return self && self->isCapturing_;
+    };
+
+    // 17. Talk share and warm-up, delivered on the main thread's queue.
+    connect(talkRatioTracker_.get(), &TalkRatioTracker::micSecondsChanged, this,
+            &AppModel::applyTalkTimes, Qt::QueuedConnection);
+    connect(talkRatioTracker_.get(), &TalkRatioTracker::systemSecondsChanged, this,
+            &AppModel::applyTalkTimes, Qt::QueuedConnection);
+    connect(talkRatioTracker_.get(), &TalkRatioTracker::isWarmedUpChanged, this,
+            &AppModel::setTalkRatioReady, Qt::QueuedConnection);
+}
+
+void AppModel::loadMeetings()
+{
+    setCallSessions(MeetingStore::load());
+}
+
+void AppModel::addKeptRecordings()
+{
+    const QList<CallSession> kept = SessionRecordingStore::migrateKeptRecordings();
+    QList<CallSession> sessions = callSessions_;
+    bool added = false;
+    for (const CallSession& record : kept) {
+        if (sessionIndex(record.id) < 0) {
+            sessions.append(record);
+            added = true;
+        }
+    }
+    if (added) {
+        std::stable_sort(
+            sessions.begin(), sessions.end(),
+            [](const CallSession& a, const CallSession& b) { return a.startedAt < b.startedAt; });
+        setCallSessions(sessions);
+    }
+
+    // Kept folders whose recording now lives on as a stored meeting are cleaned up.
+    QList<QUrl> migrated;
+    for (const CallSession& record : kept) {
+        const QString file = MeetingStore::directory() + QLatin1Char('/') +
+                             Json::fromUuid(record.id) + QStringLiteral(".json");
+        if (QFileInfo::exists(file))
+            migrated.append(record.sessionDirectory);
+    }
+    SessionRecordingStore::removeKeptAudio(migrated);
+}
+
+void AppModel::observeTermination()
+{
+    if (auto* application = QCoreApplication::instance())
+        connect(application, &QCoreApplication::aboutToQuit, this,
+                &AppModel::applicationWillTerminate);
+    if (services_.handleTerminationSignals) {
+        terminationSignals_ = std::make_unique<TerminationSignals>();
+        connect(terminationSignals_.get(), &TerminationSignals::received, this, [this] {
+            if (services_.quit)
+                services_.quit();
+        });
+    }
+}
+
+void AppModel::applicationWillTerminate()
+{
+    if (embedServer_)
+        embedServer_->stop();
+    answerModel_->stop();
+    if (rerankModel_)
+        rerankModel_->stop();
+    BackgroundSubprocesses::haltAll();
+    stopLiveWhisperServer();
+}
+
+void AppModel::handleSessionUpdate(const CallSession& session)
+{
+    const qsizetype index = sessionIndex(session.id);
+    if (index < 0)
+        return;
+    QList<CallSession> sessions = callSessions_;
+    sessions[index] = session;
+    setCallSessions(sessions);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Call lifecycle
+
+double AppModel::now() const
+{
+    return Json::fromDateTime(services_.now());
+}
+
+qsizetype AppModel::sessionIndex(const QUuid& id) const
+{
+    for (qsizetype i = 0; i < callSessions_.size(); ++i) {
+        if (callSessions_[i].id == id)
+            return i;
+    }
+    return -1;
+}
+
+qsizetype AppModel::currentSessionIndex() const
+{
+    return currentSessionID_ ? sessionIndex(*currentSessionID_) : -1;
+}
+
+std::optional<double> AppModel::timelineMarker(const CallSession& session) const
+{
+    const auto startedAt = audioCapture_->recordingStartedAt();
+    if (!startedAt)
+        return std::nullopt;
+    return (now() - Json::fromDateTime(*startedAt)) - session.totalPausedDuration;
+}
+
+void AppModel::prepareNewMeeting()
+{
+    if (answerModel_->holdDuringMeetings()) {
+        QMetaObject::invokeMethod(
+            answerModel_.get(), [server = answerModel_.get()] { server->preload(); },
+            Qt::QueuedConnection);
+    }
+    if (isCapturing_ || isCaptureStarting_)
+        return;
+    setLiveAutoAnswers({});
+    setLiveNotes({});
+    setLiveTitle({});
+    setPendingAccountID(std::nullopt);
+    setPendingContactID(std::nullopt);
+    setConsentGiven(false);
+    setCaptureError(std::nullopt);
+}
+
+void AppModel::startRecording()
+{
+    if (isCaptureStarting_ || isCapturing_ || updateRequiredBlock_ || updatedTermsPending_)
+        return;
+    setCaptureError(std::nullopt);
+    setMicSeemsQuiet(false);
+    setCurrentMicLevel(0.0f);
+    liveTranscriber_->reset();
+    liveTranscriberYou_->reset();
+    liveWhisperServer_->start();
+
+    const QUuid id = QUuid::createUuid();
+    const QUrl folder = SessionRecordingStore::makeSessionDirectory(id);
+    const QString youPath = fileIn(folder, "you.wav");
+    const QString themPath = fileIn(folder, "them.wav");
+    try {
+        audioCapture_->start(youPath, selectedInputDeviceUID_);
+    } catch (const std::exception& error) {
+        setCaptureError(QString::fromUtf8(micStartFailedPrefix) + describe(error));
+        stopLiveWhisperServer();
+        SessionRecordingStore::deleteSessionDirectory(folder);
+        return;
+    }
+
+    currentSessionID_ = id;
+    QList<CallSession> sessions = callSessions_;
+    sessions.append(CallSession::makeNew(id, folder, QUrl::fromLocalFile(youPath),
+                                         QUrl::fromLocalFile(themPath), summaryOnlyMode_, now()));
+    setCallSessions(sessions);
+    if (pendingAccountID_ || pendingContactID_) {
+        tagSession(id, pendingAccountID_, pendingContactID_);
+        setPendingAccountID(std::nullopt);
+        setPendingContactID(std::nullopt);
+    }
+
+    deferredStop_ = DeferredStop::none;
+    setIsCaptureStarting(true);
+    // Later, not inline: the starting state must be visible before system audio starts.
+    QMetaObject::invokeMethod(
+        this, [this, id, themPath] { startSystemAudio(id, themPath); }, Qt::QueuedConnection);
+}
+
+QCoro::Task<void> AppModel::startSystemAudio(QUuid sessionID, QString themPath)
+{
+    QPointer<AppModel> self(this);
+    std::optional<QString> failure;
+    try {
+        co_await services_.startSystemAudio(*systemAudioCapture_, themPath, false);
+    } catch (const std::exception& error) {
+        failure = describe(error);
+    }
+    if (!self)
+        co_return;
+
+    if (!failure) {
+        setIsCapturing(true);
+        talkRatioTracker_->startWarmup();
+        setIsCaptureStarting(false);
+        carryOutDeferredStop();
+        co_return;
+    }
+
+    audioCapture_->stop();
+    setCaptureError(QString::fromUtf8(systemAudioStartFailedPrefix) + *failure);
+    stopLiveWhisperServer();
+    QList<CallSession> sessions = callSessions_;
+    QUrl folder;
+    sessions.removeIf([&](const CallSession& session) {
+        if (session.id != sessionID)
+            return false;
+        folder = session.sessionDirectory;
+        return true;
+    });
+    setCallSessions(sessions);
+    if (!folder.isEmpty())
+        SessionRecordingStore::deleteSessionDirectory(folder);
+    currentSessionID_.reset();
+    // Nothing is left to stop or throw away.
+    deferredStop_ = DeferredStop::none;
+    setIsCaptureStarting(false);
+}
+
+void AppModel::carryOutDeferredStop()
+{
+    const DeferredStop stop = std::exchange(deferredStop_, DeferredStop::none);
+    if (stop == DeferredStop::process)
+        processRecording();
+    else if (stop == DeferredStop::discard)
+        discardRecording();
+}
+
+void AppModel::stopLiveWhisperServer()
+{
+    liveWhisperServer_->stop();
+}
+
+void AppModel::onIsCapturingAssigned(bool old, bool now)
+{
+    postCallProcessor_->setCallLive(now);
+    for (OnDemandModelServer* server :
+         {answerModel_.get(), rerankModel_.get(), embedServer_.get()}) {
+        if (!server)
+            continue;
+        const bool changed = server->meetingActive() != now;
+        server->setMeetingActive(now);
+        if (!changed || !server->holdDuringMeetings())
+            continue;
+        if (now)
+            QMetaObject::invokeMethod(
+                server, [server] { server->preload(); }, Qt::QueuedConnection);
+        else
+            server->scheduleIdleStop();
+    }
+    if (old && !now) {
+        stopLiveWhisperServer();
+        setMicSendingSilence(false);
+        micSilentSeconds_ = 0.0;
+    }
+}
+
+void AppModel::pauseRecording()
+{
+    const qsizetype index = currentSessionIndex();
+    if (!isCapturing_ || index < 0)
+        return;
+    audioCapture_->isPaused = true;
+    audioCapture_->pendingPausePadding = true;
+    systemAudioCapture_->pause();
+
+    QList<CallSession> sessions = callSessions_;
+    sessions[index].status = CallSession::Status::paused();
+    setCallSessions(sessions);
+    sessions[index].pausedAt = now();
+    setCallSessions(sessions);
+    if (const auto marker = timelineMarker(sessions[index])) {
+        sessions[index].pauseMarkers.append(*marker);
+        setCallSessions(sessions);
+    }
+}
+
+void AppModel::resumeRecording()
+{
+    const qsizetype index = currentSessionIndex();
+    if (index < 0)
+        return;
+    const CallSession& current = callSessions_[index];
+    if (current.status != CallSession::Status::paused() || !current.pausedAt)
+        return;
+    audioCapture_->isPaused = false;
+    systemAudioCapture_->resume();
+
+    QList<CallSession> sessions = callSessions_;
+    sessions[index].totalPausedDuration += now() - *sessions[index].pausedAt;
+    setCallSessions(sessions);
+    sessions[index].pausedAt.reset();
+    setCallSessions(sessions);
+    sessions[index].status = CallSession::Status::recording();
+    setCallSessions(sessions);
+}
+
+void AppModel::switchMicDevice(const std::optional<QString>& uid)
+{
+    const qsizetype index = currentSessionIndex();
+    if (!isCapturing_ || index < 0)
+        return;
+    if (const auto marker = timelineMarker(callSessions_[index])) {
+        QList<CallSession> sessions = callSessions_;
+        sessions[index].deviceSwitchMarkers.append(*marker);
+        setCallSessions(sessions);
+    }
+    try {
+        audioCapture_->switchInputDevice(uid);
+    } catch (const std::exception& error) {
+        setCaptureError(QString::fromUtf8(micSwitchFailedPrefix) + describe(error));
+        return;
+    }
+    setSelectedInputDeviceUID(uid);
+}
+
+void AppModel::processRecording()
+{
+    if (isCaptureStarting_) {
+        deferredStop_ = DeferredStop::process;
+        return;
+    }
+    if (!isCapturing_)
+        return;
+    audioCapture_->stop();
+    systemAudioCapture_->stop();
+    liveTranscriber_->reset();
+    liveTranscriberYou_->reset();
+    setLiveAutoAnswers({});
+    setIsCapturing(false);
+    finishCurrentSession();
+}
+
+void AppModel::finishCurrentSession()
+{
+    const qsizetype index = currentSessionIndex();
+    if (index < 0)
+        return;
+    currentSessionID_.reset();
+    CallSession session = callSessions_[index];
+
+    if (const auto startedAt = audioCapture_->recordingStartedAt())
+        session.youStartedAt = Json::fromDateTime(*startedAt);
+    else
+        session.youStartedAt.reset();
+    if (const auto startedAt = systemAudioCapture_->recordingStartedAt())
+        session.themStartedAt = Json::fromDateTime(*startedAt);
+    else
+        session.themStartedAt.reset();
+
+    const double mic = talkRatioTracker_->micSeconds();
+    const double system = talkRatioTracker_->systemSeconds();
+    if (mic + system > 0)
+        session.finalTalkFraction = mic / (mic + system);
+    else
+        session.finalTalkFraction.reset();
+
+    const std::optional<QString> defaultLanguage =
+        CallLanguages::selected() == QStringList{QStringLiteral("en")}
+            ? std::optional<QString>(QStringLiteral("en"))
+            : std::nullopt;
+    session.youLanguage =
+        liveTranscriberYou_->language() ? liveTranscriberYou_->language() : defaultLanguage;
+    session.themLanguage =
+        liveTranscriber_->language() ? liveTranscriber_->language() : defaultLanguage;
+
+    session.notes = liveNotes_;
+    session.title = liveTitle_;
+    setLiveNotes({});
+    setLiveTitle({});
+
+    QList<CallSession> sessions = callSessions_;
+    sessions[index] = session;
+    setCallSessions(sessions);
+    postCallProcessor_->enqueue(session);
+}
+
+void AppModel::discardRecording()
+{
+    if (isCaptureStarting_) {
+        deferredStop_ = DeferredStop::discard;
+        return;
+    }
+    if (!isCapturing_ || !currentSessionID_)
+        return;
+    audioCapture_->stop();
+    systemAudioCapture_->stop();
+    liveTranscriber_->reset();
+    liveTranscriberYou_->reset();
+    setLiveAutoAnswers({});
+    setIsCapturing(false);
+    const QUuid id = *std::exchange(currentSessionID_, std::nullopt);
+
+    const qsizetype index = sessionIndex(id);
+    if (index >= 0) {
+        QList<CallSession> sessions = callSessions_;
+        const QUrl folder = sessions.takeAt(index).sessionDirectory;
+        setCallSessions(sessions);
+        SessionRecordingStore::deleteSessionDirectory(folder);
+    }
+    setLiveNotes({});
+    setLiveTitle({});
+    setPendingAccountID(std::nullopt);
+    setPendingContactID(std::nullopt);
+}
+
+void AppModel::tagSession(const QUuid& sessionID, const std::optional<QUuid>& accountID,
+                          const std::optional<QUuid>& contactID)
+{
+    const qsizetype index = sessionIndex(sessionID);
+    if (index < 0)
+        return;
+    QList<CallSession> sessions = callSessions_;
+    sessions[index].accountID = accountID;
+    setCallSessions(sessions);
+    sessions[index].contactID = contactID;
+    setCallSessions(sessions);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Levels and devices
+
+void AppModel::handleMicLevel(float rms, double duration, bool isRealSpeech)
+{
+    if (micTestRunning_) {
+        if (isRealSpeech)
+            assign(micTestHeardSpeech_, true, &AppModel::micTestHeardSpeechChanged);
+        if (rms > 0) {
+            micTestSawSignal_ = true;
+            assign(micTestSilent_, false, &AppModel::micTestSilentChanged);
+        }
+        updateMicMeter(rms);
+        return;
+    }
+    talkRatioTracker_->recordMic(duration, isRealSpeech);
+    updateMicMeter(rms);
+    trackMicSilence(rms, duration);
+}
+
+void AppModel::updateMicMeter(float rms)
+{
+    const float target = std::min(rms / meterFullScale, 1.0f);
+    if (currentMicLevel_ < target)
+        setCurrentMicLevel(target);
+    else
+        setCurrentMicLevel(meterFall * target + (1.0f - meterFall) * currentMicLevel_);
+}
+
+void AppModel::trackMicSilence(float rms, double duration)
+{
+    const qsizetype index = currentSessionIndex();
+    const bool paused = index >= 0 && callSessions_[index].status == CallSession::Status::paused();
+    if (!isCapturing_ || paused) {
+        micSilentSeconds_ = 0.0;
+        setMicSendingSilence(false);
+        return;
+    }
+    if (rms >= nearSilence) {
+        micSilentSeconds_ = 0.0;
+        setMicSendingSilence(false);
+        return;
+    }
+    micSilentSeconds_ += duration;
+    if (micSilentSeconds_ >= nearSilenceSeconds)
+        setMicSendingSilence(true);
+}
+
+void AppModel::handleSystemLevel(float rms)
+{
+    if (callAudioTestRunning_)
+        callAudioTestPeak_ = std::max(callAudioTestPeak_, rms);
+    if (rms >= systemAudioHeard && isCapturing_ && !callAudioConfirmed_)
+        setCallAudioConfirmed(true);
+}
+
+void AppModel::applyTalkTimes()
+{
+    const double mic = talkRatioTracker_->micSeconds();
+    const double system = talkRatioTracker_->systemSeconds();
+    setMicTalkFraction(mic + system > 0 ? mic / (mic + system) : 0.5);
+}
+
+void AppModel::refreshInputDevices()
+{
+    assign(availableInputDevices_, AudioInputDevice::availableDevices(),
+           &AppModel::availableInputDevicesChanged);
+    if (selectedInputDeviceUID_ &&
+        std::none_of(
+            availableInputDevices_.begin(), availableInputDevices_.end(),
+            [&](const AudioInputDevice& device) { return device.uid == *selectedInputDeviceUID_; }))
+        setSelectedInputDeviceUID(std::nullopt);
+}
+
+void AppModel::refreshOutputDevices()
+{
+    assign(availableOutputDevices_, AudioOutputDevice::availableDevices(),
+           &AppModel::availableOutputDevicesChanged);
+    const std::optional<QString> defaultUID = AudioOutputDevice::currentDefaultDeviceUID();
+    const auto listed = [&](const QString& uid) {
+        return std::any_of(availableOutputDevices_.begin(), availableOutputDevices_.end(),
+                           [&](const AudioOutputDevice& device) { return device.uid == uid; });
+    };
+    if (selectedOutputDeviceUID_) {
+        // A vanished output is forgotten now; the default is adopted at the next refresh.
+        if (!listed(*selectedOutputDeviceUID_))
+            setSelectedOutputDeviceUID(std::nullopt);
+        return;
+    }
+    if (defaultUID && listed(*defaultUID))
+        setSelectedOutputDeviceUID(defaultUID);
+}
+
+void AppModel::switchOutputDevice(const std::optional<QString>& uid)
+{
+    if (!uid) {
+        setSelectedOutputDeviceUID(std::nullopt);
+        return;
+    }
+    const bool switched = AudioOutputDevice::resolveDeviceID(*uid).has_value() &&
+                          services_.setDefaultOutput && services_.setDefaultOutput(*uid);
+    if (!switched) {
+        setCaptureError(QString::fromUtf8(outputSwitchFailedMessage));
+        return;
+    }
+    setSelectedOutputDeviceUID(uid);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Published state
+
+void AppModel::setServersReady(bool value)
+{
+    assign(serversReady_, value, &AppModel::serversReadyChanged);
+}
+
+void AppModel::setServerError(const std::optional<QString>& message)
+{
+    assign(serverError_, message, &AppModel::serverErrorChanged);
+}
+
+void AppModel::setConsentGiven(bool value)
+{
+    assign(consentGiven_, value, &AppModel::consentGivenChanged);
+}
+
+void AppModel::setUpdateRequiredBlock(bool value)
+{
+    assign(updateRequiredBlock_, value, &AppModel::updateRequiredBlockChanged);
+}
+
+void AppModel::setUpdatedTermsPending(bool value)
+{
+    assign(updatedTermsPending_, value, &AppModel::updatedTermsPendingChanged);
+}
+
+void AppModel::setSummaryOnlyMode(bool value)
+{
+    // Written on every assignment.
+    Preferences::setBool(QLatin1String(summaryOnlyModeKey), value);
+    assign(summaryOnlyMode_, value, &AppModel::summaryOnlyModeChanged);
+}
+
+void AppModel::setIsCapturing(bool value)
+{
+    const bool old = isCapturing_;
+    if (assign(isCapturing_, value, &AppModel::isCapturingChanged))
+        Q_EMIT importWaitingForCallChanged();
+    // The observer runs on every assignment, also when the value stays.
+    onIsCapturingAssigned(old, value);
+}
+
+void AppModel::setIsCaptureStarting(bool value)
+{
+    assign(isCaptureStarting_, value, &AppModel::isCaptureStartingChanged);
+}
+
+void AppModel::setCaptureError(const std::optional<QString>& message)
+{
+    assign(captureError_, message, &AppModel::captureErrorChanged);
+}
+
+void AppModel::setMicSeemsQuiet(bool value)
+{
+    assign(micSeemsQuiet_, value, &AppModel::micSeemsQuietChanged);
+}
+
+void AppModel::setCurrentMicLevel(float value)
+{
+    assign(currentMicLevel_, value, &AppModel::currentMicLevelChanged);
+}
+
+void AppModel::setMicSendingSilence(bool value)
+{
+    assign(micSendingSilence_, value, &AppModel::micSendingSilenceChanged);
+}
+
+void AppModel::setSelectedInputDeviceUID(const std::optional<QString>& uid)
+{
+    assign(selectedInputDeviceUID_, uid, &AppModel::selectedInputDeviceUIDChanged);
+}
+
+void AppModel::setSelectedOutputDeviceUID(const std::optional<QString>& uid)
+{
+    assign(selectedOutputDeviceUID_, uid, &AppModel::selectedOutputDeviceUIDChanged);
+}
+
+void AppModel::setLiveNotes(const QString& value)
+{
+    assign(liveNotes_, value, &AppModel::liveNotesChanged);
+}
+
+void AppModel::setLiveTitle(const QString& value)
+{
+    assign(liveTitle_, value, &AppModel::liveTitleChanged);
+}
+
+void AppModel::setPendingAccountID(const std::optional<QUuid>& id)
+{
+    assign(pendingAccountID_, id, &AppModel::pendingAccountIDChanged);
+}
+
+void AppModel::setPendingContactID(const std::optional<QUuid>& id)
+{
+    assign(pendingContactID_, id, &AppModel::pendingContactIDChanged);
+}
+
+void AppModel::setCallAudioConfirmed(bool value)
+{
+    // Written on every assignment.
+    Preferences::setBool(QLatin1String(callAudioConfirmedKey), value);
+    assign(callAudioConfirmed_, value, &AppModel::callAudioConfirmedChanged);
+}
+
+void AppModel::setMicTalkFraction(double value)
+{
+    assign(micTalkFraction_, value, &AppModel::micTalkFractionChanged);
+}
+
+void AppModel::setTalkRatioReady(bool value)
+{
+    assign(talkRatioReady_, value, &AppModel::talkRatioReadyChanged);
+}
+
+void AppModel::setCallSessions(const QList<CallSession>& sessions)
+{
+    // Published, then saved, on every assignment: this is how a meeting change reaches the disk.
+    Q_ASSERT(QThread::currentThread() == thread());
+    callSessions_ = sessions;
+    Q_EMIT callSessionsChanged();
+    MeetingStore::sync(callSessions_);
+}
+
+void AppModel::setDocumentText(const QString& value)
+{
+    assign(documentText_, value, &AppModel::documentTextChanged);
+}
+
+void AppModel::setDocumentName(const QString& value)
+{
+    assign(documentName_, value, &AppModel::documentNameChanged);
+}
+
+void AppModel::setDocumentUploadError(const std::optional<QString>& message)
+{
+    assign(documentUploadError_, message, &AppModel::documentUploadErrorChanged);
+}
+
+void AppModel::setRemindersError(const std::optional<QString>& message)
+{
+    assign(remindersError_, message, &AppModel::remindersErrorChanged);
+}
+
+void AppModel::setCalendarAccessGranted(bool value)
+{
+    assign(calendarAccessGranted_, value, &AppModel::calendarAccessGrantedChanged);
+}
+
+void AppModel::setCalendarError(const std::optional<QString>& message)
+{
+    assign(calendarError_, message, &AppModel::calendarErrorChanged);
+}
+
+void AppModel::setLiveAutoAnswers(const QList<LiveAutoAnswer>& answers)
+{
+    assign(liveAutoAnswers_, answers, &AppModel::liveAutoAnswersChanged);
+}
+
+void AppModel::setSalesPackEnabled(bool value)
+{
+    // Written on every assignment.
+    Preferences::setBool(QLatin1String(SalesPack::enabledKey), value);
+    assign(salesPackEnabled_, value, &AppModel::salesPackEnabledChanged);
+}
+
+void AppModel::setImportTotal(int value)
+{
+    if (assign(importTotal_, value, &AppModel::importTotalChanged))
+        Q_EMIT importWaitingForCallChanged();
+}
+
+void AppModel::setImportDone(int value)
+{
+    if (assign(importDone_, value, &AppModel::importDoneChanged))
+        Q_EMIT importWaitingForCallChanged();
+}
+
+void AppModel::setImportPaused(bool value)
+{
+    assign(importPaused_, value, &AppModel::importPausedChanged);
+}
+
+} // namespace quillmere

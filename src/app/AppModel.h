@@ -1,0 +1,434 @@
+#pragma once
+
+#include "app/AppServices.h"
+#include "app/CallAudioTestResult.h"
+#include "app/LiveAutoAnswer.h"
+#include "audio/AudioInputDevice.h"
+#include "audio/AudioOutputDevice.h"
+#include "knowledge/ConnectedFolder.h"
+#include "knowledge/KBDocument.h"
+#include "records/CallSession.h"
+#include "runtime/BundledRuntime.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+
+#include <memory>
+#include <optional>
+
+namespace quillmere {
+
+class AccountStore;
+class AudioCapture;
+class LevelMonitor;
+class LiveTranscriber;
+class LiveWhisperClient;
+class LiveWhisperServer;
+class ModelDownloader;
+class OnDemandModelServer;
+class PostCallProcessor;
+class SystemAudioCapture;
+class TalkRatioTracker;
+class TerminationSignals;
+
+// The one application model: owns the long-lived services (captures, transcribers, model
+// servers, downloader, post-call queue, accounts) and publishes everything the screens show.
+// It lives on the main thread from before the first window until the process ends; every
+// property changes there only. A setter emits its NOTIFY signal on a real change; the side
+// effects of `callSessions` (save), the preference-backed switches (write) and `isCapturing`
+// (observer) run on every assignment.
+//
+// Optional values are std::optional in C++; they have a NOTIFY signal but no Q_PROPERTY.
+class AppModel final : public QObject
+{
+    Q_OBJECT
+    // Start-up and servers
+    Q_PROPERTY(bool serversReady READ serversReady NOTIFY serversReadyChanged)
+    // Recording
+    Q_PROPERTY(bool consentGiven READ consentGiven WRITE setConsentGiven NOTIFY consentGivenChanged)
+    Q_PROPERTY(bool updateRequiredBlock READ updateRequiredBlock WRITE setUpdateRequiredBlock NOTIFY
+                   updateRequiredBlockChanged)
+    Q_PROPERTY(bool updatedTermsPending READ updatedTermsPending WRITE setUpdatedTermsPending NOTIFY
+                   updatedTermsPendingChanged)
+    Q_PROPERTY(bool summaryOnlyMode READ summaryOnlyMode WRITE setSummaryOnlyMode NOTIFY
+                   summaryOnlyModeChanged)
+    Q_PROPERTY(bool isCapturing READ isCapturing NOTIFY isCapturingChanged)
+    Q_PROPERTY(bool isCaptureStarting READ isCaptureStarting NOTIFY isCaptureStartingChanged)
+    Q_PROPERTY(QString liveNotes READ liveNotes WRITE setLiveNotes NOTIFY liveNotesChanged)
+    Q_PROPERTY(QString liveTitle READ liveTitle WRITE setLiveTitle NOTIFY liveTitleChanged)
+    Q_PROPERTY(QList<quillmere::CallSession> callSessions READ callSessions WRITE setCallSessions
+                   NOTIFY callSessionsChanged)
+    Q_PROPERTY(QList<quillmere::LiveAutoAnswer> liveAutoAnswers READ liveAutoAnswers WRITE
+                   setLiveAutoAnswers NOTIFY liveAutoAnswersChanged)
+    // Levels and devices
+    Q_PROPERTY(bool micSeemsQuiet READ micSeemsQuiet NOTIFY micSeemsQuietChanged)
+    Q_PROPERTY(float currentMicLevel READ currentMicLevel NOTIFY currentMicLevelChanged)
+    Q_PROPERTY(bool micSendingSilence READ micSendingSilence NOTIFY micSendingSilenceChanged)
+    Q_PROPERTY(QList<quillmere::AudioInputDevice> availableInputDevices READ availableInputDevices
+                   NOTIFY availableInputDevicesChanged)
+    Q_PROPERTY(QList<quillmere::AudioOutputDevice> availableOutputDevices READ
+                   availableOutputDevices NOTIFY availableOutputDevicesChanged)
+    Q_PROPERTY(bool callAudioConfirmed READ callAudioConfirmed NOTIFY callAudioConfirmedChanged)
+    Q_PROPERTY(double micTalkFraction READ micTalkFraction NOTIFY micTalkFractionChanged)
+    Q_PROPERTY(bool talkRatioReady READ talkRatioReady NOTIFY talkRatioReadyChanged)
+    // Knowledge base
+    Q_PROPERTY(
+        QString documentText READ documentText WRITE setDocumentText NOTIFY documentTextChanged)
+    Q_PROPERTY(
+        QString documentName READ documentName WRITE setDocumentName NOTIFY documentNameChanged)
+    Q_PROPERTY(QList<quillmere::KBDocument> knowledgeBaseDocuments READ knowledgeBaseDocuments
+                   NOTIFY knowledgeBaseDocumentsChanged)
+    Q_PROPERTY(QStringList processingDocumentNames READ processingDocumentNames NOTIFY
+                   processingDocumentNamesChanged)
+    Q_PROPERTY(bool isIngesting READ isIngesting NOTIFY isIngestingChanged)
+    Q_PROPERTY(QList<quillmere::ConnectedFolder> connectedFolders READ connectedFolders NOTIFY
+                   connectedFoldersChanged)
+    Q_PROPERTY(
+        int folderFilesDownloading READ folderFilesDownloading NOTIFY folderFilesDownloadingChanged)
+    Q_PROPERTY(int importTotal READ importTotal NOTIFY importTotalChanged)
+    Q_PROPERTY(int importDone READ importDone NOTIFY importDoneChanged)
+    Q_PROPERTY(bool importPaused READ importPaused WRITE setImportPaused NOTIFY importPausedChanged)
+    Q_PROPERTY(
+        bool importWaitingForCall READ importWaitingForCall NOTIFY importWaitingForCallChanged)
+    // Calendar, audio tests, sales pack
+    Q_PROPERTY(
+        bool calendarAccessGranted READ calendarAccessGranted NOTIFY calendarAccessGrantedChanged)
+    Q_PROPERTY(bool micTestRunning READ micTestRunning NOTIFY micTestRunningChanged)
+    Q_PROPERTY(bool micTestHeardSpeech READ micTestHeardSpeech NOTIFY micTestHeardSpeechChanged)
+    Q_PROPERTY(bool micTestSilent READ micTestSilent NOTIFY micTestSilentChanged)
+    Q_PROPERTY(quillmere::CallAudioTestResult callAudioTestResult READ callAudioTestResult NOTIFY
+                   callAudioTestResultChanged)
+    Q_PROPERTY(bool salesPackEnabled READ salesPackEnabled WRITE setSalesPackEnabled NOTIFY
+                   salesPackEnabledChanged)
+    Q_PROPERTY(
+        QSet<QUuid> dealNotesInProgress READ dealNotesInProgress NOTIFY dealNotesInProgressChanged)
+
+public:
+    // Texts of this Part's messages, shown in captureError.
+    static constexpr char micStartFailedPrefix[] = "Couldn't start mic capture: ";
+    static constexpr char systemAudioStartFailedPrefix[] = "Couldn't start system-audio capture: ";
+    static constexpr char micSwitchFailedPrefix[] = "Couldn't switch microphone: ";
+    static constexpr char deviceFallbackMessage[] =
+        "Your mic switch didn't take, so recording automatically fell back to your system "
+        "default microphone.";
+    static constexpr char micLostMessage[] =
+        "Lost microphone input after switching devices, and automatic recovery couldn't restore "
+        "it. The rest of this call may be missing your audio. Check your microphone.";
+    static constexpr char outputSwitchFailedMessage[] = "Couldn't switch audio output.";
+
+    // Preference keys of the switches the model keeps.
+    static constexpr char summaryOnlyModeKey[] = "summaryOnlyMode";
+    static constexpr char callAudioConfirmedKey[] = "com.quillmere.callAudioConfirmed";
+
+    // Runs the whole start-up: loads the meetings, sweeps the recording folders, builds and
+    // wires every service without starting any server, capture or download. Throws
+    // AppPathsError, before anything on disk is touched, when the data folder cannot be had.
+    explicit AppModel(AppServices services = AppServices::production(), QObject* parent = nullptr);
+    ~AppModel() override;
+
+    // The loopback port of a server role for a user: the base below uid 501, else blocks of
+    // 20 ports for 40 users.
+    static int modelPort(int basePort, quint32 uid);
+    // Deletes the shared HTTP cache files a previous version may have left.
+    static void disableHTTPCache();
+
+    // Call lifecycle.
+    void prepareNewMeeting();
+    void startRecording();
+    void pauseRecording();
+    void resumeRecording();
+    void switchMicDevice(const std::optional<QString>& uid);
+    // Stop and hand the meeting to the post-call queue / stop and throw it away. Asked while the
+    // capture is still starting, either is carried out as soon as the start settles.
+    void processRecording();
+    void discardRecording();
+    // Sets (or clears) a meeting's account and person; an unknown meeting changes nothing.
+    void tagSession(const QUuid& sessionID, const std::optional<QUuid>& accountID,
+                    const std::optional<QUuid>& contactID);
+
+    // Devices.
+    void refreshInputDevices();
+    void refreshOutputDevices();
+    void switchOutputDevice(const std::optional<QString>& uid);
+
+    // Published state.
+    bool serversReady() const { return serversReady_; }
+    const std::optional<QString>& serverError() const { return serverError_; }
+    bool consentGiven() const { return consentGiven_; }
+    void setConsentGiven(bool value);
+    bool updateRequiredBlock() const { return updateRequiredBlock_; }
+    void setUpdateRequiredBlock(bool value);
+    bool updatedTermsPending() const { return updatedTermsPending_; }
+    void setUpdatedTermsPending(bool value);
+    bool summaryOnlyMode() const { return summaryOnlyMode_; }
+    void setSummaryOnlyMode(bool value);
+    bool isCapturing() const { return isCapturing_; }
+    bool isCaptureStarting() const { return isCaptureStarting_; }
+    const std::optional<QString>& captureError() const { return captureError_; }
+    bool micSeemsQuiet() const { return micSeemsQuiet_; }
+    float currentMicLevel() const { return currentMicLevel_; }
+    bool micSendingSilence() const { return micSendingSilence_; }
+    const QList<AudioInputDevice>& availableInputDevices() const { return availableInputDevices_; }
+    const std::optional<QString>& selectedInputDeviceUID() const { return selectedInputDeviceUID_; }
+    void setSelectedInputDeviceUID(const std::optional<QString>& uid);
+    const QList<AudioOutputDevice>& availableOutputDevices() const
+    {
+        return availableOutputDevices_;
+    }
+    const std::optional<QString>& selectedOutputDeviceUID() const
+    {
+        return selectedOutputDeviceUID_;
+    }
+    void setSelectedOutputDeviceUID(const std::optional<QString>& uid);
+    const QString& liveNotes() const { return liveNotes_; }
+    void setLiveNotes(const QString& value);
+    const QString& liveTitle() const { return liveTitle_; }
+    void setLiveTitle(const QString& value);
+    const std::optional<QUuid>& pendingAccountID() const { return pendingAccountID_; }
+    void setPendingAccountID(const std::optional<QUuid>& id);
+    const std::optional<QUuid>& pendingContactID() const { return pendingContactID_; }
+    void setPendingContactID(const std::optional<QUuid>& id);
+    bool callAudioConfirmed() const { return callAudioConfirmed_; }
+    double micTalkFraction() const { return micTalkFraction_; }
+    bool talkRatioReady() const { return talkRatioReady_; }
+    const QList<CallSession>& callSessions() const { return callSessions_; }
+    // Publishes the list, then saves it (meetings still being captured are not written).
+    void setCallSessions(const QList<CallSession>& sessions);
+    const QString& documentText() const { return documentText_; }
+    void setDocumentText(const QString& value);
+    const QString& documentName() const { return documentName_; }
+    void setDocumentName(const QString& value);
+    const QList<KBDocument>& knowledgeBaseDocuments() const { return knowledgeBaseDocuments_; }
+    const QStringList& processingDocumentNames() const { return processingDocumentNames_; }
+    bool isIngesting() const { return isIngesting_; }
+    const std::optional<QString>& documentUploadError() const { return documentUploadError_; }
+    void setDocumentUploadError(const std::optional<QString>& message);
+    const std::optional<QString>& remindersError() const { return remindersError_; }
+    bool calendarAccessGranted() const { return calendarAccessGranted_; }
+    const std::optional<QString>& calendarError() const { return calendarError_; }
+    const QList<LiveAutoAnswer>& liveAutoAnswers() const { return liveAutoAnswers_; }
+    void setLiveAutoAnswers(const QList<LiveAutoAnswer>& answers);
+    bool micTestRunning() const { return micTestRunning_; }
+    bool micTestHeardSpeech() const { return micTestHeardSpeech_; }
+    bool micTestSilent() const { return micTestSilent_; }
+    const CallAudioTestResult& callAudioTestResult() const { return callAudioTestResult_; }
+    bool salesPackEnabled() const { return salesPackEnabled_; }
+    void setSalesPackEnabled(bool value);
+    const QSet<QUuid>& dealNotesInProgress() const { return dealNotesInProgress_; }
+    const QList<ConnectedFolder>& connectedFolders() const { return connectedFolders_; }
+    int folderFilesDownloading() const { return folderFilesDownloading_; }
+    int importTotal() const { return importTotal_; }
+    int importDone() const { return importDone_; }
+    bool importPaused() const { return importPaused_; }
+    void setImportPaused(bool value);
+    // Imports wait while a call is recorded.
+    bool importWaitingForCall() const { return isCapturing_ && importDone_ < importTotal_; }
+
+    // The services, for the screens that use one directly and for tests.
+    AccountStore& accountStore() const { return *accountStore_; }
+    AudioCapture& audioCapture() const { return *audioCapture_; }
+    SystemAudioCapture& systemAudioCapture() const { return *systemAudioCapture_; }
+    TalkRatioTracker& talkRatioTracker() const { return *talkRatioTracker_; }
+    PostCallProcessor& postCallProcessor() const { return *postCallProcessor_; }
+    LiveWhisperServer& liveWhisperServer() const { return *liveWhisperServer_; }
+    LiveTranscriber& liveTranscriber() const { return *liveTranscriber_; }
+    LiveTranscriber& liveTranscriberYou() const { return *liveTranscriberYou_; }
+    OnDemandModelServer& answerModel() const { return *answerModel_; }
+    OnDemandModelServer* rerankModel() const { return rerankModel_.get(); }
+    OnDemandModelServer* embedServer() const { return embedServer_.get(); }
+    ModelDownloader& modelDownloader() const { return *modelDownloader_; }
+    const QString& modelsDir() const { return modelsDir_; }
+    const BundledRuntime::AnswerModelChoice& answerModelChoice() const
+    {
+        return answerModelChoice_;
+    }
+    std::optional<QUuid> currentSessionID() const { return currentSessionID_; }
+
+Q_SIGNALS:
+    void serversReadyChanged();
+    void serverErrorChanged();
+    void consentGivenChanged();
+    void updateRequiredBlockChanged();
+    void updatedTermsPendingChanged();
+    void summaryOnlyModeChanged();
+    void isCapturingChanged();
+    void isCaptureStartingChanged();
+    void captureErrorChanged();
+    void micSeemsQuietChanged();
+    void currentMicLevelChanged();
+    void micSendingSilenceChanged();
+    void availableInputDevicesChanged();
+    void selectedInputDeviceUIDChanged();
+    void availableOutputDevicesChanged();
+    void selectedOutputDeviceUIDChanged();
+    void liveNotesChanged();
+    void liveTitleChanged();
+    void pendingAccountIDChanged();
+    void pendingContactIDChanged();
+    void callAudioConfirmedChanged();
+    void micTalkFractionChanged();
+    void talkRatioReadyChanged();
+    void callSessionsChanged();
+    void documentTextChanged();
+    void documentNameChanged();
+    void knowledgeBaseDocumentsChanged();
+    void processingDocumentNamesChanged();
+    void isIngestingChanged();
+    void documentUploadErrorChanged();
+    void remindersErrorChanged();
+    void calendarAccessGrantedChanged();
+    void calendarErrorChanged();
+    void liveAutoAnswersChanged();
+    void micTestRunningChanged();
+    void micTestHeardSpeechChanged();
+    void micTestSilentChanged();
+    void callAudioTestResultChanged();
+    void salesPackEnabledChanged();
+    void dealNotesInProgressChanged();
+    void connectedFoldersChanged();
+    void folderFilesDownloadingChanged();
+    void importTotalChanged();
+    void importDoneChanged();
+    void importPausedChanged();
+    void importWaitingForCallChanged();
+
+private:
+    enum class DeferredStop { none, process, discard };
+
+    // Start-up steps.
+    void sweepOrphanedRecordings();
+    void buildServers();
+    void wireCallbacks();
+    void loadMeetings();
+    void addKeptRecordings();
+    void observeTermination();
+
+    // Call lifecycle.
+    QCoro::Task<void> startSystemAudio(QUuid sessionID, QString themPath);
+    void carryOutDeferredStop();
+    void stopLiveWhisperServer();
+    void onIsCapturingAssigned(bool old, bool now);
+    void finishCurrentSession();
+    // The index of the meeting being recorded, or -1.
+    qsizetype currentSessionIndex() const;
+    qsizetype sessionIndex(const QUuid& id) const;
+    // Where the recording is now, earlier pauses left out; none before the microphone started.
+    std::optional<double> timelineMarker(const CallSession& session) const;
+    double now() const;
+
+    // Capture reports, on the main thread.
+    void handleMicLevel(float rms, double duration, bool isRealSpeech);
+    void updateMicMeter(float rms);
+    void trackMicSilence(float rms, double duration);
+    void handleSystemLevel(float rms);
+    void handleSessionUpdate(const CallSession& session);
+    void applyTalkTimes();
+
+    // Termination: stops the model servers, the auxiliary programs and the live whisper-server.
+    Q_SLOT void applicationWillTerminate();
+
+    // Assignments of published state.
+    template <typename T, typename Signal> bool assign(T& member, const T& value, Signal changed);
+    void setServersReady(bool value);
+    void setServerError(const std::optional<QString>& message);
+    void setIsCapturing(bool value);
+    void setIsCaptureStarting(bool value);
+    void setCaptureError(const std::optional<QString>& message);
+    void setMicSeemsQuiet(bool value);
+    void setCurrentMicLevel(float value);
+    void setMicSendingSilence(bool value);
+    void setCallAudioConfirmed(bool value);
+    void setMicTalkFraction(double value);
+    void setTalkRatioReady(bool value);
+    void setRemindersError(const std::optional<QString>& message);
+    void setCalendarAccessGranted(bool value);
+    void setCalendarError(const std::optional<QString>& message);
+    void setImportTotal(int value);
+    void setImportDone(int value);
+
+    AppServices services_;
+
+    // Published state.
+    bool serversReady_ = false;
+    std::optional<QString> serverError_;
+    bool consentGiven_ = false;
+    bool updateRequiredBlock_ = false;
+    bool updatedTermsPending_ = false;
+    bool summaryOnlyMode_ = false;
+    bool isCapturing_ = false;
+    bool isCaptureStarting_ = false;
+    std::optional<QString> captureError_;
+    bool micSeemsQuiet_ = false;
+    float currentMicLevel_ = 0.0f;
+    bool micSendingSilence_ = false;
+    QList<AudioInputDevice> availableInputDevices_;
+    std::optional<QString> selectedInputDeviceUID_;
+    QList<AudioOutputDevice> availableOutputDevices_;
+    std::optional<QString> selectedOutputDeviceUID_;
+    QString liveNotes_;
+    QString liveTitle_;
+    std::optional<QUuid> pendingAccountID_;
+    std::optional<QUuid> pendingContactID_;
+    bool callAudioConfirmed_ = false;
+    double micTalkFraction_ = 0.5;
+    bool talkRatioReady_ = false;
+    QList<CallSession> callSessions_;
+    QString documentText_;
+    QString documentName_;
+    QList<KBDocument> knowledgeBaseDocuments_;
+    QStringList processingDocumentNames_;
+    bool isIngesting_ = false;
+    std::optional<QString> documentUploadError_;
+    std::optional<QString> remindersError_;
+    bool calendarAccessGranted_ = false;
+    std::optional<QString> calendarError_;
+    QList<LiveAutoAnswer> liveAutoAnswers_;
+    bool micTestRunning_ = false;
+    bool micTestHeardSpeech_ = false;
+    bool micTestSilent_ = false;
+    CallAudioTestResult callAudioTestResult_;
+    bool salesPackEnabled_ = false;
+    QSet<QUuid> dealNotesInProgress_;
+    QList<ConnectedFolder> connectedFolders_;
+    int folderFilesDownloading_ = 0;
+    int importTotal_ = 0;
+    int importDone_ = 0;
+    bool importPaused_ = false;
+
+    // Private state.
+    double micSilentSeconds_ = 0.0;
+    std::optional<QUuid> currentSessionID_;
+    DeferredStop deferredStop_ = DeferredStop::none;
+    bool callAudioTestRunning_ = false;
+    float callAudioTestPeak_ = 0.0f;
+    bool micTestSawSignal_ = false;
+    QString modelsDir_;
+    QString whisperModelPath_;
+    QString whisperFallbackModelPath_;
+    BundledRuntime::AnswerModelChoice answerModelChoice_;
+
+    // Services, in the order they are built. Declared so that the captures, which call back
+    // into the rest from their own threads, go first when the model is destroyed.
+    std::unique_ptr<LevelMonitor> systemLevelMonitor_;
+    std::unique_ptr<AccountStore> accountStore_;
+    std::unique_ptr<OnDemandModelServer> answerModel_;
+    std::unique_ptr<OnDemandModelServer> rerankModel_;
+    std::unique_ptr<OnDemandModelServer> embedServer_;
+    std::unique_ptr<ModelDownloader> modelDownloader_;
+    std::unique_ptr<PostCallProcessor> postCallProcessor_;
+    std::unique_ptr<LiveWhisperServer> liveWhisperServer_;
+    std::unique_ptr<LiveWhisperClient> liveWhisperClient_;
+    std::unique_ptr<LiveTranscriber> liveTranscriber_;
+    std::unique_ptr<LiveTranscriber> liveTranscriberYou_;
+    std::unique_ptr<TalkRatioTracker> talkRatioTracker_;
+    std::unique_ptr<SystemAudioCapture> systemAudioCapture_;
+    std::unique_ptr<AudioCapture> audioCapture_;
+    std::unique_ptr<TerminationSignals> terminationSignals_;
+};
+
+} // namespace quillmere

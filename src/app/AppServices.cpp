@@ -1,0 +1,71 @@
+#include "app/AppServices.h"
+
+#include "audio/SystemAudioCapture.h"
+#include "platform/PulseLoop.h"
+#include "runtime/BundledRuntime.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <unistd.h>
+
+namespace quillmere {
+
+namespace {
+
+bool setDefaultSink(const QString& uid)
+{
+    try {
+        PulseLoop loop;
+        loop.connect();
+        loop.setDefaultSink(uid);
+        return true;
+    } catch (const PulseError&) {
+        return false;
+    }
+}
+
+// The desktop's handler of a URL (browser, mail program, file manager).
+void openWithDesktop(const QUrl& url)
+{
+    QProcess::startDetached(QStringLiteral("xdg-open"), {url.toString()});
+}
+
+// Asks the file manager to show the item selected; where none implements that, opens its folder.
+void reveal(const QString& path)
+{
+    const QUrl url = QUrl::fromLocalFile(path);
+    auto call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
+                                               QStringLiteral("/org/freedesktop/FileManager1"),
+                                               QStringLiteral("org.freedesktop.FileManager1"),
+                                               QStringLiteral("ShowItems"));
+    call << QStringList{url.toString()} << QString();
+    const auto reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 2000);
+    if (reply.type() != QDBusMessage::ReplyMessage)
+        openWithDesktop(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+}
+
+} // namespace
+
+AppServices AppServices::production()
+{
+    AppServices services;
+    services.now = [] { return QDateTime::currentDateTime(); };
+    services.steadyNow = [] { return std::chrono::steady_clock::now(); };
+    services.userID = ::getuid();
+    services.physicalMemory = BundledRuntime::physicalMemory();
+    services.startSystemAudio = [](SystemAudioCapture& capture, QString path,
+                                   bool onlyThisApp) -> QCoro::Task<void> {
+        co_await capture.start(std::move(path), onlyThisApp);
+    };
+    services.setDefaultOutput = &setDefaultSink;
+    services.openUrl = &openWithDesktop;
+    services.revealInFileManager = &reveal;
+    services.quit = [] { QCoreApplication::quit(); };
+    return services;
+}
+
+} // namespace quillmere

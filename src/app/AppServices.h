@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QString>
+#include <QUrl>
+
+#include <chrono>
+#include <functional>
+
+namespace quillmere {
+
+class SystemAudioCapture;
+
+// What the application model takes from its surroundings: clocks, who and where it runs, and the
+// desktop. production() gives the real ones; tests replace what a test cannot drive for real.
+struct AppServices
+{
+    using SystemAudioStarter =
+        std::function<QCoro::Task<void>(SystemAudioCapture&, QString path, bool onlyThisApp)>;
+
+    // Wall clock: meeting start times, pause lengths and timeline markers.
+    std::function<QDateTime()> now;
+    // Monotonic clock of the system-level freshness.
+    std::function<std::chrono::steady_clock::time_point()> steadyNow;
+    // The user id places the local servers' loopback ports.
+    quint32 userID = 0;
+    quint64 physicalMemory = 0;
+    // The loopback port of a server role (bases 8190 answer, 8191 embedding, 8192 live
+    // whisper-server, 8193 rerank); unset: the per-user port of userID.
+    std::function<int(int basePort)> port;
+    // Starts the system-audio capture of a call.
+    SystemAudioStarter startSystemAudio;
+    // Makes the output `uid` the system default; false when the sound server refused.
+    std::function<bool(const QString& uid)> setDefaultOutput;
+    std::function<void(const QUrl&)> openUrl;
+    // Shows a file or folder in the file manager.
+    std::function<void(const QString& path)> revealInFileManager;
+    // Ends the application; a termination signal (SIGTERM, SIGINT, SIGHUP) ends up here.
+    std::function<void()> quit;
+    bool handleTerminationSignals = true;
+
+    static AppServices production();
+};
+
+} // namespace quillmere

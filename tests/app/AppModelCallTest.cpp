@@ -1,0 +1,397 @@
+// Whole calls through the application model: a private sound server with two pipe microphones
+// and a speaker sink, the stand-in whisper-server for live transcription, and the stand-in
+// post-call programs and answer server that turn the recording into a done meeting.
+
+#include "app/AppModel.h"
+
+#include "app/AppModelTestSupport.h"
+#include "audio/AudioCapture.h"
+#include "audio/SystemAudioCapture.h"
+#include "platform/ProcessInfo.h"
+#include "postcall/PostCallProcessor.h"
+#include "records/CallLanguages.h"
+#include "records/JsonConventions.h"
+#include "runtime/ModelServer.h"
+#include "runtime/OnDemandModelServer.h"
+#include "runtime/SessionRecordingStore.h"
+#include "transcription/LiveWhisperServer.h"
+
+#include "support/Await.h"
+#include "support/PulseTestServer.h"
+#include "support/QtPrinters.h"
+#include "support/StandinRuntime.h"
+#include "support/TestEnvironment.h"
+#include "support/WavFile.h"
+
+#include <QCoroTimer>
+#include <QDir>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+
+using namespace quillmere;
+using namespace std::chrono_literals;
+using test::FifoWriter;
+using test::PulseTestServer;
+using test::touch;
+using test::waitUntil;
+
+namespace {
+
+QString pipeSource(const char* name)
+{
+    return QStringLiteral("load-module module-pipe-source source_name=%1 file=%DIR%/%1.fifo "
+                          "format=float32le rate=48000 channels=1")
+        .arg(QLatin1String(name));
+}
+
+// A tone of `amplitude` in each (start, end) stretch, silence elsewhere.
+std::vector<float> bursts(int rate, double seconds, float amplitude,
+                          const std::vector<std::pair<double, double>>& stretches)
+{
+    std::vector<float> samples(size_t(seconds * rate), 0.0f);
+    for (const auto& [start, end] : stretches) {
+        for (size_t i = size_t(start * rate); i < std::min(samples.size(), size_t(end * rate)); ++i)
+            samples[i] =
+                amplitude * float(std::sin(2 * std::numbers::pi * 440.0 * double(i) / rate));
+    }
+    return samples;
+}
+
+std::vector<float> silence(int rate, double seconds)
+{
+    return std::vector<float>(size_t(seconds * rate), 0.0f);
+}
+
+QStringList folderEntries(const QString& path)
+{
+    return QDir(path).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+}
+
+} // namespace
+
+class AppModelCallTest : public test::AppModelFixture
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        server = new PulseTestServer({
+            QStringLiteral("load-module module-null-sink sink_name=speakers format=float32le "
+                           "rate=16000 channels=1"),
+            pipeSource("mic1"),
+            pipeSource("mic2"),
+            QStringLiteral("set-default-source mic1"),
+            QStringLiteral("set-default-sink speakers"),
+        });
+        ASSERT_TRUE(server->isRunning());
+        ASSERT_TRUE(server->keepBusy("speakers", 16000));
+    }
+    static void TearDownTestSuite()
+    {
+        delete server;
+        server = nullptr;
+    }
+
+    void SetUp() override
+    {
+        AppModelFixture::SetUp();
+        server->makeCurrent();
+        const QString resources = test::installStandins(
+            {"whisper-server", "whisper-cli", "sherpa-onnx-vad", "llama-server"});
+        touch(resources + "/vad/silero_vad.onnx");
+        for (const char* file : {"gemma4-e2b-q4.gguf", "gemma4-e4b-q4.gguf", "whisper-base.en.bin",
+                                 "ggml-large-v3.bin"})
+            touch(AppPaths::path(QStringLiteral("models/") + file), "model\n");
+        CallLanguages::setSelected({"en"});
+    }
+
+    std::unique_ptr<AppModel> makeCallModel(AppServices services)
+    {
+        auto model = makeModel(std::move(services));
+        model->audioCapture().setSwitchCheckDelay(500ms);
+        model->answerModel().setStartTimeout(20);
+        return model;
+    }
+    std::unique_ptr<AppModel> makeCallModel() { return makeCallModel(services()); }
+
+    // Starts a call and waits until both captures run.
+    static void startCall(AppModel& model)
+    {
+        model.startRecording();
+        ASSERT_TRUE(model.isCaptureStarting()) << model.captureError().value_or("").toStdString();
+        ASSERT_TRUE(waitUntil([&] { return model.isCapturing() && !model.isCaptureStarting(); }));
+    }
+
+    static const CallSession* meeting(const AppModel& model, const QUuid& id)
+    {
+        for (const CallSession& session : model.callSessions()) {
+            if (session.id == id)
+                return &session;
+        }
+        return nullptr;
+    }
+
+    static QString fifo(const char* source)
+    {
+        return server->path(QString::fromLatin1(source) + ".fifo");
+    }
+
+    static inline PulseTestServer* server = nullptr;
+};
+
+TEST_F(AppModelCallTest, StartIsRefusedWhileStartingRecordingOrBlocked)
+{
+    auto model = makeCallModel();
+    model->setUpdateRequiredBlock(true);
+    model->startRecording();
+    model->setUpdateRequiredBlock(false);
+    model->setUpdatedTermsPending(true);
+    model->startRecording();
+    model->setUpdatedTermsPending(false);
+    EXPECT_TRUE(model->callSessions().isEmpty());
+    EXPECT_FALSE(model->isCaptureStarting());
+    EXPECT_EQ(model->liveWhisperServer().process(), nullptr);
+
+    model->startRecording();
+    ASSERT_TRUE(model->isCaptureStarting());
+    model->startRecording(); // while starting
+    EXPECT_EQ(model->callSessions().size(), 1);
+    ASSERT_TRUE(waitUntil([&] { return model->isCapturing(); }));
+    model->startRecording(); // while recording
+    EXPECT_EQ(model->callSessions().size(), 1);
+    EXPECT_FALSE(model->captureError());
+    model->discardRecording();
+}
+
+TEST_F(AppModelCallTest, AFailedStartUndoesEverything)
+{
+    auto model = makeCallModel();
+    const QByteArray working = qgetenv("PULSE_SERVER");
+
+    // The microphone cannot start: no meeting, no folder, no live server.
+    qputenv("PULSE_SERVER", "unix:" + QFile::encodeName(test::testRoot()) + "/no-such-server");
+    model->startRecording();
+    EXPECT_FALSE(model->isCaptureStarting());
+    ASSERT_TRUE(model->captureError());
+    EXPECT_TRUE(model->captureError()->startsWith("Couldn't start mic capture: "))
+        << model->captureError()->toStdString();
+    EXPECT_GT(model->captureError()->size(), int(strlen("Couldn't start mic capture: ")));
+    EXPECT_TRUE(model->callSessions().isEmpty());
+    EXPECT_TRUE(folderEntries(SessionRecordingStore::rootDir()).isEmpty());
+    EXPECT_EQ(model->liveWhisperServer().process(), nullptr);
+
+    // The microphone starts, then system audio cannot: everything is rolled back.
+    qputenv("PULSE_SERVER", working);
+    model->startRecording();
+    ASSERT_TRUE(model->isCaptureStarting());
+    EXPECT_FALSE(model->captureError()) << "a new start clears the last message";
+    EXPECT_EQ(model->callSessions().size(), 1);
+    qputenv("PULSE_SERVER", "unix:" + QFile::encodeName(test::testRoot()) + "/no-such-server");
+    ASSERT_TRUE(waitUntil([&] { return !model->isCaptureStarting(); }));
+    qputenv("PULSE_SERVER", working);
+    EXPECT_FALSE(model->isCapturing());
+    ASSERT_TRUE(model->captureError());
+    EXPECT_TRUE(model->captureError()->startsWith("Couldn't start system-audio capture: "))
+        << model->captureError()->toStdString();
+    EXPECT_TRUE(model->callSessions().isEmpty());
+    EXPECT_FALSE(model->currentSessionID());
+    EXPECT_FALSE(model->audioCapture().isRunning());
+    EXPECT_TRUE(folderEntries(SessionRecordingStore::rootDir()).isEmpty());
+    EXPECT_TRUE(folderEntries(MeetingStore::directory()).isEmpty());
+    EXPECT_EQ(model->liveWhisperServer().process(), nullptr);
+}
+
+TEST_F(AppModelCallTest, AWholeCallEndsAsADoneMeeting)
+{
+    auto model = makeCallModel();
+    model->refreshInputDevices();
+    QStringList uids;
+    for (const AudioInputDevice& device : model->availableInputDevices())
+        uids << device.uid;
+    EXPECT_TRUE(uids.contains("mic1") && uids.contains("mic2")) << uids.join(',').toStdString();
+
+    model->setSummaryOnlyMode(true);
+    model->setLiveTitle("Acme renewal");
+    model->setLiveNotes("Ask about seats");
+    const QUuid account = QUuid::createUuid();
+    model->setPendingAccountID(account);
+    QSignalSpy capturing(model.get(), &AppModel::isCapturingChanged);
+    startCall(*model);
+    const QUuid id = *model->currentSessionID();
+    EXPECT_FALSE(model->pendingAccountID());
+    EXPECT_EQ(meeting(*model, id)->accountID, account);
+    EXPECT_EQ(meeting(*model, id)->summaryOnly, true);
+    model->setSummaryOnlyMode(false); // the running call keeps its mode
+    EXPECT_EQ(meeting(*model, id)->status, CallSession::Status::recording());
+    EXPECT_TRUE(model->postCallProcessor().isCallLive());
+    EXPECT_TRUE(model->answerModel().meetingActive());
+    EXPECT_NE(model->liveWhisperServer().process(), nullptr);
+    EXPECT_FALSE(QFile::exists(MeetingStore::directory() + "/" + Json::fromUuid(id) + ".json"))
+        << "a meeting being recorded is not written";
+
+    // Four quiet bursts of speech calibrate the gain at its ceiling: the microphone is too quiet.
+    FifoWriter mic1(fifo("mic1"));
+    QSignalSpy meter(model.get(), &AppModel::currentMicLevelChanged);
+    ASSERT_TRUE(
+        mic1.write(bursts(48000, 3.0, 0.05f, {{0.2, 0.6}, {0.9, 1.3}, {1.6, 2.0}, {2.3, 2.7}})));
+    ASSERT_TRUE(waitUntil([&] { return model->micSeemsQuiet(); }));
+    EXPECT_GT(meter.size(), 0);
+
+    // Fifteen seconds of near-silence raise the warning; sound clears it.
+    ASSERT_TRUE(mic1.write(silence(48000, 15.5)));
+    ASSERT_TRUE(waitUntil([&] { return model->micSendingSilence(); }));
+    ASSERT_TRUE(mic1.write(bursts(48000, 0.5, 0.2f, {{0.0, 0.5}})));
+    ASSERT_TRUE(waitUntil([&] { return !model->micSendingSilence(); }));
+
+    // The other side is heard: call audio is confirmed once, and the preference stored.
+    EXPECT_FALSE(model->callAudioConfirmed());
+    ASSERT_TRUE(server->play("speakers", bursts(16000, 1.0, 0.3f, {{0.0, 1.0}}), 16000));
+    ASSERT_TRUE(waitUntil([&] { return model->callAudioConfirmed(); }));
+    EXPECT_EQ(Preferences::boolValue("com.quillmere.callAudioConfirmed"), true);
+
+    // Pause and resume: a marker, the pause length, and a second of silence in each file.
+    model->pauseRecording();
+    EXPECT_EQ(meeting(*model, id)->status, CallSession::Status::paused());
+    EXPECT_TRUE(meeting(*model, id)->pausedAt);
+    ASSERT_EQ(meeting(*model, id)->pauseMarkers.size(), 1);
+    EXPECT_GT(meeting(*model, id)->pauseMarkers[0], 0.0);
+    EXPECT_TRUE(model->audioCapture().isPaused);
+    QTest::qWait(200);
+    model->resumeRecording();
+    EXPECT_EQ(meeting(*model, id)->status, CallSession::Status::recording());
+    EXPECT_FALSE(meeting(*model, id)->pausedAt);
+    EXPECT_GE(meeting(*model, id)->totalPausedDuration, 0.15);
+    EXPECT_FALSE(model->audioCapture().isPaused);
+
+    // Switching the microphone: a marker and the new selection; audio flows from mic2.
+    model->switchMicDevice(QStringLiteral("mic2"));
+    EXPECT_EQ(model->selectedInputDeviceUID(), QStringLiteral("mic2"));
+    EXPECT_EQ(meeting(*model, id)->deviceSwitchMarkers.size(), 1);
+    FifoWriter mic2(fifo("mic2"));
+    ASSERT_TRUE(mic2.write(bursts(48000, 1.0, 0.3f, {{0.1, 0.9}})));
+    QTest::qWait(800);
+    EXPECT_FALSE(model->captureError()) << model->captureError().value_or("").toStdString();
+
+    // Stop: the meeting is closed and handed on; the live server goes.
+    model->processRecording();
+    EXPECT_FALSE(model->isCapturing());
+    EXPECT_FALSE(model->currentSessionID());
+    EXPECT_FALSE(model->postCallProcessor().isCallLive());
+    EXPECT_EQ(model->liveWhisperServer().process(), nullptr);
+    EXPECT_EQ(model->liveTitle(), "");
+    {
+        const CallSession& closed = *meeting(*model, id);
+        EXPECT_EQ(closed.title, "Acme renewal");
+        EXPECT_EQ(closed.notes, "Ask about seats");
+        EXPECT_EQ(closed.youLanguage, QStringLiteral("en"));
+        EXPECT_EQ(closed.themLanguage, QStringLiteral("en"));
+        EXPECT_TRUE(closed.youStartedAt);
+        EXPECT_TRUE(closed.themStartedAt);
+    }
+    const auto you = test::readWav(meeting(*model, id)->youRecordingURL.toLocalFile());
+    EXPECT_TRUE(you.valid);
+    EXPECT_GT(you.samples.size(), size_t(48000 * 20));
+
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const CallSession* session = meeting(*model, id);
+            return session && session->status == CallSession::Status::done();
+        },
+        60000))
+        << "status " << int(meeting(*model, id)->status.kind());
+    MeetingStore::resetForTesting();
+    const auto stored = MeetingStore::load();
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored[0].status, CallSession::Status::done());
+    EXPECT_EQ(stored[0].title, "Acme renewal");
+    EXPECT_FALSE(QDir(stored[0].sessionDirectory.toLocalFile()).exists())
+        << "the recordings go once processing ends";
+}
+
+TEST_F(AppModelCallTest, ADiscardedCallLeavesNothingOnDisk)
+{
+    auto model = makeCallModel();
+    model->setLiveNotes("scratch");
+    model->setPendingContactID(QUuid::createUuid());
+    startCall(*model);
+    FifoWriter mic1(fifo("mic1"));
+    ASSERT_TRUE(mic1.write(bursts(48000, 1.0, 0.2f, {{0.0, 1.0}})));
+    ASSERT_TRUE(waitUntil([&] { return model->currentMicLevel() > 0; }));
+    model->pauseRecording();
+    model->discardRecording();
+
+    EXPECT_FALSE(model->isCapturing());
+    EXPECT_TRUE(model->callSessions().isEmpty());
+    EXPECT_EQ(model->liveNotes(), "");
+    EXPECT_FALSE(model->pendingContactID());
+    EXPECT_TRUE(folderEntries(SessionRecordingStore::rootDir()).isEmpty());
+    EXPECT_TRUE(folderEntries(MeetingStore::directory()).isEmpty());
+    EXPECT_EQ(model->liveWhisperServer().process(), nullptr);
+}
+
+// A stop or discard pressed while system audio is still starting is carried out once it has.
+TEST_F(AppModelCallTest, AStopAskedWhileStartingWaitsForTheStart)
+{
+    for (const bool discard : {false, true}) {
+        SCOPED_TRACE(discard ? "discard" : "stop");
+        bool released = false;
+        AppServices held = services();
+        held.startSystemAudio = [&released](SystemAudioCapture& capture, QString path,
+                                            bool onlyThisApp) -> QCoro::Task<void> {
+            while (!released)
+                co_await QCoro::sleepFor(20ms);
+            co_await capture.start(std::move(path), onlyThisApp);
+        };
+        auto model = makeCallModel(std::move(held));
+        model->postCallProcessor().setPipeline(
+            [](CallSession session, QString, QString, OnDemandModelServer&,
+               std::stop_token) -> QCoro::Task<std::optional<CallSession>> {
+                session.status = CallSession::Status::done();
+                co_return session;
+            });
+        model->startRecording();
+        const QUuid id = *model->currentSessionID();
+        QTest::qWait(100);
+        ASSERT_TRUE(model->isCaptureStarting());
+        discard ? model->discardRecording() : model->processRecording();
+        EXPECT_TRUE(model->isCaptureStarting());
+        EXPECT_TRUE(meeting(*model, id));
+
+        released = true;
+        ASSERT_TRUE(waitUntil([&] { return !model->isCaptureStarting(); }));
+        EXPECT_FALSE(model->isCapturing());
+        EXPECT_FALSE(model->audioCapture().isRunning());
+        EXPECT_FALSE(model->systemAudioCapture().isRunning());
+        if (discard) {
+            EXPECT_FALSE(meeting(*model, id));
+            EXPECT_TRUE(folderEntries(SessionRecordingStore::rootDir()).isEmpty());
+        } else {
+            ASSERT_TRUE(waitUntil([&] {
+                return meeting(*model, id) &&
+                       meeting(*model, id)->status == CallSession::Status::done();
+            }));
+        }
+    }
+}
+
+TEST_F(AppModelCallTest, QuittingMidCallLeavesNoChildProcess)
+{
+    auto model = makeCallModel();
+    test::await(model->answerModel().acquire());
+    model->answerModel().release();
+    startCall(*model);
+    ASSERT_NE(model->liveWhisperServer().process(), nullptr);
+    const QList<qint64> pids = {model->answerModel().server()->process()->processId(),
+                                model->liveWhisperServer().process()->processId()};
+    test::quit(*model);
+    EXPECT_TRUE(waitUntil([&] {
+        return std::none_of(pids.begin(), pids.end(),
+                            [](qint64 pid) { return ProcessInfo::isAlive(pid); });
+    }));
+}

@@ -1,0 +1,303 @@
+// The application model's start-up, published state and shutdown, on real folders, real
+// preferences and real stand-in servers.
+
+#include "app/AppModel.h"
+
+#include "app/AppModelTestSupport.h"
+#include "knowledge/ConnectedFolderStore.h"
+#include "platform/AppPaths.h"
+#include "platform/Preferences.h"
+#include "platform/ProcessInfo.h"
+#include "postcall/PostCallProcessor.h"
+#include "records/JsonConventions.h"
+#include "records/MeetingStore.h"
+#include "runtime/ModelServer.h"
+#include "runtime/OnDemandModelServer.h"
+#include "runtime/SessionRecordingStore.h"
+#include "transcription/LiveWhisperServer.h"
+
+#include "support/Await.h"
+#include "support/QtPrinters.h"
+#include "support/StandinRuntime.h"
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSignalSpy>
+
+#include <algorithm>
+
+#include <gtest/gtest.h>
+
+using namespace quillmere;
+
+namespace {
+
+using test::touch;
+
+CallSession storedMeeting(CallSession::Status status, double startedAt, bool withFolder = true)
+{
+    const QUuid id = QUuid::createUuid();
+    const QUrl folder =
+        QUrl::fromLocalFile(SessionRecordingStore::rootDir() + "/" + Json::fromUuid(id));
+    CallSession session = CallSession::makeNew(
+        id, folder, QUrl::fromLocalFile(folder.toLocalFile() + "/you.wav"),
+        QUrl::fromLocalFile(folder.toLocalFile() + "/them.wav"), false, startedAt);
+    session.status = status;
+    if (withFolder) {
+        touch(folder.toLocalFile() + "/you.wav", QByteArray(64, 'a'));
+        touch(folder.toLocalFile() + "/them.wav", QByteArray(64, 'b'));
+    }
+    return session;
+}
+
+QString meetingFile(const QUuid& id)
+{
+    return MeetingStore::directory() + "/" + Json::fromUuid(id) + ".json";
+}
+
+} // namespace
+
+class AppModelTest : public test::AppModelFixture
+{
+};
+
+TEST_F(AppModelTest, FirstLaunchStartsEmptyWithDefaults)
+{
+    auto model = makeModel();
+    EXPECT_TRUE(model->callSessions().isEmpty());
+    EXPECT_TRUE(model->connectedFolders().isEmpty());
+    EXPECT_EQ(model->rerankModel(), nullptr);
+    EXPECT_EQ(model->embedServer(), nullptr);
+    EXPECT_EQ(model->micTalkFraction(), 0.5);
+    EXPECT_FALSE(model->summaryOnlyMode());
+    EXPECT_FALSE(model->callAudioConfirmed());
+    EXPECT_FALSE(model->isCapturing());
+    EXPECT_FALSE(model->isCaptureStarting());
+    EXPECT_FALSE(model->captureError());
+    const QString models = AppPaths::path("models");
+    EXPECT_EQ(model->modelsDir(), models);
+    EXPECT_FALSE(QDir(models).exists()) << "the models folder is not created at start-up";
+    EXPECT_EQ(model->postCallProcessor().whisperModelPath(), models + "/ggml-large-v3.bin");
+    EXPECT_EQ(model->postCallProcessor().whisperFallbackModelPath(),
+              models + "/whisper-base.en.bin");
+    // Nothing is started.
+    EXPECT_EQ(model->liveWhisperServer().process(), nullptr);
+    EXPECT_FALSE(model->answerModel().server()->isRunning());
+}
+
+TEST_F(AppModelTest, ReadsTheStoredSwitchesAndTheModelFilesPresent)
+{
+    Preferences::setBool("summaryOnlyMode", true);
+    Preferences::setBool("com.quillmere.callAudioConfirmed", true);
+    Preferences::setBool("com.quillmere.salesPack.enabled", true);
+    const QString models = AppPaths::path("models");
+    touch(models + "/ggml-large-v3-turbo-q5_0.bin");
+    touch(models + "/qwen3-reranker-0.6b-q8_0.gguf");
+
+    auto model = makeModel();
+    EXPECT_TRUE(model->summaryOnlyMode());
+    EXPECT_TRUE(model->callAudioConfirmed());
+    EXPECT_TRUE(model->salesPackEnabled());
+    EXPECT_EQ(model->postCallProcessor().whisperModelPath(),
+              models + "/ggml-large-v3-turbo-q5_0.bin");
+    ASSERT_NE(model->rerankModel(), nullptr);
+    const auto& rerank = *model->rerankModel()->server();
+    EXPECT_EQ(rerank.modelPath(), models + "/qwen3-reranker-0.6b-q8_0.gguf");
+    EXPECT_EQ(rerank.extraArgs(),
+              (QStringList{"--rerank", "-c", "1024", "-np", "1", "-b", "1024", "-ub", "1024"}));
+    EXPECT_TRUE(model->rerankModel()->verdictFirst());
+    EXPECT_EQ(rerank.port(), port(ModelServer::rerankBasePort));
+}
+
+TEST_F(AppModelTest, LowMemoryReleasesTheServersBetweenUses)
+{
+    for (const bool low : {false, true}) {
+        SCOPED_TRACE(low);
+        if (low)
+            qputenv("QUILLMERE_TEST_LOW_MEMORY", "1");
+        touch(AppPaths::path("models/qwen3-reranker-0.6b-q8_0.gguf"));
+        auto model = makeModel();
+        EXPECT_EQ(model->answerModel().holdDuringMeetings(), !low);
+        EXPECT_EQ(model->rerankModel()->holdDuringMeetings(), !low);
+        qunsetenv("QUILLMERE_TEST_LOW_MEMORY");
+    }
+}
+
+TEST(AppModelPorts, FollowTheUserID)
+{
+    const struct
+    {
+        quint32 uid;
+        int answer, embedding, whisper, rerank;
+    } cases[] = {
+        {500, 8190, 8191, 8192, 8193},  {501, 8190, 8191, 8192, 8193},
+        {502, 8210, 8211, 8212, 8213},  {541, 8190, 8191, 8192, 8193},
+        {1000, 8570, 8571, 8572, 8573},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.uid);
+        EXPECT_EQ(AppModel::modelPort(8190, c.uid), c.answer);
+        EXPECT_EQ(AppModel::modelPort(8191, c.uid), c.embedding);
+        EXPECT_EQ(AppModel::modelPort(8192, c.uid), c.whisper);
+        EXPECT_EQ(AppModel::modelPort(8193, c.uid), c.rerank);
+        EXPECT_EQ(LiveWhisperServer::portFor(c.uid), c.whisper);
+    }
+}
+
+TEST_F(AppModelTest, StartUpKeepsPendingRecordingsAndRecoversACrashedCall)
+{
+    const CallSession queued = storedMeeting(CallSession::Status::queued(), 100);
+    const CallSession done = storedMeeting(CallSession::Status::done(), 200);
+    MeetingStore::sync({queued, done});
+    MeetingStore::resetForTesting();
+    // A call the last run never stopped: audio on disk, no meeting file.
+    const QString crashed =
+        SessionRecordingStore::rootDir() + "/" + Json::fromUuid(QUuid::createUuid());
+    touch(crashed + "/you.wav", QByteArray(4096, 'x'));
+
+    auto model = makeModel();
+    ASSERT_EQ(model->callSessions().size(), 2);
+    EXPECT_EQ(model->callSessions()[0].id, queued.id);
+    EXPECT_EQ(model->callSessions()[1].id, done.id);
+    EXPECT_TRUE(QDir(queued.sessionDirectory.toLocalFile()).exists());
+    EXPECT_FALSE(QDir(done.sessionDirectory.toLocalFile()).exists());
+    EXPECT_FALSE(QDir(crashed).exists());
+    const QStringList recovered =
+        QDir(SessionRecordingStore::debugDir()).entryList({"RECOVERED-*"}, QDir::Dirs);
+    ASSERT_EQ(recovered.size(), 1);
+    EXPECT_TRUE(QFile::exists(SessionRecordingStore::debugDir() + "/" + recovered[0] + "/you.wav"));
+}
+
+TEST_F(AppModelTest, ABrokenConnectedFolderFileIsAnEmptyListAndLeftAlone)
+{
+    const QString file = ConnectedFolderStore::fileURL();
+    touch(file, "[{\"id\": 3");
+    auto model = makeModel();
+    EXPECT_TRUE(model->connectedFolders().isEmpty());
+    QFile read(file);
+    ASSERT_TRUE(read.open(QIODevice::ReadOnly));
+    EXPECT_EQ(read.readAll(), "[{\"id\": 3");
+}
+
+TEST_F(AppModelTest, KeptRecordingsJoinTheListOnceInOrderAndTheirFoldersGo)
+{
+    const auto keep = [](const QString& name, const char* startedAt) {
+        const QString folder = SessionRecordingStore::debugDir() + "/" + name;
+        const QJsonObject turn{{"speaker", "You"}, {"text", "Hello"}, {"start", 0.5}, {"end", 1.0}};
+        touch(folder + "/debug-metadata.json",
+              QJsonDocument(
+                  QJsonObject{{"youStartedAt", startedAt}, {"mergedTranscript", QJsonArray{turn}}})
+                  .toJson());
+        touch(folder + "/you.wav", QByteArray(16, 'y'));
+        return folder;
+    };
+    const QString early = keep("early call", "2001-01-01T00:00:50Z"); // 50 s after the reference
+    const QString known = keep("known call", "2001-01-01T00:02:30Z"); // 150 s
+    // The known one was migrated by an earlier run and is stored already.
+    CallSession stored = storedMeeting(CallSession::Status::done(), 150, false);
+    stored.id = SessionRecordingStore::stableID("known call");
+    const CallSession later = storedMeeting(CallSession::Status::done(), 300, false);
+    MeetingStore::sync({stored, later});
+    MeetingStore::resetForTesting();
+
+    auto model = makeModel();
+    ASSERT_EQ(model->callSessions().size(), 3);
+    EXPECT_EQ(model->callSessions()[0].id, SessionRecordingStore::stableID("early call"));
+    EXPECT_EQ(model->callSessions()[1].id, stored.id);
+    EXPECT_EQ(model->callSessions()[2].id, later.id);
+    EXPECT_TRUE(QFile::exists(meetingFile(model->callSessions()[0].id)));
+    EXPECT_FALSE(QDir(early).exists());
+    EXPECT_FALSE(QDir(known).exists());
+}
+
+TEST_F(AppModelTest, SessionUpdatesReplaceTheirMeetingAndUnknownOnesAreDropped)
+{
+    const CallSession queued = storedMeeting(CallSession::Status::done(), 100);
+    MeetingStore::sync({queued});
+    auto model = makeModel();
+    auto& processor = model->postCallProcessor();
+    processor.setPipeline([](CallSession session, QString, QString, OnDemandModelServer&,
+                             std::stop_token) -> QCoro::Task<std::optional<CallSession>> {
+        session.status = CallSession::Status::done();
+        co_return session;
+    });
+    // Start-up re-queued nothing of its own here; the processor's reports reach the list.
+    ASSERT_TRUE(test::waitUntil([&] { return !processor.isProcessing(); }));
+
+    CallSession update = queued;
+    update.title = "Renamed by the pipeline";
+    processor.enqueue(update);
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return model->callSessions()[0].status == CallSession::Status::done(); }));
+    EXPECT_EQ(model->callSessions()[0].title, "Renamed by the pipeline");
+    MeetingStore::resetForTesting();
+    ASSERT_EQ(MeetingStore::load().size(), 1);
+    EXPECT_EQ(MeetingStore::load()[0].title, "Renamed by the pipeline");
+
+    // A meeting the list no longer holds is not written back.
+    const CallSession stranger = storedMeeting(CallSession::Status::processing(), 5, false);
+    processor.enqueue(stranger);
+    ASSERT_TRUE(
+        test::waitUntil([&] { return !processor.isProcessing() && processor.queue().isEmpty(); }));
+    EXPECT_EQ(model->callSessions().size(), 1);
+    EXPECT_FALSE(QFile::exists(meetingFile(stranger.id)));
+}
+
+TEST_F(AppModelTest, SwitchesWriteTheirPreferenceOnEveryAssignment)
+{
+    auto model = makeModel();
+    QSignalSpy summary(model.get(), &AppModel::summaryOnlyModeChanged);
+    QSignalSpy sales(model.get(), &AppModel::salesPackEnabledChanged);
+    model->setSummaryOnlyMode(true);
+    model->setSalesPackEnabled(false);
+    Preferences::remove("summaryOnlyMode");
+    Preferences::remove("com.quillmere.salesPack.enabled");
+    model->setSummaryOnlyMode(true);
+    model->setSalesPackEnabled(false);
+    EXPECT_EQ(Preferences::boolValue("summaryOnlyMode"), true);
+    EXPECT_EQ(Preferences::boolValue("com.quillmere.salesPack.enabled"), false);
+    EXPECT_EQ(summary.size(), 1) << "a signal only on a real change";
+
+    // Every assignment of the meeting list publishes it, also an equal one.
+    QSignalSpy meetings(model.get(), &AppModel::callSessionsChanged);
+    model->setCallSessions(model->callSessions());
+    EXPECT_EQ(meetings.size(), 1);
+}
+
+TEST_F(AppModelTest, QuittingStopsEveryServerTheModelStarted)
+{
+    test::installStandins({"llama-server", "whisper-server"});
+    touch(AppPaths::path("models/gemma4-e2b-q4.gguf"));
+    touch(AppPaths::path("models/whisper-base.en.bin"));
+    touch(AppPaths::path("models/qwen3-reranker-0.6b-q8_0.gguf"));
+    auto model = makeModel();
+    model->answerModel().setStartTimeout(20);
+    model->rerankModel()->setStartTimeout(20);
+
+    test::await(model->answerModel().acquire());
+    model->answerModel().release();
+    test::await(model->rerankModel()->acquire());
+    model->rerankModel()->release();
+    model->liveWhisperServer().start();
+    ASSERT_NE(model->liveWhisperServer().process(), nullptr);
+    ASSERT_TRUE(
+        test::waitUntil([&] { return model->liveWhisperServer().ready()->isFinished(); }, 20000));
+    const QList<qint64> pids = {model->answerModel().server()->process()->processId(),
+                                model->rerankModel()->server()->process()->processId(),
+                                model->liveWhisperServer().process()->processId()};
+
+    test::quit(*model);
+    EXPECT_EQ(model->liveWhisperServer().process(), nullptr);
+    EXPECT_FALSE(model->liveWhisperServer().ready());
+    EXPECT_TRUE(test::waitUntil(
+        [&] {
+            return std::none_of(pids.begin(), pids.end(),
+                                [](qint64 pid) { return ProcessInfo::isAlive(pid); });
+        },
+        10000));
+}
