@@ -3,11 +3,14 @@
 #include "knowledge/documents/DocumentTextExtractor.h"
 #include "platform/AppPaths.h"
 #include "platform/AtomicFile.h"
+#include "platform/UnreadableFile.h"
 #include "records/JsonConventions.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <optional>
 
 namespace quillmere::ConnectedFolderStore {
 
@@ -74,6 +77,21 @@ void listInto(const QString& directory, const QString& basePath, Listing& listin
     }
 }
 
+// The saved list; an empty one when there is no file, nothing when one is there but unreadable.
+std::optional<QList<ConnectedFolder>> readList(const QString& path)
+{
+    if (!UnreadableFile::present(path))
+        return QList<ConnectedFolder>();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    try {
+        return connectedFoldersFromJson(Json::parseArray(file.readAll()));
+    } catch (const JsonError&) {
+        return std::nullopt;
+    }
+}
+
 } // namespace
 
 const QSet<QString>& skippedFolderNames()
@@ -90,23 +108,23 @@ QString fileURL()
 
 void save(const QList<ConnectedFolder>& folders)
 {
+    QByteArray bytes;
     try {
-        AtomicFile::write(fileURL(), Json::encode(toJson(folders)));
+        bytes = Json::encode(toJson(folders));
     } catch (const JsonError&) {
         // The list in memory stays as it is until the next save.
+        return;
     }
+    const QString path = fileURL();
+    // A list that could not be read is what the user had: keep it beside the new one.
+    if (!readList(path) && !UnreadableFile::setAside(path))
+        return;
+    AtomicFile::write(path, bytes);
 }
 
 QList<ConnectedFolder> load()
 {
-    QFile file(fileURL());
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    try {
-        return connectedFoldersFromJson(Json::parseArray(file.readAll()));
-    } catch (const JsonError&) {
-        return {};
-    }
+    return readList(fileURL()).value_or(QList<ConnectedFolder>());
 }
 
 Listing listFiles(const QString& folderPath)

@@ -20,9 +20,10 @@ const QSet<QString>& skippedFolderNames();
 // "<data folder>/connected-folders.json".
 QString fileURL();
 
-// Writes the list atomically; encoding and write errors are ignored.
+// Writes the list atomically; encoding and write errors are ignored. A file that is there but
+// cannot be read is first renamed aside ("<name>.unreadable-<date>") rather than replaced.
 void save(const QList<ConnectedFolder>& folders);
-// The saved list; a missing or undecodable file reads as an empty list.
+// The saved list; a missing or unreadable file reads as an empty list.
 QList<ConnectedFolder> load();
 
 struct ListedFile

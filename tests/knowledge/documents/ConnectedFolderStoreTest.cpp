@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <utime.h>
 
 using namespace quillmere;
@@ -167,4 +169,63 @@ TEST(ConnectedFolderStore, BrokenSavedListsReadAsEmpty)
     }
     QFile::remove(ConnectedFolderStore::fileURL());
     EXPECT_TRUE(ConnectedFolderStore::load().isEmpty());
+}
+
+// What could not be read is kept beside the new list, not replaced by it; a readable list is
+// simply replaced.
+TEST(ConnectedFolderStore, UnreadableSavedListIsSetAsideAtTheNextSave)
+{
+    const QString path = ConnectedFolderStore::fileURL();
+    const QString dir = QFileInfo(path).path();
+    const auto asideFiles = [&] {
+        return QDir(dir).entryList({QFileInfo(path).fileName() + ".unreadable-*"},
+                                   QDir::Files | QDir::System | QDir::Hidden);
+    };
+    ConnectedFolder folder;
+    folder.path = "/home/me/Notes";
+    folder.addedAt = 725760000;
+
+    const struct
+    {
+        const char* why;
+        std::function<void()> make;
+    } cases[] = {
+        {"not JSON", [&] { writeFile(path, "[{\"half"); }},
+        {"wrong shape", [&] { writeFile(path, R"({"id":1})"); }},
+        {"dangling link", [&] { ASSERT_TRUE(QFile::link(dir + "/gone.json", path)); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        for (const QString& name : asideFiles())
+            QFile::remove(dir + "/" + name);
+        QFile::remove(path);
+        c.make();
+        const QFileInfo before(path);
+        const QByteArray original = before.isSymLink() ? QByteArray() : [&] {
+            QFile file(path);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        }();
+
+        EXPECT_TRUE(ConnectedFolderStore::load().isEmpty());
+        ConnectedFolderStore::save({folder});
+
+        const QStringList aside = asideFiles();
+        ASSERT_EQ(aside.size(), 1);
+        const QFileInfo kept(dir + "/" + aside.first());
+        if (before.isSymLink()) {
+            EXPECT_TRUE(kept.isSymLink());
+            EXPECT_EQ(kept.symLinkTarget(), dir + "/gone.json");
+        } else {
+            QFile file(kept.filePath());
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.readAll(), original);
+        }
+        EXPECT_EQ(ConnectedFolderStore::load(), QList<ConnectedFolder>{folder});
+    }
+
+    // The next save replaces the now readable list without setting anything else aside.
+    folder.path = "/home/me/Other";
+    ConnectedFolderStore::save({folder});
+    EXPECT_EQ(asideFiles().size(), 1);
+    EXPECT_EQ(ConnectedFolderStore::load(), QList<ConnectedFolder>{folder});
 }
