@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace quillmere::KnowledgeBaseDocumentStore {
 
@@ -49,6 +50,44 @@ std::optional<StoredMetadata> readMetadata(const QString& path)
     } catch (const JsonError&) {
         return std::nullopt;
     }
+}
+
+// A file left by an interrupted write: a save's "<name>.XXXXXX" or a copy's "qt_temp.XXXXXX".
+bool isWriteLeftover(const QString& name)
+{
+    static const QRegularExpression leftover(
+        QStringLiteral("^(qt_temp|.+\\.[^.]+)\\.[A-Za-z0-9]{6}$"));
+    return leftover.match(name).hasMatch();
+}
+
+// The document's own file in its folder: the one the metadata names when it is there, else the
+// first by name that is not hidden, else a pasted text whose name starts with a dot. Never the
+// metadata or a leftover of an interrupted write.
+QString storedFile(const QString& dir, const std::optional<StoredMetadata>& metadata)
+{
+    QStringList visible, hidden;
+    for (const QFileInfo& entry : QDir(dir).entryInfoList(
+             QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name)) {
+        const QString name = entry.fileName();
+        if (name == metadataFileName || isWriteLeftover(name) || !entry.isFile())
+            continue;
+        (name.startsWith(QLatin1Char('.')) ? hidden : visible) << name;
+    }
+    const auto path = [&](const QString& name) { return dir + QLatin1Char('/') + name; };
+    if (metadata) {
+        for (const QString& named :
+             {metadata->name, safeFileBaseName(metadata->name) + QStringLiteral(".txt")}) {
+            if (visible.contains(named) || hidden.contains(named))
+                return path(named);
+        }
+    }
+    if (!visible.isEmpty())
+        return path(visible.first());
+    for (const QString& name : hidden) {
+        if (name.endsWith(QStringLiteral(".txt")))
+            return path(name);
+    }
+    return {};
 }
 
 } // namespace
@@ -144,17 +183,12 @@ QList<PersistedDocument> loadPersistedDocuments()
         const QString dir = root.filePath(entry);
         if (!QFileInfo(dir).isDir())
             continue;
-        QString documentFile;
-        for (const QString& name : QDir(dir).entryList(all, QDir::Name)) {
-            if (name != metadataFileName) {
-                documentFile = dir + QLatin1Char('/') + name;
-                break;
-            }
-        }
+        const auto metadata = readMetadata(dir + QLatin1Char('/') + metadataFileName);
+        const QString documentFile = storedFile(dir, metadata);
         if (documentFile.isEmpty())
             continue;
         PersistedDocument document{*id, QUrl::fromLocalFile(documentFile), {}, {}};
-        if (const auto metadata = readMetadata(dir + QLatin1Char('/') + metadataFileName)) {
+        if (metadata) {
             document.name = metadata->name;
             document.addedAt = Json::toDateTime(metadata->addedAt);
         } else {

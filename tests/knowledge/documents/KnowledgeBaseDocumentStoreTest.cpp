@@ -182,3 +182,42 @@ TEST_F(DocumentStoreTest, DeleteRemovesTheFolder)
     Store::remove(QUuid::createUuid()); // no folder: nothing happens
     EXPECT_TRUE(QFileInfo(Store::rootDir()).isDir());
 }
+
+// Whatever else lies in a document's folder, the stored file is the document: hidden files and
+// what an interrupted save or copy leaves behind are never taken for it, even sorted first.
+TEST_F(DocumentStoreTest, LoadingSkipsHiddenFilesAndWriteLeftovers)
+{
+    const struct
+    {
+        const char* why;
+        QStringList files; // the first is the document
+        const char* metadataName;
+    } cases[] = {
+        {"hidden file first", {"notes.txt", ".DS_Store", ".~lock.notes.txt#"}, nullptr},
+        {"copy leftover first", {"report.pdf", "qt_temp.Ab12Cd"}, "report.pdf"},
+        {"save leftover first", {"Zeta.txt", "Alpha.txt.x9Y8z7"}, nullptr},
+        {"metadata names the file", {"pasted-text.txt", "Extra.md"}, "pasted-text"},
+        {"renamed pasted text", {"My notes.txt", "Agenda.txt.A1b2C3"}, "My notes"},
+        {"pasted text named with a leading dot", {".plan.txt", ".DS_Store"}, ".plan"},
+        {"and renamed since", {".plan.txt", ".DS_Store"}, "Plan"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        const QUuid id = QUuid::createUuid();
+        for (const QString& name : c.files)
+            writeFile(Store::documentDir(id) + QLatin1Char('/') + name, "x");
+        if (c.metadataName)
+            Store::writeMetadata(id, {QString::fromUtf8(c.metadataName), 1});
+        const auto document = loaded(id);
+        ASSERT_TRUE(document);
+        EXPECT_EQ(document->fileURL.toLocalFile(),
+                  Store::documentDir(id) + QLatin1Char('/') + c.files.first());
+    }
+
+    // A folder holding nothing but such files holds no document.
+    const QUuid empty = QUuid::createUuid();
+    writeFile(Store::documentDir(empty) + QStringLiteral("/.hidden"), "x");
+    writeFile(Store::documentDir(empty) + QStringLiteral("/pasted-text.txt.Qw3rTy"), "x");
+    Store::writeMetadata(empty, {QStringLiteral("pasted-text"), 1});
+    EXPECT_FALSE(loaded(empty));
+}
