@@ -11,8 +11,10 @@ namespace quillmere::DocxReader {
 
 namespace {
 
-// A main part larger than this is a damaged or hostile file rather than a document.
-constexpr zip_uint64_t maximumPartSize = 128ull * 1024 * 1024;
+// A main part or a text larger than this is a damaged or hostile file rather than a document: a
+// few hundred kilobytes of archive can unpack into tens of millions of characters.
+constexpr zip_uint64_t maximumPartSize = 16'000'000;
+constexpr qsizetype maximumTextLength = 16'000'000;
 
 const QString wordNamespace =
     QStringLiteral("http://schemas.openxmlformats.org/wordprocessingml/2006/main");
@@ -116,8 +118,11 @@ QString plainText(const QString& filePath)
             else if (name == u"p")
                 out += QLatin1Char('\n');
         } else if (token == QXmlStreamReader::Characters) {
-            if (inText && skippedDepth == 0)
+            if (inText && skippedDepth == 0) {
                 out += reader.text();
+                if (out.size() > maximumTextLength)
+                    throw ReadError("the document is too large");
+            }
         }
     }
     if (reader.hasError())

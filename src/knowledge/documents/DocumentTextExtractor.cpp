@@ -29,6 +29,8 @@ namespace {
 // Text files larger than this are not documents a person wrote; reading them would only
 // exhaust memory.
 constexpr qint64 maximumTextFileSize = 128ll * 1024 * 1024;
+// No document a person wrote has more text than this; a longer one would take hours to index.
+constexpr qsizetype maximumTextLength = 16'000'000;
 // A page is rendered at twice its point size, but never larger than this on its longer side,
 // so an odd or oversize page cannot demand a huge bitmap.
 constexpr double maximumRenderSide = 10000.0;
@@ -175,6 +177,8 @@ QString extractText(const QString& filePath)
     text = PlainText::trimmedWhitespaceAndLineBreaks(text);
     if (text.isEmpty())
         throw ExtractionError::emptyContent();
+    if (text.size() > maximumTextLength)
+        throw ExtractionError::readFailed(QStringLiteral("the document is too large"));
     return text;
 }
 

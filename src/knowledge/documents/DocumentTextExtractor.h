@@ -37,7 +37,8 @@ const QStringList& supportedContentTypes();
 // Lower-case extensions: pdf, rtf, txt, md, docx, doc.
 const QSet<QString>& supportedExtensions();
 
-// Dispatches on the lower-cased extension and trims the result; throws ExtractionError.
+// Dispatches on the lower-cased extension and trims the result; throws ExtractionError, also
+// for a text of more than 16 million characters ("the document is too large").
 QString extractText(const QString& filePath);
 
 QString extractPDF(const QString& filePath);

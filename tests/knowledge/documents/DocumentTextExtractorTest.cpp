@@ -197,6 +197,54 @@ TEST(DocumentTextExtractor, BadFilesGiveTheirErrors)
     }
 }
 
+// A small file must not unpack into a text that takes gigabytes and hours to index: a part whose
+// XML is past the limit, and one whose few entities expand past it, are both refused.
+TEST(DocumentTextExtractor, DocumentsUnpackingIntoHugeTextsAreRefused)
+{
+    const QByteArray paragraph = "<w:p><w:r><w:t>Our prices are fair.</w:t></w:r></w:p>";
+    QByteArray longBody;
+    while (longBody.size() <= 16'000'000)
+        longBody += paragraph;
+
+    const QByteArray entity(4000, 'x');
+    QByteArray references;
+    for (int i = 0; i < 4100; ++i)
+        references += "&big;";
+    const QByteArray expanding =
+        "<?xml version=\"1.0\"?><!DOCTYPE w:document [<!ENTITY big \"" + entity +
+        "\">]>"
+        R"(<w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main">)"
+        "<w:body><w:p><w:r><w:t>" +
+        references + "</w:t></w:r></w:p></w:body></w:document>";
+
+    QByteArray longText(16'000'001, 'a');
+    for (qsizetype i = 80; i < longText.size(); i += 81)
+        longText[i] = '\n';
+
+    const struct
+    {
+        const char* why;
+        QString path;
+    } cases[] = {
+        {"xml past the limit", writeDocx(QStringLiteral("long.docx"), wordDocument(longBody))},
+        {"entities expanding past it", writeDocx(QStringLiteral("bomb.docx"), expanding)},
+        {"plain text past it", writeFile(QStringLiteral("long.txt"), longText)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        QString message;
+        EXPECT_EQ(failureOf(c.path, &message), ExtractionError::Kind::readFailed);
+        EXPECT_EQ(message,
+                  QStringLiteral("Couldn't read this document: the document is too large"));
+    }
+
+    // Just within the limits a document is read whole.
+    const QByteArray fewer = references.left(5 * 3000);
+    const QString within = extractText(
+        writeDocx(QStringLiteral("within.docx"), QByteArray(expanding).replace(references, fewer)));
+    EXPECT_EQ(within.size(), 3000 * 4000);
+}
+
 TEST(DocumentTextExtractor, PdfPagesAreJoinedByAnEmptyLine)
 {
     const QString path = writeTextPdf(
