@@ -4,7 +4,7 @@
 #include "audio/AudioCapture.h"
 #include "audio/SystemAudioCapture.h"
 #include "audio/TalkRatioTracker.h"
-#include "knowledge/ConnectedFolderStore.h"
+#include "knowledge/documents/ConnectedFolderStore.h"
 #include "platform/AppPaths.h"
 #include "platform/Preferences.h"
 #include "platform/TerminationSignals.h"

@@ -5,8 +5,8 @@
 #include "app/LiveAutoAnswer.h"
 #include "audio/AudioInputDevice.h"
 #include "audio/AudioOutputDevice.h"
-#include "knowledge/ConnectedFolder.h"
-#include "knowledge/KBDocument.h"
+#include "knowledge/documents/ConnectedFolder.h"
+#include "knowledge/documents/KBDocument.h"
 #include "records/CallSession.h"
 #include "runtime/BundledRuntime.h"
 

@@ -4,7 +4,7 @@
 #include "app/AppModel.h"
 
 #include "app/AppModelTestSupport.h"
-#include "knowledge/ConnectedFolderStore.h"
+#include "knowledge/documents/ConnectedFolderStore.h"
 #include "platform/AppPaths.h"
 #include "platform/Preferences.h"
 #include "platform/ProcessInfo.h"
