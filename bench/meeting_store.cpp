@@ -45,7 +45,7 @@ CallSession makeMeeting(int index, int turns)
 QHash<QString, QDateTime> stamps()
 {
     QHash<QString, QDateTime> result;
-    const auto entries = QDir(MeetingStore::directory()).entryInfoList(QDir::Files);
+    const auto entries = QDir(MeetingStore::defaultDirectory()).entryInfoList(QDir::Files);
     for (const QFileInfo& info : entries)
         result.insert(info.fileName(), info.lastModified());
     return result;
@@ -84,13 +84,14 @@ int main(int argc, char** argv)
 
         QElapsedTimer timer;
         timer.start();
-        MeetingStore::sync(meetings);
+        MeetingStore().sync(meetings);
         std::printf("first sync, %d meetings x %d turns: %.1f ms (%d files)\n", count, turns,
                     msSince(timer), int(stamps().size()));
 
-        MeetingStore::resetForTesting();
+        // A new store reads as the next start of the application would.
+        MeetingStore store;
         timer.restart();
-        QList<CallSession> loaded = MeetingStore::load();
+        QList<CallSession> loaded = store.load();
         std::printf("load: %.1f ms (%d meetings, %.3f ms each)\n", msSince(timer),
                     int(loaded.size()), msSince(timer) / qMax(1, int(loaded.size())));
         if (loaded.size() != count)
@@ -98,14 +99,14 @@ int main(int argc, char** argv)
 
         auto before = stamps();
         timer.restart();
-        MeetingStore::sync(loaded);
+        store.sync(loaded);
         std::printf("sync, nothing changed: %.1f ms, %d files written\n", msSince(timer),
                     changedFiles(before));
 
         loaded[count / 2].title = QStringLiteral("Edited");
         before = stamps();
         timer.restart();
-        MeetingStore::sync(loaded);
+        store.sync(loaded);
         std::printf("sync, one meeting changed: %.1f ms, %d files written\n", msSince(timer),
                     changedFiles(before));
     }

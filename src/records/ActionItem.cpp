@@ -1,32 +1,50 @@
 #include "records/ActionItem.h"
 
-#include "records/JsonConventions.h"
+#include "records/JsonReader.h"
+#include "records/JsonWriter.h"
 
 namespace quillmere {
 
-QJsonObject toJson(const ActionItem& item)
+// Members in sorted order, as QJsonDocument would write them.
+void write(JsonWriter& w, const ActionItem& item)
 {
-    QJsonObject object{
-        {QStringLiteral("id"), Json::fromUuid(item.id)},
-        {QStringLiteral("text"), item.text},
-        {QStringLiteral("done"), item.done},
-    };
-    Json::insertOptional(object, QStringLiteral("owner"), item.owner);
-    Json::insertOptional(object, QStringLiteral("due"), item.due);
-    Json::insertOptional(object, QStringLiteral("remindersIdentifier"), item.remindersIdentifier);
-    return object;
+    w.beginObject();
+    w.member("done", item.done);
+    w.member("due", item.due);
+    w.member("id", item.id);
+    w.member("owner", item.owner);
+    w.member("remindersIdentifier", item.remindersIdentifier);
+    w.member("text", item.text);
+    w.endObject();
 }
 
-ActionItem actionItemFromJson(const QJsonObject& object)
+ActionItem readActionItem(JsonReader& r)
 {
-    ActionItem item;
-    item.id = Json::requireUuid(object, QStringLiteral("id"));
-    item.text = Json::requireString(object, QStringLiteral("text"));
-    item.owner = Json::optionalString(object, QStringLiteral("owner"));
-    item.due = Json::optionalString(object, QStringLiteral("due"));
-    item.done = Json::requireBool(object, QStringLiteral("done"));
-    item.remindersIdentifier = Json::optionalString(object, QStringLiteral("remindersIdentifier"));
-    return item;
+    std::optional<QUuid> id;
+    std::optional<QString> text, owner, due, remindersIdentifier;
+    std::optional<bool> done;
+    r.readObject("actionItems", [&](QByteArrayView key) {
+        if (key == "id")
+            id = r.optionalUuid(key);
+        else if (key == "text")
+            text = r.optionalString(key);
+        else if (key == "owner")
+            owner = r.optionalString(key);
+        else if (key == "due")
+            due = r.optionalString(key);
+        else if (key == "done")
+            done = r.optionalBool(key);
+        else if (key == "remindersIdentifier")
+            remindersIdentifier = r.optionalString(key);
+        else
+            r.skipValue();
+    });
+    return ActionItem{requiredMember(std::move(id), "id"),
+                      requiredMember(std::move(text), "text"),
+                      std::move(owner),
+                      std::move(due),
+                      requiredMember(std::move(done), "done"),
+                      std::move(remindersIdentifier)};
 }
 
 } // namespace quillmere

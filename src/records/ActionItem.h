@@ -1,12 +1,14 @@
 #pragma once
 
-#include <QJsonObject>
 #include <QString>
 #include <QUuid>
 
 #include <optional>
 
 namespace quillmere {
+
+class JsonReader;
+class JsonWriter;
 
 // A follow-up found in a call.
 struct ActionItem
@@ -19,7 +21,8 @@ struct ActionItem
     std::optional<QString> remindersIdentifier; // set once the item was sent to the reminders list
 };
 
-QJsonObject toJson(const ActionItem& item);
-ActionItem actionItemFromJson(const QJsonObject& object); // throws JsonError
+// As a meeting file holds it: one object, absent optionals left out.
+void write(JsonWriter& writer, const ActionItem& item);
+ActionItem readActionItem(JsonReader& reader); // throws JsonError
 
 } // namespace quillmere

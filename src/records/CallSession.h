@@ -4,7 +4,6 @@
 #include "records/TranscriptTurn.h"
 
 #include <QByteArray>
-#include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QUrl>
@@ -80,12 +79,6 @@ struct CallSession
                                const QUrl& youRecordingURL, const QUrl& themRecordingURL,
                                bool summaryOnly, double startedAt);
 };
-
-QJsonObject toJson(const CallSession::Status& status);
-CallSession::Status callSessionStatusFromJson(const QJsonValue& value); // throws JsonError
-
-QJsonObject toJson(const CallSession& session);
-CallSession callSessionFromJson(const QJsonObject& object); // throws JsonError
 
 // The bytes of a meeting file: compact and deterministic, so equal records give equal bytes.
 // Throws JsonError when the record holds a non-finite number.

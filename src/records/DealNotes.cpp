@@ -1,6 +1,7 @@
 #include "records/DealNotes.h"
 
-#include "records/JsonConventions.h"
+#include "records/JsonReader.h"
+#include "records/JsonWriter.h"
 
 namespace quillmere {
 
@@ -11,29 +12,45 @@ bool DealNotes::isEmpty() const
            decisionMakers.isEmpty() && competitors.isEmpty() && objections.isEmpty();
 }
 
-QJsonObject toJson(const DealNotes& notes)
+// Members in sorted order, as QJsonDocument would write them.
+void write(JsonWriter& w, const DealNotes& notes)
 {
-    QJsonObject object;
-    Json::insertOptional(object, QStringLiteral("need"), notes.need);
-    Json::insertOptional(object, QStringLiteral("budget"), notes.budget);
-    Json::insertOptional(object, QStringLiteral("timeline"), notes.timeline);
-    object.insert(QStringLiteral("decisionMakers"), Json::fromStringList(notes.decisionMakers));
-    object.insert(QStringLiteral("competitors"), Json::fromStringList(notes.competitors));
-    object.insert(QStringLiteral("objections"), Json::fromStringList(notes.objections));
-    Json::insertOptional(object, QStringLiteral("nextStep"), notes.nextStep);
-    return object;
+    w.beginObject();
+    w.member("budget", notes.budget);
+    w.member("competitors", notes.competitors);
+    w.member("decisionMakers", notes.decisionMakers);
+    w.member("need", notes.need);
+    w.member("nextStep", notes.nextStep);
+    w.member("objections", notes.objections);
+    w.member("timeline", notes.timeline);
+    w.endObject();
 }
 
-DealNotes dealNotesFromJson(const QJsonObject& object)
+DealNotes readDealNotes(JsonReader& r)
 {
     DealNotes notes;
-    notes.need = Json::optionalString(object, QStringLiteral("need"));
-    notes.budget = Json::optionalString(object, QStringLiteral("budget"));
-    notes.timeline = Json::optionalString(object, QStringLiteral("timeline"));
-    notes.decisionMakers = Json::requireStringArray(object, QStringLiteral("decisionMakers"));
-    notes.competitors = Json::requireStringArray(object, QStringLiteral("competitors"));
-    notes.objections = Json::requireStringArray(object, QStringLiteral("objections"));
-    notes.nextStep = Json::optionalString(object, QStringLiteral("nextStep"));
+    std::optional<QStringList> decisionMakers, competitors, objections;
+    r.readObject("dealNotes", [&](QByteArrayView key) {
+        if (key == "need")
+            notes.need = r.optionalString(key);
+        else if (key == "budget")
+            notes.budget = r.optionalString(key);
+        else if (key == "timeline")
+            notes.timeline = r.optionalString(key);
+        else if (key == "decisionMakers")
+            decisionMakers = r.optionalStringArray(key);
+        else if (key == "competitors")
+            competitors = r.optionalStringArray(key);
+        else if (key == "objections")
+            objections = r.optionalStringArray(key);
+        else if (key == "nextStep")
+            notes.nextStep = r.optionalString(key);
+        else
+            r.skipValue();
+    });
+    notes.decisionMakers = requiredMember(std::move(decisionMakers), "decisionMakers");
+    notes.competitors = requiredMember(std::move(competitors), "competitors");
+    notes.objections = requiredMember(std::move(objections), "objections");
     return notes;
 }
 

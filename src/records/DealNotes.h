@@ -1,12 +1,14 @@
 #pragma once
 
-#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 
 #include <optional>
 
 namespace quillmere {
+
+class JsonReader;
+class JsonWriter;
 
 // The sales-pack notes of one meeting.
 struct DealNotes
@@ -25,8 +27,8 @@ struct DealNotes
     friend bool operator==(const DealNotes&, const DealNotes&) = default;
 };
 
-QJsonObject toJson(const DealNotes& notes);
-// Throws JsonError: the three lists are required, the strings optional.
-DealNotes dealNotesFromJson(const QJsonObject& object);
+// As a meeting file holds them: one object, the three lists required, the texts optional.
+void write(JsonWriter& writer, const DealNotes& notes);
+DealNotes readDealNotes(JsonReader& reader); // throws JsonError
 
 } // namespace quillmere

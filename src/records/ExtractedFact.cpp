@@ -1,25 +1,38 @@
 #include "records/ExtractedFact.h"
 
-#include "records/JsonConventions.h"
+#include "records/JsonReader.h"
+#include "records/JsonWriter.h"
 
 namespace quillmere {
 
-QJsonObject toJson(const ExtractedFact& fact)
+// Members in sorted order, as QJsonDocument would write them.
+void write(JsonWriter& w, const ExtractedFact& fact)
 {
-    return QJsonObject{
-        {QStringLiteral("id"), Json::fromUuid(fact.id)},
-        {QStringLiteral("text"), fact.text},
-        {QStringLiteral("confirmed"), fact.confirmed},
-    };
+    w.beginObject();
+    w.member("confirmed", fact.confirmed);
+    w.member("id", fact.id);
+    w.member("text", fact.text);
+    w.endObject();
 }
 
-ExtractedFact extractedFactFromJson(const QJsonObject& object)
+ExtractedFact readExtractedFact(JsonReader& r)
 {
-    ExtractedFact fact;
-    fact.id = Json::requireUuid(object, QStringLiteral("id"));
-    fact.text = Json::requireString(object, QStringLiteral("text"));
-    fact.confirmed = Json::requireBool(object, QStringLiteral("confirmed"));
-    return fact;
+    std::optional<QUuid> id;
+    std::optional<QString> text;
+    std::optional<bool> confirmed;
+    r.readObject("extractedFacts", [&](QByteArrayView key) {
+        if (key == "id")
+            id = r.optionalUuid(key);
+        else if (key == "text")
+            text = r.optionalString(key);
+        else if (key == "confirmed")
+            confirmed = r.optionalBool(key);
+        else
+            r.skipValue();
+    });
+    return ExtractedFact{requiredMember(std::move(id), "id"),
+                         requiredMember(std::move(text), "text"),
+                         requiredMember(std::move(confirmed), "confirmed")};
 }
 
 } // namespace quillmere

@@ -1,10 +1,12 @@
 #pragma once
 
-#include <QJsonObject>
 #include <QString>
 #include <QUuid>
 
 namespace quillmere {
+
+class JsonReader;
+class JsonWriter;
 
 // A durable fact from a call, worth remembering.
 struct ExtractedFact
@@ -14,7 +16,8 @@ struct ExtractedFact
     bool confirmed = false;
 };
 
-QJsonObject toJson(const ExtractedFact& fact);
-ExtractedFact extractedFactFromJson(const QJsonObject& object); // throws JsonError
+// As a meeting file holds it: one object.
+void write(JsonWriter& writer, const ExtractedFact& fact);
+ExtractedFact readExtractedFact(JsonReader& reader); // throws JsonError
 
 } // namespace quillmere

@@ -11,8 +11,8 @@ namespace quillmere {
 
 namespace {
 
-// Deeper documents are refused rather than risk the stack on hostile input.
-constexpr int maximumDepth = 512;
+// QJsonDocument's limit; deeper documents are refused rather than risk the stack.
+constexpr int maximumDepth = 1024;
 
 bool isDigit(char c)
 {
@@ -28,6 +28,9 @@ JsonReader::JsonReader(QByteArrayView document)
         fail("The data isn't valid UTF-8.");
     if (end_ - p_ >= 3 && QByteArrayView(p_, 3) == QByteArrayView("\xEF\xBB\xBF"))
         p_ += 3;
+    skipSpace();
+    if (p_ >= end_ || (*p_ != '{' && *p_ != '['))
+        fail("expected an object or an array");
 }
 
 void JsonReader::fail(const char* reason) const
@@ -69,7 +72,8 @@ JsonReader::Type JsonReader::peek()
     case 'n':
         return Type::null;
     default:
-        if (*p_ == '-' || isDigit(*p_))
+        // QJsonDocument takes ".5" for a number too.
+        if (*p_ == '-' || *p_ == '.' || isDigit(*p_))
             return Type::number;
         fail("unexpected character");
     }
@@ -149,8 +153,7 @@ void JsonReader::skipString()
         const char c = *p_++;
         if (c == '"')
             return;
-        if (static_cast<unsigned char>(c) < 0x20)
-            fail("control character in string");
+        // Control characters are taken as they are, as QJsonDocument takes them.
         if (c == '\\') {
             if (p_ >= end_)
                 fail("unterminated string");
@@ -160,7 +163,8 @@ void JsonReader::skipString()
                     if (p_ >= end_ || PlainText::hexDigitValue(*p_++) < 0)
                         fail("invalid escape");
                 }
-            } else if (!strchr("\"\\/bfnrt", e) || e == '\0') {
+            } else if (static_cast<unsigned char>(e) >= 0x80) {
+                // Any other ASCII character stands for itself after a backslash.
                 fail("invalid escape");
             }
         }
@@ -212,7 +216,7 @@ QString JsonReader::readString()
             text.append(QChar(unit));
             break;
         }
-        default: // '"', '\\', '/'
+        default: // '"', '\\', '/' and any other ASCII character: itself
             text.append(QLatin1Char(e));
         }
         run = q;
@@ -239,38 +243,49 @@ QByteArrayView JsonReader::readStringBytes()
 double JsonReader::readNumber()
 {
     skipSpace();
+    // The characters QJsonDocument takes for a number: an optional minus, one zero or any
+    // digits, an optional point with any digits, an optional exponent with any digits.
     const char* start = p_;
     const char* q = p_;
+    bool strict = true; // the JSON grammar's form, as every writer produces
     if (q < end_ && *q == '-')
         ++q;
+    const char* integer = q;
     if (q < end_ && *q == '0') {
         ++q;
-    } else if (q < end_ && *q >= '1' && *q <= '9') {
-        while (q < end_ && isDigit(*q))
-            ++q;
     } else {
-        fail("invalid number");
-    }
-    if (q < end_ && *q == '.') {
-        ++q;
-        if (q >= end_ || !isDigit(*q))
-            fail("invalid number");
         while (q < end_ && isDigit(*q))
             ++q;
+    }
+    strict = q > integer;
+    if (q < end_ && *q == '.') {
+        const char* fraction = ++q;
+        while (q < end_ && isDigit(*q))
+            ++q;
+        strict = strict && q > fraction;
     }
     if (q < end_ && (*q == 'e' || *q == 'E')) {
         ++q;
         if (q < end_ && (*q == '+' || *q == '-'))
             ++q;
-        if (q >= end_ || !isDigit(*q))
-            fail("invalid number");
+        const char* exponent = q;
         while (q < end_ && isDigit(*q))
             ++q;
+        strict = strict && q > exponent;
     }
     double value = 0;
-    const auto result = std::from_chars(start, q, value);
-    if (result.ec != std::errc() || result.ptr != q || !std::isfinite(value))
-        fail("invalid number");
+    if (strict) {
+        // A finite non-zero result is the correctly rounded value, as QJsonDocument reads it.
+        const auto result = std::from_chars(start, q, value);
+        strict = result.ec == std::errc() && result.ptr == q && std::isfinite(value) && value != 0;
+    }
+    if (!strict) {
+        // The lax forms, zero, overflow and underflow: QJsonDocument's own conversion decides.
+        bool ok = false;
+        value = QByteArray::fromRawData(start, q - start).toDouble(&ok);
+        if (!ok || !std::isfinite(value))
+            fail("invalid number");
+    }
     p_ = q;
     return value;
 }
@@ -327,6 +342,99 @@ void JsonReader::skipValue()
         break;
     }
     }
+}
+
+bool JsonReader::skipNull()
+{
+    if (peek() != Type::null)
+        return false;
+    readNull();
+    return true;
+}
+
+void JsonReader::typeMismatch(QByteArrayView key, const char* expected)
+{
+    throw JsonError(QStringLiteral("Expected %1 for key \"%2\".")
+                        .arg(QLatin1String(expected), QString::fromUtf8(key)));
+}
+
+std::optional<QString> JsonReader::optionalString(QByteArrayView key)
+{
+    if (skipNull())
+        return std::nullopt;
+    if (peek() != Type::string)
+        typeMismatch(key, "a string");
+    return readString();
+}
+
+std::optional<double> JsonReader::optionalNumber(QByteArrayView key)
+{
+    if (skipNull())
+        return std::nullopt;
+    if (peek() != Type::number)
+        typeMismatch(key, "a number");
+    return readNumber();
+}
+
+std::optional<bool> JsonReader::optionalBool(QByteArrayView key)
+{
+    if (skipNull())
+        return std::nullopt;
+    if (peek() != Type::boolean)
+        typeMismatch(key, "a Boolean");
+    return readBool();
+}
+
+std::optional<QUuid> JsonReader::optionalUuid(QByteArrayView key)
+{
+    if (skipNull())
+        return std::nullopt;
+    if (peek() != Type::string)
+        typeMismatch(key, "a string");
+    const auto id = Json::parseUuid(readStringBytes());
+    if (!id)
+        throw JsonError(QStringLiteral("Attempted to decode UUID from invalid UUID string "
+                                       "(key \"%1\").")
+                            .arg(QString::fromUtf8(key)));
+    return id;
+}
+
+std::optional<QUrl> JsonReader::optionalUrl(QByteArrayView key)
+{
+    const auto text = optionalString(key);
+    if (!text)
+        return std::nullopt;
+    const auto url = Json::parseUrl(*text);
+    if (!url)
+        throw JsonError(
+            QStringLiteral("Invalid URL string (key \"%1\").").arg(QString::fromUtf8(key)));
+    return url;
+}
+
+std::optional<QStringList> JsonReader::optionalStringArray(QByteArrayView key)
+{
+    if (skipNull())
+        return std::nullopt;
+    QStringList list;
+    readArray(key, [&] {
+        if (peek() != Type::string)
+            typeMismatch(key, "an array of strings");
+        list.append(readString());
+    });
+    return list;
+}
+
+std::optional<QList<double>> JsonReader::optionalNumberArray(QByteArrayView key)
+{
+    if (skipNull())
+        return std::nullopt;
+    QList<double> list;
+    readArray(key, [&] {
+        if (peek() != Type::number)
+            typeMismatch(key, "an array of numbers");
+        list.append(readNumber());
+    });
+    return list;
 }
 
 void JsonReader::finish()

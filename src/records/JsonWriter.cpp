@@ -179,4 +179,20 @@ void JsonWriter::value(const QUrl& url)
     value(Json::fromUrl(url));
 }
 
+void JsonWriter::value(const QStringList& texts)
+{
+    beginArray();
+    for (const QString& text : texts)
+        value(text);
+    endArray();
+}
+
+void JsonWriter::value(const QList<double>& numbers)
+{
+    beginArray();
+    for (double number : numbers)
+        value(number);
+    endArray();
+}
+
 } // namespace quillmere

@@ -1,9 +1,13 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <QUuid>
+
+#include <optional>
 
 namespace quillmere {
 
@@ -26,6 +30,20 @@ public:
     void value(bool flag);
     void value(const QUuid& id); // upper case
     void value(const QUrl& url);
+    void value(const QStringList& texts);
+    void value(const QList<double>& numbers);
+
+    // A member with its value; an absent optional is left out.
+    template <typename T> void member(const char* name, const T& v)
+    {
+        key(QLatin1StringView(name));
+        value(v);
+    }
+    template <typename T> void member(const char* name, const std::optional<T>& v)
+    {
+        if (v)
+            member(name, *v);
+    }
 
     const QByteArray& bytes() const { return out_; }
 

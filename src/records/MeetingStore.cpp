@@ -12,16 +12,9 @@
 
 #include <algorithm>
 
-namespace quillmere::MeetingStore {
+namespace quillmere {
 
 namespace {
-
-// The exact bytes last read from or written to each meeting's file in this run.
-QHash<QUuid, QByteArray>& written()
-{
-    static QHash<QUuid, QByteArray> cache;
-    return cache;
-}
 
 QString fileName(const QUuid& id)
 {
@@ -47,12 +40,19 @@ std::optional<QByteArray> encodeForDisk(const CallSession& meeting)
 
 } // namespace
 
-QString directory()
+MeetingStore::MeetingStore(QString directory) : directory_(std::move(directory)) {}
+
+QString MeetingStore::defaultDirectory()
 {
     return AppPaths::path(QStringLiteral("meetings"));
 }
 
-QList<CallSession> load()
+QString MeetingStore::directory() const
+{
+    return directory_.isEmpty() ? defaultDirectory() : directory_;
+}
+
+QList<CallSession> MeetingStore::load()
 {
     QString folder;
     try {
@@ -76,7 +76,7 @@ QList<CallSession> load()
             continue;
         try {
             CallSession meeting = decodeCallSession(bytes);
-            written().insert(meeting.id, bytes);
+            written_.insert(meeting.id, bytes);
             meetings.append(std::move(meeting));
         } catch (const JsonError&) {
             continue;
@@ -88,7 +88,7 @@ QList<CallSession> load()
     return meetings;
 }
 
-void sync(const QList<CallSession>& meetings)
+void MeetingStore::sync(const QList<CallSession>& meetings)
 {
     QString folder;
     try {
@@ -107,26 +107,21 @@ void sync(const QList<CallSession>& meetings)
         const auto bytes = encodeForDisk(meeting);
         if (!bytes)
             continue;
-        const auto cached = written().constFind(meeting.id);
-        if (cached != written().constEnd() && *cached == *bytes)
+        const auto cached = written_.constFind(meeting.id);
+        if (cached != written_.constEnd() && *cached == *bytes)
             continue;
         if (AtomicFile::write(folder + QLatin1Char('/') + fileName(meeting.id), *bytes))
-            written().insert(meeting.id, *bytes);
+            written_.insert(meeting.id, *bytes);
     }
 
-    for (auto it = written().begin(); it != written().end();) {
+    for (auto it = written_.begin(); it != written_.end();) {
         if (keep.contains(it.key())) {
             ++it;
             continue;
         }
         QFile::remove(folder + QLatin1Char('/') + fileName(it.key()));
-        it = written().erase(it);
+        it = written_.erase(it);
     }
 }
 
-void resetForTesting()
-{
-    written().clear();
-}
-
-} // namespace quillmere::MeetingStore
+} // namespace quillmere

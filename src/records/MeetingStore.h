@@ -2,30 +2,47 @@
 
 #include "records/CallSession.h"
 
+#include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
+#include <QUuid>
 
 namespace quillmere {
 
 // The meeting history on disk: one "<ID>.json" file per meeting in one folder. The store keeps
-// no list of its own, only the bytes it last read or wrote per meeting, so that a sync after
-// every edit rewrites just the meetings that changed. It never reports an error: an unreadable
-// file is left out (and left on disk), a failed write keeps the previous file.
-namespace MeetingStore {
+// no list of its own, only what it last read or wrote per meeting, so that a sync after every
+// edit rewrites just the meetings that changed. It never reports an error: an unreadable file is
+// left out (and left on disk), a failed write keeps the previous file. One object per folder,
+// owned by the application; a new object starts as a new run would.
+class MeetingStore
+{
+public:
+    // The store of the default folder, found anew at each use.
+    MeetingStore() = default;
+    explicit MeetingStore(QString directory);
+    MeetingStore(MeetingStore&&) = default;
+    MeetingStore& operator=(MeetingStore&&) = default;
+    MeetingStore(const MeetingStore&) = delete;
+    MeetingStore& operator=(const MeetingStore&) = delete;
 
-// "<Quillmere data folder>/meetings".
-QString directory();
+    // "<Quillmere data folder>/meetings"; throws AppPathsError when there is no data folder.
+    static QString defaultDirectory();
+    // The folder this store reads and writes; throws as defaultDirectory() does.
+    QString directory() const;
 
-// Every meeting file that decodes, oldest first (equal start times in file-name order).
-QList<CallSession> load();
+    // Every meeting file that decodes, oldest first (equal start times in file-name order).
+    QList<CallSession> load();
 
-// Makes the folder agree with `meetings`, the complete current list: writes changed meetings
-// (none while still being captured; pending ones without transcript and summary) and removes
-// the files of meetings read or written in this run that are no longer listed.
-void sync(const QList<CallSession>& meetings);
+    // Makes the folder agree with `meetings`, the complete current list: writes changed
+    // meetings (none while still being captured; pending ones without transcript and summary)
+    // and removes the files of meetings read or written by this store that are no longer listed.
+    void sync(const QList<CallSession>& meetings);
 
-// Forgets what this run read and wrote, as a new run would.
-void resetForTesting();
+private:
+    QString directory_; // empty for the default folder
+    // The exact bytes last read from or written to each meeting's file.
+    QHash<QUuid, QByteArray> written_;
+};
 
-} // namespace MeetingStore
 } // namespace quillmere

@@ -1,43 +1,53 @@
 #include "records/MeetingSummary.h"
 
-#include "records/JsonConventions.h"
-
-#include <QJsonArray>
+#include "records/JsonReader.h"
+#include "records/JsonWriter.h"
 
 namespace quillmere {
 
-QJsonObject toJson(const MeetingSummary& summary)
+// Members in sorted order, as QJsonDocument would write them.
+void write(JsonWriter& w, const MeetingSummary& summary)
 {
-    QJsonArray actionItems;
+    w.beginObject();
+    w.key(QLatin1StringView("actionItems"));
+    w.beginArray();
     for (const ActionItem& item : summary.actionItems)
-        actionItems.append(toJson(item));
-    QJsonArray extractedFacts;
+        write(w, item);
+    w.endArray();
+    if (summary.dealNotes) {
+        w.key(QLatin1StringView("dealNotes"));
+        write(w, *summary.dealNotes);
+    }
+    w.key(QLatin1StringView("extractedFacts"));
+    w.beginArray();
     for (const ExtractedFact& fact : summary.extractedFacts)
-        extractedFacts.append(toJson(fact));
-    QJsonObject object{
-        {QStringLiteral("summary"), summary.summary},
-        {QStringLiteral("actionItems"), actionItems},
-        {QStringLiteral("extractedFacts"), extractedFacts},
-    };
-    if (summary.dealNotes)
-        object.insert(QStringLiteral("dealNotes"), toJson(*summary.dealNotes));
-    return object;
+        write(w, fact);
+    w.endArray();
+    w.member("summary", summary.summary);
+    w.endObject();
 }
 
-MeetingSummary meetingSummaryFromJson(const QJsonObject& object)
+MeetingSummary readMeetingSummary(JsonReader& r)
 {
     MeetingSummary summary;
-    summary.summary = Json::requireString(object, QStringLiteral("summary"));
-    const QString actionItemsKey = QStringLiteral("actionItems");
-    for (const QJsonValue& element : Json::requireArray(object, actionItemsKey))
-        summary.actionItems.append(
-            actionItemFromJson(Json::objectElement(element, actionItemsKey)));
-    const QString factsKey = QStringLiteral("extractedFacts");
-    for (const QJsonValue& element : Json::requireArray(object, factsKey))
-        summary.extractedFacts.append(
-            extractedFactFromJson(Json::objectElement(element, factsKey)));
-    if (const auto notes = Json::optionalObject(object, QStringLiteral("dealNotes")))
-        summary.dealNotes = dealNotesFromJson(*notes);
+    std::optional<QString> text;
+    std::optional<QList<ActionItem>> actionItems;
+    std::optional<QList<ExtractedFact>> facts;
+    r.readObject("meetingSummary", [&](QByteArrayView key) {
+        if (key == "summary")
+            text = r.optionalString(key);
+        else if (key == "actionItems")
+            actionItems = r.optionalRecordArray(key, readActionItem);
+        else if (key == "extractedFacts")
+            facts = r.optionalRecordArray(key, readExtractedFact);
+        else if (key == "dealNotes")
+            summary.dealNotes = r.optionalRecord(key, readDealNotes);
+        else
+            r.skipValue();
+    });
+    summary.summary = requiredMember(std::move(text), "summary");
+    summary.actionItems = requiredMember(std::move(actionItems), "actionItems");
+    summary.extractedFacts = requiredMember(std::move(facts), "extractedFacts");
     return summary;
 }
 

@@ -4,13 +4,15 @@
 #include "records/DealNotes.h"
 #include "records/ExtractedFact.h"
 
-#include <QJsonObject>
 #include <QList>
 #include <QString>
 
 #include <optional>
 
 namespace quillmere {
+
+class JsonReader;
+class JsonWriter;
 
 // What post-call processing produced for a meeting.
 struct MeetingSummary
@@ -21,7 +23,8 @@ struct MeetingSummary
     std::optional<DealNotes> dealNotes; // only when the sales pack produced them
 };
 
-QJsonObject toJson(const MeetingSummary& summary);
-MeetingSummary meetingSummaryFromJson(const QJsonObject& object); // throws JsonError
+// As a meeting file holds it: one object, the deal notes left out when absent.
+void write(JsonWriter& writer, const MeetingSummary& summary);
+MeetingSummary readMeetingSummary(JsonReader& reader); // throws JsonError
 
 } // namespace quillmere

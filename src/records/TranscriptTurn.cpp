@@ -1,29 +1,45 @@
 #include "records/TranscriptTurn.h"
 
-#include "records/JsonConventions.h"
+#include "records/JsonReader.h"
+#include "records/JsonWriter.h"
 
 namespace quillmere {
 
-QJsonObject toJson(const TranscriptTurn& turn)
+// Members in sorted order, as QJsonDocument would write them.
+void write(JsonWriter& w, const TranscriptTurn& turn)
 {
-    return QJsonObject{
-        {QStringLiteral("id"), Json::fromUuid(turn.id)},
-        {QStringLiteral("speaker"), turn.speaker},
-        {QStringLiteral("text"), turn.text},
-        {QStringLiteral("start"), turn.start},
-        {QStringLiteral("end"), turn.end},
-    };
+    w.beginObject();
+    w.member("end", turn.end);
+    w.member("id", turn.id);
+    w.member("speaker", turn.speaker);
+    w.member("start", turn.start);
+    w.member("text", turn.text);
+    w.endObject();
 }
 
-TranscriptTurn transcriptTurnFromJson(const QJsonObject& object)
+TranscriptTurn readTranscriptTurn(JsonReader& r)
 {
-    TranscriptTurn turn;
-    turn.id = Json::requireUuid(object, QStringLiteral("id"));
-    turn.speaker = Json::requireString(object, QStringLiteral("speaker"));
-    turn.text = Json::requireString(object, QStringLiteral("text"));
-    turn.start = Json::requireNumber(object, QStringLiteral("start"));
-    turn.end = Json::requireNumber(object, QStringLiteral("end"));
-    return turn;
+    std::optional<QUuid> id;
+    std::optional<QString> speaker, text;
+    std::optional<double> start, end;
+    r.readObject("mergedTranscript", [&](QByteArrayView key) {
+        if (key == "id")
+            id = r.optionalUuid(key);
+        else if (key == "speaker")
+            speaker = r.optionalString(key);
+        else if (key == "text")
+            text = r.optionalString(key);
+        else if (key == "start")
+            start = r.optionalNumber(key);
+        else if (key == "end")
+            end = r.optionalNumber(key);
+        else
+            r.skipValue();
+    });
+    return TranscriptTurn{
+        requiredMember(std::move(id), "id"), requiredMember(std::move(speaker), "speaker"),
+        requiredMember(std::move(text), "text"), requiredMember(std::move(start), "start"),
+        requiredMember(std::move(end), "end")};
 }
 
 } // namespace quillmere

@@ -1,10 +1,12 @@
 #pragma once
 
-#include <QJsonObject>
 #include <QString>
 #include <QUuid>
 
 namespace quillmere {
+
+class JsonReader;
+class JsonWriter;
 
 // One speaker turn of a meeting's merged transcript; times are seconds on the call's timeline.
 struct TranscriptTurn
@@ -16,7 +18,8 @@ struct TranscriptTurn
     double end = 0;
 };
 
-QJsonObject toJson(const TranscriptTurn& turn);
-TranscriptTurn transcriptTurnFromJson(const QJsonObject& object); // throws JsonError
+// As a meeting file holds it: one object.
+void write(JsonWriter& writer, const TranscriptTurn& turn);
+TranscriptTurn readTranscriptTurn(JsonReader& reader); // throws JsonError
 
 } // namespace quillmere

@@ -18,11 +18,9 @@ namespace {
 class MeetingStoreTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        MeetingStore::resetForTesting();
-        QDir(MeetingStore::directory()).removeRecursively();
-    }
+    void SetUp() override { QDir(MeetingStore::defaultDirectory()).removeRecursively(); }
+
+    MeetingStore store;
 };
 
 CallSession meeting(CallSession::Status status, double startedAt = 725760000)
@@ -40,7 +38,7 @@ CallSession meeting(CallSession::Status status, double startedAt = 725760000)
 
 QString pathOf(const QUuid& id)
 {
-    return MeetingStore::directory() + "/" + Json::fromUuid(id) + ".json";
+    return MeetingStore::defaultDirectory() + "/" + Json::fromUuid(id) + ".json";
 }
 
 QByteArray contents(const QString& path)
@@ -79,24 +77,24 @@ Stamp stampOf(const QString& path)
 
 TEST_F(MeetingStoreTest, MissingFolderLoadsNothingAndTheFirstSyncCreatesIt)
 {
-    EXPECT_TRUE(MeetingStore::load().isEmpty());
-    MeetingStore::sync({});
-    EXPECT_TRUE(QDir(MeetingStore::directory()).exists());
-    EXPECT_EQ(MeetingStore::directory(), test::appDataRoot() + "/meetings");
+    EXPECT_TRUE(store.load().isEmpty());
+    store.sync({});
+    EXPECT_TRUE(QDir(MeetingStore::defaultDirectory()).exists());
+    EXPECT_EQ(MeetingStore::defaultDirectory(), test::appDataRoot() + "/meetings");
 }
 
 TEST_F(MeetingStoreTest, WritesEachStatusAsItsLifeRequires)
 {
     CallSession call = meeting(CallSession::Status::recording());
-    MeetingStore::sync({call});
+    store.sync({call});
     EXPECT_FALSE(QFile::exists(pathOf(call.id))) << "recording";
     call.status = CallSession::Status::paused();
-    MeetingStore::sync({call});
+    store.sync({call});
     EXPECT_FALSE(QFile::exists(pathOf(call.id))) << "paused";
 
     for (const auto& pending : {CallSession::Status::queued(), CallSession::Status::processing()}) {
         call.status = pending;
-        MeetingStore::sync({call});
+        store.sync({call});
         const CallSession onDisk = decodeCallSession(contents(pathOf(call.id)));
         EXPECT_EQ(onDisk.status, pending);
         EXPECT_TRUE(onDisk.mergedTranscript.isEmpty());
@@ -105,11 +103,11 @@ TEST_F(MeetingStoreTest, WritesEachStatusAsItsLifeRequires)
     EXPECT_EQ(call.mergedTranscript.size(), 1) << "only the file is stripped";
 
     call.status = CallSession::Status::done();
-    MeetingStore::sync({call});
+    store.sync({call});
     EXPECT_EQ(contents(pathOf(call.id)), encodeCallSession(call));
 
     call.status = CallSession::Status::failed("Transcription failed.");
-    MeetingStore::sync({call});
+    store.sync({call});
     EXPECT_EQ(contents(pathOf(call.id)), encodeCallSession(call));
 }
 
@@ -117,17 +115,17 @@ TEST_F(MeetingStoreTest, WritesOnlyWhatChanged)
 {
     CallSession a = meeting(CallSession::Status::done());
     const CallSession b = meeting(CallSession::Status::done());
-    MeetingStore::sync({a, b});
+    store.sync({a, b});
     const Stamp aBefore = stampOf(pathOf(a.id));
     const Stamp bBefore = stampOf(pathOf(b.id));
     ASSERT_NE(aBefore.inode, 0u);
 
-    MeetingStore::sync({a, b});
+    store.sync({a, b});
     EXPECT_EQ(stampOf(pathOf(a.id)), aBefore);
     EXPECT_EQ(stampOf(pathOf(b.id)), bBefore);
 
     a.title = "Renamed";
-    MeetingStore::sync({a, b});
+    store.sync({a, b});
     EXPECT_NE(stampOf(pathOf(a.id)), aBefore);
     EXPECT_EQ(stampOf(pathOf(b.id)), bBefore);
     EXPECT_EQ(decodeCallSession(contents(pathOf(a.id))).title, "Renamed");
@@ -139,10 +137,10 @@ TEST_F(MeetingStoreTest, WritesOnlyWhatChanged)
     writeFile(pathOf(b.id), lowerCase);
     const Stamp aLoaded = stampOf(pathOf(a.id));
     const Stamp bLoaded = stampOf(pathOf(b.id));
-    MeetingStore::resetForTesting();
-    const QList<CallSession> loaded = MeetingStore::load();
+    store = MeetingStore(); // as a new run
+    const QList<CallSession> loaded = store.load();
     ASSERT_EQ(loaded.size(), 2);
-    MeetingStore::sync(loaded);
+    store.sync(loaded);
     EXPECT_EQ(stampOf(pathOf(a.id)), aLoaded);
     EXPECT_NE(stampOf(pathOf(b.id)), bLoaded);
     EXPECT_TRUE(contents(pathOf(b.id)).contains(upperId));
@@ -158,14 +156,14 @@ TEST_F(MeetingStoreTest, LoadsDecodableJsonFilesOldestFirst)
     tieB.id = QUuid::fromString(QStringLiteral("FFFFFFFF-0000-4000-8000-000000000001"));
     for (const CallSession& m : {late, early, tieB, tieA})
         writeFile(pathOf(m.id), encodeCallSession(m));
-    const QString dir = MeetingStore::directory();
+    const QString dir = MeetingStore::defaultDirectory();
     writeFile(dir + "/copy.JSON", encodeCallSession(meeting(CallSession::Status::done())));
     writeFile(dir + "/copy.txt", encodeCallSession(meeting(CallSession::Status::done())));
     writeFile(dir + "/broken.json", "{\"id\":");
     writeFile(dir + "/.hidden.json", encodeCallSession(meeting(CallSession::Status::done(), 1)));
     QDir().mkpath(dir + "/folder.json");
 
-    const QList<CallSession> loaded = MeetingStore::load();
+    const QList<CallSession> loaded = store.load();
     QList<QUuid> order;
     for (const CallSession& m : loaded)
         order.append(m.id);
@@ -179,19 +177,19 @@ TEST_F(MeetingStoreTest, RemovesOnlyFilesThisRunReadOrWrote)
     const CallSession kept = meeting(CallSession::Status::done());
     const CallSession dropped = meeting(CallSession::Status::done());
     CallSession renamed = meeting(CallSession::Status::done());
-    const QString dir = MeetingStore::directory();
+    const QString dir = MeetingStore::defaultDirectory();
     writeFile(pathOf(kept.id), encodeCallSession(kept));
     writeFile(pathOf(dropped.id), encodeCallSession(dropped));
     writeFile(dir + "/other-name.json", encodeCallSession(renamed));
     writeFile(dir + "/broken.json", "not json");
 
-    ASSERT_EQ(MeetingStore::load().size(), 3);
+    ASSERT_EQ(store.load().size(), 3);
     // A foreign file that appears after loading was never read in this run.
     const CallSession foreign = meeting(CallSession::Status::done());
     writeFile(pathOf(foreign.id), encodeCallSession(foreign));
 
     renamed.title = "Edited";
-    MeetingStore::sync({kept, renamed});
+    store.sync({kept, renamed});
     EXPECT_TRUE(QFile::exists(pathOf(kept.id)));
     EXPECT_FALSE(QFile::exists(pathOf(dropped.id)));
     EXPECT_TRUE(QFile::exists(pathOf(foreign.id)));
@@ -199,7 +197,7 @@ TEST_F(MeetingStoreTest, RemovesOnlyFilesThisRunReadOrWrote)
     EXPECT_EQ(decodeCallSession(contents(pathOf(renamed.id))).title, "Edited")
         << "written under its id from now on";
 
-    MeetingStore::sync({kept});
+    store.sync({kept});
     EXPECT_FALSE(QFile::exists(pathOf(renamed.id)));
     EXPECT_TRUE(QFile::exists(dir + "/other-name.json"));
     EXPECT_TRUE(QFile::exists(pathOf(foreign.id)));
@@ -209,33 +207,33 @@ TEST_F(MeetingStoreTest, RemovesOnlyFilesThisRunReadOrWrote)
 TEST_F(MeetingStoreTest, ACapturedMeetingKeepsItsOlderFile)
 {
     CallSession call = meeting(CallSession::Status::done());
-    MeetingStore::sync({call});
+    store.sync({call});
     const Stamp before = stampOf(pathOf(call.id));
     call.status = CallSession::Status::recording();
     call.title = "changed while recording";
-    MeetingStore::sync({call});
+    store.sync({call});
     EXPECT_EQ(stampOf(pathOf(call.id)), before) << "neither rewritten nor removed";
 }
 
 TEST_F(MeetingStoreTest, FailedEncodingOrWriteKeepsThePreviousFileAndRetries)
 {
     CallSession call = meeting(CallSession::Status::done());
-    MeetingStore::sync({call});
+    store.sync({call});
     const QByteArray first = contents(pathOf(call.id));
 
     CallSession unencodable = call;
     unencodable.finalTalkFraction = std::nan("");
-    MeetingStore::sync({unencodable});
+    store.sync({unencodable});
     EXPECT_EQ(contents(pathOf(call.id)), first) << "kept and not removed";
 
     // A folder in the file's place makes the atomic replacement fail.
     ASSERT_TRUE(QFile::remove(pathOf(call.id)));
     ASSERT_TRUE(QDir().mkpath(pathOf(call.id)));
     call.title = "Second";
-    MeetingStore::sync({call});
+    store.sync({call});
     ASSERT_TRUE(QDir(pathOf(call.id)).removeRecursively());
 
-    MeetingStore::sync({call});
+    store.sync({call});
     EXPECT_EQ(decodeCallSession(contents(pathOf(call.id))).title, "Second")
         << "the failed write must not have updated the cache";
 }
@@ -246,7 +244,27 @@ TEST_F(MeetingStoreTest, AnUnusableDataFolderReadsAsNoMeetingsAndSyncsNothing)
     const QString blocker = test::testRoot() + "/blocker";
     writeFile(blocker, "a file where the data folder should be");
     qputenv("XDG_DATA_HOME", QFile::encodeName(blocker + "/data"));
-    EXPECT_TRUE(MeetingStore::load().isEmpty());
-    EXPECT_NO_THROW(MeetingStore::sync({meeting(CallSession::Status::done())}));
+    EXPECT_TRUE(store.load().isEmpty());
+    EXPECT_NO_THROW(store.sync({meeting(CallSession::Status::done())}));
     qputenv("XDG_DATA_HOME", saved);
+}
+
+TEST_F(MeetingStoreTest, StoresOfTwoFoldersKeepApart)
+{
+    const QString elsewhere = test::testRoot() + "/other-meetings";
+    MeetingStore other(elsewhere);
+    EXPECT_EQ(other.directory(), elsewhere);
+    const CallSession here = meeting(CallSession::Status::done());
+    const CallSession there = meeting(CallSession::Status::done());
+    store.sync({here});
+    other.sync({there});
+    EXPECT_TRUE(QFile::exists(pathOf(here.id)));
+    EXPECT_FALSE(QFile::exists(pathOf(there.id)));
+    EXPECT_TRUE(QFile::exists(elsewhere + "/" + Json::fromUuid(there.id) + ".json"));
+
+    // Each store removes only what it read or wrote.
+    other.sync({});
+    store.sync({here});
+    EXPECT_TRUE(QFile::exists(pathOf(here.id)));
+    EXPECT_FALSE(QFile::exists(elsewhere + "/" + Json::fromUuid(there.id) + ".json"));
 }

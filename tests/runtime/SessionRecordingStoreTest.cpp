@@ -316,7 +316,8 @@ TEST_F(SessionRecordingStoreTest, TwoStartsStoreOneMeetingAndFreeTheFolder)
 
     // What the application model does at each start.
     const auto start = [] {
-        QList<CallSession> meetings = MeetingStore::load();
+        MeetingStore store;
+        QList<CallSession> meetings = store.load();
         const auto migrated = SessionRecordingStore::migrateKeptRecordings();
         for (const CallSession& m : migrated) {
             if (std::none_of(meetings.begin(), meetings.end(),
@@ -326,20 +327,19 @@ TEST_F(SessionRecordingStoreTest, TwoStartsStoreOneMeetingAndFreeTheFolder)
         std::sort(meetings.begin(), meetings.end(), [](const CallSession& a, const CallSession& b) {
             return a.startedAt < b.startedAt;
         });
-        MeetingStore::sync(meetings);
+        store.sync(meetings);
         QList<QUrl> stored;
         for (const CallSession& m : migrated) {
-            if (QFile::exists(MeetingStore::directory() + "/" +
+            if (QFile::exists(store.directory() + "/" +
                               m.id.toString(QUuid::WithoutBraces).toUpper() + ".json"))
                 stored << m.sessionDirectory;
         }
         SessionRecordingStore::removeKeptAudio(stored);
-        MeetingStore::resetForTesting();
     };
     start();
     EXPECT_FALSE(QFile::exists(folder));
     start();
-    const auto meetings = MeetingStore::load();
+    const auto meetings = MeetingStore().load();
     ASSERT_EQ(meetings.size(), 1);
     EXPECT_EQ(meetings[0].id, SessionRecordingStore::stableID("kept-1"));
 }
