@@ -143,7 +143,7 @@ void AppModel::sweepOrphanedRecordings()
     // meeting names is a call cut short by a crash, which the sweep moves aside for recovery.
     QList<QUrl> keeping;
     QList<QUrl> stored;
-    for (const CallSession& session : MeetingStore::load()) {
+    for (const CallSession& session : meetingStore_.load()) {
         stored.append(session.sessionDirectory);
         if (session.status.isPending())
             keeping.append(session.sessionDirectory);
@@ -286,7 +286,7 @@ void AppModel::wireCallbacks()
 
 void AppModel::loadMeetings()
 {
-    setCallSessions(MeetingStore::load());
+    setCallSessions(meetingStore_.load());
 }
 
 void AppModel::addKeptRecordings()
@@ -310,7 +310,7 @@ void AppModel::addKeptRecordings()
     // Kept folders whose recording now lives on as a stored meeting are cleaned up.
     QList<QUrl> migrated;
     for (const CallSession& record : kept) {
-        const QString file = MeetingStore::directory() + QLatin1Char('/') +
+        const QString file = meetingStore_.directory() + QLatin1Char('/') +
                              Json::fromUuid(record.id) + QStringLiteral(".json");
         if (QFileInfo::exists(file))
             migrated.append(record.sessionDirectory);
@@ -913,7 +913,7 @@ void AppModel::setCallSessions(const QList<CallSession>& sessions)
     Q_ASSERT(QThread::currentThread() == thread());
     callSessions_ = sessions;
     Q_EMIT callSessionsChanged();
-    MeetingStore::sync(callSessions_);
+    meetingStore_.sync(callSessions_);
 }
 
 void AppModel::setDocumentText(const QString& value)

@@ -8,6 +8,7 @@
 #include "knowledge/documents/ConnectedFolder.h"
 #include "knowledge/documents/KBDocument.h"
 #include "records/CallSession.h"
+#include "records/MeetingStore.h"
 #include "runtime/BundledRuntime.h"
 
 #include <QCoroTask>
@@ -378,6 +379,7 @@ private:
     double micTalkFraction_ = 0.5;
     bool talkRatioReady_ = false;
     QList<CallSession> callSessions_;
+    MeetingStore meetingStore_;
     QString documentText_;
     QString documentName_;
     QList<KBDocument> knowledgeBaseDocuments_;

@@ -203,7 +203,7 @@ TEST_F(AppModelCallTest, AFailedStartUndoesEverything)
     EXPECT_FALSE(model->currentSessionID());
     EXPECT_FALSE(model->audioCapture().isRunning());
     EXPECT_TRUE(folderEntries(SessionRecordingStore::rootDir()).isEmpty());
-    EXPECT_TRUE(folderEntries(MeetingStore::directory()).isEmpty());
+    EXPECT_TRUE(folderEntries(MeetingStore::defaultDirectory()).isEmpty());
     EXPECT_EQ(model->liveWhisperServer().process(), nullptr);
 }
 
@@ -232,7 +232,8 @@ TEST_F(AppModelCallTest, AWholeCallEndsAsADoneMeeting)
     EXPECT_TRUE(model->postCallProcessor().isCallLive());
     EXPECT_TRUE(model->answerModel().meetingActive());
     EXPECT_NE(model->liveWhisperServer().process(), nullptr);
-    EXPECT_FALSE(QFile::exists(MeetingStore::directory() + "/" + Json::fromUuid(id) + ".json"))
+    EXPECT_FALSE(
+        QFile::exists(MeetingStore::defaultDirectory() + "/" + Json::fromUuid(id) + ".json"))
         << "a meeting being recorded is not written";
 
     // Four quiet bursts of speech calibrate the gain at its ceiling: the microphone is too quiet.
@@ -305,8 +306,7 @@ TEST_F(AppModelCallTest, AWholeCallEndsAsADoneMeeting)
         },
         60000))
         << "status " << int(meeting(*model, id)->status.kind());
-    MeetingStore::resetForTesting();
-    const auto stored = MeetingStore::load();
+    const auto stored = MeetingStore().load();
     ASSERT_EQ(stored.size(), 1);
     EXPECT_EQ(stored[0].status, CallSession::Status::done());
     EXPECT_EQ(stored[0].title, "Acme renewal");
@@ -331,7 +331,7 @@ TEST_F(AppModelCallTest, ADiscardedCallLeavesNothingOnDisk)
     EXPECT_EQ(model->liveNotes(), "");
     EXPECT_FALSE(model->pendingContactID());
     EXPECT_TRUE(folderEntries(SessionRecordingStore::rootDir()).isEmpty());
-    EXPECT_TRUE(folderEntries(MeetingStore::directory()).isEmpty());
+    EXPECT_TRUE(folderEntries(MeetingStore::defaultDirectory()).isEmpty());
     EXPECT_EQ(model->liveWhisperServer().process(), nullptr);
 }
 

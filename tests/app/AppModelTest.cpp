@@ -57,7 +57,7 @@ CallSession storedMeeting(CallSession::Status status, double startedAt, bool wit
 
 QString meetingFile(const QUuid& id)
 {
-    return MeetingStore::directory() + "/" + Json::fromUuid(id) + ".json";
+    return MeetingStore::defaultDirectory() + "/" + Json::fromUuid(id) + ".json";
 }
 
 } // namespace
@@ -153,8 +153,7 @@ TEST_F(AppModelTest, StartUpKeepsPendingRecordingsAndRecoversACrashedCall)
 {
     const CallSession queued = storedMeeting(CallSession::Status::queued(), 100);
     const CallSession done = storedMeeting(CallSession::Status::done(), 200);
-    MeetingStore::sync({queued, done});
-    MeetingStore::resetForTesting();
+    MeetingStore().sync({queued, done});
     // A call the last run never stopped: audio on disk, no meeting file.
     const QString crashed =
         SessionRecordingStore::rootDir() + "/" + Json::fromUuid(QUuid::createUuid());
@@ -202,8 +201,7 @@ TEST_F(AppModelTest, KeptRecordingsJoinTheListOnceInOrderAndTheirFoldersGo)
     CallSession stored = storedMeeting(CallSession::Status::done(), 150, false);
     stored.id = SessionRecordingStore::stableID("known call");
     const CallSession later = storedMeeting(CallSession::Status::done(), 300, false);
-    MeetingStore::sync({stored, later});
-    MeetingStore::resetForTesting();
+    MeetingStore().sync({stored, later});
 
     auto model = makeModel();
     ASSERT_EQ(model->callSessions().size(), 3);
@@ -218,7 +216,7 @@ TEST_F(AppModelTest, KeptRecordingsJoinTheListOnceInOrderAndTheirFoldersGo)
 TEST_F(AppModelTest, SessionUpdatesReplaceTheirMeetingAndUnknownOnesAreDropped)
 {
     const CallSession queued = storedMeeting(CallSession::Status::done(), 100);
-    MeetingStore::sync({queued});
+    MeetingStore().sync({queued});
     auto model = makeModel();
     auto& processor = model->postCallProcessor();
     processor.setPipeline([](CallSession session, QString, QString, OnDemandModelServer&,
@@ -235,9 +233,9 @@ TEST_F(AppModelTest, SessionUpdatesReplaceTheirMeetingAndUnknownOnesAreDropped)
     ASSERT_TRUE(test::waitUntil(
         [&] { return model->callSessions()[0].status == CallSession::Status::done(); }));
     EXPECT_EQ(model->callSessions()[0].title, "Renamed by the pipeline");
-    MeetingStore::resetForTesting();
-    ASSERT_EQ(MeetingStore::load().size(), 1);
-    EXPECT_EQ(MeetingStore::load()[0].title, "Renamed by the pipeline");
+    const auto stored = MeetingStore().load();
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored[0].title, "Renamed by the pipeline");
 
     // A meeting the list no longer holds is not written back.
     const CallSession stranger = storedMeeting(CallSession::Status::processing(), 5, false);

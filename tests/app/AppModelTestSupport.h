@@ -48,7 +48,6 @@ protected:
     {
         QDir(AppPaths::root()).removeRecursively();
         Preferences::remove(QString());
-        MeetingStore::resetForTesting();
         BackgroundSubprocesses::clearHalt();
     }
     void TearDown() override { BackgroundSubprocesses::clearHalt(); }
@@ -78,7 +77,6 @@ protected:
     std::unique_ptr<AppModel> makeModel() { return makeModel(services()); }
     std::unique_ptr<AppModel> makeModel(AppServices services)
     {
-        MeetingStore::resetForTesting();
         return std::make_unique<AppModel>(std::move(services));
     }
 
