@@ -1,0 +1,330 @@
+#include "platform/calendar/EventSeries.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QScopeGuard>
+#include <QSet>
+#include <QTime>
+
+#include <libical/ical.h>
+
+namespace quillmere {
+
+namespace {
+
+bool isUsable(const icaltimetype& t)
+{
+    if (icaltime_is_null_time(t) || !icaltime_is_valid_time(t))
+        return false;
+    if (t.year < 1 || t.year > 9999 || !QDate(t.year, t.month, t.day).isValid())
+        return false;
+    return t.is_date || QTime::isValid(t.hour, t.minute, qMin(t.second, 59));
+}
+
+// Floating times and dates are the user's local time; the others carry their zone (a VTIMEZONE
+// of the file, or the system's zone database for an Olson name).
+qint64 toSeconds(const icaltimetype& t)
+{
+    if (t.is_date)
+        return QDateTime(QDate(t.year, t.month, t.day), QTime(0, 0), Qt::LocalTime)
+            .toSecsSinceEpoch();
+    if (t.zone)
+        return icaltime_as_timet_with_zone(t, t.zone);
+    return QDateTime(QDate(t.year, t.month, t.day), QTime(t.hour, t.minute, qMin(t.second, 59)),
+                     Qt::LocalTime)
+        .toSecsSinceEpoch();
+}
+
+// A moment written the way `like` is written (date or date-time, same zone).
+icaltimetype fromSeconds(qint64 seconds, const icaltimetype& like)
+{
+    if (like.zone && !like.is_date)
+        return icaltime_from_timet_with_zone(seconds, 0, like.zone);
+    const QDateTime local = QDateTime::fromSecsSinceEpoch(seconds);
+    icaltimetype t = like.is_date ? icaltime_null_date() : icaltime_null_time();
+    t.year = local.date().year();
+    t.month = local.date().month();
+    t.day = local.date().day();
+    if (!like.is_date) {
+        t.hour = local.time().hour();
+        t.minute = local.time().minute();
+        t.second = local.time().second();
+    }
+    return t;
+}
+
+qint64 localMidnightAfterDays(qint64 start, qint64 days)
+{
+    const QDate date = QDateTime::fromSecsSinceEpoch(start).date().addDays(days);
+    return QDateTime(date, QTime(0, 0), Qt::LocalTime).toSecsSinceEpoch();
+}
+
+std::optional<QString> text(icalcomponent* event, icalproperty_kind kind)
+{
+    icalproperty* property = icalcomponent_get_first_property(event, kind);
+    if (!property)
+        return std::nullopt;
+    const char* value = icalproperty_get_value_as_string(property);
+    return QString::fromUtf8(value ? value : "");
+}
+
+// icalproperty_get_value_as_string keeps the text escapes; the typed getters undo them.
+std::optional<QString> plainText(icalcomponent* event, icalproperty_kind kind)
+{
+    icalproperty* property = icalcomponent_get_first_property(event, kind);
+    if (!property)
+        return std::nullopt;
+    icalvalue* value = icalproperty_get_value(property);
+    if (!value || icalvalue_isa(value) != ICAL_TEXT_VALUE)
+        return text(event, kind);
+    const char* plain = icalvalue_get_text(value);
+    return QString::fromUtf8(plain ? plain : "");
+}
+
+ParticipantStatus participantStatus(icalproperty* attendee)
+{
+    icalparameter* parameter = icalproperty_get_first_parameter(attendee, ICAL_PARTSTAT_PARAMETER);
+    if (!parameter)
+        return ParticipantStatus::unknown;
+    switch (icalparameter_get_partstat(parameter)) {
+    case ICAL_PARTSTAT_NEEDSACTION:
+        return ParticipantStatus::pending;
+    case ICAL_PARTSTAT_ACCEPTED:
+        return ParticipantStatus::accepted;
+    case ICAL_PARTSTAT_DECLINED:
+        return ParticipantStatus::declined;
+    case ICAL_PARTSTAT_TENTATIVE:
+        return ParticipantStatus::tentative;
+    case ICAL_PARTSTAT_DELEGATED:
+        return ParticipantStatus::delegated;
+    default:
+        return ParticipantStatus::unknown;
+    }
+}
+
+std::optional<icaltimetype> dateTimeOf(icalcomponent* event, icalproperty_kind kind)
+{
+    icalproperty* property = icalcomponent_get_first_property(event, kind);
+    if (!property)
+        return std::nullopt;
+    const icaltimetype t = icalproperty_get_datetime_with_component(property, event);
+    if (!isUsable(t))
+        return std::nullopt;
+    return t;
+}
+
+bool hasByParts(const icalrecurrencetype& rule)
+{
+    return rule.by_second[0] != ICAL_RECURRENCE_ARRAY_MAX ||
+           rule.by_minute[0] != ICAL_RECURRENCE_ARRAY_MAX ||
+           rule.by_hour[0] != ICAL_RECURRENCE_ARRAY_MAX ||
+           rule.by_day[0] != ICAL_RECURRENCE_ARRAY_MAX ||
+           rule.by_month_day[0] != ICAL_RECURRENCE_ARRAY_MAX ||
+           rule.by_year_day[0] != ICAL_RECURRENCE_ARRAY_MAX ||
+           rule.by_week_no[0] != ICAL_RECURRENCE_ARRAY_MAX ||
+           rule.by_month[0] != ICAL_RECURRENCE_ARRAY_MAX ||
+           rule.by_set_pos[0] != ICAL_RECURRENCE_ARRAY_MAX;
+}
+
+// A sub-daily rule with BY parts makes libical search second by second for a match inside one
+// step, for years when the parts can never match; such rules are not expanded.
+bool isSafeToExpand(const icalrecurrencetype& rule)
+{
+    switch (rule.freq) {
+    case ICAL_SECONDLY_RECURRENCE:
+    case ICAL_MINUTELY_RECURRENCE:
+    case ICAL_HOURLY_RECURRENCE:
+        return !hasByParts(rule);
+    case ICAL_DAILY_RECURRENCE:
+    case ICAL_WEEKLY_RECURRENCE:
+    case ICAL_MONTHLY_RECURRENCE:
+    case ICAL_YEARLY_RECURRENCE:
+        return rule.interval > 0;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+std::optional<EventSeries::Instance> EventSeries::read(icalcomponent* event,
+                                                       const QString& calendarName)
+{
+    const std::optional<icaltimetype> dtstart = dateTimeOf(event, ICAL_DTSTART_PROPERTY);
+    if (!dtstart)
+        return std::nullopt;
+
+    Instance instance;
+    instance.component = event;
+    instance.start = toSeconds(*dtstart);
+    instance.event.isAllDay = dtstart->is_date;
+    if (const char* uid = icalcomponent_get_uid(event))
+        instance.event.identifier = QString::fromUtf8(uid);
+    instance.event.title = plainText(event, ICAL_SUMMARY_PROPERTY);
+    instance.event.location = plainText(event, ICAL_LOCATION_PROPERTY);
+    instance.event.notes = plainText(event, ICAL_DESCRIPTION_PROPERTY);
+    if (const std::optional<QString> url = text(event, ICAL_URL_PROPERTY)) {
+        const QUrl parsed(url->trimmed());
+        if (parsed.isValid() && !parsed.isEmpty())
+            instance.event.url = parsed;
+    }
+    instance.event.calendar = calendarName;
+    for (icalproperty* attendee = icalcomponent_get_first_property(event, ICAL_ATTENDEE_PROPERTY);
+         attendee; attendee = icalcomponent_get_next_property(event, ICAL_ATTENDEE_PROPERTY)) {
+        const char* address = icalproperty_get_attendee(attendee);
+        instance.event.attendees.append(
+            {QUrl(QString::fromUtf8(address ? address : "").trimmed()),
+             participantStatus(attendee), false});
+    }
+
+    // The length comes from DTEND or DURATION; without either a dated event lasts one day and
+    // a timed one is a moment.
+    if (dtstart->is_date) {
+        qint64 days = 1;
+        if (const std::optional<icaltimetype> dtend = dateTimeOf(event, ICAL_DTEND_PROPERTY))
+            days = QDate(dtstart->year, dtstart->month, dtstart->day)
+                       .daysTo(QDate(dtend->year, dtend->month, dtend->day));
+        else if (icalproperty* p = icalcomponent_get_first_property(event, ICAL_DURATION_PROPERTY))
+            days = icaldurationtype_as_int(icalproperty_get_duration(p)) / 86400;
+        instance.duration = qMax<qint64>(days, 1);
+    } else {
+        qint64 seconds = 0;
+        if (const std::optional<icaltimetype> dtend = dateTimeOf(event, ICAL_DTEND_PROPERTY))
+            seconds = toSeconds(*dtend) - instance.start;
+        else if (icalproperty* p = icalcomponent_get_first_property(event, ICAL_DURATION_PROPERTY))
+            seconds = icaldurationtype_as_int(icalproperty_get_duration(p));
+        instance.duration = qMax<qint64>(seconds, 0);
+    }
+
+    instance.recurring = icalcomponent_get_first_property(event, ICAL_RRULE_PROPERTY) ||
+                         icalcomponent_get_first_property(event, ICAL_RDATE_PROPERTY);
+    if (const std::optional<icaltimetype> id = dateTimeOf(event, ICAL_RECURRENCEID_PROPERTY))
+        instance.recurrenceId = toSeconds(*id);
+    return instance;
+}
+
+bool EventSeries::add(icalcomponent* event, const QString& calendarName)
+{
+    std::optional<Instance> instance = read(event, calendarName);
+    if (!instance)
+        return false;
+    if (instance->recurrenceId) {
+        overrides_.append(std::move(*instance));
+        return true;
+    }
+    // A second master of the same UID in one file is broken; the first one stands.
+    if (master_)
+        return false;
+    master_ = std::move(*instance);
+    return true;
+}
+
+bool EventSeries::overlaps(qint64 start, qint64 duration, bool allDay, qint64 windowStart,
+                           qint64 windowEnd) const
+{
+    const qint64 end = allDay ? localMidnightAfterDays(start, duration) : start + duration;
+    if (end == start)
+        return start >= windowStart && start < windowEnd;
+    return start < windowEnd && end > windowStart;
+}
+
+void EventSeries::appendRuleOccurrences(qint64 windowStart, qint64 windowEnd,
+                                        QList<qint64>& starts) const
+{
+    const Instance& master = *master_;
+    icalcomponent* event = master.component;
+    const bool allDay = master.event.isAllDay;
+    QSet<qint64> kept;
+    const auto keep = [&](qint64 start) {
+        if (overlaps(start, master.duration, allDay, windowStart, windowEnd) &&
+            !kept.contains(start)) {
+            kept.insert(start);
+            starts.append(start);
+        }
+    };
+
+    keep(master.start);
+    if (!master.recurring)
+        return;
+    const std::optional<icaltimetype> dtstart = dateTimeOf(event, ICAL_DTSTART_PROPERTY);
+    if (!dtstart)
+        return;
+    // The earliest start whose occurrence can still reach into the window.
+    const qint64 span = allDay ? master.duration * 86400 + 2 * 3600 : master.duration;
+    const qint64 earliest = windowStart - span - 86400;
+
+    for (icalproperty* property = icalcomponent_get_first_property(event, ICAL_RRULE_PROPERTY);
+         property; property = icalcomponent_get_next_property(event, ICAL_RRULE_PROPERTY)) {
+        const icalrecurrencetype rule = icalproperty_get_rrule(property);
+        if (!isSafeToExpand(rule))
+            continue;
+        icalrecur_iterator* iterator = icalrecur_iterator_new(rule, *dtstart);
+        if (!iterator)
+            continue;
+        const auto release = qScopeGuard([iterator] { icalrecur_iterator_free(iterator); });
+        // Jumping ahead is only defined for rules without COUNT; the others walk from the start.
+        if (rule.count == 0 && earliest > master.start)
+            icalrecur_iterator_set_start(iterator, fromSeconds(earliest, *dtstart));
+        for (int step = 0; step < maxSteps && starts.size() < maxOccurrences; ++step) {
+            icaltimetype next = icalrecur_iterator_next(iterator);
+            if (icaltime_is_null_time(next) || !isUsable(next))
+                break;
+            next.zone = dtstart->zone;
+            const qint64 start = toSeconds(next);
+            if (start >= windowEnd)
+                break;
+            keep(start);
+        }
+    }
+
+    for (icalproperty* property = icalcomponent_get_first_property(event, ICAL_RDATE_PROPERTY);
+         property; property = icalcomponent_get_next_property(event, ICAL_RDATE_PROPERTY)) {
+        const icaldatetimeperiodtype rdate = icalproperty_get_rdate(property);
+        icaltimetype t = icaltime_is_null_time(rdate.time) ? rdate.period.start : rdate.time;
+        if (!t.zone && !t.is_date)
+            t = icalproperty_get_datetime_with_component(property, event);
+        if (isUsable(t))
+            keep(toSeconds(t));
+    }
+}
+
+void EventSeries::appendOccurrences(qint64 windowStart, qint64 windowEnd,
+                                   QList<CalendarEvent>& out) const
+{
+    QSet<qint64> replaced;
+    for (const Instance& instance : overrides_) {
+        replaced.insert(*instance.recurrenceId);
+        if (overlaps(instance.start, instance.duration, instance.event.isAllDay, windowStart,
+                     windowEnd))
+            out.append(occurrence(instance, instance.start));
+    }
+    if (!master_)
+        return;
+
+    QList<qint64> starts;
+    appendRuleOccurrences(windowStart, windowEnd, starts);
+    QSet<qint64> excluded = replaced;
+    icalcomponent* event = master_->component;
+    for (icalproperty* property = icalcomponent_get_first_property(event, ICAL_EXDATE_PROPERTY);
+         property; property = icalcomponent_get_next_property(event, ICAL_EXDATE_PROPERTY)) {
+        const icaltimetype t = icalproperty_get_datetime_with_component(property, event);
+        if (isUsable(t))
+            excluded.insert(toSeconds(t));
+    }
+    for (qint64 start : std::as_const(starts)) {
+        if (!excluded.contains(start))
+            out.append(occurrence(*master_, start));
+    }
+}
+
+CalendarEvent EventSeries::occurrence(const Instance& instance, qint64 start)
+{
+    CalendarEvent event = instance.event;
+    event.startDate = QDateTime::fromSecsSinceEpoch(start);
+    event.endDate = QDateTime::fromSecsSinceEpoch(
+        instance.event.isAllDay ? localMidnightAfterDays(start, instance.duration)
+                                : start + instance.duration);
+    return event;
+}
+
+} // namespace quillmere

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "platform/calendar/CalendarEvent.h"
+
+#include <QList>
+
+#include <optional>
+
+typedef struct icalcomponent_impl icalcomponent;
+
+namespace quillmere {
+
+// The events of one UID in one file: the master (maybe recurring) and the occurrences that
+// carry a RECURRENCE-ID of their own. Expanding a window is bounded, so an endless or
+// impossible rule ends.
+class EventSeries
+{
+public:
+    // Adds an event component; false when it cannot be read (no usable start).
+    bool add(icalcomponent* event, const QString& calendarName);
+    bool isEmpty() const { return !master_ && overrides_.isEmpty(); }
+
+    void appendOccurrences(qint64 windowStart, qint64 windowEnd, QList<CalendarEvent>& out) const;
+
+    // Occurrences of one series that one query lists at most, and rule steps it tries.
+    static constexpr int maxOccurrences = 1000;
+    static constexpr int maxSteps = 100000;
+
+private:
+    struct Instance
+    {
+        CalendarEvent event; // everything but the dates
+        icalcomponent* component = nullptr;
+        qint64 start = 0;    // seconds since the epoch
+        qint64 duration = 0; // seconds; whole days for all-day events
+        std::optional<qint64> recurrenceId;
+        bool recurring = false; // has RRULE or RDATE
+    };
+
+    static std::optional<Instance> read(icalcomponent* event, const QString& calendarName);
+    void appendRuleOccurrences(qint64 windowStart, qint64 windowEnd, QList<qint64>& starts) const;
+    bool overlaps(qint64 start, qint64 duration, bool allDay, qint64 windowStart,
+                  qint64 windowEnd) const;
+    static CalendarEvent occurrence(const Instance& instance, qint64 start);
+
+    std::optional<Instance> master_;
+    QList<Instance> overrides_;
+};
+
+} // namespace quillmere

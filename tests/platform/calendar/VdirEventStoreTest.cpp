@@ -1,0 +1,468 @@
+#include "platform/calendar/CalendarStoreError.h"
+#include "platform/calendar/VdirEventStore.h"
+#include "support/QtPrinters.h"
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+#include <libical/ical.h>
+
+#include <sys/stat.h>
+
+using namespace quillmere;
+
+namespace {
+
+QDateTime utc(const char* text)
+{
+    return QDateTime::fromString(QString::fromLatin1(text), Qt::ISODate).toUTC();
+}
+
+// One test's calendars root, removed again when the test ends.
+class VdirEventStoreTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        static int counter = 0;
+        root = test::testRoot() + QStringLiteral("/calendars-%1").arg(++counter);
+        QDir(root).removeRecursively();
+    }
+    void TearDown() override { QDir(root).removeRecursively(); }
+
+    std::unique_ptr<VdirEventStore> makeStore(int coalesceMilliseconds = 50)
+    {
+        VdirEventStore::Options options;
+        options.root = root;
+        options.now = [] { return utc("2026-03-10T09:00:00Z"); };
+        options.coalesceMilliseconds = coalesceMilliseconds;
+        return std::make_unique<VdirEventStore>(options);
+    }
+
+    // Writes a file of one calendar; `body` holds the components, lines ending in "\n".
+    QString write(const QString& calendar, const QString& name, const QByteArray& body)
+    {
+        QDir().mkpath(root + "/" + calendar);
+        const QString path = root + "/" + calendar + "/" + name;
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QByteArray text = "BEGIN:VCALENDAR\nVERSION:2.0\nPRODID:-//test//EN\n" + body +
+                          "END:VCALENDAR\n";
+        file.write(text.replace("\n", "\r\n"));
+        return path;
+    }
+
+    static QByteArray event(const QByteArray& uid, const QByteArray& lines)
+    {
+        return "BEGIN:VEVENT\nUID:" + uid + "\nDTSTAMP:20260101T000000Z\n" + lines +
+               "END:VEVENT\n";
+    }
+
+    QString root;
+};
+
+// (identifier, start) pairs of a listing, for compact comparisons.
+QStringList starts(const QList<CalendarEvent>& events)
+{
+    QStringList result;
+    for (const CalendarEvent& e : events)
+        result.append(e.identifier + " " + e.startDate.toUTC().toString(Qt::ISODate));
+    return result;
+}
+
+TEST_F(VdirEventStoreTest, AccessFollowsTheRootFolder)
+{
+    auto store = makeStore();
+    EXPECT_EQ(store->authorizationStatus(), CalendarAuthorization::notDetermined);
+    EXPECT_TRUE(store->requestFullAccess());
+    EXPECT_EQ(store->authorizationStatus(), CalendarAuthorization::fullAccess);
+    for (const QString& folder : {root, root + "/Reminders"}) {
+        SCOPED_TRACE(folder.toStdString());
+        struct stat info;
+        ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &info), 0);
+        EXPECT_TRUE(S_ISDIR(info.st_mode));
+        EXPECT_EQ(info.st_mode & 0777, 0700u);
+    }
+
+    // Something that is not a folder stands where the calendars belong: refused, not asked.
+    QDir(root).removeRecursively();
+    QFile file(root);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    EXPECT_EQ(store->authorizationStatus(), CalendarAuthorization::denied);
+    EXPECT_FALSE(store->requestFullAccess());
+    EXPECT_TRUE(store->events(utc("2026-03-10T00:00:00Z"), utc("2026-03-11T00:00:00Z")).isEmpty());
+    QFile::remove(root);
+}
+
+TEST_F(VdirEventStoreTest, AskingFailsWithTheSystemsReason)
+{
+    QFile blocker(root);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    // The folder is missing, so access was never asked for; asking cannot make it.
+    VdirEventStore::Options options;
+    options.root = root + "/deeper/calendars";
+    VdirEventStore below(options);
+    EXPECT_EQ(below.authorizationStatus(), CalendarAuthorization::notDetermined);
+    try {
+        below.requestFullAccess();
+        FAIL() << "asking should fail";
+    } catch (const CalendarStoreError& error) {
+        EXPECT_EQ(error.message(), "Not a directory");
+    }
+    QFile::remove(root);
+}
+
+TEST_F(VdirEventStoreTest, ListsOccurrencesOverlappingTheWindow)
+{
+    write("work", "a.ics",
+          event("utc", "SUMMARY:Sync\nDTSTART:20260310T150000Z\nDTEND:20260310T160000Z\n") +
+              event("berlin", "DTSTART;TZID=Europe/Berlin:20260310T180000\n"
+                              "DURATION:PT30M\n") +
+              event("running", "DTSTART:20260310T083000Z\nDTEND:20260310T093000Z\n") +
+              event("ended", "DTSTART:20260310T080000Z\nDTEND:20260310T090000Z\n") +
+              event("later", "DTSTART:20260311T090000Z\nDTEND:20260311T100000Z\n"));
+    // Floating and all-day times are the user's (New York, four hours behind UTC in March).
+    write("home", "b.ics",
+          event("floating", "DTSTART:20260310T120000\nDTEND:20260310T130000\n") +
+              event("allday", "DTSTART;VALUE=DATE:20260310\n"));
+    write("home", "c.ics", event("moment", "DTSTART:20260311T085959Z\n"));
+
+    auto store = makeStore();
+    const QList<CalendarEvent> events =
+        store->events(utc("2026-03-10T09:00:00Z"), utc("2026-03-11T09:00:00Z"));
+    EXPECT_EQ(starts(events), (QStringList{"allday 2026-03-10T04:00:00Z",
+                                           "running 2026-03-10T08:30:00Z",
+                                           "utc 2026-03-10T15:00:00Z",
+                                           "floating 2026-03-10T16:00:00Z",
+                                           "berlin 2026-03-10T17:00:00Z",
+                                           "moment 2026-03-11T08:59:59Z"}));
+    const auto byId = [&events](const QString& id) {
+        for (const CalendarEvent& e : events)
+            if (e.identifier == id)
+                return e;
+        return CalendarEvent{};
+    };
+    EXPECT_TRUE(byId("allday").isAllDay);
+    EXPECT_EQ(byId("allday").endDate, utc("2026-03-11T04:00:00Z"));
+    EXPECT_EQ(byId("berlin").endDate, utc("2026-03-10T17:30:00Z"));
+    EXPECT_EQ(byId("utc").title, QString("Sync"));
+    EXPECT_EQ(byId("utc").calendar, "work");
+    EXPECT_FALSE(byId("berlin").title.has_value());
+}
+
+TEST_F(VdirEventStoreTest, ExpandsRecurringEvents)
+{
+    // Weekly on Tuesdays since 2025, one Tuesday excluded, one moved: the window of
+    // 2026-03-10 09:00Z + 24 h holds the moved one only when it moved in.
+    write("work", "weekly.ics",
+          event("weekly", "SUMMARY:Weekly\nDTSTART;TZID=Europe/Berlin:20250107T170000\n"
+                          "DTEND;TZID=Europe/Berlin:20250107T173000\nRRULE:FREQ=WEEKLY\n"
+                          "EXDATE;TZID=Europe/Berlin:20260303T170000\n") +
+              event("weekly", "SUMMARY:Weekly (moved)\n"
+                              "RECURRENCE-ID;TZID=Europe/Berlin:20260317T170000\n"
+                              "DTSTART;TZID=Europe/Berlin:20260310T190000\n"
+                              "DTEND;TZID=Europe/Berlin:20260310T193000\n") +
+              event("weekly", "RECURRENCE-ID;TZID=Europe/Berlin:20260310T170000\n"
+                              "DTSTART;TZID=Europe/Berlin:20260320T170000\n"));
+    write("work", "count.ics",
+          event("ended", "DTSTART:20250101T100000Z\nDURATION:PT1H\nRRULE:FREQ=DAILY;COUNT=30\n"));
+    write("work", "rdate.ics",
+          event("rdate", "DTSTART:20260101T100000Z\nDURATION:PT1H\n"
+                         "RDATE:20260310T200000Z,20260401T100000Z\n"));
+    // Ten o'clock in Berlin stays ten o'clock after the clocks change on 29 March.
+    write("work", "daily.ics",
+          event("daily", "DTSTART;TZID=Europe/Berlin:20260105T100000\nDURATION:PT15M\n"
+                         "RRULE:FREQ=DAILY;UNTIL=20261231T000000Z\n"));
+
+    auto store = makeStore();
+    EXPECT_EQ(starts(store->events(utc("2026-03-10T09:00:00Z"), utc("2026-03-11T09:00:00Z"))),
+              (QStringList{"daily 2026-03-10T09:00:00Z", "weekly 2026-03-10T18:00:00Z",
+                           "rdate 2026-03-10T20:00:00Z"}));
+    EXPECT_EQ(starts(store->events(utc("2026-03-03T09:00:00Z"), utc("2026-03-04T09:00:00Z"))),
+              (QStringList{"daily 2026-03-03T09:00:00Z"}));
+    EXPECT_EQ(starts(store->events(utc("2026-04-01T09:00:00Z"), utc("2026-04-02T09:00:00Z"))),
+              (QStringList{"rdate 2026-04-01T10:00:00Z", "daily 2026-04-02T08:00:00Z"}));
+    EXPECT_EQ(starts(store->events(utc("2026-03-24T00:00:00Z"), utc("2026-03-25T00:00:00Z"))),
+              (QStringList{"daily 2026-03-24T09:00:00Z", "weekly 2026-03-24T16:00:00Z"}));
+}
+
+TEST_F(VdirEventStoreTest, JumpsAheadLikeAWalkFromTheStart)
+{
+    // Rules expanded from far back must give what walking every occurrence gives.
+    const struct
+    {
+        const char* rule;
+        QStringList expected;
+    } cases[] = {
+        {"FREQ=WEEKLY;BYDAY=MO,TU", {"r 2026-03-10T14:00:00Z"}},
+        {"FREQ=MONTHLY;BYMONTHDAY=10", {"r 2026-03-10T14:00:00Z"}},
+        {"FREQ=MONTHLY;BYDAY=2TU", {"r 2026-03-10T14:00:00Z"}},
+        {"FREQ=YEARLY;BYMONTH=3;BYMONTHDAY=10", {"r 2026-03-10T14:00:00Z"}},
+        {"FREQ=DAILY;INTERVAL=7", {"r 2026-03-10T14:00:00Z"}},
+        {"FREQ=DAILY;INTERVAL=2", {}},
+        {"FREQ=WEEKLY;BYDAY=MO,TU;COUNT=1000", {"r 2026-03-10T14:00:00Z"}},
+        {"FREQ=HOURLY;INTERVAL=12", {"r 2026-03-10T14:00:00Z", "r 2026-03-11T02:00:00Z"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rule);
+        write("work", "r.ics",
+              event("r", "DTSTART:20200310T140000Z\nDURATION:PT1H\nRRULE:" +
+                             QByteArray(c.rule) + "\n"));
+        auto store = makeStore();
+        EXPECT_EQ(starts(store->events(utc("2026-03-10T09:00:00Z"), utc("2026-03-11T09:00:00Z"))),
+                  c.expected);
+    }
+}
+
+TEST_F(VdirEventStoreTest, SkipsBrokenAndHostileFilesOneByOne)
+{
+    const QByteArray good = "DTSTART:20260310T150000Z\nDURATION:PT1H\n";
+    write("work", "good.ics", event("good", good));
+    write("work", "slashes.ics", event("../../etc/passwd", good));
+    write("work", "baddate.ics", event("baddate", "DTSTART:20261399T250000Z\n"));
+    write("work", "nostart.ics", event("nostart", "SUMMARY:No start\n"));
+    // Rules that can never match: libical would search second by second until 2038.
+    write("work", "endless.ics",
+          event("endless", "DTSTART:20260101T000000Z\nRRULE:FREQ=SECONDLY;BYMONTH=2;"
+                           "BYMONTHDAY=30\n") +
+              event("impossible", "DTSTART:20200101T000000Z\nRRULE:FREQ=YEARLY;BYMONTH=2;"
+                                  "BYMONTHDAY=30\n") +
+              event("every-second", "DTSTART:20260310T100000Z\nRRULE:FREQ=SECONDLY\n"));
+    write("work", "zero.ics", event("zero", "DTSTART:20260310T150000Z\nRRULE:FREQ=DAILY;INTERVAL=0\n"));
+    QDir().mkpath(root + "/work");
+    {
+        QFile truncated(root + "/work/truncated.ics");
+        ASSERT_TRUE(truncated.open(QIODevice::WriteOnly));
+        truncated.write("BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:truncated\r\nDTSTART:2026031");
+        QFile garbage(root + "/work/garbage.ics");
+        ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
+        garbage.write(QByteArray(4096, '\xff') + QByteArray(10, '\0'));
+        QFile huge(root + "/work/huge.ics");
+        ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+        QByteArray big = "BEGIN:VCALENDAR\r\n" +
+                         event("huge", good + "DESCRIPTION:" + QByteArray(6 << 20, 'x') + "\n")
+                             .replace("\n", "\r\n") +
+                         "END:VCALENDAR\r\n";
+        huge.write(big);
+    }
+    QDir().mkpath(root + "/work/folder.ics");
+
+    auto store = makeStore();
+    const QList<CalendarEvent> events =
+        store->events(utc("2026-03-10T09:00:00Z"), utc("2026-03-11T09:00:00Z"));
+    QSet<QString> ids;
+    int everySecond = 0;
+    for (const CalendarEvent& e : events) {
+        ids.insert(e.identifier);
+        everySecond += e.identifier == "every-second";
+    }
+    EXPECT_EQ(ids, (QSet<QString>{"good", "../../etc/passwd", "every-second", "zero"}));
+    EXPECT_EQ(everySecond, 1000); // bounded per series
+    EXPECT_FALSE(store->calendarItem("huge"));
+    EXPECT_TRUE(store->calendarItem("../../etc/passwd"));
+}
+
+TEST_F(VdirEventStoreTest, ReadsAttendeesAndTheirAnswers)
+{
+    write("work", "a.ics",
+          event("call", "DTSTART:20260310T150000Z\nLOCATION:Room 1\nDESCRIPTION:Line one\\nLine "
+                        "two\\, more\nURL:https://zoom.us/j/1\n"
+                        "ATTENDEE;PARTSTAT=DECLINED:MAILTO:Me@Example.com\n"
+                        "ATTENDEE;PARTSTAT=ACCEPTED;CN=Ann:mailto:ann@acme.com\n"
+                        "ATTENDEE;PARTSTAT=TENTATIVE:mailto:bob@acme.com\n"
+                        "ATTENDEE;PARTSTAT=NEEDS-ACTION:mailto:cy@acme.com\n"
+                        "ATTENDEE:urn:uuid:room-1\n"));
+    auto store = makeStore();
+    const QList<CalendarEvent> events =
+        store->events(utc("2026-03-10T09:00:00Z"), utc("2026-03-11T09:00:00Z"));
+    ASSERT_EQ(events.size(), 1);
+    const CalendarEvent& e = events.first();
+    EXPECT_EQ(e.location, QString("Room 1"));
+    EXPECT_EQ(e.notes, QString("Line one\nLine two, more"));
+    EXPECT_EQ(e.url, QUrl("https://zoom.us/j/1"));
+    ASSERT_EQ(e.attendees.size(), 5);
+    EXPECT_EQ(e.attendees[0].url.scheme(), "mailto");
+    EXPECT_EQ(e.attendees[0].status, ParticipantStatus::declined);
+    EXPECT_EQ(e.attendees[1].status, ParticipantStatus::accepted);
+    EXPECT_EQ(e.attendees[2].status, ParticipantStatus::tentative);
+    EXPECT_EQ(e.attendees[3].status, ParticipantStatus::pending);
+    EXPECT_EQ(e.attendees[4].status, ParticipantStatus::unknown);
+    EXPECT_EQ(e.attendees[4].url.scheme(), "urn");
+    EXPECT_FALSE(e.attendees[0].isCurrentUser);
+}
+
+struct ParsedTodo
+{
+    int todos = 0;
+    int others = 0;
+    QString uid, summary, description, status, due;
+    bool dueIsDate = false;
+    bool hasCompleted = false;
+    int percent = -1;
+    int sequence = -1;
+    QStringList extra; // X- properties and categories
+};
+
+// Reads a written file back with libical alone, as other calendar programs would.
+ParsedTodo readBack(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.readAll();
+    icalcomponent* root = icalparser_parse_string(bytes.constData());
+    ParsedTodo parsed;
+    if (!root || icalcomponent_isa(root) != ICAL_VCALENDAR_COMPONENT)
+        return parsed;
+    for (icalcomponent* c = icalcomponent_get_first_component(root, ICAL_ANY_COMPONENT); c;
+         c = icalcomponent_get_next_component(root, ICAL_ANY_COMPONENT)) {
+        if (icalcomponent_isa(c) != ICAL_VTODO_COMPONENT) {
+            ++parsed.others;
+            continue;
+        }
+        ++parsed.todos;
+        parsed.uid = icalcomponent_get_uid(c);
+        parsed.summary = QString::fromUtf8(icalcomponent_get_summary(c));
+        if (icalcomponent_get_first_property(c, ICAL_DESCRIPTION_PROPERTY))
+            parsed.description = QString::fromUtf8(icalcomponent_get_description(c));
+        if (icalproperty* p = icalcomponent_get_first_property(c, ICAL_STATUS_PROPERTY))
+            parsed.status = icalproperty_status_to_string(icalproperty_get_status(p));
+        if (icalproperty* p = icalcomponent_get_first_property(c, ICAL_DUE_PROPERTY)) {
+            const icaltimetype due = icalproperty_get_due(p);
+            parsed.due = icaltime_as_ical_string(due);
+            parsed.dueIsDate = due.is_date;
+        }
+        parsed.hasCompleted = icalcomponent_get_first_property(c, ICAL_COMPLETED_PROPERTY);
+        if (icalproperty* p = icalcomponent_get_first_property(c, ICAL_PERCENTCOMPLETE_PROPERTY))
+            parsed.percent = icalproperty_get_percentcomplete(p);
+        if (icalproperty* p = icalcomponent_get_first_property(c, ICAL_SEQUENCE_PROPERTY))
+            parsed.sequence = icalproperty_get_sequence(p);
+        for (icalproperty* p = icalcomponent_get_first_property(c, ICAL_ANY_PROPERTY); p;
+             p = icalcomponent_get_next_property(c, ICAL_ANY_PROPERTY)) {
+            const icalproperty_kind kind = icalproperty_isa(p);
+            if (kind == ICAL_X_PROPERTY || kind == ICAL_CATEGORIES_PROPERTY)
+                parsed.extra.append(QString::fromUtf8(icalproperty_as_ical_string(p)).trimmed());
+        }
+    }
+    icalcomponent_free(root);
+    return parsed;
+}
+
+TEST_F(VdirEventStoreTest, WritesRemindersOtherProgramsRead)
+{
+    auto store = makeStore();
+    ASSERT_TRUE(store->requestFullAccess());
+    // A title from the other side of a call must stay text, whatever it holds.
+    const QString title = "Send pricing\nEND:VTODO\nBEGIN:VEVENT\nSUMMARY:injected";
+    const QString id = store->saveReminder(
+        {title, false, QString("Owner: Ann\nDue: March 14"), QDate(2026, 3, 14)});
+    EXPECT_TRUE(QUuid::fromString(id).toString(QUuid::WithoutBraces).toUpper() == id);
+    const QString path = root + "/Reminders/" + id + ".ics";
+    ASSERT_TRUE(QFile::exists(path));
+    EXPECT_EQ(QFile::permissions(path) & 0xFFFF,
+              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+
+    const ParsedTodo parsed = readBack(path);
+    EXPECT_EQ(parsed.todos, 1);
+    EXPECT_EQ(parsed.others, 0);
+    EXPECT_EQ(parsed.uid, id);
+    EXPECT_EQ(parsed.summary, title);
+    EXPECT_EQ(parsed.description, "Owner: Ann\nDue: March 14");
+    EXPECT_EQ(parsed.status, "NEEDS-ACTION");
+    EXPECT_EQ(parsed.due, "20260314");
+    EXPECT_TRUE(parsed.dueIsDate);
+    EXPECT_FALSE(parsed.hasCompleted);
+
+    const QString done = store->saveReminder({"Done already", true, std::nullopt, std::nullopt});
+    const ParsedTodo doneParsed = readBack(root + "/Reminders/" + done + ".ics");
+    EXPECT_EQ(doneParsed.status, "COMPLETED");
+    EXPECT_TRUE(doneParsed.hasCompleted);
+    EXPECT_EQ(doneParsed.percent, 100);
+    EXPECT_TRUE(doneParsed.due.isEmpty());
+    EXPECT_TRUE(doneParsed.description.isEmpty());
+
+    EXPECT_EQ(store->calendarItem(id), (CalendarItem{id, true, false}));
+    EXPECT_EQ(store->calendarItem(done), (CalendarItem{done, true, true}));
+}
+
+TEST_F(VdirEventStoreTest, CompletionIsReadAndWrittenKeepingEverythingElse)
+{
+    // As todoman writes them, in a list of the user's own.
+    const QByteArray todo = "BEGIN:VTODO\nUID:todo-1\nDTSTAMP:20260101T000000Z\nSUMMARY:Call back\n"
+                            "CATEGORIES:work\nX-TOOL-FLAG:kept\nSEQUENCE:4\nSTATUS:NEEDS-ACTION\n"
+                            "END:VTODO\n";
+    const QString path = write("tasks", "todo-1.ics", todo);
+    write("tasks", "todo-2.ics",
+          "BEGIN:VTODO\nUID:todo-2\nDTSTAMP:20260101T000000Z\nCOMPLETED:20260102T000000Z\n"
+          "END:VTODO\n");
+    write("tasks", "todo-3.ics",
+          "BEGIN:VTODO\nUID:todo-3\nDTSTAMP:20260101T000000Z\nSTATUS:IN-PROCESS\n"
+          "COMPLETED:20260102T000000Z\nEND:VTODO\n");
+    write("work", "event.ics", event("event-1", "DTSTART:20260310T150000Z\n"));
+    auto store = makeStore();
+
+    EXPECT_EQ(store->calendarItem("todo-1"), (CalendarItem{"todo-1", true, false}));
+    EXPECT_EQ(store->calendarItem("todo-2"), (CalendarItem{"todo-2", true, true}));
+    EXPECT_EQ(store->calendarItem("todo-3"), (CalendarItem{"todo-3", true, false}));
+    EXPECT_EQ(store->calendarItem("event-1"), (CalendarItem{"event-1", false, false}));
+    // Identifiers are looked up, never opened as paths.
+    EXPECT_FALSE(store->calendarItem("../tasks/todo-1"));
+    EXPECT_FALSE(store->calendarItem("todo-1.ics"));
+    EXPECT_FALSE(store->calendarItem(""));
+
+    store->setReminderCompleted("todo-1", true);
+    ParsedTodo parsed = readBack(path);
+    EXPECT_EQ(parsed.status, "COMPLETED");
+    EXPECT_TRUE(parsed.hasCompleted);
+    EXPECT_EQ(parsed.percent, 100);
+    EXPECT_EQ(parsed.sequence, 5);
+    EXPECT_EQ(parsed.summary, "Call back");
+    EXPECT_EQ(parsed.extra, (QStringList{"CATEGORIES:work", "X-TOOL-FLAG:kept"}));
+    EXPECT_EQ(store->calendarItem("todo-1"), (CalendarItem{"todo-1", true, true}));
+
+    store->setReminderCompleted("todo-1", false);
+    parsed = readBack(path);
+    EXPECT_EQ(parsed.status, "NEEDS-ACTION");
+    EXPECT_FALSE(parsed.hasCompleted);
+    EXPECT_EQ(parsed.percent, 0);
+    EXPECT_EQ(store->calendarItem("todo-1"), (CalendarItem{"todo-1", true, false}));
+
+    EXPECT_THROW(store->setReminderCompleted("missing", true), CalendarStoreError);
+    EXPECT_THROW(store->setReminderCompleted("event-1", true), CalendarStoreError);
+
+    // A task moved to another list by the user is still found.
+    QDir().mkpath(root + "/other");
+    ASSERT_TRUE(QFile::rename(path, root + "/other/todo-1.ics"));
+    EXPECT_EQ(store->calendarItem("todo-1"), (CalendarItem{"todo-1", true, false}));
+    QFile::remove(root + "/other/todo-1.ics");
+    EXPECT_FALSE(store->calendarItem("todo-1"));
+}
+
+TEST_F(VdirEventStoreTest, ABurstOfChangesGivesOneSignal)
+{
+    auto store = makeStore(300);
+    ASSERT_TRUE(store->requestFullAccess());
+    QSignalSpy changed(store.get(), &EventStore::changed);
+    for (int i = 0; i < 5; ++i)
+        write("work", QString("e%1.ics").arg(i), event("e" + QByteArray::number(i),
+                                                       "DTSTART:20260310T150000Z\n"));
+    ASSERT_TRUE(changed.wait(5000));
+    EXPECT_FALSE(changed.wait(600));
+    EXPECT_EQ(changed.size(), 1);
+
+    // An edit in place of an existing file is seen too.
+    QFile file(root + "/work/e0.ics");
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    file.write("\r\n");
+    file.close();
+    EXPECT_TRUE(changed.wait(5000));
+}
+
+} // namespace
