@@ -26,8 +26,8 @@ bool accessGranted(const EventStore& store);
 
 struct Connection
 {
-    std::optional<bool> granted;        // none when asking failed: the old state stays
-    std::optional<QString> message;     // the new calendar error; none clears it
+    std::optional<bool> granted;    // none when asking failed: the old state stays
+    std::optional<QString> message; // the new calendar error; none clears it
 };
 // Asks for access when it was never decided.
 Connection connect(EventStore& store);

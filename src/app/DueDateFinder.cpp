@@ -26,21 +26,19 @@ const QString weekdayNames =
 
 int monthNumber(const QString& name)
 {
-    static const QStringList prefixes = {QStringLiteral("jan"), QStringLiteral("feb"),
-                                         QStringLiteral("mar"), QStringLiteral("apr"),
-                                         QStringLiteral("may"), QStringLiteral("jun"),
-                                         QStringLiteral("jul"), QStringLiteral("aug"),
-                                         QStringLiteral("sep"), QStringLiteral("oct"),
-                                         QStringLiteral("nov"), QStringLiteral("dec")};
+    static const QStringList prefixes = {
+        QStringLiteral("jan"), QStringLiteral("feb"), QStringLiteral("mar"), QStringLiteral("apr"),
+        QStringLiteral("may"), QStringLiteral("jun"), QStringLiteral("jul"), QStringLiteral("aug"),
+        QStringLiteral("sep"), QStringLiteral("oct"), QStringLiteral("nov"), QStringLiteral("dec")};
     return int(prefixes.indexOf(name.left(3).toLower())) + 1;
 }
 
 int weekdayNumber(const QString& name)
 {
-    static const QStringList names = {
-        QStringLiteral("monday"), QStringLiteral("tuesday"),  QStringLiteral("wednesday"),
-        QStringLiteral("thursday"), QStringLiteral("friday"), QStringLiteral("saturday"),
-        QStringLiteral("sunday")};
+    static const QStringList names = {QStringLiteral("monday"),    QStringLiteral("tuesday"),
+                                      QStringLiteral("wednesday"), QStringLiteral("thursday"),
+                                      QStringLiteral("friday"),    QStringLiteral("saturday"),
+                                      QStringLiteral("sunday")};
     return int(names.indexOf(name.toLower())) + 1;
 }
 
@@ -83,8 +81,8 @@ const QList<Phrase>& phrases()
     static const QList<Phrase> list = {
         {pattern(QStringLiteral(R"(\b(\d{4})-(\d{1,2})-(\d{1,2})\b)")),
          [](const QRegularExpressionMatch& m, const QDate&, const QLocale&) {
-             return dated(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(),
-                          true, {});
+             return dated(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(), true,
+                          {});
          }},
         {pattern(QStringLiteral(R"(\b%1\.?\s+(\d{1,2})(?:st|nd|rd|th)?\b(?:,?\s+(\d{4})\b)?)")
                      .arg(monthNames)),
@@ -92,8 +90,9 @@ const QList<Phrase>& phrases()
              return dated(m.captured(3).toInt(), monthNumber(m.captured(1)), m.captured(2).toInt(),
                           m.hasCaptured(3), today);
          }},
-        {pattern(QStringLiteral(R"(\b(\d{1,2})(?:st|nd|rd|th)?\s+(?:of\s+)?%1\b\.?(?:,?\s+(\d{4})\b)?)")
-                     .arg(monthNames)),
+        {pattern(
+             QStringLiteral(R"(\b(\d{1,2})(?:st|nd|rd|th)?\s+(?:of\s+)?%1\b\.?(?:,?\s+(\d{4})\b)?)")
+                 .arg(monthNames)),
          [](const QRegularExpressionMatch& m, const QDate& today, const QLocale&) {
              return dated(m.captured(3).toInt(), monthNumber(m.captured(2)), m.captured(1).toInt(),
                           m.hasCaptured(3), today);

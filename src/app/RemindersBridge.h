@@ -23,8 +23,7 @@ namespace RemindersBridge {
 
 // The reminder made from an item: its text, its done flag, "Owner: …" and "Due: …" notes,
 // and the first date found in the due text (a day, no time).
-ReminderDraft draft(const ActionItem& item, const QDate& today,
-                    const QLocale& locale = QLocale());
+ReminderDraft draft(const ActionItem& item, const QDate& today, const QLocale& locale = QLocale());
 
 struct Sent
 {

@@ -61,6 +61,12 @@ void InotifyWatcher::addRecursively(const QString& directory)
         addRecursively(subfolder.filePath());
 }
 
+void InotifyWatcher::readPending()
+{
+    if (fd_ >= 0)
+        readEvents();
+}
+
 void InotifyWatcher::readEvents()
 {
     alignas(inotify_event) char buffer[16384];

@@ -21,6 +21,9 @@ public:
     // Replaces every earlier watch; an empty list watches nothing.
     void watch(const QStringList& roots);
     bool isWatching() const { return !watches_.isEmpty(); }
+    // Reads what the kernel has queued by now rather than at the next event-loop turn, so a
+    // caller about to trust its cache sees every change made before this call.
+    void readPending();
 
 Q_SIGNALS:
     // Something changed below one of the roots; the events themselves are not passed on.

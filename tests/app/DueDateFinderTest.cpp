@@ -59,9 +59,9 @@ TEST(DueDateFinder, FindsNothingWithoutARecognisableDate)
     for (const char* text : {"", "ASAP", "soon", "Q3", "after the board meeting", "version 1/2/3",
                              "2026-02-30", "February 30, 2026", "13/45", "mayday", "Fridays"}) {
         SCOPED_TRACE(text);
-        EXPECT_EQ(DueDateFinder::firstDate(text, today, QLocale(QLocale::English,
-                                                                 QLocale::UnitedStates)),
-                  std::nullopt);
+        EXPECT_EQ(
+            DueDateFinder::firstDate(text, today, QLocale(QLocale::English, QLocale::UnitedStates)),
+            std::nullopt);
     }
 }
 

@@ -91,10 +91,11 @@ TEST(UpcomingMeetingMatcher, DecidesWhichEventsAreCalls)
 
 TEST(UpcomingMeetingMatcher, CollectsTheOtherAttendeesAddresses)
 {
-    const CalendarEvent e = event({attendee("mailto:me@home.org", ParticipantStatus::accepted, true),
-                                   attendee("MAILTO:Ann@Acme.com"), attendee("urn:uuid:room"),
-                                   attendee("https://acme.com/bob"), attendee("mailto:ann@acme.com"),
-                                   attendee("mailto:ann@acme.com")});
+    const CalendarEvent e =
+        event({attendee("mailto:me@home.org", ParticipantStatus::accepted, true),
+               attendee("MAILTO:Ann@Acme.com"), attendee("urn:uuid:room"),
+               attendee("https://acme.com/bob"), attendee("mailto:ann@acme.com"),
+               attendee("mailto:ann@acme.com")});
     EXPECT_EQ(UpcomingMeetingMatcher::attendeeEmails(e),
               (QStringList{"Ann@Acme.com", "ann@acme.com", "ann@acme.com"}));
     EXPECT_TRUE(UpcomingMeetingMatcher::attendeeEmails(event()).isEmpty());
@@ -138,8 +139,10 @@ TEST_F(MatchTest, PeopleFirstThenDomains)
     } cases[] = {
         {"person in another letter case", {"x@nowhere.org", "ann.lee@ACME.com"}, acme, ann},
         {"first stored person wins", {"ann.lee@acme.com", "olga@gmail.com"}, std::nullopt, orphan},
-        {"person without account beats a domain", {"olga@gmail.com", "zed@initech.io"},
-         std::nullopt, orphan},
+        {"person without account beats a domain",
+         {"olga@gmail.com", "zed@initech.io"},
+         std::nullopt,
+         orphan},
         {"person whose account is gone", {"gus@globex.com"}, std::nullopt, gone},
         {"domain of the first stored account", {"new@acme.com"}, acme, std::nullopt},
         {"domains compared in lower case", {"new@Globex.COM"}, globex, std::nullopt},

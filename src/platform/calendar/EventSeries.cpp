@@ -68,12 +68,27 @@ std::optional<QString> text(icalcomponent* event, icalproperty_kind kind)
     return QString::fromUtf8(value ? value : "");
 }
 
+// libical drops a property written without a value and leaves a note in its place; such a
+// property is present and empty.
+bool writtenEmpty(icalcomponent* event, icalproperty_kind kind)
+{
+    const QByteArray note =
+        QByteArray("No value for ") + icalproperty_kind_to_string(kind) + " property.";
+    for (icalproperty* p = icalcomponent_get_first_property(event, ICAL_XLICERROR_PROPERTY); p;
+         p = icalcomponent_get_next_property(event, ICAL_XLICERROR_PROPERTY)) {
+        const char* text = icalproperty_get_xlicerror(p);
+        if (text && QByteArray(text).startsWith(note))
+            return true;
+    }
+    return false;
+}
+
 // icalproperty_get_value_as_string keeps the text escapes; the typed getters undo them.
 std::optional<QString> plainText(icalcomponent* event, icalproperty_kind kind)
 {
     icalproperty* property = icalcomponent_get_first_property(event, kind);
     if (!property)
-        return std::nullopt;
+        return writtenEmpty(event, kind) ? std::optional<QString>(QString()) : std::nullopt;
     icalvalue* value = icalproperty_get_value(property);
     if (!value || icalvalue_isa(value) != ICAL_TEXT_VALUE)
         return text(event, kind);
@@ -172,9 +187,8 @@ std::optional<EventSeries::Instance> EventSeries::read(icalcomponent* event,
     for (icalproperty* attendee = icalcomponent_get_first_property(event, ICAL_ATTENDEE_PROPERTY);
          attendee; attendee = icalcomponent_get_next_property(event, ICAL_ATTENDEE_PROPERTY)) {
         const char* address = icalproperty_get_attendee(attendee);
-        instance.event.attendees.append(
-            {QUrl(QString::fromUtf8(address ? address : "").trimmed()),
-             participantStatus(attendee), false});
+        instance.event.attendees.append({QUrl(QString::fromUtf8(address ? address : "").trimmed()),
+                                         participantStatus(attendee), false});
     }
 
     // The length comes from DTEND or DURATION; without either a dated event lasts one day and
@@ -289,7 +303,7 @@ void EventSeries::appendRuleOccurrences(qint64 windowStart, qint64 windowEnd,
 }
 
 void EventSeries::appendOccurrences(qint64 windowStart, qint64 windowEnd,
-                                   QList<CalendarEvent>& out) const
+                                    QList<CalendarEvent>& out) const
 {
     QSet<qint64> replaced;
     for (const Instance& instance : overrides_) {

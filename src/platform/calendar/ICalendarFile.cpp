@@ -50,17 +50,16 @@ std::shared_ptr<const ICalendarFile> ICalendarFile::parse(const QByteArray& byte
     if (!root)
         return nullptr;
     std::shared_ptr<ICalendarFile> file(new ICalendarFile);
-    file->root_ = std::shared_ptr<void>(root, [](void* c) {
-        icalcomponent_free(static_cast<icalcomponent*>(c));
-    });
+    file->root_ = std::shared_ptr<void>(
+        root, [](void* c) { icalcomponent_free(static_cast<icalcomponent*>(c)); });
 
     QHash<QString, std::shared_ptr<EventSeries>> seriesByUid;
     for (icalcomponent* component : itemsOf(root)) {
         const char* rawUid = icalcomponent_get_uid(component);
         const QString uid = QString::fromUtf8(rawUid ? rawUid : "");
         if (icalcomponent_isa(component) == ICAL_VTODO_COMPONENT) {
-            if (uid.isEmpty() || icalcomponent_get_first_property(component,
-                                                                  ICAL_RECURRENCEID_PROPERTY))
+            if (uid.isEmpty() ||
+                icalcomponent_get_first_property(component, ICAL_RECURRENCEID_PROPERTY))
                 continue;
             file->items_.append({uid, true, VTodo::isCompleted(component)});
             file->identifiers_.append(uid);

@@ -19,7 +19,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <vector>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,14 +32,63 @@ namespace {
 
 // Size, modification time and inode: an atomic replacement changes the inode even when the
 // new file has the old size and time.
+QByteArray stampOf(const struct stat& info)
+{
+    const qint64 fields[] = {qint64(info.st_size), qint64(info.st_mtim.tv_sec),
+                             qint64(info.st_mtim.tv_nsec), qint64(info.st_ino)};
+    return QByteArray(reinterpret_cast<const char*>(fields), sizeof fields);
+}
+
 QByteArray stampOf(const QString& path)
 {
     struct stat info;
     if (::stat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode))
         return {};
-    const qint64 fields[] = {qint64(info.st_size), qint64(info.st_mtim.tv_sec),
-                             qint64(info.st_mtim.tv_nsec), qint64(info.st_ino)};
-    return QByteArray(reinterpret_cast<const char*>(fields), sizeof fields);
+    return stampOf(info);
+}
+
+struct Entry
+{
+    QByteArray name;
+    struct stat info;
+    bool isLink = false;
+};
+
+// The visible entries of a folder with their kinds (links followed), sorted by name. Read
+// through the folder's descriptor: a scan of thousands of files must stay cheap.
+std::vector<Entry> entriesOf(const QString& folder, bool folders)
+{
+    std::vector<Entry> entries;
+    const int fd =
+        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return entries;
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return entries;
+    }
+    while (const dirent* item = ::readdir(dir)) {
+        const QByteArray name(item->d_name);
+        if (name.startsWith('.'))
+            continue;
+        if (!folders && !name.toLower().endsWith(".ics"))
+            continue;
+        Entry entry{name, {}, item->d_type == DT_LNK};
+        if (::fstatat(fd, item->d_name, &entry.info, 0) != 0)
+            continue;
+        if (item->d_type == DT_UNKNOWN) {
+            struct stat own;
+            entry.isLink =
+                ::fstatat(fd, item->d_name, &own, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(own.st_mode);
+        }
+        if (folders ? S_ISDIR(entry.info.st_mode) : S_ISREG(entry.info.st_mode))
+            entries.push_back(std::move(entry));
+    }
+    ::closedir(dir);
+    std::sort(entries.begin(), entries.end(),
+              [](const Entry& a, const Entry& b) { return a.name < b.name; });
+    return entries;
 }
 
 // The file's bytes, or none when it cannot be read or is too large to be a calendar item.
@@ -73,8 +125,7 @@ icalcomponent* findTodo(icalcomponent* root, const QByteArray& uid)
         for (icalcomponent* c = icalcomponent_get_first_component(calendar, ICAL_VTODO_COMPONENT);
              c; c = icalcomponent_get_next_component(calendar, ICAL_VTODO_COMPONENT)) {
             const char* id = icalcomponent_get_uid(c);
-            if (id && uid == id &&
-                !icalcomponent_get_first_property(c, ICAL_RECURRENCEID_PROPERTY))
+            if (id && uid == id && !icalcomponent_get_first_property(c, ICAL_RECURRENCEID_PROPERTY))
                 return c;
         }
         return nullptr;
@@ -162,20 +213,17 @@ void VdirEventStore::scan()
 {
     startWatching();
     dirty_ = false;
+    linkedFolders_ = false;
     QHash<QString, CachedFile> files;
     QStringList order;
     QHash<QString, QString> index;
-    const QStringList calendars =
-        QDir(root_).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
-    for (const QString& calendar : calendars) {
+    for (const Entry& calendarEntry : entriesOf(root_, true)) {
+        linkedFolders_ = linkedFolders_ || calendarEntry.isLink;
+        const QString calendar = QFile::decodeName(calendarEntry.name);
         const QString folder = root_ + QLatin1Char('/') + calendar;
-        const QStringList names =
-            QDir(folder).entryList({QStringLiteral("*.ics")}, QDir::Files, QDir::Name);
-        for (const QString& name : names) {
-            const QString path = folder + QLatin1Char('/') + name;
-            const QByteArray stamp = stampOf(path);
-            if (stamp.isEmpty())
-                continue;
+        for (const Entry& fileEntry : entriesOf(folder, false)) {
+            const QString path = folder + QLatin1Char('/') + QFile::decodeName(fileEntry.name);
+            const QByteArray stamp = stampOf(fileEntry.info);
             CachedFile cached = files_.value(path);
             if (cached.stamp != stamp) {
                 cached.stamp = stamp;
@@ -213,11 +261,20 @@ std::shared_ptr<const ICalendarFile> VdirEventStore::refreshed(const QString& pa
     return cached.contents;
 }
 
+bool VdirEventStore::cacheIsCurrent()
+{
+    startWatching();
+    watcher_->readPending();
+    // The watcher does not follow links into linked calendar folders.
+    return indexed_ && !dirty_ && !linkedFolders_ && watcher_->isWatching();
+}
+
 QList<CalendarEvent> VdirEventStore::events(const QDateTime& start, const QDateTime& end)
 {
     if (authorizationStatus() != CalendarAuthorization::fullAccess)
         return {};
-    scan();
+    if (!cacheIsCurrent())
+        scan();
     const qint64 windowStart = start.toSecsSinceEpoch();
     const qint64 windowEnd = end.toSecsSinceEpoch();
     QList<CalendarEvent> events;
@@ -225,10 +282,9 @@ QList<CalendarEvent> VdirEventStore::events(const QDateTime& start, const QDateT
         if (const auto& contents = files_.value(path).contents)
             contents->appendOccurrences(windowStart, windowEnd, events);
     }
-    std::stable_sort(events.begin(), events.end(),
-                     [](const CalendarEvent& a, const CalendarEvent& b) {
-                         return a.startDate < b.startDate;
-                     });
+    std::stable_sort(
+        events.begin(), events.end(),
+        [](const CalendarEvent& a, const CalendarEvent& b) { return a.startDate < b.startDate; });
     return events;
 }
 
@@ -236,8 +292,7 @@ QString VdirEventStore::pathOf(const QString& identifier)
 {
     if (identifier.isEmpty())
         return {};
-    // Without a watcher nothing tells of changes, so every lookup looks at the files again.
-    if (!indexed_ || dirty_ || !watcher_->isWatching())
+    if (!cacheIsCurrent())
         scan();
     return index_.value(identifier);
 }

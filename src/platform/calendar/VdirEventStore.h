@@ -18,8 +18,9 @@ class InotifyWatcher;
 // Calendars and reminders kept as iCalendar files in vdir folders, as vdirsyncer, khal and
 // todoman keep them: one folder per calendar under a root, one .ics file per item. New
 // reminders go to the root's "Reminders" folder. Parsed files are kept until their size,
-// time or inode changes, and identifiers are found through an index of all files, never used
-// as file names of existing items.
+// time or inode changes; while a watcher on the root reports no change, the folders are not
+// even listed again. Identifiers are found through an index of all files, never used as file
+// names of existing items.
 class VdirEventStore : public EventStore
 {
     Q_OBJECT
@@ -54,10 +55,12 @@ public:
 private:
     struct CachedFile
     {
-        QByteArray stamp; // size, modification time and inode
+        QByteArray stamp;                              // size, modification time and inode
         std::shared_ptr<const ICalendarFile> contents; // none when unreadable
     };
 
+    // Whether the watcher vouches that nothing changed since the last scan.
+    bool cacheIsCurrent();
     void scan();
     std::shared_ptr<const ICalendarFile> refreshed(const QString& path, const QString& calendar);
     QString pathOf(const QString& identifier);
@@ -71,6 +74,7 @@ private:
     QHash<QString, QString> index_;    // identifier -> path
     bool indexed_ = false;
     bool dirty_ = true; // something changed on disk since the last scan
+    bool linkedFolders_ = false;
     InotifyWatcher* watcher_ = nullptr;
     QTimer* coalesce_ = nullptr;
 };

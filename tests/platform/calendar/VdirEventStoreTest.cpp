@@ -1,5 +1,5 @@
-#include "platform/calendar/CalendarStoreError.h"
 #include "platform/calendar/VdirEventStore.h"
+#include "platform/calendar/CalendarStoreError.h"
 #include "support/QtPrinters.h"
 #include "support/TestEnvironment.h"
 
@@ -51,16 +51,15 @@ protected:
         const QString path = root + "/" + calendar + "/" + name;
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        QByteArray text = "BEGIN:VCALENDAR\nVERSION:2.0\nPRODID:-//test//EN\n" + body +
-                          "END:VCALENDAR\n";
+        QByteArray text =
+            "BEGIN:VCALENDAR\nVERSION:2.0\nPRODID:-//test//EN\n" + body + "END:VCALENDAR\n";
         file.write(text.replace("\n", "\r\n"));
         return path;
     }
 
     static QByteArray event(const QByteArray& uid, const QByteArray& lines)
     {
-        return "BEGIN:VEVENT\nUID:" + uid + "\nDTSTAMP:20260101T000000Z\n" + lines +
-               "END:VEVENT\n";
+        return "BEGIN:VEVENT\nUID:" + uid + "\nDTSTAMP:20260101T000000Z\n" + lines + "END:VEVENT\n";
     }
 
     QString root;
@@ -137,12 +136,10 @@ TEST_F(VdirEventStoreTest, ListsOccurrencesOverlappingTheWindow)
     auto store = makeStore();
     const QList<CalendarEvent> events =
         store->events(utc("2026-03-10T09:00:00Z"), utc("2026-03-11T09:00:00Z"));
-    EXPECT_EQ(starts(events), (QStringList{"allday 2026-03-10T04:00:00Z",
-                                           "running 2026-03-10T08:30:00Z",
-                                           "utc 2026-03-10T15:00:00Z",
-                                           "floating 2026-03-10T16:00:00Z",
-                                           "berlin 2026-03-10T17:00:00Z",
-                                           "moment 2026-03-11T08:59:59Z"}));
+    EXPECT_EQ(starts(events),
+              (QStringList{"allday 2026-03-10T04:00:00Z", "running 2026-03-10T08:30:00Z",
+                           "utc 2026-03-10T15:00:00Z", "floating 2026-03-10T16:00:00Z",
+                           "berlin 2026-03-10T17:00:00Z", "moment 2026-03-11T08:59:59Z"}));
     const auto byId = [&events](const QString& id) {
         for (const CalendarEvent& e : events)
             if (e.identifier == id)
@@ -213,8 +210,8 @@ TEST_F(VdirEventStoreTest, JumpsAheadLikeAWalkFromTheStart)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rule);
         write("work", "r.ics",
-              event("r", "DTSTART:20200310T140000Z\nDURATION:PT1H\nRRULE:" +
-                             QByteArray(c.rule) + "\n"));
+              event("r",
+                    "DTSTART:20200310T140000Z\nDURATION:PT1H\nRRULE:" + QByteArray(c.rule) + "\n"));
         auto store = makeStore();
         EXPECT_EQ(starts(store->events(utc("2026-03-10T09:00:00Z"), utc("2026-03-11T09:00:00Z"))),
                   c.expected);
@@ -235,7 +232,8 @@ TEST_F(VdirEventStoreTest, SkipsBrokenAndHostileFilesOneByOne)
               event("impossible", "DTSTART:20200101T000000Z\nRRULE:FREQ=YEARLY;BYMONTH=2;"
                                   "BYMONTHDAY=30\n") +
               event("every-second", "DTSTART:20260310T100000Z\nRRULE:FREQ=SECONDLY\n"));
-    write("work", "zero.ics", event("zero", "DTSTART:20260310T150000Z\nRRULE:FREQ=DAILY;INTERVAL=0\n"));
+    write("work", "zero.ics",
+          event("zero", "DTSTART:20260310T150000Z\nRRULE:FREQ=DAILY;INTERVAL=0\n"));
     QDir().mkpath(root + "/work");
     {
         QFile truncated(root + "/work/truncated.ics");
@@ -445,14 +443,33 @@ TEST_F(VdirEventStoreTest, CompletionIsReadAndWrittenKeepingEverythingElse)
     EXPECT_FALSE(store->calendarItem("todo-1"));
 }
 
+TEST_F(VdirEventStoreTest, SeesChangesMadeJustBeforeItIsAsked)
+{
+    auto store = makeStore();
+    ASSERT_TRUE(store->requestFullAccess());
+    const QString path = write("work", "a.ics", event("a", "DTSTART:20260310T150000Z\n"));
+    const QDateTime from = utc("2026-03-10T09:00:00Z");
+    const QDateTime to = utc("2026-03-11T09:00:00Z");
+    EXPECT_EQ(starts(store->events(from, to)), QStringList{"a 2026-03-10T15:00:00Z"});
+
+    // No event-loop turn between the changes and the next question.
+    write("work", "a.ics", event("a", "DTSTART:20260310T160000Z\n"));
+    write("home", "b.ics", event("b", "DTSTART:20260310T170000Z\n"));
+    EXPECT_EQ(starts(store->events(from, to)),
+              (QStringList{"a 2026-03-10T16:00:00Z", "b 2026-03-10T17:00:00Z"}));
+    QFile::remove(path);
+    EXPECT_EQ(starts(store->events(from, to)), QStringList{"b 2026-03-10T17:00:00Z"});
+    EXPECT_FALSE(store->calendarItem("a"));
+}
+
 TEST_F(VdirEventStoreTest, ABurstOfChangesGivesOneSignal)
 {
     auto store = makeStore(300);
     ASSERT_TRUE(store->requestFullAccess());
     QSignalSpy changed(store.get(), &EventStore::changed);
     for (int i = 0; i < 5; ++i)
-        write("work", QString("e%1.ics").arg(i), event("e" + QByteArray::number(i),
-                                                       "DTSTART:20260310T150000Z\n"));
+        write("work", QString("e%1.ics").arg(i),
+              event("e" + QByteArray::number(i), "DTSTART:20260310T150000Z\n"));
     ASSERT_TRUE(changed.wait(5000));
     EXPECT_FALSE(changed.wait(600));
     EXPECT_EQ(changed.size(), 1);

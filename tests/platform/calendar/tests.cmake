@@ -1,6 +1,2 @@
 # Calendar tests read local times: run them in a zone with daylight saving time.
-foreach(name VdirEventStoreTest CalendarMeetingsTest RemindersBridgeTest)
-    if(TEST ${name})
-        set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT "TZ=America/New_York")
-    endif()
-endforeach()
+set_property(TEST VdirEventStoreTest APPEND PROPERTY ENVIRONMENT "TZ=America/New_York")

@@ -1,0 +1,150 @@
+// Times the calls of the next 24 hours read from a vdir of many events, and the Reminders
+// completion lookups that follow a change of the store.
+// Usage: bench_calendar_upcoming [events=5000] [linked reminders=200]
+#include "app/CalendarMeetings.h"
+#include "app/RemindersBridge.h"
+#include "platform/calendar/VdirEventStore.h"
+#include "records/AccountStore.h"
+#include "support/TestEnvironment.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+using namespace quillmere;
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& text)
+{
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(QByteArray(text).replace("\n", "\r\n"));
+}
+
+QByteArray utcStamp(const QDateTime& moment)
+{
+    return moment.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")).toLatin1();
+}
+
+// Events spread over four months around now; every tenth one repeats (daily, weekly or
+// monthly, in a named zone); each has a few attendees, some of them known.
+void writeEvents(const QString& root, int count, const QDateTime& now)
+{
+    const char* calendars[] = {"work", "personal", "team", "shared", "holidays"};
+    for (const char* calendar : calendars)
+        QDir().mkpath(root + "/" + calendar);
+    const char* rules[] = {"FREQ=DAILY", "FREQ=WEEKLY;BYDAY=MO,WE,FR",
+                           "FREQ=MONTHLY;BYMONTHDAY=10"};
+    for (int i = 0; i < count; ++i) {
+        const QByteArray uid = "event-" + QByteArray::number(i);
+        QByteArray body =
+            "BEGIN:VCALENDAR\nVERSION:2.0\nPRODID:-//bench//EN\nBEGIN:VEVENT\nUID:" + uid +
+            "\nDTSTAMP:20260101T000000Z\nSUMMARY:Meeting " + QByteArray::number(i) + "\n";
+        if (i % 10 == 0) {
+            body += "DTSTART;TZID=Europe/Berlin:20250106T" +
+                    QByteArray::number(8 + i % 9).rightJustified(2, '0') + "0000\n" +
+                    "DURATION:PT45M\nRRULE:" + rules[(i / 10) % 3] + "\n";
+        } else {
+            const QDateTime start = now.addSecs(qint64(i % 2880 - 1440) * 3600 + (i % 7) * 600);
+            body +=
+                "DTSTART:" + utcStamp(start) + "\nDTEND:" + utcStamp(start.addSecs(1800)) + "\n";
+        }
+        body += "LOCATION:https://zoom.us/j/" + QByteArray::number(i) +
+                "\nATTENDEE;PARTSTAT=ACCEPTED:mailto:me@home.org\n"
+                "ATTENDEE:mailto:person" +
+                QByteArray::number(i % 400) + "@company" + QByteArray::number(i % 50) +
+                ".com\nDESCRIPTION:Agenda: pricing\\, rollout\\nand next steps\n"
+                "END:VEVENT\nEND:VCALENDAR\n";
+        writeFile(root + "/" + calendars[i % 5] + "/" + uid + ".ics", body);
+    }
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    test::isolateEnvironment();
+    {
+        QCoreApplication app(argc, argv);
+        const int count = argc > 1 ? std::atoi(argv[1]) : 5000;
+        const int linked = argc > 2 ? std::atoi(argv[2]) : 200;
+        const QString root = test::testRoot() + "/calendars";
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+
+        QElapsedTimer timer;
+        timer.start();
+        writeEvents(root, count, now);
+        std::printf("wrote %d event files (%d recurring): %.0f ms\n", count, (count + 9) / 10,
+                    timer.nsecsElapsed() / 1e6);
+
+        AccountStore accounts;
+        for (int i = 0; i < 50; ++i) {
+            const Account account = accounts.createAccount(QStringLiteral("Company %1").arg(i));
+            accounts.createContact(QStringLiteral("Person %1").arg(i),
+                                   QStringLiteral("person%1@company%1.com").arg(i), account.id);
+        }
+
+        VdirEventStore::Options options;
+        options.root = root;
+        VdirEventStore store(options);
+
+        timer.restart();
+        QList<CalendarEvent> events = store.events(now, now.addSecs(CalendarMeetings::window));
+        std::printf("next 24 h, first read (parses every file): %.1f ms, %d occurrences\n",
+                    timer.nsecsElapsed() / 1e6, int(events.size()));
+
+        std::vector<double> warm;
+        for (int round = 0; round < 20; ++round) {
+            timer.restart();
+            events = store.events(now, now.addSecs(CalendarMeetings::window));
+            warm.push_back(timer.nsecsElapsed() / 1e6);
+        }
+        std::printf("next 24 h, files unchanged: median %.1f ms (target < 100 ms)\n", median(warm));
+
+        std::vector<double> listed;
+        QList<UpcomingMeeting> meetings;
+        for (int round = 0; round < 20; ++round) {
+            timer.restart();
+            meetings = CalendarMeetings::upcoming(store, accounts, {"me@home.org"}, now);
+            listed.push_back(timer.nsecsElapsed() / 1e6);
+        }
+        std::printf(
+            "upcoming meetings, matched to accounts and people: median %.1f ms, %d listed\n",
+            median(listed), int(meetings.size()));
+
+        // Completion sync: every linked reminder looked up once after a change of the store.
+        QList<CallSession> sessions;
+        CallSession session;
+        session.id = QUuid::createUuid();
+        session.meetingSummary = MeetingSummary{};
+        for (int i = 0; i < linked; ++i) {
+            ActionItem item;
+            item.text = QStringLiteral("Item %1").arg(i);
+            item.remindersIdentifier = store.saveReminder({item.text, false, {}, {}});
+            session.meetingSummary->actionItems.append(item);
+        }
+        sessions.append(session);
+        int published = 0;
+        QCoreApplication::processEvents(); // the watcher reports the new files: the index is stale
+        timer.restart();
+        RemindersBridge::syncCompletionStates(
+            sessions, store, [&published](const QList<CallSession>&) { ++published; });
+        std::printf("completion sync of %d linked reminders over %d files: %.1f ms "
+                    "(target < 200 ms), %d changes\n",
+                    linked, count + linked, timer.nsecsElapsed() / 1e6, published);
+    }
+    test::removeEnvironment();
+    return 0;
+}

@@ -1,0 +1,6 @@
+# Calendar tests read local times: run them in a zone with daylight saving time.
+foreach(name CalendarMeetingsTest RemindersBridgeTest)
+    if(TEST ${name})
+        set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT "TZ=America/New_York")
+    endif()
+endforeach()
