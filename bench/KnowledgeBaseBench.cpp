@@ -4,6 +4,7 @@
 // embedding model is far slower, so the saving shown is a lower bound).
 
 #include "knowledge/KnowledgeBase.h"
+#include "knowledge/documents/Chunking.h"
 #include "knowledge/documents/DocumentCache.h"
 #include "runtime/ModelServer.h"
 #include "runtime/OnDemandModelServer.h"
@@ -62,8 +63,8 @@ int main(int argc, char** argv)
     const QString text = oneMegabyteOfText();
     QElapsedTimer timer;
     timer.start();
-    const QString title = KnowledgeBase::documentTitle(text, QStringLiteral("handbook.md"));
-    const QStringList passages = KnowledgeBase::sentenceChunks(text, title);
+    const QString title = Chunking::documentTitle(text, QStringLiteral("handbook.md"));
+    const QStringList passages = Chunking::sentenceChunks(text, title);
     std::printf("chunking %.2f MB of text: %.1f ms, %lld passages\n", double(text.size()) / 1e6,
                 msSince(timer), static_cast<long long>(passages.size()));
 
@@ -72,7 +73,7 @@ int main(int argc, char** argv)
     const QUuid id = QUuid::createUuid();
     std::mt19937 random(7);
     std::normal_distribution<float> normal;
-    DocumentCache cache{KnowledgeBase::hash(documentText), KnowledgeBase::chunkVersion, {}, {}};
+    DocumentCache cache{KnowledgeBase::hash(documentText), Chunking::version, {}, {}};
     for (int i = 0; i < 1000; ++i) {
         Embedding vec(768);
         for (float& v : vec)

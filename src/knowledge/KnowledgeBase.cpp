@@ -1,5 +1,6 @@
 #include "knowledge/KnowledgeBase.h"
 
+#include "knowledge/documents/Chunking.h"
 #include "knowledge/documents/DocumentCache.h"
 #include "platform/AppPaths.h"
 #include "records/JsonConventions.h"
@@ -68,7 +69,7 @@ CacheLookup lookUpCache(const QString& text, const QString& path)
 
 QStringList passagesOf(const QString& text, const QString& source)
 {
-    return KnowledgeBase::sentenceChunks(text, KnowledgeBase::documentTitle(text, source));
+    return Chunking::sentenceChunks(text, Chunking::documentTitle(text, source));
 }
 
 } // namespace
@@ -111,7 +112,7 @@ QCoro::Task<void> KnowledgeBase::ingest(QString text, QString source, QUuid docu
     QFuture<CacheLookup> lookingUp = QtConcurrent::run(&lookUpCache, text, path);
     CacheLookup lookup = co_await lookingUp;
     if (lookup.cache && lookup.cache->textHash == lookup.hash &&
-        lookup.cache->chunkVersion == chunkVersion) {
+        lookup.cache->chunkVersion == Chunking::version) {
         chunks_.append(std::move(lookup.cache->chunks));
         passagesAppended();
         co_return;
@@ -121,7 +122,7 @@ QCoro::Task<void> KnowledgeBase::ingest(QString text, QString source, QUuid docu
     const QStringList passages = co_await chunking;
     DocumentCache written;
     written.textHash = lookup.hash;
-    written.chunkVersion = chunkVersion;
+    written.chunkVersion = Chunking::version;
     if (!passages.isEmpty()) {
         QList<GroundingChunk> added;
         added.reserve(passages.size());
@@ -172,7 +173,7 @@ void KnowledgeBase::rename(const QUuid& documentID, const QString& name)
     if (!old)
         return;
     rewritten.textHash = old->textHash;
-    rewritten.chunkVersion = chunkVersion;
+    rewritten.chunkVersion = Chunking::version;
     writeCache(path, rewritten);
 }
 

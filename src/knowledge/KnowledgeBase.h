@@ -38,8 +38,6 @@ public:
 
     static constexpr double highConfidence = 0.6;
     static constexpr double lowConfidence = 0.35;
-    // The passage rules below; a cache file made under other rules is rebuilt.
-    static constexpr int chunkVersion = 4;
 
     KnowledgeBase(OnDemandModelServer* embedServer, OnDemandModelServer* genServer,
                   OnDemandModelServer* rerankServer = nullptr, QObject* parent = nullptr);
@@ -104,18 +102,6 @@ public:
     rerankedIfAvailable(QString question, QList<Candidate> candidates, QList<Candidate> known);
     QCoro::Task<QList<Candidate>> multipartCandidates(QString question, QList<Candidate> base,
                                                       QList<Candidate> fill);
-
-    // --- Passage chunking (pure) ---
-    static QString documentTitle(const QString& text, const QString& source);
-    static QStringList sentenceChunks(const QString& text, const QString& title);
-    static QStringList paragraphBlocks(const QString& text);
-    static std::optional<QString> sectionHeading(const QString& block);
-    static std::optional<QStringList> markdownTableRowChunks(const QString& block);
-    static QStringList cells(const QString& line);
-    static QString firstSentence(const QString& block);
-    static QStringList splitSentences(const QString& text);
-    static QStringList splitOverlong(const QString& sentence);
-    static QStringList sentenceChunksWithinBlock(const QString& block, const QString& contextLabel);
 
 private:
     OnDemandModelServer* embedServer_;

@@ -1,4 +1,5 @@
 #include "knowledge/KnowledgeBase.h"
+#include "knowledge/documents/Chunking.h"
 
 #include "knowledge/documents/DocumentCache.h"
 #include "runtime/ModelServer.h"
@@ -145,7 +146,7 @@ TEST_F(KnowledgeBaseTest, IngestEmbedsEachPassageOnceThenServesTheCache)
     const QUuid id = QUuid::createUuid();
     test::await(kb->ingest(pricing, QStringLiteral("Pricing.md"), id));
 
-    const QStringList passages = KnowledgeBase::sentenceChunks(pricing, pricingTitle);
+    const QStringList passages = Chunking::sentenceChunks(pricing, pricingTitle);
     ASSERT_EQ(passages.size(), 3);
     const QList<QJsonObject> sent = requests();
     ASSERT_EQ(sent.size(), 3);

@@ -1,4 +1,4 @@
-#include "knowledge/KnowledgeBase.h"
+#include "knowledge/documents/Chunking.h"
 
 #include <gtest/gtest.h>
 
@@ -58,24 +58,23 @@ TEST(Chunking, DocumentTitle)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
-        EXPECT_EQ(KnowledgeBase::documentTitle(s(c.text), s(c.source)), s(c.expected));
+        EXPECT_EQ(Chunking::documentTitle(s(c.text), s(c.source)), s(c.expected));
     }
     // Limits count user-perceived characters: 80 "é" written as e + combining accent.
     const QString decomposed = repeated(s("e\u0301"), 85);
-    EXPECT_EQ(KnowledgeBase::documentTitle(QStringLiteral("# ") + decomposed, s("x")),
+    EXPECT_EQ(Chunking::documentTitle(QStringLiteral("# ") + decomposed, s("x")),
               repeated(s("e\u0301"), 80));
-    EXPECT_EQ(KnowledgeBase::documentTitle(repeated(QStringLiteral("a"), 81), s("long.txt")),
-              s("long"));
-    EXPECT_EQ(KnowledgeBase::documentTitle(repeated(s("e\u0301"), 80), s("x.txt")),
+    EXPECT_EQ(Chunking::documentTitle(repeated(QStringLiteral("a"), 81), s("long.txt")), s("long"));
+    EXPECT_EQ(Chunking::documentTitle(repeated(s("e\u0301"), 80), s("x.txt")),
               repeated(s("e\u0301"), 80));
 }
 
 TEST(Chunking, ParagraphBlocks)
 {
-    EXPECT_EQ(KnowledgeBase::paragraphBlocks(s("one\ntwo")), list({"one\ntwo"}));
-    EXPECT_EQ(KnowledgeBase::paragraphBlocks(s(" a \n \t\n\n  b\n\nc ")), list({"a", "b", "c"}));
-    EXPECT_EQ(KnowledgeBase::paragraphBlocks(s("  \n \n ")), list({"  \n \n "}));
-    EXPECT_EQ(KnowledgeBase::sentenceChunks(s("  \n \n "), s("T")), QStringList());
+    EXPECT_EQ(Chunking::paragraphBlocks(s("one\ntwo")), list({"one\ntwo"}));
+    EXPECT_EQ(Chunking::paragraphBlocks(s(" a \n \t\n\n  b\n\nc ")), list({"a", "b", "c"}));
+    EXPECT_EQ(Chunking::paragraphBlocks(s("  \n \n ")), list({"  \n \n "}));
+    EXPECT_EQ(Chunking::sentenceChunks(s("  \n \n "), s("T")), QStringList());
 }
 
 TEST(Chunking, SectionHeading)
@@ -98,7 +97,7 @@ TEST(Chunking, SectionHeading)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.block);
-        const auto heading = KnowledgeBase::sectionHeading(s(c.block));
+        const auto heading = Chunking::sectionHeading(s(c.block));
         if (c.heading)
             EXPECT_EQ(heading, s(*c.heading));
         else
@@ -108,15 +107,15 @@ TEST(Chunking, SectionHeading)
 
 TEST(Chunking, MarkdownTables)
 {
-    EXPECT_EQ(KnowledgeBase::cells(s("| a | | b |")), list({"a", "", "b"}));
-    EXPECT_EQ(KnowledgeBase::cells(s("a|b")), list({"a", "b"}));
+    EXPECT_EQ(Chunking::cells(s("| a | | b |")), list({"a", "", "b"}));
+    EXPECT_EQ(Chunking::cells(s("a|b")), list({"a", "b"}));
 
     EXPECT_EQ(
-        KnowledgeBase::markdownTableRowChunks(s("| Plan | Price | Seats |\n|:---|---:|-|\n| Pro | "
-                                                "10 EUR | 5 | extra |\nnot a row\n| Team | | 9 |")),
+        Chunking::markdownTableRowChunks(s("| Plan | Price | Seats |\n|:---|---:|-|\n| Pro | "
+                                           "10 EUR | 5 | extra |\nnot a row\n| Team | | 9 |")),
         list({"Plan: Pro. Price: 10 EUR. Seats: 5.", "Plan: Team. Price: . Seats: 9."}));
     // Fewer cells than headers: pairs up to the shorter list.
-    EXPECT_EQ(KnowledgeBase::markdownTableRowChunks(s("|A|B|\n|-|-|\n|1|")), list({"A: 1."}));
+    EXPECT_EQ(Chunking::markdownTableRowChunks(s("|A|B|\n|-|-|\n|1|")), list({"A: 1."}));
 
     const char* notTables[] = {
         "| A | B |\n| x | y |\n| 1 | 2 |", // second line is no separator row
@@ -126,24 +125,23 @@ TEST(Chunking, MarkdownTables)
     };
     for (const char* block : notTables) {
         SCOPED_TRACE(block);
-        EXPECT_FALSE(KnowledgeBase::markdownTableRowChunks(s(block)).has_value());
+        EXPECT_FALSE(Chunking::markdownTableRowChunks(s(block)).has_value());
     }
 }
 
 TEST(Chunking, Sentences)
 {
-    EXPECT_EQ(KnowledgeBase::splitSentences(s("One. Two!  Three?\nFour 3.5 pct.")),
+    EXPECT_EQ(Chunking::splitSentences(s("One. Two!  Three?\nFour 3.5 pct.")),
               list({"One.", "Two!", "Three?", "Four 3.5 pct."}));
-    EXPECT_EQ(KnowledgeBase::splitSentences(s("   ")), QStringList());
-    EXPECT_EQ(KnowledgeBase::firstSentence(s("  First  one\nwraps. Second.")),
-              s("First one wraps."));
-    EXPECT_EQ(KnowledgeBase::firstSentence(s(" \n ")), QString());
+    EXPECT_EQ(Chunking::splitSentences(s("   ")), QStringList());
+    EXPECT_EQ(Chunking::firstSentence(s("  First  one\nwraps. Second.")), s("First one wraps."));
+    EXPECT_EQ(Chunking::firstSentence(s(" \n ")), QString());
 }
 
 TEST(Chunking, SplitOverlong)
 {
     const QString noSpaces = repeated(QStringLiteral("x"), 1500);
-    const QStringList pieces = KnowledgeBase::splitOverlong(noSpaces);
+    const QStringList pieces = Chunking::splitOverlong(noSpaces);
     ASSERT_EQ(pieces.size(), 4);
     EXPECT_EQ(pieces[0].size(), 400);
     EXPECT_EQ(pieces[1].size(), 400);
@@ -151,13 +149,13 @@ TEST(Chunking, SplitOverlong)
     EXPECT_EQ(pieces[3].size(), 300);
 
     const QString whole = repeated(QStringLiteral("word"), 240, QStringLiteral(" ")); // 1199 chars
-    EXPECT_EQ(KnowledgeBase::splitOverlong(whole), QStringList{whole});
+    EXPECT_EQ(Chunking::splitOverlong(whole), QStringList{whole});
 
     // Words are packed up to 400 characters; a long word flushes the piece before it.
     const QString words = repeated(QStringLiteral("abcdefghi"), 130, QStringLiteral(" ")) +
                           QLatin1Char(' ') + repeated(QStringLiteral("z"), 450) +
                           QStringLiteral(" tail");
-    const QStringList packed = KnowledgeBase::splitOverlong(words);
+    const QStringList packed = Chunking::splitOverlong(words);
     for (const QString& piece : packed)
         EXPECT_LE(piece.size(), 400);
     ASSERT_EQ(packed.size(), 6);
@@ -172,24 +170,23 @@ TEST(Chunking, PackingWithinABlock)
     // Three sentences of 150 characters: two fit in 400, the third starts a new passage.
     const QString sentence = repeated(QStringLiteral("a"), 148) + QStringLiteral(".");
     const QString block = sentence + QLatin1Char(' ') + sentence + QStringLiteral("\n") + sentence;
-    const QStringList passages =
-        KnowledgeBase::sentenceChunksWithinBlock(block, QStringLiteral("CTX"));
+    const QStringList passages = Chunking::sentenceChunksWithinBlock(block, QStringLiteral("CTX"));
     ASSERT_EQ(passages.size(), 2);
     EXPECT_EQ(passages[0], sentence + QLatin1Char(' ') + sentence);
     EXPECT_EQ(passages[1], QStringLiteral("CTX ") + sentence);
 
     // A passage of exactly 400 characters stays one; one more character splits it.
     const QString a = repeated(QStringLiteral("a"), 199) + QStringLiteral(".");
-    EXPECT_EQ(KnowledgeBase::sentenceChunksWithinBlock(
+    EXPECT_EQ(Chunking::sentenceChunksWithinBlock(
                   a + QLatin1Char(' ') + a.left(198) + QStringLiteral("."), s("C"))
                   .size(),
               1);
-    EXPECT_EQ(KnowledgeBase::sentenceChunksWithinBlock(a + QLatin1Char(' ') + a, s("C")).size(), 2);
+    EXPECT_EQ(Chunking::sentenceChunksWithinBlock(a + QLatin1Char(' ') + a, s("C")).size(), 2);
     // A single sentence of up to 1200 characters stays whole.
     const QString long1200 =
         repeated(QStringLiteral("word"), 240, QStringLiteral(" ")) + QStringLiteral(".");
-    EXPECT_EQ(KnowledgeBase::sentenceChunksWithinBlock(long1200, s("C")), QStringList{long1200});
-    EXPECT_EQ(KnowledgeBase::sentenceChunksWithinBlock(s(" \n "), s("C")), QStringList());
+    EXPECT_EQ(Chunking::sentenceChunksWithinBlock(long1200, s("C")), QStringList{long1200});
+    EXPECT_EQ(Chunking::sentenceChunksWithinBlock(s(" \n "), s("C")), QStringList());
 }
 
 TEST(Chunking, LabelsHeadingsAndContext)
@@ -201,9 +198,9 @@ TEST(Chunking, LabelsHeadingsAndContext)
         s("# Acme Handbook\n\nIntro line.\n\nPRICING\nPro costs 10 EUR.\n\n"
           "Team costs 20 EUR.\n\n#\nStill pricing.\n\n## Acme Handbook\nBack to title.\n\n") +
         prose;
-    const QString title = KnowledgeBase::documentTitle(text, s("handbook.md"));
+    const QString title = Chunking::documentTitle(text, s("handbook.md"));
     ASSERT_EQ(title, s("Acme Handbook"));
-    const QStringList passages = KnowledgeBase::sentenceChunks(text, title);
+    const QStringList passages = Chunking::sentenceChunks(text, title);
     const QString context =
         s("Our enterprise customers receive priority support around the clock.");
     const QStringList expected{
@@ -229,8 +226,7 @@ TEST(Chunking, LongFirstSentenceIsCutForContext)
     ASSERT_EQ(first.size(), 201);
     const QString rest =
         repeated(repeated(QStringLiteral("b"), 99) + QStringLiteral("."), 4, QStringLiteral(" "));
-    const QStringList passages =
-        KnowledgeBase::sentenceChunks(first + QLatin1Char(' ') + rest, s("T"));
+    const QStringList passages = Chunking::sentenceChunks(first + QLatin1Char(' ') + rest, s("T"));
     ASSERT_EQ(passages.size(), 2);
     const QString context = repeated(QStringLiteral("lorem"), 25, QStringLiteral(" ")) + s("…");
     EXPECT_TRUE(passages[1].startsWith(s("[T] ") + context + QLatin1Char(' ')))
@@ -243,9 +239,9 @@ TEST(Chunking, TablesWithFrontMatter)
     const QString text = s("---\ntitle: Price List\n---\n\n| Plan | Price |\n|---|---|\n| Pro | 10 "
                            "|\n| Team | 20 |\n\n"
                            "Prices exclude VAT.");
-    const QString title = KnowledgeBase::documentTitle(text, s("prices.md"));
+    const QString title = Chunking::documentTitle(text, s("prices.md"));
     EXPECT_EQ(title, s("Price List"));
-    EXPECT_EQ(KnowledgeBase::sentenceChunks(text, title),
+    EXPECT_EQ(Chunking::sentenceChunks(text, title),
               list({"[Price List] --- title: Price List ---", "[Price List] Plan: Pro. Price: 10.",
                     "[Price List] Plan: Team. Price: 20.", "[Price List] Prices exclude VAT."}));
 }

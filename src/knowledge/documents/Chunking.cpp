@@ -1,13 +1,12 @@
-// Passage chunking: how a document's text is cut into labelled passages.
-#include "knowledge/KnowledgeBase.h"
-#include "platform/PlainText.h"
+#include "knowledge/documents/Chunking.h"
 
 #include "knowledge/TextLength.h"
+#include "platform/PlainText.h"
 
 #include <QRegularExpression>
 #include <QTextBoundaryFinder>
 
-namespace quillmere {
+namespace quillmere::Chunking {
 
 namespace {
 
@@ -114,7 +113,7 @@ QString withoutPathExtension(const QString& name)
 
 } // namespace
 
-QString KnowledgeBase::documentTitle(const QString& rawText, const QString& source)
+QString documentTitle(const QString& rawText, const QString& source)
 {
     const QString text = withUnixLineEnds(rawText);
     QStringList lines = text.split(QLatin1Char('\n'));
@@ -159,7 +158,7 @@ QString KnowledgeBase::documentTitle(const QString& rawText, const QString& sour
     return withoutPathExtension(source);
 }
 
-QStringList KnowledgeBase::sentenceChunks(const QString& rawText, const QString& title)
+QStringList sentenceChunks(const QString& rawText, const QString& title)
 {
     QStringList passages;
     QString heading;
@@ -190,7 +189,7 @@ QStringList KnowledgeBase::sentenceChunks(const QString& rawText, const QString&
     return passages;
 }
 
-QStringList KnowledgeBase::paragraphBlocks(const QString& text)
+QStringList paragraphBlocks(const QString& text)
 {
     static const QRegularExpression separator = pattern("\\n[ \\t]*\\n[ \\t\\n]*");
     QStringList blocks;
@@ -204,7 +203,7 @@ QStringList KnowledgeBase::paragraphBlocks(const QString& text)
     return blocks;
 }
 
-std::optional<QString> KnowledgeBase::sectionHeading(const QString& block)
+std::optional<QString> sectionHeading(const QString& block)
 {
     const qsizetype end = block.indexOf(QLatin1Char('\n'));
     const QString line = trimmed(QStringView(block).left(end < 0 ? block.size() : end));
@@ -224,7 +223,7 @@ std::optional<QString> KnowledgeBase::sectionHeading(const QString& block)
     return std::nullopt;
 }
 
-QStringList KnowledgeBase::cells(const QString& line)
+QStringList cells(const QString& line)
 {
     QStringView rest(line);
     if (rest.startsWith(QLatin1Char('|')))
@@ -237,7 +236,7 @@ QStringList KnowledgeBase::cells(const QString& line)
     return result;
 }
 
-std::optional<QStringList> KnowledgeBase::markdownTableRowChunks(const QString& block)
+std::optional<QStringList> markdownTableRowChunks(const QString& block)
 {
     QStringList lines;
     for (const QString& raw : block.split(QLatin1Char('\n'))) {
@@ -270,7 +269,7 @@ std::optional<QStringList> KnowledgeBase::markdownTableRowChunks(const QString& 
     return rows;
 }
 
-QString KnowledgeBase::firstSentence(const QString& block)
+QString firstSentence(const QString& block)
 {
     const QString text = collapsedWhitespace(block);
     if (text.isEmpty())
@@ -281,7 +280,7 @@ QString KnowledgeBase::firstSentence(const QString& block)
     return sentences.first();
 }
 
-QStringList KnowledgeBase::splitSentences(const QString& text)
+QStringList splitSentences(const QString& text)
 {
     static const QRegularExpression afterEnd = pattern("(?<=[.!?])\\s+");
     QString marked = text;
@@ -295,7 +294,7 @@ QStringList KnowledgeBase::splitSentences(const QString& text)
     return sentences;
 }
 
-QStringList KnowledgeBase::splitOverlong(const QString& sentence)
+QStringList splitOverlong(const QString& sentence)
 {
     if (characterCount(sentence) <= wholeSentenceLength)
         return {sentence};
@@ -335,8 +334,7 @@ QStringList KnowledgeBase::splitOverlong(const QString& sentence)
     return pieces;
 }
 
-QStringList KnowledgeBase::sentenceChunksWithinBlock(const QString& block,
-                                                     const QString& contextLabel)
+QStringList sentenceChunksWithinBlock(const QString& block, const QString& contextLabel)
 {
     const QString text = collapsedWhitespace(block);
     if (text.isEmpty())
@@ -376,4 +374,4 @@ QStringList KnowledgeBase::sentenceChunksWithinBlock(const QString& block,
     return passages;
 }
 
-} // namespace quillmere
+} // namespace quillmere::Chunking
