@@ -100,7 +100,7 @@ void oneQuery(const QList<GroundingChunk>& chunks, std::span<const float> norms,
     const auto ranked = Retrieval::merged(ranking, ownPool.mid(0, 40));
 
     const auto selection =
-        diverseThenFill(ranked, 3, 8, [](const Candidate& c) { return c.second.documentID; });
+        diverseThenFill(ranked, 3, 8, [](const Candidate& c) { return c.chunk.documentID; });
     QList<Candidate> parts;
     for (const QString& part : subQuestions(corrected)) {
         Q_UNUSED(part);

@@ -53,7 +53,7 @@ void fillCandidates(QueryResult& result, const QList<Candidate>& candidates)
 void sortByScore(QList<Candidate>& candidates)
 {
     std::stable_sort(candidates.begin(), candidates.end(),
-                     [](const auto& a, const auto& b) { return a.first > b.first; });
+                     [](const auto& a, const auto& b) { return a.score > b.score; });
 }
 
 } // namespace
@@ -105,10 +105,10 @@ KnowledgeBase::rerankedIfAvailable(QString question, QList<Candidate> candidates
     QList<Candidate> head = candidates.mid(0, rerankDepth);
     QStringList bodies;
     for (const Candidate& candidate : std::as_const(head))
-        bodies.append(Similarity::passageBody(candidate.second.text));
+        bodies.append(Similarity::passageBody(candidate.chunk.text));
     QHash<QString, double> scoreOfBody;
     for (const Candidate& candidate : std::as_const(known))
-        scoreOfBody.insert(Similarity::passageBody(candidate.second.text), candidate.first);
+        scoreOfBody.insert(Similarity::passageBody(candidate.chunk.text), candidate.score);
 
     QList<qsizetype> toScore;
     for (qsizetype i = 0; i < head.size(); ++i) {
@@ -125,7 +125,7 @@ KnowledgeBase::rerankedIfAvailable(QString question, QList<Candidate> candidates
         }
         QStringList documents;
         for (qsizetype i : std::as_const(toScore))
-            documents.append(head[i].second.text);
+            documents.append(head[i].chunk.text);
         QList<ModelServerRequests::RerankPair> results;
         bool failed = false;
         try {
@@ -146,7 +146,7 @@ KnowledgeBase::rerankedIfAvailable(QString question, QList<Candidate> candidates
         // A reply that repeats an index leaves a passage unscored: as unusable as a short one.
         if (score == scoreOfBody.cend())
             co_return std::nullopt;
-        head[i].first = *score;
+        head[i].score = *score;
     }
     sortByScore(head);
     co_return head;
@@ -191,9 +191,9 @@ QCoro::Task<QueryResult> KnowledgeBase::query(QString question, std::optional<do
         ownLanguageRanking = co_await std::move(ranking);
         const bool sure =
             ownLanguageRanking && !ownLanguageRanking->isEmpty() &&
-            ownLanguageRanking->first().first >= EvalSettings::ownLanguageSure() &&
+            ownLanguageRanking->first().score >= EvalSettings::ownLanguageSure() &&
             CallLanguages::isClearly(
-                questionLanguage, Similarity::withoutLabel(ownLanguageRanking->first().second.text),
+                questionLanguage, Similarity::withoutLabel(ownLanguageRanking->first().chunk.text),
                 searchLanguages_);
         if (sure) {
             renderingsStop.request_stop();
@@ -243,7 +243,7 @@ QCoro::Task<QueryResult> KnowledgeBase::query(QString question, std::optional<do
     }
 
     // 11. Rerank gate.
-    if (ranking && !ranking->isEmpty() && ranking->first().first < gate) {
+    if (ranking && !ranking->isEmpty() && ranking->first().score < gate) {
         QueryResult result = noMatch();
         fillCandidates(result, ranking->mid(0, gateMissCandidates));
         co_return result;
@@ -254,7 +254,7 @@ QCoro::Task<QueryResult> KnowledgeBase::query(QString question, std::optional<do
     const PassageSelection selection = EvalSettings::selection();
     QList<Candidate> finalPassages =
         diverseThenFill(ordered, selection.documents, selection.total,
-                        [](const Candidate& candidate) { return candidate.second.documentID; });
+                        [](const Candidate& candidate) { return candidate.chunk.documentID; });
 
     // 13.
     if (EvalSettings::multipartEnabled() && ranking) {
@@ -288,7 +288,7 @@ QCoro::Task<QueryResult> KnowledgeBase::query(QString question, std::optional<do
         co_return result;
     }
     const bool hasRanking = ranking && !ranking->isEmpty();
-    result.path = AnswerText::tier(bestCosine, hasRanking ? std::optional(ranking->first().first)
+    result.path = AnswerText::tier(bestCosine, hasRanking ? std::optional(ranking->first().score)
                                                           : std::nullopt);
     result.answer = split.answer;
     result.source = split.usedSources.isEmpty() ? bestPassage.source : split.usedSources.first();
@@ -298,7 +298,7 @@ QCoro::Task<QueryResult> KnowledgeBase::query(QString question, std::optional<do
         result.checkQuestion = corrected;
     result.searchRenderings = renderingTexts;
     if (ownLanguageRanking && !ownLanguageRanking->isEmpty())
-        result.ownLanguageTopScore = ownLanguageRanking->first().first;
+        result.ownLanguageTopScore = ownLanguageRanking->first().score;
     co_return result;
 }
 

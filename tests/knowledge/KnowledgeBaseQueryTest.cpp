@@ -328,23 +328,23 @@ TEST_F(KnowledgeBaseQueryTest, RerankingSendsOnlyTheHeadAndOnlyWhatIsUnknown)
 
     // Known scores for the whole head: sorted by them, and the server is never started.
     QList<Candidate> known = candidates(3);
-    known[0].first = 0.2;
-    known[1].first = 0.9;
-    known[2].first = 0.5;
+    known[0].score = 0.2;
+    known[1].score = 0.9;
+    known[2].score = 0.5;
     const auto fromKnown =
         test::await(knowledgeBase->rerankedIfAvailable("pricing", candidates(3, 0.0), known));
     ASSERT_TRUE(fromKnown);
-    EXPECT_EQ(fromKnown->first().second.text, known[1].second.text);
-    EXPECT_EQ(fromKnown->first().first, 0.9);
+    EXPECT_EQ(fromKnown->first().chunk.text, known[1].chunk.text);
+    EXPECT_EQ(fromKnown->first().score, 0.9);
     EXPECT_EQ(rerank->server()->process(), nullptr);
 
     // 55 candidates: the first 40 are scored, the known one is not sent again.
     QList<Candidate> many = candidates(55);
     const auto ranked = test::await(knowledgeBase->rerankedIfAvailable(
-        "passage number 7", many, QList<Candidate>{{1.5, many[3].second}}));
+        "passage number 7", many, QList<Candidate>{{1.5, many[3].chunk}}));
     ASSERT_TRUE(ranked);
     EXPECT_EQ(ranked->size(), 40);
-    EXPECT_EQ(ranked->first().second.text, many[3].second.text);
+    EXPECT_EQ(ranked->first().chunk.text, many[3].chunk.text);
     const auto sent = requests("/v1/rerank");
     ASSERT_EQ(sent.size(), 1);
     EXPECT_EQ(sent.first().value("documents").toArray().size(), 39);
@@ -375,10 +375,10 @@ TEST_F(KnowledgeBaseQueryTest, PoolTakesEachPassageOnceWithItsBestScore)
     ingest("Beta is there.", "Three");
     const auto pool = knowledgeBase->pooled({{1, 0, 0, 0}, {0, 1, 0, 0}});
     ASSERT_EQ(pool.size(), 2);
-    EXPECT_EQ(pool[0].first, 1.0);
-    EXPECT_TRUE(pool[0].second.text.contains("Beta"));
-    EXPECT_EQ(pool[1].first, 0.5);
-    EXPECT_EQ(pool[1].second.source, "One");
+    EXPECT_EQ(pool[0].score, 1.0);
+    EXPECT_TRUE(pool[0].chunk.text.contains("Beta"));
+    EXPECT_EQ(pool[1].score, 0.5);
+    EXPECT_EQ(pool[1].chunk.source, "One");
 }
 
 TEST_F(KnowledgeBaseQueryTest, BadQuestionEmbeddingsAndADyingServerLeaveItUsable)

@@ -14,14 +14,14 @@
 namespace quillmere::AnswerText {
 
 // The final passages grouped by document: numbered blocks, and the name of each document (the
-// source of its first passage) in block order.
+// source of its first passage) in block order. `Scored` is a score and a passage, in that order.
 struct Material
 {
     QString text;
     QStringList documentNames;
 };
 
-template <typename Chunk> Material material(const QList<std::pair<double, Chunk>>& passages)
+template <typename Scored> Material material(const QList<Scored>& passages)
 {
     QList<QUuid> order;
     QHash<QUuid, QStringList> lines;

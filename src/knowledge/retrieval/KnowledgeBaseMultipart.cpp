@@ -59,7 +59,7 @@ KnowledgeBase::multipartCandidates(QString question, QList<Candidate> base, QLis
         }
         QStringList documents;
         for (const Candidate& candidate : std::as_const(head))
-            documents.append(candidate.second.text);
+            documents.append(candidate.chunk.text);
         std::optional<QList<ModelServerRequests::RerankPair>> results;
         try {
             auto scoring = rerankRequest(rerank->port(), part, documents);
@@ -76,11 +76,11 @@ KnowledgeBase::multipartCandidates(QString question, QList<Candidate> base, QLis
             const auto& picked = (*results)[i];
             if (picked.score < partMinimum || picked.index < 0 || picked.index >= head.size())
                 continue;
-            const QString body = Similarity::passageBody(head[picked.index].second.text);
+            const QString body = Similarity::passageBody(head[picked.index].chunk.text);
             if (taken.contains(body))
                 continue;
             taken.insert(body);
-            result.append({picked.score, head[picked.index].second});
+            result.append({picked.score, head[picked.index].chunk});
         }
     }
 
@@ -88,7 +88,7 @@ KnowledgeBase::multipartCandidates(QString question, QList<Candidate> base, QLis
     for (const Candidate& candidate : std::as_const(fill)) {
         if (qint64(result.size()) >= total)
             break;
-        const QString body = Similarity::passageBody(candidate.second.text);
+        const QString body = Similarity::passageBody(candidate.chunk.text);
         if (taken.contains(body))
             continue;
         taken.insert(body);

@@ -20,7 +20,7 @@ constexpr qsizetype mergedDepth = 80;
 void sortByScore(QList<Candidate>& candidates)
 {
     std::stable_sort(candidates.begin(), candidates.end(),
-                     [](const Candidate& a, const Candidate& b) { return a.first > b.first; });
+                     [](const Candidate& a, const Candidate& b) { return a.score > b.score; });
 }
 
 } // namespace
@@ -89,7 +89,7 @@ QList<Candidate> pooled(const QList<std::vector<double>>& scores,
     for (const Candidate& candidate : std::as_const(all)) {
         if (pool.size() >= poolDepth)
             break;
-        const QString body = Similarity::passageBody(candidate.second.text);
+        const QString body = Similarity::passageBody(candidate.chunk.text);
         if (bodies.contains(body))
             continue;
         bodies.insert(body);
@@ -120,12 +120,12 @@ QList<Candidate> merged(const QList<Candidate>& first, const QList<Candidate>& s
     QHash<QString, qsizetype> positionOfBody;
     for (const auto* ranking : {&first, &second}) {
         for (const Candidate& candidate : *ranking) {
-            const QString body = Similarity::passageBody(candidate.second.text);
+            const QString body = Similarity::passageBody(candidate.chunk.text);
             const auto found = positionOfBody.constFind(body);
             if (found == positionOfBody.cend()) {
                 positionOfBody.insert(body, kept.size());
                 kept.append(candidate);
-            } else if (candidate.first > kept[*found].first) {
+            } else if (candidate.score > kept[*found].score) {
                 kept[*found] = candidate;
             }
         }
@@ -142,7 +142,7 @@ QList<Candidate> floored(QList<Candidate> passages, std::optional<double> floor,
     const auto keepAtLeast = [&](double minimum) {
         QList<Candidate> kept;
         for (qsizetype i = 0; i < passages.size(); ++i) {
-            if (i == 0 || passages[i].first >= minimum)
+            if (i == 0 || passages[i].score >= minimum)
                 kept.append(passages[i]);
         }
         passages = kept;
@@ -150,7 +150,7 @@ QList<Candidate> floored(QList<Candidate> passages, std::optional<double> floor,
     if (floor)
         keepAtLeast(*floor);
     if (relativeFloor && !passages.isEmpty())
-        keepAtLeast(*relativeFloor * passages.first().first);
+        keepAtLeast(*relativeFloor * passages.first().score);
     return passages;
 }
 

@@ -46,8 +46,8 @@ TEST_F(KnowledgeBaseMultipartTest, EachPartBringsItsBestPassagesThenTheFill)
     const auto result = await(knowledgeBase->multipartCandidates(
         "What does the Pro plan cost and where is the data stored?", base, fill));
     ASSERT_GE(result.size(), 3);
-    EXPECT_EQ(result.first().second.source, "Pricing.md");
-    EXPECT_EQ(result.first().first, 0.9);
+    EXPECT_EQ(result.first().chunk.source, "Pricing.md");
+    EXPECT_EQ(result.first().score, 0.9);
     // Then the fill, without the passage already taken.
     EXPECT_EQ(sourcesOf(result), (QStringList{"Pricing.md", "Security.md", "Support.md"}));
 

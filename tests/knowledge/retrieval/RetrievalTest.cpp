@@ -26,7 +26,7 @@ QList<double> scoresOf(const QList<Candidate>& candidates)
 {
     QList<double> scores;
     for (const auto& candidate : candidates)
-        scores.append(candidate.first);
+        scores.append(candidate.score);
     return scores;
 }
 
@@ -89,8 +89,8 @@ TEST(Retrieval, PoolMergesVectorsByPassageBody)
     EXPECT_EQ(Retrieval::pooled({first}, many).size(), 96);
     const auto both = Retrieval::pooled({first, second}, many);
     EXPECT_EQ(both.size(), 96);
-    EXPECT_EQ(both.first().second.text, "passage 100");
-    EXPECT_EQ(both[50].second.text, "passage 0");
+    EXPECT_EQ(both.first().chunk.text, "passage 100");
+    EXPECT_EQ(both[50].chunk.text, "passage 0");
 }
 
 TEST(Retrieval, PartHeadTakesTwelveDistinctPassages)
@@ -103,9 +103,9 @@ TEST(Retrieval, PartHeadTakesTwelveDistinctPassages)
     }
     const auto head = Retrieval::partHead(scores, chunks);
     ASSERT_EQ(head.size(), 12);
-    EXPECT_EQ(head[0].second.text, "[L0] passage 0");
-    EXPECT_EQ(head[1].second.text, "[L2] passage 1");
-    EXPECT_EQ(head[11].second.text, "[L22] passage 11");
+    EXPECT_EQ(head[0].chunk.text, "[L0] passage 0");
+    EXPECT_EQ(head[1].chunk.text, "[L2] passage 1");
+    EXPECT_EQ(head[11].chunk.text, "[L22] passage 11");
     // Only the best 36 are looked at, and nothing below 0.
     EXPECT_EQ(Retrieval::partHead({-0.1, 0.2}, chunks.mid(0, 2)).size(), 1);
 }
