@@ -2,6 +2,7 @@
 
 #include "knowledge/KBError.h"
 #include "knowledge/ModelServerRequests.h"
+#include "knowledge/QueryRequest.h"
 #include "knowledge/QueryResult.h"
 #include "knowledge/documents/GroundingChunk.h"
 #include "knowledge/retrieval/Candidate.h"
@@ -85,8 +86,7 @@ public:
     static constexpr int renderingMaxTokens = 160;
     static constexpr int checkMaxTokens = 1500;
 
-    QCoro::Task<QueryResult> query(QString question, std::optional<double> minConfidence, bool live,
-                                   QString answerLanguage, QString questionLanguage);
+    QCoro::Task<QueryResult> query(QueryRequest request);
     // Whether the answer model judges that `answer` does not state what `question` asks;
     // false when the check cannot be carried out.
     QCoro::Task<bool> doubtsAnswer(QString question, QString answer);

@@ -152,23 +152,22 @@ KnowledgeBase::rerankedIfAvailable(QString question, QList<Candidate> candidates
     co_return head;
 }
 
-QCoro::Task<QueryResult> KnowledgeBase::query(QString question, std::optional<double> minConfidence,
-                                              bool live, QString answerLanguage,
-                                              QString questionLanguage)
+QCoro::Task<QueryResult> KnowledgeBase::query(QueryRequest request)
 {
+    const bool live = request.source == QuestionSource::live;
     // 1. Thresholds.
-    const double floor =
-        live && !rerankServer_ ? liveFloorWithoutRerank : minConfidence.value_or(lowConfidence);
+    const double floor = live && !rerankServer_ ? liveFloorWithoutRerank
+                                                : request.minConfidence.value_or(lowConfidence);
     const double gate = live ? liveGate : askedGate;
 
     // 2. Every later step works on the corrected question.
-    const QString corrected = correctingNames(question);
+    const QString corrected = correctingNames(request.question);
 
     // 3. Renderings into the other search languages run alongside the next steps. Whatever way
     // the query ends, they are cancelled; nothing waits for them then.
     QStringList otherLanguages;
     for (const QString& language : std::as_const(searchLanguages_)) {
-        if (language != questionLanguage)
+        if (language != request.questionLanguage)
             otherLanguages.append(language);
     }
     std::stop_source renderingsStop;
@@ -193,8 +192,8 @@ QCoro::Task<QueryResult> KnowledgeBase::query(QString question, std::optional<do
             ownLanguageRanking && !ownLanguageRanking->isEmpty() &&
             ownLanguageRanking->first().score >= EvalSettings::ownLanguageSure() &&
             CallLanguages::isClearly(
-                questionLanguage, Similarity::withoutLabel(ownLanguageRanking->first().chunk.text),
-                searchLanguages_);
+                request.questionLanguage,
+                Similarity::withoutLabel(ownLanguageRanking->first().chunk.text), searchLanguages_);
         if (sure) {
             renderingsStop.request_stop();
         } else {
@@ -210,8 +209,8 @@ QCoro::Task<QueryResult> KnowledgeBase::query(QString question, std::optional<do
     const std::optional<QString> firstRendering =
         renderingTexts.isEmpty() ? std::nullopt : std::optional<QString>(renderingTexts.first());
     const std::optional<QString> englishRendering =
-        questionLanguage != u"en" && otherLanguages.contains(u"en"_s) ? firstRendering
-                                                                      : std::nullopt;
+        request.questionLanguage != u"en" && otherLanguages.contains(u"en"_s) ? firstRendering
+                                                                              : std::nullopt;
 
     // 7. Cosine floor, over the same scores that make the pool in step 8.
     const QList<std::vector<double>> scores = Retrieval::scores(questionVectors, chunks_, norms());
@@ -271,11 +270,11 @@ QCoro::Task<QueryResult> KnowledgeBase::query(QString question, std::optional<do
     const auto material = AnswerText::material(finalPassages);
     const bool yesNo = englishRendering
                            ? YesNoQuestion::isYesNoQuestion(*englishRendering)
-                           : YesNoQuestion::isYesNoQuestion(corrected, questionLanguage);
+                           : YesNoQuestion::isYesNoQuestion(corrected, request.questionLanguage);
     const bool verdictFirst = genServer_->verdictFirst();
     const QString prompt =
         AnswerText::prompt({corrected, englishRendering, material.text, yesNo && verdictFirst,
-                            CallLanguages::writeIn(answerLanguage)});
+                            CallLanguages::writeIn(request.answerLanguage)});
     auto generating = generate(prompt, answerMaxTokens);
     const QString reply = co_await std::move(generating);
 

@@ -35,9 +35,8 @@ TEST_F(KnowledgeBaseEvalTest, SelectionAndFloorsComeFromTheEnvironment)
         ingest(word + " is a product of ours.", word);
 
     // Three passages are selected (0.9, 0.8, 0.7); the relative floor 0.8 x 0.9 drops 0.7.
-    const QueryResult result =
-        await(knowledgeBase->query("Tell me about it, which is good, and what does it cost?",
-                                   std::nullopt, false, "en", "en"));
+    const QueryResult result = await(knowledgeBase->query(
+        {.question = "Tell me about it, which is good, and what does it cost?"}));
     EXPECT_EQ(result.candidateSources, (QStringList{"Alpha01", "Alpha02"}));
     EXPECT_EQ(result.candidateScores, (QList<double>{0.9, 0.8}));
     // Multi-part questions and the answer check are off.

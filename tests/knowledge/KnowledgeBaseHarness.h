@@ -105,7 +105,9 @@ protected:
     QueryResult ask(const QString& question, const QString& language = QStringLiteral("en"),
                     bool live = false, std::optional<double> minConfidence = std::nullopt)
     {
-        return await(knowledgeBase->query(question, minConfidence, live, language, language));
+        return await(knowledgeBase->query({question, minConfidence,
+                                           live ? QuestionSource::live : QuestionSource::asked,
+                                           language, language}));
     }
 
     // Requests still in flight (a delayed or abandoned one) log a moment later: read the log once

@@ -132,8 +132,10 @@ TEST_F(KnowledgeBaseQueryTest, FloorsAndGate)
         make({.rerank = c.rerank});
         for (const Passage& passage : c.passages)
             ingest(passage.word + " is a product of ours.", passage.word);
-        const QueryResult result = test::await(
-            knowledgeBase->query("Tell me about it", c.minConfidence, c.live, "en", "en"));
+        const QueryResult result = test::await(knowledgeBase->query(
+            {.question = "Tell me about it",
+             .minConfidence = c.minConfidence,
+             .source = c.live ? QuestionSource::live : QuestionSource::asked}));
         EXPECT_EQ(result.path != QueryPath::noMatch, c.answered);
         EXPECT_EQ(result.candidateSources.size(), c.candidates);
         TearDown();
