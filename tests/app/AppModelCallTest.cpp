@@ -7,6 +7,7 @@
 #include "app/AppModelTestSupport.h"
 #include "audio/AudioCapture.h"
 #include "audio/SystemAudioCapture.h"
+#include "audio/TalkRatioTracker.h"
 #include "platform/ProcessInfo.h"
 #include "postcall/PostCallProcessor.h"
 #include "records/CallLanguages.h"
@@ -34,6 +35,7 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <thread>
 
 using namespace quillmere;
 using namespace std::chrono_literals;
@@ -394,4 +396,244 @@ TEST_F(AppModelCallTest, QuittingMidCallLeavesNoChildProcess)
         return std::none_of(pids.begin(), pids.end(),
                             [](qint64 pid) { return ProcessInfo::isAlive(pid); });
     }));
+}
+
+// The reports of the captures, sent from another thread as the captures send them.
+class CaptureReports
+{
+public:
+    explicit CaptureReports(AppModel& model) : model_(model) {}
+
+    void mic(float rms, double duration = 0.1, bool speech = false)
+    {
+        std::thread([&] { model_.audioCapture().onLevel(rms, duration, speech); }).join();
+        settle();
+    }
+    void system(float rms, double duration = 0.1)
+    {
+        std::thread([&] { model_.systemAudioCapture().onLevel(rms, duration); }).join();
+        settle();
+    }
+    void gain(float gain, float meanPeak)
+    {
+        std::thread([&] { model_.audioCapture().onGainCalibrated(gain, meanPeak); }).join();
+        settle();
+    }
+    // Lets the main tasks the reports started run.
+    static void settle()
+    {
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    }
+
+private:
+    AppModel& model_;
+};
+
+TEST_F(AppModelCallTest, MicrophoneMeterAndSilenceFollowTheLevels)
+{
+    auto model = makeCallModel();
+    CaptureReports reports(*model);
+    QList<float> meter;
+    QObject::connect(model.get(), &AppModel::currentMicLevelChanged, model.get(),
+                     [&] { meter << model->currentMicLevel(); });
+
+    // Outside a call the meter moves but silence is never counted.
+    for (int i = 0; i < 12; ++i)
+        reports.mic(0.0f, 1.5);
+    EXPECT_FALSE(model->micSendingSilence());
+
+    startCall(*model);
+    meter.clear();
+    for (const float rms : {0.15f, 0.0f, 0.0f, 0.6f})
+        reports.mic(rms);
+    ASSERT_EQ(meter.size(), 4);
+    EXPECT_FLOAT_EQ(meter[0], 0.5f);
+    EXPECT_FLOAT_EQ(meter[1], 0.425f);
+    EXPECT_FLOAT_EQ(meter[2], 0.36125f);
+    EXPECT_FLOAT_EQ(meter[3], 1.0f);
+
+    // Ten reports of 1.5 s of near-silence raise the warning on the tenth; sound clears it.
+    for (int i = 0; i < 9; ++i)
+        reports.mic(0.0001f, 1.5);
+    EXPECT_FALSE(model->micSendingSilence());
+    reports.mic(0.0001f, 1.5);
+    EXPECT_TRUE(model->micSendingSilence());
+    reports.mic(0.0002f, 0.1);
+    EXPECT_FALSE(model->micSendingSilence());
+    for (int i = 0; i < 9; ++i)
+        reports.mic(0.0f, 1.5);
+    EXPECT_FALSE(model->micSendingSilence()) << "the count started again";
+
+    // While paused, silence does not count.
+    model->pauseRecording();
+    for (int i = 0; i < 12; ++i)
+        reports.mic(0.0f, 1.5);
+    EXPECT_FALSE(model->micSendingSilence());
+    model->resumeRecording();
+    reports.mic(0.0f, 15.0);
+    EXPECT_TRUE(model->micSendingSilence());
+    model->processRecording();
+    EXPECT_FALSE(model->micSendingSilence()) << "cleared when the call ends";
+}
+
+TEST_F(AppModelCallTest, GainTalkShareAndCallAudioFollowTheReports)
+{
+    auto model = makeCallModel();
+    CaptureReports reports(*model);
+
+    reports.gain(5.0f, 0.1f);
+    EXPECT_TRUE(model->micSeemsQuiet());
+    reports.gain(3.0f, 0.1f);
+    EXPECT_FALSE(model->micSeemsQuiet());
+
+    reports.system(0.5f);
+    EXPECT_FALSE(model->callAudioConfirmed()) << "only during a call";
+
+    startCall(*model);
+    QSignalSpy confirmed(model.get(), &AppModel::callAudioConfirmedChanged);
+    reports.system(0.019f);
+    EXPECT_FALSE(model->callAudioConfirmed());
+    EXPECT_FALSE(Preferences::contains("com.quillmere.callAudioConfirmed"));
+    reports.system(0.02f);
+    reports.system(0.3f);
+    EXPECT_TRUE(model->callAudioConfirmed());
+    EXPECT_EQ(confirmed.size(), 1);
+    EXPECT_EQ(Preferences::boolValue("com.quillmere.callAudioConfirmed"), true);
+
+    // Talk share: 30 s of the user against 90 s of the other side.
+    EXPECT_EQ(model->micTalkFraction(), 0.5);
+    reports.system(0.0f); // ends the other side's burst above
+    const double before = model->talkRatioTracker().systemSeconds();
+    reports.mic(0.5f, 30.0, true);
+    reports.system(0.5f, 90.0 - before);
+    EXPECT_NEAR(model->micTalkFraction(), 0.25, 1e-9);
+    model->processRecording();
+    ASSERT_EQ(model->callSessions().size(), 1);
+    ASSERT_TRUE(model->callSessions()[0].finalTalkFraction);
+    EXPECT_NEAR(*model->callSessions()[0].finalTalkFraction, 0.25, 1e-9);
+}
+
+TEST_F(AppModelCallTest, DeviceTroubleIsReported)
+{
+    auto model = makeCallModel();
+    model->setSelectedInputDeviceUID(QStringLiteral("mic2"));
+    model->audioCapture().onDeviceFallback();
+    ASSERT_TRUE(waitUntil([&] { return model->captureError().has_value(); }));
+    EXPECT_EQ(*model->captureError(),
+              "Your mic switch didn't take, so recording automatically fell back to your system "
+              "default microphone.");
+    EXPECT_FALSE(model->selectedInputDeviceUID());
+
+    // During a call: a start clears the last message.
+    startCall(*model);
+    EXPECT_FALSE(model->captureError());
+    model->audioCapture().onSwitchFailed();
+    ASSERT_TRUE(waitUntil([&] { return model->captureError().has_value(); }));
+    EXPECT_EQ(*model->captureError(),
+              "Lost microphone input after switching devices, and automatic recovery couldn't "
+              "restore it. The rest of this call may be missing your audio. Check your "
+              "microphone.");
+
+    // A discarded call leaves the message alone.
+    model->discardRecording();
+    EXPECT_TRUE(model->captureError());
+}
+
+// Markers count recorded time: now, less the recording's start, less the earlier pauses.
+TEST_F(AppModelCallTest, MarkersLeaveEarlierPausesOut)
+{
+    auto model = makeCallModel();
+    setNow(QDateTime::currentDateTime());
+    startCall(*model);
+    const QUuid id = *model->currentSessionID();
+    const QDateTime start = *model->audioCapture().recordingStartedAt();
+
+    setNow(start.addSecs(10));
+    model->pauseRecording();
+    setNow(start.addSecs(14));
+    model->resumeRecording();
+    setNow(start.addSecs(20));
+    model->pauseRecording();
+    setNow(start.addSecs(21));
+    model->resumeRecording();
+    setNow(start.addSecs(30));
+    model->switchMicDevice(QStringLiteral("mic2"));
+    const CallSession& session = *meeting(*model, id);
+    ASSERT_EQ(session.pauseMarkers.size(), 2);
+    EXPECT_NEAR(session.pauseMarkers[0], 10.0, 1e-6);
+    EXPECT_NEAR(session.pauseMarkers[1], 16.0, 1e-6);
+    EXPECT_NEAR(session.totalPausedDuration, 5.0, 1e-6);
+    ASSERT_EQ(session.deviceSwitchMarkers.size(), 1);
+    EXPECT_NEAR(session.deviceSwitchMarkers[0], 25.0, 1e-6);
+
+    // Starting again is refused while recording; preparing a meeting changes nothing then.
+    model->setLiveNotes("kept");
+    model->prepareNewMeeting();
+    EXPECT_EQ(model->liveNotes(), "kept");
+    EXPECT_TRUE(model->isCapturing());
+
+    // Stopping while paused hands the meeting on paused, the last pause not added.
+    setNow(start.addSecs(40));
+    model->pauseRecording();
+    setNow(start.addSecs(50));
+    model->processRecording();
+    EXPECT_TRUE(meeting(*model, id)->pausedAt);
+    EXPECT_NEAR(meeting(*model, id)->totalPausedDuration, 5.0, 1e-6);
+}
+
+TEST_F(AppModelCallTest, LanguagesDefaultToEnglishOnlyWhenItIsTheOnlyOne)
+{
+    for (const bool englishOnly : {true, false}) {
+        SCOPED_TRACE(englishOnly);
+        CallLanguages::setSelected(englishOnly ? QStringList{"en"} : QStringList{"en", "sv"});
+        auto model = makeCallModel();
+        startCall(*model);
+        model->processRecording();
+        ASSERT_EQ(model->callSessions().size(), 1);
+        const auto expected = englishOnly ? std::optional<QString>("en") : std::nullopt;
+        EXPECT_EQ(model->callSessions()[0].youLanguage, expected);
+        EXPECT_EQ(model->callSessions()[0].themLanguage, expected);
+        EXPECT_FALSE(model->callSessions()[0].finalTalkFraction) << "nobody spoke";
+        QDir(AppPaths::root()).removeRecursively();
+    }
+}
+
+TEST_F(AppModelCallTest, OutputDevicesFollowTheSoundServer)
+{
+    ASSERT_TRUE(server->pactl({"load-module", "module-null-sink", "sink_name=headset",
+                               "sink_properties=device.description=Headset"}));
+    auto model = makeCallModel();
+    model->refreshOutputDevices();
+    QStringList uids;
+    for (const AudioOutputDevice& device : model->availableOutputDevices())
+        uids << device.uid;
+    EXPECT_TRUE(uids.contains("speakers") && uids.contains("headset"))
+        << uids.join(',').toStdString();
+    EXPECT_EQ(model->selectedOutputDeviceUID(), QStringLiteral("speakers")) << "the default";
+
+    model->switchOutputDevice(QStringLiteral("headset"));
+    EXPECT_EQ(model->selectedOutputDeviceUID(), QStringLiteral("headset"));
+    EXPECT_EQ(server->pactl({"get-default-sink"}).value_or("").trimmed(), "headset");
+    EXPECT_FALSE(model->captureError());
+
+    model->switchOutputDevice(QStringLiteral("gone"));
+    EXPECT_EQ(model->captureError(), QStringLiteral("Couldn't switch audio output."));
+    EXPECT_EQ(model->selectedOutputDeviceUID(), QStringLiteral("headset"));
+
+    // A vanished output is forgotten; the default is taken at the next refresh.
+    ASSERT_TRUE(server->pactl({"set-default-sink", "speakers"}));
+    const auto modules = server->pactl({"list", "short", "modules"}).value_or("");
+    for (const QString& line : modules.split('\n')) {
+        if (line.contains("sink_name=headset"))
+            server->pactl({"unload-module", line.section('\t', 0, 0)});
+    }
+    model->refreshOutputDevices();
+    EXPECT_FALSE(model->selectedOutputDeviceUID());
+    model->refreshOutputDevices();
+    EXPECT_EQ(model->selectedOutputDeviceUID(), QStringLiteral("speakers"));
+
+    model->switchOutputDevice(std::nullopt);
+    EXPECT_FALSE(model->selectedOutputDeviceUID());
+    EXPECT_EQ(server->pactl({"get-default-sink"}).value_or("").trimmed(), "speakers");
 }
