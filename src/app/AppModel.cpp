@@ -107,6 +107,10 @@ AppModel::AppModel(AppServices services, QObject* parent)
     loadMeetings();
     addKeptRecordings();
 
+    // 21. Calls a previous run did not finish.
+    resumeInterruptedProcessing();
+    importRecoveredRecordingsIfAny();
+
     // 22.
     observeTermination();
 }
@@ -316,6 +320,86 @@ void AppModel::addKeptRecordings()
             migrated.append(record.sessionDirectory);
     }
     SessionRecordingStore::removeKeptAudio(migrated);
+}
+
+void AppModel::resumeInterruptedProcessing()
+{
+    const QList<CallSession> sessions = callSessions_;
+    for (const CallSession& session : sessions) {
+        if (!session.status.isPending())
+            continue;
+        // A recovered call may hold only the microphone's side: the other side is needed only
+        // when it was recorded.
+        const bool youExists = QFileInfo::exists(session.youRecordingURL.toLocalFile());
+        const bool themNeeded = session.themStartedAt.has_value();
+        if (youExists &&
+            (!themNeeded || QFileInfo::exists(session.themRecordingURL.toLocalFile()))) {
+            postCallProcessor_->enqueue(session);
+            continue;
+        }
+        const qsizetype index = sessionIndex(session.id);
+        if (index < 0)
+            continue;
+        QList<CallSession> changed = callSessions_;
+        changed[index].status = CallSession::Status::failed(QString::fromUtf8(interruptedMessage));
+        setCallSessions(changed);
+    }
+}
+
+void AppModel::importRecoveredRecordingsIfAny()
+{
+    static const QString recovered = QStringLiteral("RECOVERED-");
+    QDir debug(SessionRecordingStore::debugDir());
+    for (const QFileInfo& entry : debug.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+        const QString name = entry.fileName();
+        if (!name.startsWith(recovered))
+            continue;
+        const QString title =
+            QStringLiteral("Recovered call \u2014 ") + QString(name).remove(recovered);
+        // A folder whose import failed keeps its name and is offered again at the next launch.
+        if (importRecoveredRecording(entry.absoluteFilePath(), title))
+            debug.rename(name, QString(name).replace(recovered, QStringLiteral("IMPORTED-")));
+    }
+}
+
+bool AppModel::importRecoveredRecording(const QString& folder, const QString& title)
+{
+    const QUuid id = QUuid::createUuid();
+    const QUrl target = SessionRecordingStore::makeSessionDirectory(id);
+    const QString you = fileIn(target, "you.wav");
+    const QString them = fileIn(target, "them.wav");
+
+    const auto copy = [](const QString& from, const QString& to) -> std::optional<QString> {
+        QFile source(from);
+        if (source.copy(to))
+            return std::nullopt;
+        return source.errorString();
+    };
+    std::optional<QString> failure = copy(folder + QStringLiteral("/you.wav"), you);
+    if (!failure && QFileInfo::exists(folder + QStringLiteral("/them.wav")))
+        failure = copy(folder + QStringLiteral("/them.wav"), them);
+    if (failure) {
+        setCaptureError(QString::fromUtf8(recoveredImportFailedPrefix) + *failure);
+        SessionRecordingStore::deleteSessionDirectory(target);
+        return false;
+    }
+
+    const QDateTime modified = QFileInfo(folder + QStringLiteral("/you.wav")).lastModified();
+    const double startedAt = modified.isValid() ? Json::fromDateTime(modified) : now();
+    CallSession session = CallSession::makeNew(id, target, QUrl::fromLocalFile(you),
+                                               QUrl::fromLocalFile(them), false, startedAt);
+    session.summaryOnly.reset();
+    session.status = CallSession::Status::processing();
+    session.title = title;
+    // Both sides start at the same instant: the merge aligns the recordings at their beginnings.
+    session.youStartedAt = now();
+    if (QFileInfo::exists(them))
+        session.themStartedAt = session.youStartedAt;
+    QList<CallSession> sessions = callSessions_;
+    sessions.append(session);
+    setCallSessions(sessions);
+    postCallProcessor_->enqueue(session);
+    return true;
 }
 
 void AppModel::observeTermination()

@@ -121,6 +121,9 @@ public:
         "Lost microphone input after switching devices, and automatic recovery couldn't restore "
         "it. The rest of this call may be missing your audio. Check your microphone.";
     static constexpr char outputSwitchFailedMessage[] = "Couldn't switch audio output.";
+    static constexpr char interruptedMessage[] =
+        "Processing was interrupted when Quillmere quit, and the recording is no longer available.";
+    static constexpr char recoveredImportFailedPrefix[] = "Couldn't import recovered recording: ";
 
     // Preference keys of the switches the model keeps.
     static constexpr char summaryOnlyModeKey[] = "summaryOnlyMode";
@@ -307,6 +310,10 @@ private:
     void wireCallbacks();
     void loadMeetings();
     void addKeptRecordings();
+    void resumeInterruptedProcessing();
+    void importRecoveredRecordingsIfAny();
+    // False when a copy failed (the message is in captureError).
+    bool importRecoveredRecording(const QString& folder, const QString& title);
     void observeTermination();
 
     // Call lifecycle.

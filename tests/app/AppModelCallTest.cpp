@@ -12,6 +12,7 @@
 #include "postcall/PostCallProcessor.h"
 #include "records/CallLanguages.h"
 #include "records/JsonConventions.h"
+#include "runtime/BundledRuntime.h"
 #include "runtime/ModelServer.h"
 #include "runtime/OnDemandModelServer.h"
 #include "runtime/SessionRecordingStore.h"
@@ -24,8 +25,10 @@
 #include "support/TestEnvironment.h"
 #include "support/WavFile.h"
 
+#include <QCoreApplication>
 #include <QCoroTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -36,6 +39,10 @@
 #include <cstring>
 #include <numbers>
 #include <thread>
+
+#include <csignal>
+#include <sys/prctl.h>
+#include <unistd.h>
 
 using namespace quillmere;
 using namespace std::chrono_literals;
@@ -83,6 +90,9 @@ class AppModelCallTest : public test::AppModelFixture
 protected:
     static void SetUpTestSuite()
     {
+        // The fresh process of a test records from that test's sound server.
+        if (test::isFreshProcess() && qEnvironmentVariableIsSet("PULSE_SERVER"))
+            return;
         server = new PulseTestServer({
             QStringLiteral("load-module module-null-sink sink_name=speakers format=float32le "
                            "rate=16000 channels=1"),
@@ -103,7 +113,8 @@ protected:
     void SetUp() override
     {
         AppModelFixture::SetUp();
-        server->makeCurrent();
+        if (server)
+            server->makeCurrent();
         const QString resources = test::installStandins(
             {"whisper-server", "whisper-cli", "sherpa-onnx-vad", "llama-server"});
         touch(resources + "/vad/silero_vad.onnx");
@@ -636,4 +647,63 @@ TEST_F(AppModelCallTest, OutputDevicesFollowTheSoundServer)
     model->switchOutputDevice(std::nullopt);
     EXPECT_FALSE(model->selectedOutputDeviceUID());
     EXPECT_EQ(server->pactl({"get-default-sink"}).value_or("").trimmed(), "speakers");
+}
+
+namespace {
+
+// The processes running one of this test's copies of an auxiliary program.
+QList<qint64> runningStandins(const QString& program)
+{
+    QList<qint64> pids;
+    const QString path = QDir(BundledRuntime::programPath(program)).canonicalPath();
+    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (number && ProcessInfo::isAlive(pid) && ProcessInfo::executablePath(pid) == path)
+            pids << pid;
+    }
+    return pids;
+}
+
+} // namespace
+
+// Run only in the fresh process of the test below: records a call and dies mid-call.
+TEST_F(AppModelCallTest, CallCutShortByAKill)
+{
+    if (!test::isFreshProcess())
+        GTEST_SKIP() << "part of KillingTheAppMidCallRecoversTheCall";
+    auto model = makeCallModel();
+    startCall(*model);
+    const QString you = model->callSessions().last().youRecordingURL.toLocalFile();
+    FifoWriter mic(qEnvironmentVariable("QUILLMERE_TEST_MIC_FIFO"));
+    ASSERT_TRUE(mic.write(bursts(48000, 2.0, 0.3f, {{0.2, 1.8}})));
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo(you).size() > 48000 * 4; }));
+    ::kill(::getpid(), SIGKILL);
+}
+
+TEST_F(AppModelCallTest, KillingTheAppMidCallRecoversTheCall)
+{
+    if (test::isFreshProcess())
+        GTEST_SKIP();
+    // The killed run's children come to this process, where the next start-up looks for them.
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    SessionRecordingStore::setAdoptiveParentsForTesting([] { return QList<qint64>{::getpid()}; });
+    qputenv("QUILLMERE_TEST_MIC_FIFO", QFile::encodeName(fifo("mic1")));
+    QString output;
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(test::runInFreshProcess("AppModelCallTest.CallCutShortByAKill", &output), -1)
+        << output.toStdString();
+    EXPECT_LT(clock.elapsed(), 30000) << "killed, not timed out:\n" << output.toStdString();
+    EXPECT_FALSE(runningStandins("whisper-server").isEmpty()) << "left behind by the kill";
+
+    auto model = makeCallModel();
+    ASSERT_EQ(model->callSessions().size(), 1);
+    const QUuid id = model->callSessions()[0].id;
+    EXPECT_TRUE(model->callSessions()[0].title.startsWith(QString::fromUtf8("Recovered call — ")));
+    EXPECT_TRUE(waitUntil([] { return runningStandins("whisper-server").isEmpty(); }))
+        << "the orphaned live server is stopped";
+    ASSERT_TRUE(waitUntil(
+        [&] { return meeting(*model, id)->status == CallSession::Status::done(); }, 60000));
+    EXPECT_TRUE(QDir(SessionRecordingStore::rootDir()).isEmpty());
 }

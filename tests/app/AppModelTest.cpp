@@ -31,6 +31,8 @@
 
 #include <algorithm>
 
+#include <sndfile.h>
+
 #include <gtest/gtest.h>
 
 using namespace quillmere;
@@ -160,16 +162,20 @@ TEST_F(AppModelTest, StartUpKeepsPendingRecordingsAndRecoversACrashedCall)
     touch(crashed + "/you.wav", QByteArray(4096, 'x'));
 
     auto model = makeModel();
-    ASSERT_EQ(model->callSessions().size(), 2);
+    ASSERT_EQ(model->callSessions().size(), 3);
     EXPECT_EQ(model->callSessions()[0].id, queued.id);
     EXPECT_EQ(model->callSessions()[1].id, done.id);
     EXPECT_TRUE(QDir(queued.sessionDirectory.toLocalFile()).exists());
     EXPECT_FALSE(QDir(done.sessionDirectory.toLocalFile()).exists());
     EXPECT_FALSE(QDir(crashed).exists());
-    const QStringList recovered =
-        QDir(SessionRecordingStore::debugDir()).entryList({"RECOVERED-*"}, QDir::Dirs);
-    ASSERT_EQ(recovered.size(), 1);
-    EXPECT_TRUE(QFile::exists(SessionRecordingStore::debugDir() + "/" + recovered[0] + "/you.wav"));
+    // The crashed call comes back as a meeting of its own, its folder kept aside as imported.
+    const CallSession& recovered = model->callSessions()[2];
+    EXPECT_TRUE(recovered.title.startsWith(QString::fromUtf8("Recovered call — ")));
+    EXPECT_TRUE(QFile::exists(recovered.youRecordingURL.toLocalFile()));
+    const QStringList imported =
+        QDir(SessionRecordingStore::debugDir()).entryList({"IMPORTED-*"}, QDir::Dirs);
+    ASSERT_EQ(imported.size(), 1);
+    EXPECT_TRUE(QFile::exists(SessionRecordingStore::debugDir() + "/" + imported[0] + "/you.wav"));
 }
 
 TEST_F(AppModelTest, ABrokenConnectedFolderFileIsAnEmptyListAndLeftAlone)
@@ -298,4 +304,108 @@ TEST_F(AppModelTest, QuittingStopsEveryServerTheModelStarted)
                                 [](qint64 pid) { return ProcessInfo::isAlive(pid); });
         },
         10000));
+}
+
+namespace {
+
+void writeSilentWav(const QString& path, int rate)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    SF_INFO info{};
+    info.samplerate = rate;
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
+    const std::vector<float> samples(size_t(rate), 0.0f);
+    sf_writef_float(file, samples.data(), sf_count_t(samples.size()));
+    sf_close(file);
+}
+
+// The post-call programs and models, so that queued meetings really get processed.
+void installPostCallRuntime()
+{
+    const QString resources =
+        test::installStandins({"whisper-cli", "sherpa-onnx-vad", "llama-server"});
+    touch(resources + "/vad/silero_vad.onnx");
+    for (const char* file :
+         {"gemma4-e2b-q4.gguf", "gemma4-e4b-q4.gguf", "whisper-base.en.bin", "ggml-large-v3.bin"})
+        touch(AppPaths::path(QStringLiteral("models/") + file), "model\n");
+}
+
+} // namespace
+
+TEST_F(AppModelTest, InterruptedMeetingsAreQueuedAgainOrFailed)
+{
+    installPostCallRuntime();
+    CallSession both = storedMeeting(CallSession::Status::queued(), 100, false);
+    writeSilentWav(both.youRecordingURL.toLocalFile(), 48000);
+    writeSilentWav(both.themRecordingURL.toLocalFile(), 16000);
+    both.youStartedAt = both.themStartedAt = 100;
+    // A recovered call with the microphone's side only.
+    CallSession youOnly = storedMeeting(CallSession::Status::processing(), 200, false);
+    writeSilentWav(youOnly.youRecordingURL.toLocalFile(), 48000);
+    youOnly.youStartedAt = 200;
+    // The other side was recorded but is gone.
+    CallSession lost = storedMeeting(CallSession::Status::processing(), 300, false);
+    writeSilentWav(lost.youRecordingURL.toLocalFile(), 48000);
+    lost.youStartedAt = lost.themStartedAt = 300;
+    const CallSession done = storedMeeting(CallSession::Status::done(), 400, false);
+    MeetingStore::sync({both, youOnly, lost, done});
+
+    auto model = makeModel();
+    ASSERT_EQ(model->callSessions().size(), 4);
+    EXPECT_EQ(model->callSessions()[2].status,
+              CallSession::Status::failed("Processing was interrupted when Quillmere quit, and "
+                                          "the recording is no longer available."));
+    EXPECT_EQ(model->callSessions()[3].status, CallSession::Status::done());
+    MeetingStore::resetForTesting();
+    EXPECT_EQ(MeetingStore::load()[2].status, model->callSessions()[2].status) << "saved";
+
+    auto& processor = model->postCallProcessor();
+    QList<QUuid> queued;
+    if (processor.currentSessionID())
+        queued << *processor.currentSessionID();
+    for (const CallSession& session : processor.queue())
+        queued << session.id;
+    EXPECT_EQ(queued, (QList<QUuid>{both.id, youOnly.id}));
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return !processor.isProcessing() && processor.queue().isEmpty(); }, 60000));
+    EXPECT_EQ(model->callSessions()[0].status, CallSession::Status::done());
+    EXPECT_EQ(model->callSessions()[1].status, CallSession::Status::done());
+}
+
+TEST_F(AppModelTest, RecoveredRecordingsBecomeMeetings)
+{
+    installPostCallRuntime();
+    const QString debug = SessionRecordingStore::debugDir();
+    writeSilentWav(debug + "/RECOVERED-2024-05-01 1030/you.wav", 48000);
+    writeSilentWav(debug + "/RECOVERED-2024-05-01 1030/them.wav", 16000);
+    writeSilentWav(debug + "/RECOVERED-only you/you.wav", 48000);
+    touch(debug + "/RECOVERED-empty/notes.txt");
+    writeSilentWav(debug + "/IMPORTED-old/you.wav", 48000);
+
+    auto model = makeModel();
+    ASSERT_EQ(model->callSessions().size(), 2);
+    const CallSession& first = model->callSessions()[0];
+    const CallSession& second = model->callSessions()[1];
+    EXPECT_EQ(first.title, QString::fromUtf8("Recovered call — 2024-05-01 1030"));
+    EXPECT_EQ(second.title, QString::fromUtf8("Recovered call — only you"));
+    EXPECT_TRUE(first.themStartedAt);
+    EXPECT_EQ(first.themStartedAt, first.youStartedAt);
+    EXPECT_FALSE(second.themStartedAt);
+    EXPECT_NE(first.sessionDirectory, second.sessionDirectory);
+    EXPECT_TRUE(QFile::exists(meetingFile(first.id))) << "written at once";
+    ASSERT_TRUE(model->captureError());
+    EXPECT_TRUE(model->captureError()->startsWith("Couldn't import recovered recording: "));
+
+    const QStringList entries = QDir(debug).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    EXPECT_EQ(entries, (QStringList{"IMPORTED-2024-05-01 1030", "IMPORTED-old", "IMPORTED-only you",
+                                    "RECOVERED-empty"}));
+    EXPECT_TRUE(QFile::exists(debug + "/IMPORTED-only you/you.wav")) << "the originals stay";
+
+    auto& processor = model->postCallProcessor();
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return !processor.isProcessing() && processor.queue().isEmpty(); }, 60000));
+    EXPECT_EQ(model->callSessions()[0].status, CallSession::Status::done());
+    EXPECT_EQ(model->callSessions()[1].status, CallSession::Status::done());
 }
