@@ -350,7 +350,7 @@ TEST_F(AppModelTest, InterruptedMeetingsAreQueuedAgainOrFailed)
     writeSilentWav(lost.youRecordingURL.toLocalFile(), 48000);
     lost.youStartedAt = lost.themStartedAt = 300;
     const CallSession done = storedMeeting(CallSession::Status::done(), 400, false);
-    MeetingStore::sync({both, youOnly, lost, done});
+    MeetingStore().sync({both, youOnly, lost, done});
 
     auto model = makeModel();
     ASSERT_EQ(model->callSessions().size(), 4);
@@ -358,8 +358,7 @@ TEST_F(AppModelTest, InterruptedMeetingsAreQueuedAgainOrFailed)
               CallSession::Status::failed("Processing was interrupted when Quillmere quit, and "
                                           "the recording is no longer available."));
     EXPECT_EQ(model->callSessions()[3].status, CallSession::Status::done());
-    MeetingStore::resetForTesting();
-    EXPECT_EQ(MeetingStore::load()[2].status, model->callSessions()[2].status) << "saved";
+    EXPECT_EQ(MeetingStore().load()[2].status, model->callSessions()[2].status) << "saved";
 
     auto& processor = model->postCallProcessor();
     QList<QUuid> queued;
