@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QWidget>
+
+namespace quillmere {
+
+class QMMeterBar;
+
+// The microphone level as a section label over a full-width bar.
+class QMLiveMicMeter : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit QMLiveMicMeter(float level = 0, QWidget* parent = nullptr);
+
+    void setLevel(float level);
+    float level() const;
+    QMMeterBar* bar() const { return bar_; }
+
+private:
+    QMMeterBar* bar_;
+};
+
+} // namespace quillmere
