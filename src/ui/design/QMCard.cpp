@@ -69,9 +69,9 @@ private:
 };
 
 QMCard::QMCard(int padding, int radius, QWidget* parent)
-    : QWidget(parent), layout_(new QVBoxLayout(this)), frame_(nullptr), padding_(padding),
-      radius_(radius)
+    : QWidget(parent), padding_(padding), radius_(radius)
 {
+    layout_ = new QVBoxLayout(this);
     layout_->setContentsMargins(padding, padding, padding, padding);
     layout_->setSpacing(0);
     frame_ = new Frame(this);

@@ -27,8 +27,8 @@ protected:
 
 private:
     class Frame;
-    QVBoxLayout* layout_;
-    Frame* frame_;
+    QVBoxLayout* layout_ = nullptr;
+    Frame* frame_ = nullptr;
     int padding_;
     int radius_;
 };

@@ -2,6 +2,7 @@
 
 #include "ui/design/QMColor.h"
 
+#include <QDBusVariant>
 #include <QList>
 #include <QObject>
 #include <QPalette>
@@ -9,7 +10,6 @@
 
 #include <optional>
 
-class QDBusVariant;
 class QWidget;
 
 namespace quillmere {

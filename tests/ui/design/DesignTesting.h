@@ -1,0 +1,95 @@
+#pragma once
+
+#include "support/Screenshot.h"
+#include "ui/design/QMColor.h"
+#include "ui/design/QMTheme.h"
+
+#include <QImage>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace quillmere::test {
+
+// A window in the tokens' palette that holds the widget under test, drawn in one appearance.
+class DesignHost
+{
+public:
+    explicit DesignHost(Appearance appearance, int width = 360)
+    {
+        QMTheme::install();
+        QMTheme::instance().setForcedAppearance(appearance);
+        window.setAutoFillBackground(true);
+        QMTheme::instance().attachWindow(&window);
+        layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(12, 12, 12, 12);
+        window.resize(width, 10);
+    }
+
+    template <typename W> W* add(W* widget, Qt::Alignment alignment = {})
+    {
+        layout->addWidget(widget, 0, alignment);
+        return widget;
+    }
+
+    // Shows the window at its width and the height its content needs there.
+    void show()
+    {
+        const int width = window.width();
+        window.show();
+        layout->activate();
+        const int height = layout->hasHeightForWidth() ? layout->totalHeightForWidth(width)
+                                                       : layout->totalSizeHint().height();
+        window.resize(width, height);
+        layout->activate();
+    }
+
+    QWidget window;
+    QVBoxLayout* layout;
+};
+
+inline const char* appearanceName(Appearance appearance)
+{
+    return appearance == Appearance::dark ? "dark" : "light";
+}
+
+inline QColor token(QMColor::Token token, Appearance appearance)
+{
+    return QMColor::resolve(token, appearance);
+}
+
+// `over` drawn at `opacity` on an opaque `under`.
+inline QColor blend(const QColor& over, double opacity, const QColor& under)
+{
+    const double a = over.alphaF() * opacity;
+    return QColor::fromRgbF(float(over.redF() * a + under.redF() * (1 - a)),
+                            float(over.greenF() * a + under.greenF() * (1 - a)),
+                            float(over.blueF() * a + under.blueF() * (1 - a)));
+}
+
+inline ::testing::AssertionResult near(const QColor& actual, const QColor& expected,
+                                       int tolerance = 2)
+{
+    const bool ok = std::abs(actual.red() - expected.red()) <= tolerance &&
+                    std::abs(actual.green() - expected.green()) <= tolerance &&
+                    std::abs(actual.blue() - expected.blue()) <= tolerance;
+    if (ok)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << actual.name().toStdString() << " is not " << expected.name().toStdString();
+}
+
+inline QColor pixel(const QImage& image, qreal x, qreal y)
+{
+    return image.pixelColor(int(x), int(y));
+}
+
+inline QImage grabImage(QWidget* widget)
+{
+    return widget->grab().toImage();
+}
+
+} // namespace quillmere::test

@@ -1,0 +1,115 @@
+#include "DesignTesting.h"
+#include "support/QtPrinters.h"
+#include "support/TestEnvironment.h"
+#include "ui/design/QMCompactMicMeter.h"
+#include "ui/design/QMLabel.h"
+#include "ui/design/QMLiveMicMeter.h"
+#include "ui/design/QMMeterBar.h"
+
+#include <QAccessible>
+
+#include <gtest/gtest.h>
+
+using namespace quillmere;
+using namespace quillmere::test;
+using T = QMColor::Token;
+
+namespace {
+
+QColor trackColour(Appearance appearance)
+{
+    return blend(token(T::neutralFill, appearance), 0.35, token(T::bg, appearance));
+}
+
+// The colour at a point of the bar, read from the window so the backdrop shows through.
+QColor barPixel(DesignHost& host, QMMeterBar* bar, qreal x)
+{
+    const QPoint o = bar->mapTo(&host.window, QPoint(0, 0));
+    return pixel(grabImage(&host.window), o.x() + x, o.y() + bar->height() / 2);
+}
+
+QString value(QWidget* meter)
+{
+    return QAccessible::queryAccessibleInterface(meter)->text(QAccessible::Value);
+}
+
+} // namespace
+
+TEST(QMMicMeter, SilenceStillShowsAShortFill)
+{
+    for (const auto appearance : {Appearance::light, Appearance::dark}) {
+        SCOPED_TRACE(appearanceName(appearance));
+        DesignHost host(appearance);
+        auto* live = host.add(new QMLiveMicMeter(0));
+        auto* compact = host.add(new QMCompactMicMeter(0), Qt::AlignLeft);
+        host.show();
+        EXPECT_EQ(live->bar()->height(), 8);
+        EXPECT_EQ(live->bar()->width(), live->width());
+        EXPECT_EQ(compact->bar()->size(), QSize(60, 4));
+        EXPECT_DOUBLE_EQ(live->bar()->fillWidth(), 4);
+        EXPECT_DOUBLE_EQ(compact->bar()->fillWidth(), 3);
+
+        const QColor accent = token(T::accent, appearance);
+        EXPECT_TRUE(near(barPixel(host, live->bar(), 2), accent, 6));
+        EXPECT_TRUE(near(barPixel(host, live->bar(), 8), trackColour(appearance)));
+        EXPECT_TRUE(near(barPixel(host, compact->bar(), 1), accent, 10));
+        EXPECT_TRUE(near(barPixel(host, compact->bar(), 8), trackColour(appearance)));
+
+        const auto* label = live->findChild<QMLabel*>();
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->text(), "HEARING YOU");
+        EXPECT_EQ(label->colorToken(), T::textMuted);
+        saveScreenshot(&host.window,
+                       QStringLiteral("mic-meters-silent-%1").arg(appearanceName(appearance)));
+    }
+}
+
+TEST(QMMicMeter, FillGlidesToTheLevel)
+{
+    for (const auto appearance : {Appearance::light, Appearance::dark}) {
+        SCOPED_TRACE(appearanceName(appearance));
+        DesignHost host(appearance);
+        auto* live = host.add(new QMLiveMicMeter(0));
+        auto* compact = host.add(new QMCompactMicMeter(0), Qt::AlignLeft);
+        host.show();
+        live->setLevel(0.5f);
+        compact->setLevel(0.5f);
+        EXPECT_LT(live->bar()->shownLevel(), 0.5);
+        ASSERT_TRUE(waitUntil([&] {
+            return live->bar()->shownLevel() == 0.5 && compact->bar()->shownLevel() == 0.5;
+        }));
+        const int w = live->bar()->width();
+        EXPECT_TRUE(near(barPixel(host, live->bar(), w * 0.45), token(T::accent, appearance)));
+        EXPECT_TRUE(near(barPixel(host, live->bar(), w * 0.55), trackColour(appearance)));
+        EXPECT_TRUE(near(barPixel(host, compact->bar(), 27), token(T::accent, appearance), 6));
+        EXPECT_TRUE(near(barPixel(host, compact->bar(), 33), trackColour(appearance), 6));
+        saveScreenshot(&host.window,
+                       QStringLiteral("mic-meters-half-%1").arg(appearanceName(appearance)));
+    }
+}
+
+TEST(QMMicMeter, SpeaksAsOneElementWithTheSoundItHears)
+{
+    DesignHost host(Appearance::light);
+    QWidget* meters[] = {host.add(new QMLiveMicMeter), host.add(new QMCompactMicMeter)};
+    const struct
+    {
+        float level;
+        const char* value;
+    } cases[] = {
+        {0, "Silent"}, {0.05f, "Silent"}, {0.06f, "Detecting sound"}, {1, "Detecting sound"}};
+    for (QWidget* meter : meters) {
+        auto* element = QAccessible::queryAccessibleInterface(meter);
+        ASSERT_NE(element, nullptr);
+        EXPECT_EQ(element->text(QAccessible::Name), "Microphone level");
+        EXPECT_EQ(element->childCount(), 0);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.level);
+            if (auto* l = qobject_cast<QMLiveMicMeter*>(meter))
+                l->setLevel(c.level);
+            else
+                qobject_cast<QMCompactMicMeter*>(meter)->setLevel(c.level);
+            EXPECT_EQ(value(meter), c.value);
+        }
+    }
+}
