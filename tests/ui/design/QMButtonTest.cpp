@@ -226,3 +226,41 @@ TEST(QMButton, PressingDimsOutlineBorderOrWholeLink)
         EXPECT_EQ(grabImage(danger), dangerOn);
     }
 }
+
+TEST(QMButton, DisabledOutlineAndLinkAreMuted)
+{
+    for (const auto appearance : {Appearance::light, Appearance::dark}) {
+        SCOPED_TRACE(appearanceName(appearance));
+        DesignHost host(appearance);
+        auto* outline = host.add(new QMButton(K::outline, QStringLiteral("Cancel")), Qt::AlignLeft);
+        auto* link = host.add(new QMButton(K::link, QStringLiteral("Details")), Qt::AlignLeft);
+        auto* danger = host.add(new QMButton(K::dangerFix, QStringLiteral("Fix")), Qt::AlignLeft);
+        for (QMButton* b : {outline, link, danger})
+            b->setEnabled(false);
+        host.show();
+        const QColor bg = token(T::bg, appearance);
+        const QImage outlineImage = grabImage(outline);
+        EXPECT_TRUE(
+            near(pixel(outlineImage, 0, outline->height() / 2), token(T::border, appearance)));
+        EXPECT_EQ(outline->property("qmColor").toString(), "textMuted");
+        EXPECT_EQ(link->property("qmColor").toString(), "textMuted");
+        EXPECT_FALSE(link->font().underline());
+        // The danger fix button does not read the enabled flag.
+        EXPECT_TRUE(
+            near(pixel(grabImage(danger), 3, danger->height() / 2), token(T::live, appearance)));
+        // Nothing of the link's label is drawn stronger than the muted colour.
+        const QImage linkImage = grabImage(link);
+        const QColor muted = token(T::textMuted, appearance);
+        const auto distance = [&](const QColor& c) {
+            return std::abs(c.red() - bg.red()) + std::abs(c.green() - bg.green()) +
+                   std::abs(c.blue() - bg.blue());
+        };
+        int strongest = 0;
+        for (int y = 0; y < linkImage.height(); ++y)
+            for (int x = 0; x < linkImage.width(); ++x)
+                strongest = std::max(strongest, distance(linkImage.pixelColor(x, y)));
+        EXPECT_NEAR(strongest, distance(muted), 8);
+        saveScreenshot(&host.window,
+                       QStringLiteral("buttons-disabled-%1").arg(appearanceName(appearance)));
+    }
+}

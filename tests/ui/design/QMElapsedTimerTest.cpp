@@ -4,12 +4,33 @@
 #include "support/TestEnvironment.h"
 #include "ui/design/QMFont.h"
 
+#include <QHash>
+#include <QPaintEvent>
+
 #include <gtest/gtest.h>
 
 using namespace quillmere;
 using namespace quillmere::test;
 
 namespace {
+// Counts the paint events each watched widget receives, and the area they cover.
+class PaintCounter : public QObject
+{
+public:
+    QHash<QObject*, int> paints;
+    QHash<QObject*, QRegion> areas;
+    void watch(QWidget* w) { w->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            ++paints[watched];
+            areas[watched] += static_cast<QPaintEvent*>(event)->region();
+        }
+        return false;
+    }
+};
 
 CallSession recording(double startedAt, double paused = 0)
 {
@@ -78,4 +99,29 @@ TEST(QMElapsedTimer, FormatsAsTheDesignShows)
     EXPECT_EQ(QMElapsedTimer::format(425), "7:05");
     EXPECT_EQ(QMElapsedTimer::format(3729), "1:02:09");
     EXPECT_EQ(QMElapsedTimer::format(-3), "0:00");
+}
+
+TEST(QMElapsedTimer, ATickRepaintsOnlyTheTimer)
+{
+    DesignHost host(Appearance::light);
+    double now = 1000 + 10.5;
+    auto* neighbour = host.add(new QWidget);
+    neighbour->setFixedHeight(10);
+    auto* timer = host.add(new QMElapsedTimer(recording(1000)), Qt::AlignLeft);
+    timer->setClock([&] { return now; });
+    host.show();
+    waitUntil([] { return false; }, 100);
+    PaintCounter counter;
+    counter.watch(timer);
+    counter.watch(neighbour);
+    counter.watch(&host.window);
+    now = 1000 + 11.0;
+    ASSERT_TRUE(waitUntil([&] { return timer->text() == "0:11"; }, 2000));
+    now = 1000 + 12.0;
+    ASSERT_TRUE(waitUntil([&] { return timer->text() == "0:12"; }, 2000));
+    waitUntil([] { return false; }, 50);
+    EXPECT_GE(counter.paints.value(timer), 2);
+    EXPECT_EQ(counter.paints.value(neighbour), 0);
+    // The window is drawn behind the timer's text only.
+    EXPECT_TRUE(timer->geometry().contains(counter.areas.value(&host.window).boundingRect()));
 }

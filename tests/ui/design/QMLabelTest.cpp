@@ -3,8 +3,6 @@
 #include "support/QtPrinters.h"
 #include "ui/design/QMFont.h"
 
-#include <QGuiApplication>
-
 #include <gtest/gtest.h>
 
 using namespace quillmere;
@@ -50,19 +48,4 @@ TEST(QMLabel, ShowsTheWordsInCapitalsLetterSpacedAndMuted)
         EXPECT_GT(label->sizeHint().width(), QFontMetrics(tight).horizontalAdvance("SOURCES"));
         saveScreenshot(&host.window, QStringLiteral("label-%1").arg(appearanceName(appearance)));
     }
-}
-
-TEST(QMFont, ScalesTheTextStylesFromTheDesktopFont)
-{
-    const qreal body = QMFont::bodyPixels();
-    const auto px = [](QMFont::Token t) { return QMFont::pixelsOf(QMFont::font(t)); };
-    EXPECT_NEAR(px(QMFont::Token::body), body, 0.01);
-    EXPECT_NEAR(px(QMFont::Token::title), body * 26 / 13, 0.01);
-    EXPECT_NEAR(px(QMFont::Token::section), body * 15 / 13, 0.01);
-    EXPECT_NEAR(px(QMFont::Token::caption), body * 10 / 13, 0.01);
-    EXPECT_EQ(QMFont::font(QMFont::Token::title).weight(), QFont::DemiBold);
-    EXPECT_EQ(QMFont::font(QMFont::Token::bodyMedium).weight(), QFont::Medium);
-    EXPECT_EQ(QMFont::font(QMFont::Token::body).weight(), QGuiApplication::font().weight());
-    EXPECT_TRUE(QFontInfo(QMFont::font(QMFont::Token::mono)).fixedPitch());
-    EXPECT_NEAR(QMFont::pixelsOf(QMFont::system(12.5)), 12.5, 0.01);
 }

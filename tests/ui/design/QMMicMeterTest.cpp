@@ -7,12 +7,35 @@
 #include "ui/design/QMMeterBar.h"
 
 #include <QAccessible>
+#include <QHash>
+#include <QPaintEvent>
 
 #include <gtest/gtest.h>
 
 using namespace quillmere;
 using namespace quillmere::test;
 using T = QMColor::Token;
+
+namespace {
+// Counts the paint events each watched widget receives, and the area they cover.
+class PaintCounter : public QObject
+{
+public:
+    QHash<QObject*, int> paints;
+    QHash<QObject*, QRegion> areas;
+    void watch(QWidget* w) { w->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            ++paints[watched];
+            areas[watched] += static_cast<QPaintEvent*>(event)->region();
+        }
+        return false;
+    }
+};
+} // namespace
 
 namespace {
 
@@ -112,4 +135,30 @@ TEST(QMMicMeter, SpeaksAsOneElementWithTheSoundItHears)
             EXPECT_EQ(value(meter), c.value);
         }
     }
+}
+
+TEST(QMMicMeter, ALevelChangeRepaintsOnlyTheBar)
+{
+    DesignHost host(Appearance::light);
+    auto* live = host.add(new QMLiveMicMeter(0));
+    host.show();
+    auto* label = live->findChild<QMLabel*>();
+    ASSERT_NE(label, nullptr);
+    waitUntil([] { return false; }, 100);
+    PaintCounter counter;
+    counter.watch(live->bar());
+    counter.watch(label);
+    counter.watch(live);
+    const QSize before = live->size();
+    for (const float level : {0.3f, 0.7f, 0.2f}) {
+        live->setLevel(level);
+        ASSERT_TRUE(waitUntil([&] { return live->bar()->shownLevel() == double(level); }, 2000));
+    }
+    waitUntil([] { return false; }, 50);
+    EXPECT_GE(counter.paints.value(live->bar()), 3);
+    EXPECT_EQ(counter.paints.value(label), 0);
+    // The meter itself is drawn behind the bar only.
+    const QRect barRect = live->bar()->geometry();
+    EXPECT_TRUE(barRect.contains(counter.areas.value(live).boundingRect()));
+    EXPECT_EQ(live->size(), before);
 }

@@ -1,0 +1,35 @@
+#include "ui/design/QMFont.h"
+
+#include <QFontInfo>
+#include <QGuiApplication>
+
+#include <gtest/gtest.h>
+
+using namespace quillmere;
+
+TEST(QMFont, ScalesTheTextStylesFromTheDesktopFont)
+{
+    const qreal body = QMFont::bodyPixels();
+    const auto px = [](QMFont::Token t) { return QMFont::pixelsOf(QMFont::font(t)); };
+    EXPECT_NEAR(px(QMFont::Token::body), body, 0.01);
+    EXPECT_NEAR(px(QMFont::Token::title), body * 26 / 13, 0.01);
+    EXPECT_NEAR(px(QMFont::Token::section), body * 15 / 13, 0.01);
+    EXPECT_NEAR(px(QMFont::Token::caption), body * 10 / 13, 0.01);
+    EXPECT_EQ(QMFont::font(QMFont::Token::title).weight(), QFont::DemiBold);
+    EXPECT_EQ(QMFont::font(QMFont::Token::bodyMedium).weight(), QFont::Medium);
+    EXPECT_EQ(QMFont::font(QMFont::Token::body).weight(), QGuiApplication::font().weight());
+    EXPECT_TRUE(QFontInfo(QMFont::font(QMFont::Token::mono)).fixedPitch());
+    EXPECT_NEAR(QMFont::pixelsOf(QMFont::system(12.5)), 12.5, 0.01);
+}
+
+TEST(QMFont, FollowsALargerDesktopFont)
+{
+    const QFont before = QGuiApplication::font();
+    QFont larger = before;
+    larger.setPointSizeF(before.pointSizeF() * 1.5);
+    QGuiApplication::setFont(larger);
+    EXPECT_NEAR(QMFont::bodyPixels(), QMFont::pixelsOf(larger), 0.01);
+    EXPECT_NEAR(QMFont::pixelsOf(QMFont::font(QMFont::Token::title)), QMFont::pixelsOf(larger) * 2,
+                0.01);
+    QGuiApplication::setFont(before);
+}
