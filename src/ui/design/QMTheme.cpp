@@ -71,6 +71,11 @@ QMTheme::QMTheme() : QObject(qApp)
 
 void QMTheme::install()
 {
+    // Once: setting the style again would re-polish every widget.
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QMAccessibility::install();
     instance().recompute();
