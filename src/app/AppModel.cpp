@@ -1020,6 +1020,11 @@ void AppModel::setRemindersError(const std::optional<QString>& message)
     assign(remindersError_, message, &AppModel::remindersErrorChanged);
 }
 
+void AppModel::setUpcomingMeetings(const QList<UpcomingMeeting>& meetings)
+{
+    assign(upcomingMeetings_, meetings, &AppModel::upcomingMeetingsChanged);
+}
+
 void AppModel::setCalendarAccessGranted(bool value)
 {
     assign(calendarAccessGranted_, value, &AppModel::calendarAccessGrantedChanged);

@@ -3,6 +3,7 @@
 #include "app/AppServices.h"
 #include "app/CallAudioTestResult.h"
 #include "app/LiveAutoAnswer.h"
+#include "app/UpcomingMeeting.h"
 #include "audio/AudioInputDevice.h"
 #include "audio/AudioOutputDevice.h"
 #include "knowledge/documents/ConnectedFolder.h"
@@ -213,6 +214,7 @@ public:
     const std::optional<QString>& documentUploadError() const { return documentUploadError_; }
     void setDocumentUploadError(const std::optional<QString>& message);
     const std::optional<QString>& remindersError() const { return remindersError_; }
+    const QList<UpcomingMeeting>& upcomingMeetings() const { return upcomingMeetings_; }
     bool calendarAccessGranted() const { return calendarAccessGranted_; }
     const std::optional<QString>& calendarError() const { return calendarError_; }
     const QList<LiveAutoAnswer>& liveAutoAnswers() const { return liveAutoAnswers_; }
@@ -285,6 +287,7 @@ Q_SIGNALS:
     void isIngestingChanged();
     void documentUploadErrorChanged();
     void remindersErrorChanged();
+    void upcomingMeetingsChanged();
     void calendarAccessGrantedChanged();
     void calendarErrorChanged();
     void liveAutoAnswersChanged();
@@ -354,6 +357,7 @@ private:
     void setMicTalkFraction(double value);
     void setTalkRatioReady(bool value);
     void setRemindersError(const std::optional<QString>& message);
+    void setUpcomingMeetings(const QList<UpcomingMeeting>& meetings);
     void setCalendarAccessGranted(bool value);
     void setCalendarError(const std::optional<QString>& message);
     void setImportTotal(int value);
@@ -394,6 +398,7 @@ private:
     bool isIngesting_ = false;
     std::optional<QString> documentUploadError_;
     std::optional<QString> remindersError_;
+    QList<UpcomingMeeting> upcomingMeetings_;
     bool calendarAccessGranted_ = false;
     std::optional<QString> calendarError_;
     QList<LiveAutoAnswer> liveAutoAnswers_;

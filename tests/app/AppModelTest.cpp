@@ -73,6 +73,8 @@ TEST_F(AppModelTest, FirstLaunchStartsEmptyWithDefaults)
     auto model = makeModel();
     EXPECT_TRUE(model->callSessions().isEmpty());
     EXPECT_TRUE(model->connectedFolders().isEmpty());
+    EXPECT_TRUE(model->upcomingMeetings().isEmpty());
+    EXPECT_FALSE(model->calendarAccessGranted());
     EXPECT_EQ(model->rerankModel(), nullptr);
     EXPECT_EQ(model->embedServer(), nullptr);
     EXPECT_EQ(model->micTalkFraction(), 0.5);
