@@ -19,6 +19,7 @@
 #include "transcription/LiveWhisperServer.h"
 
 #include "support/Await.h"
+#include "support/LogCapture.h"
 #include "support/PulseTestServer.h"
 #include "support/QtPrinters.h"
 #include "support/StandinRuntime.h"
@@ -283,13 +284,16 @@ TEST_F(AppModelCallTest, AWholeCallEndsAsADoneMeeting)
     EXPECT_GE(meeting(*model, id)->totalPausedDuration, 0.15);
     EXPECT_FALSE(model->audioCapture().isPaused);
 
-    // Switching the microphone: a marker and the new selection; audio flows from mic2.
+    // Switching the microphone: a marker and the new selection; audio flows from mic2. The
+    // capture checks for audio a while after the switch: long enough for a loaded machine.
+    test::LogCapture log("com.quillmere.app.AudioCaptureDebug");
+    model->audioCapture().setSwitchCheckDelay(2s);
     model->switchMicDevice(QStringLiteral("mic2"));
     EXPECT_EQ(model->selectedInputDeviceUID(), QStringLiteral("mic2"));
     EXPECT_EQ(meeting(*model, id)->deviceSwitchMarkers.size(), 1);
     FifoWriter mic2(fifo("mic2"));
     ASSERT_TRUE(mic2.write(bursts(48000, 1.0, 0.3f, {{0.1, 0.9}})));
-    QTest::qWait(800);
+    EXPECT_TRUE(waitUntil([&] { return log.contains("device switch: audio flowing"); }));
     EXPECT_FALSE(model->captureError()) << model->captureError().value_or("").toStdString();
 
     // Stop: the meeting is closed and handed on; the live server goes.
