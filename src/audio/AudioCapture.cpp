@@ -27,7 +27,7 @@ AudioCapture::CaptureError::CaptureError(Kind kind)
 {}
 
 AudioCapture::AudioCapture(QObject* parent)
-    : QObject(parent), chunker_(*this, isPaused, pendingPausePadding, &now)
+    : QObject(parent), chunker_(*this, paused_, pendingPausePadding_, &now)
 {}
 
 AudioCapture::~AudioCapture()
@@ -92,8 +92,8 @@ void AudioCapture::start(const QString& recordingPath, const std::optional<QStri
     auto file = std::make_unique<SoundFileWriter>();
     file->open(recordingPath, static_cast<int>(MicrophoneChunker::sampleRate));
     recordingStartedAt_ = QDateTime::currentDateTime();
-    isPaused = false;
-    pendingPausePadding = false;
+    const bool wasPaused = paused_.exchange(false);
+    pendingPausePadding_ = false;
     {
         PulseLoop::Locker locker(*loop_);
         sessionFile_ = std::move(file);
@@ -101,6 +101,18 @@ void AudioCapture::start(const QString& recordingPath, const std::optional<QStri
     }
     isRunning_ = true;
     cleanup.dismiss();
+    if (wasPaused)
+        Q_EMIT isPausedChanged();
+}
+
+void AudioCapture::setPaused(bool paused)
+{
+    if (paused_ == paused)
+        return;
+    if (paused)
+        pendingPausePadding_ = true;
+    paused_ = paused;
+    Q_EMIT isPausedChanged();
 }
 
 void AudioCapture::stop()
@@ -173,13 +185,14 @@ void AudioCapture::fallBackToDefault(qint64 generation)
 {
     if (!isRunning_ || !stream_)
         return;
-    if (onDeviceFallback)
-        onDeviceFallback();
+    Q_EMIT deviceFallback();
+    if (!isRunning_ || !stream_)
+        return; // a listener stopped the recording
     if (replaceInput(std::nullopt)) {
         resetCalibration();
         scheduleSwitchCheck(generation, now(), true);
-    } else if (onSwitchFailed) {
-        onSwitchFailed();
+    } else {
+        Q_EMIT switchFailed();
     }
 }
 
@@ -198,12 +211,10 @@ void AudioCapture::scheduleSwitchCheck(qint64 generation,
             qCCritical(audioCaptureDebug, "device switch produced no audio within %fs%s",
                        std::chrono::duration<double>(switchCheckDelay_).count(),
                        fellBack ? " after falling back" : "");
-            if (fellBack) {
-                if (onSwitchFailed)
-                    onSwitchFailed();
-            } else {
+            if (fellBack)
+                Q_EMIT switchFailed();
+            else
                 fallBackToDefault(generation);
-            }
         } else {
             qCInfo(audioCaptureDebug, "device switch: audio flowing");
         }

@@ -23,9 +23,14 @@ class SoundFileWriter;
 // that it measures, reports and writes, and swaps the microphone mid-recording with a check
 // that audio flows and a fall-back to the system default. One object lives as long as the
 // application; start, stop and switchInputDevice are called on the main thread.
+//
+// The per-chunk callbacks it inherits stay plain functions: they run on the capture thread for
+// every 100 ms chunk, where a queued signal would allocate. Everything else is a signal or a
+// property.
 class AudioCapture : public QObject, public MicrophoneCallbacks
 {
     Q_OBJECT
+    Q_PROPERTY(bool isPaused READ isPaused WRITE setPaused NOTIFY isPausedChanged)
 
 public:
     // Carries no sentence of its own: it shows the generic description with type and code.
@@ -49,22 +54,28 @@ public:
     // file cannot be created; nothing is left running then.
     void start(const QString& recordingPath, const std::optional<QString>& inputDeviceUID);
     void stop();
-    // Swaps the microphone of the running recording; never fails (see onDeviceFallback and
-    // onSwitchFailed).
+    // Swaps the microphone of the running recording; never fails (see deviceFallback() and
+    // switchFailed()).
     void switchInputDevice(const std::optional<QString>& uid);
 
     bool isRunning() const { return isRunning_; }
     std::optional<QDateTime> recordingStartedAt() const { return recordingStartedAt_; }
 
-    // Main thread: a switch is falling back to the default / ended without audio.
-    std::function<void()> onSwitchFailed;
-    std::function<void()> onDeviceFallback;
-    // Set by the application model at pause (both) and resume (isPaused cleared).
-    std::atomic<bool> isPaused{false};
-    std::atomic<bool> pendingPausePadding{false};
+    // While paused no microphone audio is written or reported. Pausing also arms one second of
+    // silence, written with the next chunk so that the file marks the pause; resuming leaves a
+    // padding that has not been written yet in place.
+    bool isPaused() const { return paused_; }
+    void setPaused(bool paused);
 
     // How long after a switch audio must have arrived; 2 s unless a test shortens it.
     void setSwitchCheckDelay(std::chrono::milliseconds delay) { switchCheckDelay_ = delay; }
+
+Q_SIGNALS:
+    // A switch found no audio on the chosen microphone and is falling back to the default.
+    void deviceFallback();
+    // A switch ended without audio, also on the default.
+    void switchFailed();
+    void isPausedChanged();
 
 private:
     std::optional<QString> chooseDevice(const std::optional<QString>& uid);
@@ -75,6 +86,9 @@ private:
     void resetCalibration();
     void tearDown();
 
+    // Read by the chunker on the capture thread.
+    std::atomic<bool> paused_{false};
+    std::atomic<bool> pendingPausePadding_{false};
     std::unique_ptr<PulseLoop> loop_;
     std::unique_ptr<PulseRecordStream> stream_;
     std::unique_ptr<SoundFileWriter> sessionFile_;

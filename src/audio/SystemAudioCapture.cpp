@@ -56,6 +56,9 @@ struct SystemAudioCapture::Tap
 {
     std::unique_ptr<StreamResampler> converter;
     std::unique_ptr<PulseRecordStream> stream;
+    // Audio came through it: a stream that dies after that is rebuilt at once (one that never
+    // delivered waits for the next output change, so a stream that keeps dying cannot spin).
+    bool delivered = false;
 };
 
 SystemAudioCapture::SystemAudioCapture(QObject* parent) : QObject(parent), recorder_(*this) {}
@@ -119,7 +122,8 @@ void SystemAudioCapture::startBlocking(const QString& recordingPath, bool onlyTh
         isRunning_ = true;
         try {
             // Registered after a successful build, as the device listener.
-            loop_->subscribe(PA_SUBSCRIPTION_MASK_SERVER | PA_SUBSCRIPTION_MASK_SINK_INPUT,
+            loop_->subscribe(PA_SUBSCRIPTION_MASK_SERVER | PA_SUBSCRIPTION_MASK_SINK |
+                                 PA_SUBSCRIPTION_MASK_SINK_INPUT,
                              [this](int facility, int type, uint32_t index) {
                                  onServerEvent(facility, type, index);
                              });
@@ -174,9 +178,11 @@ void SystemAudioCapture::buildTap(std::function<void(BuildResult, int)> done)
 {
     const quint64 generation = ++buildGeneration_;
     tapped_ = false;
+    building_ = true;
     auto finish = [this, generation, done](BuildResult result, int status) {
         if (generation != buildGeneration_)
             return; // a later build or a tear-down took over
+        building_ = false;
         tapped_ = result == BuildResult::ok;
         if (!tapped_)
             tearDownTap();
@@ -225,10 +231,11 @@ void SystemAudioCapture::buildTap(std::function<void(BuildResult, int)> done)
                 finish(BuildResult::tapFailed, -1);
                 return;
             }
-            StreamResampler* converter = tap->converter.get();
+            Tap* current = tap.get();
             tap->stream = std::make_unique<PulseRecordStream>(
-                *loop_, streamName, sink->rate, [this, converter](const float* samples, size_t n) {
-                    recorder_.handle(samples, n, *converter);
+                *loop_, streamName, sink->rate, [this, current](const float* samples, size_t n) {
+                    current->delivered = true;
+                    recorder_.handle(samples, n, *current->converter);
                 });
             PulseRecordStream* stream = tap->stream.get();
             tap_ = std::move(tap);
@@ -242,14 +249,10 @@ void SystemAudioCapture::buildTap(std::function<void(BuildResult, int)> done)
                     }
                     const int code = pa_context_errno(loop_->context());
                     if (generation == buildGeneration_ && tapped_) {
-                        // The running stream ended (its output went away): nothing to record
-                        // until the next output change rebuilds it.
-                        loop_->post([this, generation] {
-                            if (generation == buildGeneration_) {
-                                tapped_ = false;
-                                tearDownTap();
-                            }
-                        });
+                        // The running stream ended, its output gone or reloaded, or the stream
+                        // killed. The default output may keep its name, and then no output
+                        // change would ever come to rebuild it.
+                        loop_->post([this, generation] { streamDied(generation); });
                         return;
                     }
                     finish(code == PA_ERR_ACCESS ? BuildResult::permissionDenied
@@ -302,8 +305,19 @@ void SystemAudioCapture::tearDownTap()
 {
     ++buildGeneration_;
     tapped_ = false;
+    building_ = false;
     tap_.reset();
     appTaps_.clear();
+}
+
+void SystemAudioCapture::streamDied(quint64 generation)
+{
+    if (generation != buildGeneration_ || !isRunning_)
+        return;
+    const bool delivered = tap_ && tap_->delivered;
+    tearDownTap();
+    if (delivered)
+        buildTap([](BuildResult, int) {}); // a failed rebuild is silent
 }
 
 void SystemAudioCapture::onServerEvent(int facility, int type, uint32_t index)
@@ -312,6 +326,12 @@ void SystemAudioCapture::onServerEvent(int facility, int type, uint32_t index)
         return;
     if (facility == PA_SUBSCRIPTION_EVENT_SERVER && type == PA_SUBSCRIPTION_EVENT_CHANGE) {
         outputDeviceChanged();
+    } else if (facility == PA_SUBSCRIPTION_EVENT_SINK && type == PA_SUBSCRIPTION_EVENT_NEW &&
+               !tapped_ && !building_) {
+        // An output (re)appeared while nothing is recorded: it may be the default output back
+        // under its old name, which no change of the default announces.
+        tearDownTap();
+        buildTap([](BuildResult, int) {});
     } else if (facility == PA_SUBSCRIPTION_EVENT_SINK_INPUT && type == PA_SUBSCRIPTION_EVENT_NEW &&
                onlyThisApp_ && tapped_) {
         const quint64 generation = buildGeneration_;

@@ -21,6 +21,9 @@ class StreamResampler;
 // Records what the machine plays, the other side of a call ("them"), from the monitor of the
 // default output, as 16 kHz mono float into a WAVE file, and follows the default output when it
 // changes mid-call. For the audio test it records only this application's own playback.
+//
+// The per-buffer callbacks it inherits stay plain functions: they run on the capture thread for
+// every buffer, where a queued signal would allocate.
 class SystemAudioCapture : public QObject, public SystemAudioCallbacks
 {
     Q_OBJECT
@@ -65,6 +68,7 @@ private:
     void attachToOwnPlayback(uint32_t sinkInput, uint32_t rate);
     void tearDownTap();
     void outputDeviceChanged();
+    void streamDied(quint64 generation);
     void onServerEvent(int facility, int type, uint32_t index);
 
     SystemAudioRecorder recorder_;
@@ -74,6 +78,7 @@ private:
     std::unique_ptr<Tap> tap_;
     std::map<uint32_t, std::unique_ptr<Tap>> appTaps_;
     bool tapped_ = false;
+    bool building_ = false;
     QString tappedSink_;
     QString attemptedSink_;
     quint64 buildGeneration_ = 0;

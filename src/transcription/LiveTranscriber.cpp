@@ -170,8 +170,9 @@ QCoro::Task<> LiveTranscriber::send(QByteArray wav, QString prompt, QString lang
         if (const auto kept =
                 languageLock_.add(result.languages, words, CallLanguages::selected())) {
             language_ = *kept;
-            if (onLanguageKept)
-                onLanguageKept(*kept);
+            Q_EMIT languageKept(*kept);
+            if (!self || generation != generation_)
+                co_return; // a listener reset or destroyed the transcriber
         }
     }
     if (!result.text.isEmpty()) {
@@ -213,8 +214,8 @@ void LiveTranscriber::completeUtterance()
     utteranceBuffer_.clear();
     promptContext_.clear();
     lastActivityAt_.reset();
-    if (!text.isEmpty() && onUtteranceComplete)
-        onUtteranceComplete(text);
+    if (!text.isEmpty())
+        Q_EMIT utteranceComplete(text);
 }
 
 void LiveTranscriber::startWatchdogIfNeeded()

@@ -37,9 +37,6 @@ public:
                     QObject* parent = nullptr);
     ~LiveTranscriber() override;
 
-    std::function<void(const QString&)> onUtteranceComplete;
-    std::function<void(const QString&)> onLanguageKept;
-
     // One captured buffer, in capture order.
     void ingest(const PcmBuffer& buffer, bool isActive);
     // Forgets the previous call; a request still in flight finishes, but its text is dropped.
@@ -54,6 +51,12 @@ public:
     // For tests: the clock behind the 3.5 s, 1.5 s and 0.5 s rules, and the watchdog's period.
     void setClock(std::function<Clock::time_point()> now) { now_ = std::move(now); }
     void setWatchdogInterval(std::chrono::milliseconds interval) { watchdogInterval_ = interval; }
+
+Q_SIGNALS:
+    // Each finished utterance of the stream, never empty.
+    void utteranceComplete(const QString& text);
+    // The language lock kept a language for this stream; language() now returns it.
+    void languageKept(const QString& code);
 
 private:
     void append(const PcmBuffer& buffer);

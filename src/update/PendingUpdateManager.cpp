@@ -8,6 +8,7 @@
 #include "update/UpdateRequests.h"
 #include "update/UpdateVerification.h"
 
+#include <QCoreApplication>
 #include <QCoroFuture>
 #include <QCoroNetworkReply>
 #include <QCoroProcess>
@@ -60,7 +61,9 @@ std::optional<QString> makeFolder(const QString& path)
 // recursively, so only a plain version of letters, digits, dots, "-", "+" and "_" is accepted.
 bool isPlainVersion(const QString& version)
 {
-    static const QRegularExpression plain(QStringLiteral("^[0-9A-Za-z][0-9A-Za-z._+-]*$"));
+    // Anchored at the very end: "$" alone would also accept a version ending in a line break.
+    static const QRegularExpression plain(
+        QRegularExpression::anchoredPattern(QStringLiteral("[0-9A-Za-z][0-9A-Za-z._+-]*")));
     return plain.match(version).hasMatch();
 }
 
@@ -448,7 +451,8 @@ void PendingUpdateManager::applyUpdate(const StagedUpdate& update)
     }
     installerStarted_ = true;
     pollTimer_.stop();
-    environment_.quit();
+    Q_EMIT installerStarted();
+    QCoreApplication::quit();
 }
 
 } // namespace quillmere

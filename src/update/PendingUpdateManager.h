@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QCoreApplication>
 #include <QCoroTask>
 #include <QDateTime>
 #include <QNetworkAccessManager>
@@ -46,13 +45,13 @@ public:
         friend bool operator==(const State&, const State&) = default;
     };
 
-    // What the manager takes from its surroundings; tests replace each of them.
+    // What the manager takes from its surroundings, given once at construction; tests replace
+    // each of them.
     struct Environment
     {
         std::function<QDateTime()> now = [] { return QDateTime::currentDateTimeUtc(); };
         std::function<bool()> isDevelopmentCopy; // default: UpdateChecker's
         QString applicationDirectory;            // default: the running application's
-        std::function<void()> quit = [] { QCoreApplication::quit(); };
         std::chrono::milliseconds watchInterval{std::chrono::minutes(1)};
     };
 
@@ -81,6 +80,9 @@ public:
 Q_SIGNALS:
     void stateChanged();
     void scheduledInstallTimeChanged();
+    // The installer runs and will replace the application a second from now; the application
+    // is asked to quit right after this signal.
+    void installerStarted();
 
 private:
     QCoro::Task<> download(QString version, QUrl url, QString expectedSHA256);

@@ -56,8 +56,8 @@ struct Recorder
             if (buffer.frameCount() == 4800 && buffer.sampleRate == 48000.0)
                 ++buffers;
         };
-        capture.onDeviceFallback = [this] { ++fallbacks; };
-        capture.onSwitchFailed = [this] { ++failures; };
+        QObject::connect(&capture, &AudioCapture::deviceFallback, [this] { ++fallbacks; });
+        QObject::connect(&capture, &AudioCapture::switchFailed, [this] { ++failures; });
         capture.setSwitchCheckDelay(300ms);
     }
     bool waitForLevels(int count)
@@ -139,6 +139,42 @@ TEST_F(AudioCaptureTest, RecordsExactlyTheMicrophoneSamplesInWholeChunks)
     ASSERT_EQ(wav.samples.size(), 480000u);
     EXPECT_TRUE(std::equal(wav.samples.begin(), wav.samples.end(), input.begin()));
     EXPECT_TRUE(log.contains(QStringLiteral("input device: set to mic1")));
+}
+
+TEST_F(AudioCaptureTest, PauseMarksTheFileWithOneSecondAndDropsWhatFollows)
+{
+    Recorder r;
+    int pauseChanges = 0;
+    QObject::connect(&r.capture, &AudioCapture::isPausedChanged, [&] { ++pauseChanges; });
+    const QString path = recordingPath("paused.wav");
+    r.capture.start(path, QStringLiteral("mic1"));
+    const auto before = pattern(9600, 0.0f);
+    const auto during = pattern(4800, 0.02f); // one chunk: the file shows when it was handled
+    const auto after = pattern(4800, -0.01f);
+    FifoWriter mic(fifo("mic1"));
+    ASSERT_TRUE(mic.write(before));
+    ASSERT_TRUE(r.waitForLevels(2));
+
+    r.capture.setPaused(true);
+    r.capture.setPaused(true); // no change: no second padding, no signal
+    EXPECT_TRUE(r.capture.isPaused());
+    ASSERT_TRUE(mic.write(during));
+    // The paused chunk brings the padding and is itself dropped without a report.
+    ASSERT_TRUE(waitUntil([&] { return readWav(path).samples.size() == 9600u + 48000u; }, 5000));
+    r.capture.setPaused(false);
+    ASSERT_TRUE(mic.write(after));
+    ASSERT_TRUE(r.waitForLevels(3));
+    r.capture.stop();
+
+    EXPECT_EQ(r.levels, 3);
+    EXPECT_EQ(pauseChanges, 2);
+    EXPECT_FALSE(r.capture.isPaused());
+    const auto wav = readWav(path);
+    ASSERT_EQ(wav.samples.size(), 9600u + 48000u + 4800u);
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), wav.samples.begin()));
+    EXPECT_TRUE(std::all_of(wav.samples.begin() + 9600, wav.samples.begin() + 57600,
+                            [](float s) { return s == 0.0f; }));
+    EXPECT_TRUE(std::equal(after.begin(), after.end(), wav.samples.begin() + 57600));
 }
 
 TEST_F(AudioCaptureTest, UnknownMicrophoneRecordsTheDefault)

@@ -8,6 +8,7 @@
 #include "support/WavFile.h"
 
 #include <QDir>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
@@ -121,6 +122,26 @@ std::vector<std::pair<int, QString>> ourStreams(const PulseTestServer& server)
             streams.push_back({m.captured(1).toInt(), sourceNames.value(m.captured(2))});
     }
     return streams;
+}
+
+// Ends one recording stream as the server would on its own, through the server's command
+// socket (pactl cannot do it).
+bool killStream(const PulseTestServer& server, int index)
+{
+    const QString socket = server.path(QStringLiteral("cli"));
+    if (!QFile::exists(socket) &&
+        !server.pactl({"load-module", "module-cli-protocol-unix", "socket=" + socket}))
+        return false;
+    QLocalSocket cli;
+    cli.connectToServer(socket);
+    if (!cli.waitForConnected(5000))
+        return false;
+    cli.write(QStringLiteral("kill-source-output %1\n").arg(index).toUtf8());
+    return cli.waitForBytesWritten(5000) && waitUntil([&] {
+               const auto streams = ourStreams(server);
+               return std::none_of(streams.begin(), streams.end(),
+                                   [&](const auto& stream) { return stream.first == index; });
+           });
 }
 
 } // namespace
@@ -295,6 +316,60 @@ TEST(SystemAudioCaptureOutputLoss, RetriesAFailedRebuildAtTheNextOutputChange)
     EXPECT_NEAR(l.takeLoudLevel(), 0.5f / std::numbers::sqrt2_v<float>, 0.02f);
     l.capture.stop();
     EXPECT_TRUE(readWav(path).valid);
+}
+
+// The default output keeps its name, so no change of output announces the loss; the capture
+// must notice its stream died and build a new one, and the call's audio goes on into the file.
+TEST(SystemAudioCaptureOutputLoss, RebuildsADeadStreamWhenTheOutputKeepsItsName)
+{
+    const QStringList speakers{"load-module",      "module-null-sink", "sink_name=speakers",
+                               "format=float32le", "rate=16000",       "channels=1"};
+    for (const bool reload : {false, true}) {
+        SCOPED_TRACE(reload ? "output reloaded under its name" : "stream killed");
+        PulseTestServer server;
+        ASSERT_TRUE(server.isRunning());
+        server.makeCurrent();
+        const auto module = server.pactl(speakers);
+        ASSERT_TRUE(module);
+        ASSERT_TRUE(server.keepBusy("speakers", 16000));
+
+        Listener l;
+        const QString path = recordingPath(reload ? "reloaded.wav" : "killed.wav");
+        await(l.capture.start(path, false));
+        ASSERT_TRUE(l.waitForBuffers(1));
+        const auto before = ourStreams(server);
+        ASSERT_EQ(before.size(), 1u);
+
+        if (reload) {
+            ASSERT_TRUE(server.pactl({"unload-module", module->trimmed()}));
+            ASSERT_TRUE(server.pactl(speakers));
+            ASSERT_TRUE(server.keepBusy("speakers", 16000));
+        } else {
+            ASSERT_TRUE(killStream(server, before[0].first));
+        }
+        ASSERT_TRUE(waitUntil([&] {
+            const auto now = ourStreams(server);
+            return now.size() == 1 && now[0].first != before[0].first &&
+                   now[0].second == QLatin1String("speakers.monitor");
+        })) << server.log().toStdString();
+        ASSERT_TRUE(l.waitForBuffers(1));
+        l.takeLoudLevel();
+        const size_t atRebuild = readWav(path).samples.size();
+
+        const auto played = tone(0.5, 16000, 0.5f);
+        ASSERT_TRUE(server.play("speakers", played, 16000));
+        ASSERT_TRUE(l.waitForSeconds(0.3));
+        EXPECT_NEAR(l.takeLoudLevel(), 0.5f / std::numbers::sqrt2_v<float>, 0.02f);
+        l.capture.stop();
+
+        const auto wav = readWav(path);
+        ASSERT_TRUE(wav.valid);
+        ASSERT_GT(wav.samples.size(), atRebuild);
+        EXPECT_NE(std::search(wav.samples.begin() + static_cast<qsizetype>(atRebuild),
+                              wav.samples.end(), played.begin() + 1600, played.begin() + 2400),
+                  wav.samples.end())
+            << "the tone played after the loss is in the same file";
+    }
 }
 
 TEST(SystemAudioCaptureFailures, StartFailuresCarryTheirSentenceAndLeaveNothingRunning)

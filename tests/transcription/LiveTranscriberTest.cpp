@@ -60,8 +60,10 @@ protected:
         transcriber = std::make_unique<LiveTranscriber>(client.get(), server.get());
         transcriber->setClock([this] { return now; });
         transcriber->setWatchdogInterval(5ms);
-        transcriber->onUtteranceComplete = [this](const QString& text) { utterances << text; };
-        transcriber->onLanguageKept = [this](const QString& code) { kept << code; };
+        QObject::connect(transcriber.get(), &LiveTranscriber::utteranceComplete,
+                         [this](const QString& text) { utterances << text; });
+        QObject::connect(transcriber.get(), &LiveTranscriber::languageKept,
+                         [this](const QString& code) { kept << code; });
     }
 
     void feed(bool active, int buffers, double rate = 16000)

@@ -240,9 +240,11 @@ protected:
         environment.now = [this] { return now; };
         environment.isDevelopmentCopy = [this] { return developmentCopy; };
         environment.applicationDirectory = installedApp;
-        environment.quit = [this] { ++quits; };
         environment.watchInterval = watchInterval;
-        return std::make_unique<PendingUpdateManager>(environment);
+        auto manager = std::make_unique<PendingUpdateManager>(environment);
+        QObject::connect(manager.get(), &PendingUpdateManager::installerStarted,
+                         [this] { ++quits; });
+        return manager;
     }
 
     // Serves a package and its signature; returns the package's SHA-256.
@@ -519,6 +521,7 @@ TEST_F(PendingUpdateManagerTest, IgnoresRequestsItNeedNotOrMustNotServe)
         {".hidden", packageURL("2.0")},
         {"", packageURL("2.0")},
         {"2.0 beta", packageURL("2.0")},
+        {"2.0\n", packageURL("2.0")},
     };
     for (const auto& r : refused) {
         SCOPED_TRACE(r.version);
@@ -636,8 +639,9 @@ TEST_F(PendingUpdateManagerTest, InstallsOverTheOldVersionAndRunsTheNewOne)
     environment.now = [this] { return now; };
     environment.isDevelopmentCopy = nullptr; // the running copy's own answer
     environment.applicationDirectory = app;
+    PendingUpdateManager installing(environment);
     // The script is read the moment the app is asked to quit; it waits a second before acting.
-    environment.quit = [&] {
+    QObject::connect(&installing, &PendingUpdateManager::installerStarted, [&] {
         ++quits;
         ASSERT_EQ(installerScripts().size(), 1);
         script = QDir::tempPath() + "/" + installerScripts().first();
@@ -645,8 +649,7 @@ TEST_F(PendingUpdateManagerTest, InstallsOverTheOldVersionAndRunsTheNewOne)
         struct stat info;
         ASSERT_EQ(::stat(QFile::encodeName(script).constData(), &info), 0);
         mode = info.st_mode & 07777;
-    };
-    PendingUpdateManager installing(environment);
+    });
 
     // Wired as the main window does: every published policy with a package goes to the manager.
     QCoreApplication::setApplicationVersion("1.0");
