@@ -237,20 +237,16 @@ void AppModel::wireCallbacks()
             Qt::QueuedConnection);
     };
     // 10-11.
-    audioCapture_->onDeviceFallback = [this] {
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                setSelectedInputDeviceUID(std::nullopt);
-                setCaptureError(QString::fromUtf8(deviceFallbackMessage));
-            },
-            Qt::QueuedConnection);
-    };
-    audioCapture_->onSwitchFailed = [this] {
-        QMetaObject::invokeMethod(
-            this, [this] { setCaptureError(QString::fromUtf8(micLostMessage)); },
-            Qt::QueuedConnection);
-    };
+    connect(
+        audioCapture_.get(), &AudioCapture::deviceFallback, this,
+        [this] {
+            setSelectedInputDeviceUID(std::nullopt);
+            setCaptureError(QString::fromUtf8(deviceFallbackMessage));
+        },
+        Qt::QueuedConnection);
+    connect(
+        audioCapture_.get(), &AudioCapture::switchFailed, this,
+        [this] { setCaptureError(QString::fromUtf8(micLostMessage)); }, Qt::QueuedConnection);
 
     // 6. In this order: the test peak and call-audio confirmation, the monitor write on the
     // calling thread, then the talk time.
@@ -610,8 +606,7 @@ void AppModel::pauseRecording()
     const qsizetype index = currentSessionIndex();
     if (!isCapturing_ || index < 0)
         return;
-    audioCapture_->isPaused = true;
-    audioCapture_->pendingPausePadding = true;
+    audioCapture_->setPaused(true); // also arms the second of silence that marks the pause
     systemAudioCapture_->pause();
 
     QList<CallSession> sessions = callSessions_;
@@ -633,7 +628,7 @@ void AppModel::resumeRecording()
     const CallSession& current = callSessions_[index];
     if (current.status != CallSession::Status::paused() || !current.pausedAt)
         return;
-    audioCapture_->isPaused = false;
+    audioCapture_->setPaused(false);
     systemAudioCapture_->resume();
 
     QList<CallSession> sessions = callSessions_;

@@ -276,13 +276,13 @@ TEST_F(AppModelCallTest, AWholeCallEndsAsADoneMeeting)
     EXPECT_TRUE(meeting(*model, id)->pausedAt);
     ASSERT_EQ(meeting(*model, id)->pauseMarkers.size(), 1);
     EXPECT_GT(meeting(*model, id)->pauseMarkers[0], 0.0);
-    EXPECT_TRUE(model->audioCapture().isPaused);
+    EXPECT_TRUE(model->audioCapture().isPaused());
     QTest::qWait(200);
     model->resumeRecording();
     EXPECT_EQ(meeting(*model, id)->status, CallSession::Status::recording());
     EXPECT_FALSE(meeting(*model, id)->pausedAt);
     EXPECT_GE(meeting(*model, id)->totalPausedDuration, 0.15);
-    EXPECT_FALSE(model->audioCapture().isPaused);
+    EXPECT_FALSE(model->audioCapture().isPaused());
 
     // Switching the microphone: a marker and the new selection; audio flows from mic2. The
     // capture checks for audio a while after the switch: long enough for a loaded machine.
