@@ -533,7 +533,7 @@ TEST_F(AppModelCallTest, DeviceTroubleIsReported)
 {
     auto model = makeCallModel();
     model->setSelectedInputDeviceUID(QStringLiteral("mic2"));
-    model->audioCapture().onDeviceFallback();
+    Q_EMIT model->audioCapture().deviceFallback();
     ASSERT_TRUE(waitUntil([&] { return model->captureError().has_value(); }));
     EXPECT_EQ(*model->captureError(),
               "Your mic switch didn't take, so recording automatically fell back to your system "
@@ -543,7 +543,7 @@ TEST_F(AppModelCallTest, DeviceTroubleIsReported)
     // During a call: a start clears the last message.
     startCall(*model);
     EXPECT_FALSE(model->captureError());
-    model->audioCapture().onSwitchFailed();
+    Q_EMIT model->audioCapture().switchFailed();
     ASSERT_TRUE(waitUntil([&] { return model->captureError().has_value(); }));
     EXPECT_EQ(*model->captureError(),
               "Lost microphone input after switching devices, and automatic recovery couldn't "
