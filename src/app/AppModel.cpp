@@ -8,6 +8,7 @@
 #include "platform/AppPaths.h"
 #include "platform/Preferences.h"
 #include "platform/TerminationSignals.h"
+#include "platform/calendar/VdirEventStore.h"
 #include "postcall/PostCallProcessor.h"
 #include "records/AccountStore.h"
 #include "records/CallLanguages.h"
@@ -80,11 +81,13 @@ AppModel::AppModel(AppServices services, QObject* parent)
     callAudioConfirmed_ =
         Preferences::boolValue(QLatin1String(callAudioConfirmedKey)).value_or(false);
 
-    // 2. Captures, tracker, level monitor, accounts. (The calendar's event store joins here.)
+    // 2. Captures, tracker, level monitor, event store, accounts.
     audioCapture_ = std::make_unique<AudioCapture>();
     systemAudioCapture_ = std::make_unique<SystemAudioCapture>();
     talkRatioTracker_ = std::make_unique<TalkRatioTracker>();
     systemLevelMonitor_ = std::make_unique<LevelMonitor>(services_.steadyNow);
+    eventStore_ =
+        services_.makeEventStore ? services_.makeEventStore() : std::make_unique<VdirEventStore>();
     // 3. Every store lives in the data folder: without it the application cannot start, and
     // nothing below may touch the disk.
     AppPaths::applicationSupport();
@@ -111,8 +114,10 @@ AppModel::AppModel(AppServices services, QObject* parent)
     resumeInterruptedProcessing();
     importRecoveredRecordingsIfAny();
 
-    // 22.
+    // 22-23.
     observeTermination();
+    observeEventStore();
+    syncReminderCompletionStates();
 }
 
 AppModel::~AppModel()
@@ -1008,6 +1013,11 @@ void AppModel::setDocumentName(const QString& value)
 void AppModel::setDocumentUploadError(const std::optional<QString>& message)
 {
     assign(documentUploadError_, message, &AppModel::documentUploadErrorChanged);
+}
+
+void AppModel::setUpcomingMeetings(const QList<UpcomingMeeting>& meetings)
+{
+    assign(upcomingMeetings_, meetings, &AppModel::upcomingMeetingsChanged);
 }
 
 void AppModel::setRemindersError(const std::optional<QString>& message)

@@ -8,6 +8,7 @@
 #include "audio/AudioOutputDevice.h"
 #include "knowledge/documents/ConnectedFolder.h"
 #include "knowledge/documents/KBDocument.h"
+#include "records/ActionItem.h"
 #include "records/CallSession.h"
 #include "records/MeetingStore.h"
 #include "runtime/BundledRuntime.h"
@@ -27,6 +28,7 @@ namespace quillmere {
 
 class AccountStore;
 class AudioCapture;
+class EventStore;
 class LevelMonitor;
 class LiveTranscriber;
 class LiveWhisperClient;
@@ -100,6 +102,8 @@ class AppModel final : public QObject
     // Calendar, audio tests, sales pack
     Q_PROPERTY(
         bool calendarAccessGranted READ calendarAccessGranted NOTIFY calendarAccessGrantedChanged)
+    Q_PROPERTY(QList<quillmere::UpcomingMeeting> upcomingMeetings READ upcomingMeetings NOTIFY
+                   upcomingMeetingsChanged)
     Q_PROPERTY(bool micTestRunning READ micTestRunning NOTIFY micTestRunningChanged)
     Q_PROPERTY(bool micTestHeardSpeech READ micTestHeardSpeech NOTIFY micTestHeardSpeechChanged)
     Q_PROPERTY(bool micTestSilent READ micTestSilent NOTIFY micTestSilentChanged)
@@ -155,6 +159,17 @@ public:
     // Sets (or clears) a meeting's account and person; an unknown meeting changes nothing.
     void tagSession(const QUuid& sessionID, const std::optional<QUuid>& accountID,
                     const std::optional<QUuid>& contactID);
+
+    // Reminders: sends a copy of a meeting's action item as a main-thread task (returns at
+    // once); copies the completion of every linked reminder onto its item.
+    void sendToReminders(const ActionItem& item, const QUuid& sessionID);
+    void syncReminderCompletionStates();
+    // Calendar: reads whether access is granted (and then refreshes the list); rebuilds the
+    // calls of the next 24 hours while access is granted; asks for access as a main-thread
+    // task, then refreshes.
+    void refreshCalendarAccessStatus();
+    void refreshUpcomingMeetings();
+    void connectCalendar();
 
     // Devices.
     void refreshInputDevices();
@@ -217,6 +232,7 @@ public:
     const QList<UpcomingMeeting>& upcomingMeetings() const { return upcomingMeetings_; }
     bool calendarAccessGranted() const { return calendarAccessGranted_; }
     const std::optional<QString>& calendarError() const { return calendarError_; }
+    const QList<UpcomingMeeting>& upcomingMeetings() const { return upcomingMeetings_; }
     const QList<LiveAutoAnswer>& liveAutoAnswers() const { return liveAutoAnswers_; }
     void setLiveAutoAnswers(const QList<LiveAutoAnswer>& answers);
     bool micTestRunning() const { return micTestRunning_; }
@@ -237,6 +253,7 @@ public:
 
     // The services, for the screens that use one directly and for tests.
     AccountStore& accountStore() const { return *accountStore_; }
+    EventStore& eventStore() const { return *eventStore_; }
     AudioCapture& audioCapture() const { return *audioCapture_; }
     SystemAudioCapture& systemAudioCapture() const { return *systemAudioCapture_; }
     TalkRatioTracker& talkRatioTracker() const { return *talkRatioTracker_; }
@@ -290,6 +307,7 @@ Q_SIGNALS:
     void upcomingMeetingsChanged();
     void calendarAccessGrantedChanged();
     void calendarErrorChanged();
+    void upcomingMeetingsChanged();
     void liveAutoAnswersChanged();
     void micTestRunningChanged();
     void micTestHeardSpeechChanged();
@@ -318,6 +336,7 @@ private:
     // False when a copy failed (the message is in captureError).
     bool importRecoveredRecording(const QString& folder, const QString& title);
     void observeTermination();
+    void observeEventStore();
 
     // Call lifecycle.
     QCoro::Task<void> startSystemAudio(QUuid sessionID, QString themPath);
@@ -360,6 +379,7 @@ private:
     void setUpcomingMeetings(const QList<UpcomingMeeting>& meetings);
     void setCalendarAccessGranted(bool value);
     void setCalendarError(const std::optional<QString>& message);
+    void setUpcomingMeetings(const QList<UpcomingMeeting>& meetings);
     void setImportTotal(int value);
     void setImportDone(int value);
 
@@ -401,6 +421,7 @@ private:
     QList<UpcomingMeeting> upcomingMeetings_;
     bool calendarAccessGranted_ = false;
     std::optional<QString> calendarError_;
+    QList<UpcomingMeeting> upcomingMeetings_;
     QList<LiveAutoAnswer> liveAutoAnswers_;
     bool micTestRunning_ = false;
     bool micTestHeardSpeech_ = false;
@@ -429,6 +450,7 @@ private:
     // Services, in the order they are built. Declared so that the captures, which call back
     // into the rest from their own threads, go first when the model is destroyed.
     std::unique_ptr<LevelMonitor> systemLevelMonitor_;
+    std::unique_ptr<EventStore> eventStore_;
     std::unique_ptr<AccountStore> accountStore_;
     std::unique_ptr<OnDemandModelServer> answerModel_;
     std::unique_ptr<OnDemandModelServer> rerankModel_;

@@ -2,6 +2,7 @@
 
 #include "audio/SystemAudioCapture.h"
 #include "platform/PulseLoop.h"
+#include "platform/calendar/VdirEventStore.h"
 #include "runtime/BundledRuntime.h"
 
 #include <QCoreApplication>
@@ -62,6 +63,7 @@ AppServices AppServices::production()
         co_await capture.start(std::move(path), onlyThisApp);
     };
     services.setDefaultOutput = &setDefaultSink;
+    services.makeEventStore = [] { return std::make_unique<VdirEventStore>(); };
     services.openUrl = &openWithDesktop;
     services.revealInFileManager = &reveal;
     services.quit = [] { QCoreApplication::quit(); };

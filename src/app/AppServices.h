@@ -7,9 +7,11 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 
 namespace quillmere {
 
+class EventStore;
 class SystemAudioCapture;
 
 // What the application model takes from its surroundings: clocks, who and where it runs, and the
@@ -33,6 +35,8 @@ struct AppServices
     SystemAudioStarter startSystemAudio;
     // Makes the output `uid` the system default; false when the sound server refused.
     std::function<bool(const QString& uid)> setDefaultOutput;
+    // The user's calendars and reminders; unset: the calendar folders of this user.
+    std::function<std::unique_ptr<EventStore>()> makeEventStore;
     std::function<void(const QUrl&)> openUrl;
     // Shows a file or folder in the file manager.
     std::function<void(const QString& path)> revealInFileManager;
