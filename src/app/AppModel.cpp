@@ -1025,11 +1025,6 @@ void AppModel::setRemindersError(const std::optional<QString>& message)
     assign(remindersError_, message, &AppModel::remindersErrorChanged);
 }
 
-void AppModel::setUpcomingMeetings(const QList<UpcomingMeeting>& meetings)
-{
-    assign(upcomingMeetings_, meetings, &AppModel::upcomingMeetingsChanged);
-}
-
 void AppModel::setCalendarAccessGranted(bool value)
 {
     assign(calendarAccessGranted_, value, &AppModel::calendarAccessGrantedChanged);

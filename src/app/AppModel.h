@@ -232,7 +232,6 @@ public:
     const QList<UpcomingMeeting>& upcomingMeetings() const { return upcomingMeetings_; }
     bool calendarAccessGranted() const { return calendarAccessGranted_; }
     const std::optional<QString>& calendarError() const { return calendarError_; }
-    const QList<UpcomingMeeting>& upcomingMeetings() const { return upcomingMeetings_; }
     const QList<LiveAutoAnswer>& liveAutoAnswers() const { return liveAutoAnswers_; }
     void setLiveAutoAnswers(const QList<LiveAutoAnswer>& answers);
     bool micTestRunning() const { return micTestRunning_; }
@@ -307,7 +306,6 @@ Q_SIGNALS:
     void upcomingMeetingsChanged();
     void calendarAccessGrantedChanged();
     void calendarErrorChanged();
-    void upcomingMeetingsChanged();
     void liveAutoAnswersChanged();
     void micTestRunningChanged();
     void micTestHeardSpeechChanged();
@@ -379,7 +377,6 @@ private:
     void setUpcomingMeetings(const QList<UpcomingMeeting>& meetings);
     void setCalendarAccessGranted(bool value);
     void setCalendarError(const std::optional<QString>& message);
-    void setUpcomingMeetings(const QList<UpcomingMeeting>& meetings);
     void setImportTotal(int value);
     void setImportDone(int value);
 
@@ -421,7 +418,6 @@ private:
     QList<UpcomingMeeting> upcomingMeetings_;
     bool calendarAccessGranted_ = false;
     std::optional<QString> calendarError_;
-    QList<UpcomingMeeting> upcomingMeetings_;
     QList<LiveAutoAnswer> liveAutoAnswers_;
     bool micTestRunning_ = false;
     bool micTestHeardSpeech_ = false;
