@@ -1,10 +1,14 @@
-// Retrieval figures over 20,000 passages of 768 floats: one top-matches scan against a plain sum
-// over the same floats (the memory-bandwidth limit), the local work of one whole question (all
-// but the waits for the model servers), and a name-index rebuild. Run by hand:
-//   build/bench/bench_KnowledgeRetrieval [passages] [dimension]
+// Retrieval figures over 20,000, 50,000 and 100,000 passages of 768 floats: one scan against a
+// plain sum over the same floats in the same run (the memory-bandwidth limit), the local work of
+// one whole question (all but the waits for the model servers) against its target of 100 ms, and
+// a name-index rebuild. Some passages lie close to the question vectors, so the pool, the merge
+// and the selection work on full lists as in a real knowledge base. Each figure is the median of
+// its runs. Run by hand:
+//   build/bench/bench_KnowledgeRetrieval [passages...] [--dimension N]
 
 #include "knowledge/answers/AnswerText.h"
 #include "knowledge/retrieval/NameIndex.h"
+#include "knowledge/retrieval/PassageMatrix.h"
 #include "knowledge/retrieval/PassageSelection.h"
 #include "knowledge/retrieval/Retrieval.h"
 #include "knowledge/retrieval/Similarity.h"
@@ -16,7 +20,9 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <random>
 
 using namespace quillmere;
@@ -51,12 +57,24 @@ Embedding randomUnitVector(std::mt19937& random, int dimension)
     return vector;
 }
 
-float plainSum(const QList<GroundingChunk>& chunks)
+// A passage near `toward`: its cosine with it is about `closeness`.
+Embedding nearVector(std::mt19937& random, const Embedding& toward, float closeness, int dimension)
+{
+    const Embedding noise = randomUnitVector(random, dimension);
+    const float rest = std::sqrt(std::max(0.0f, 1 - closeness * closeness));
+    Embedding vector(static_cast<size_t>(dimension));
+    for (size_t i = 0; i < vector.size(); ++i)
+        vector[i] = closeness * toward[i] + rest * noise[i];
+    return vector;
+}
+
+float plainSum(const PassageMatrix& passages)
 {
     float total = 0;
-    for (const GroundingChunk& chunk : chunks) {
-        const float* data = chunk.vec.data();
-        const qsizetype n = qsizetype(chunk.vec.size());
+    for (qsizetype row = 0; row < passages.rows(); ++row) {
+        const std::span<const float> values = passages.row(row);
+        const float* data = values.data();
+        const qsizetype n = qsizetype(values.size());
         float sum = 0;
 #pragma omp simd reduction(+ : sum)
         for (qsizetype i = 0; i < n; ++i)
@@ -66,31 +84,33 @@ float plainSum(const QList<GroundingChunk>& chunks)
     return total;
 }
 
-template <typename Work> double bestMilliseconds(int rounds, Work work)
+template <typename Work> double medianMilliseconds(int rounds, Work work)
 {
-    double best = 1e300;
+    std::vector<double> times;
     for (int round = 0; round < rounds; ++round) {
         QElapsedTimer timer;
         timer.start();
         work();
-        best = std::min(best, timer.nsecsElapsed() / 1e6);
+        times.push_back(timer.nsecsElapsed() / 1e6);
     }
-    return best;
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
 }
 
 // Everything one question does locally, in the order the query does it: the own-language pool,
 // the floor and the pool over the question and three renderings, the merge of two rankings,
 // the selection, two parts of a multi-part question, the floors and the prompt.
-void oneQuery(const QList<GroundingChunk>& chunks, std::span<const float> norms,
-              const QList<Embedding>& vectors, const NameIndex& names)
+// Returns the size of the pool, so the caller can check that it was not empty.
+qsizetype oneQuery(const QList<GroundingChunk>& chunks, const PassageMatrix& passages,
+                   const QList<Embedding>& vectors, const NameIndex& names)
 {
     const QString corrected = names.correcting(QStringLiteral(
         "What does the Quantify plan cost per seat and how many seats are included?"));
 
-    const auto own = Retrieval::scores(vectors.mid(0, 1), chunks, norms);
+    const auto own = Retrieval::scores(vectors.mid(0, 1), passages);
     const auto ownPool = Retrieval::pooled(own, chunks);
 
-    const auto scores = Retrieval::scores(vectors, chunks, norms);
+    const auto scores = Retrieval::scores(vectors, passages);
     const auto best = Retrieval::best(scores);
     const auto pool = Retrieval::pooled(scores, chunks);
 
@@ -104,8 +124,7 @@ void oneQuery(const QList<GroundingChunk>& chunks, std::span<const float> norms,
     QList<Candidate> parts;
     for (const QString& part : subQuestions(corrected)) {
         Q_UNUSED(part);
-        parts +=
-            Retrieval::partHead(Retrieval::scores(vectors[1], chunks, norms), chunks).mid(0, 3);
+        parts += Retrieval::partHead(Retrieval::scores(vectors[1], passages), chunks).mid(0, 3);
     }
     const auto finalPassages = Retrieval::floored(selection + parts, 0.2, 0.5);
     const auto material = AnswerText::material(finalPassages);
@@ -114,6 +133,71 @@ void oneQuery(const QList<GroundingChunk>& chunks, std::span<const float> norms,
                                                 material.documentNames);
     if (!best || prompt.isEmpty() || split.answer.isEmpty())
         std::fprintf(stderr, "unexpected empty result\n");
+    return pool.size();
+}
+
+void measure(int passages, int dimension)
+{
+    std::mt19937 random(42);
+    QList<Embedding> questionVectors;
+    for (int i = 0; i < 4; ++i)
+        questionVectors.append(randomUnitVector(random, dimension));
+
+    // One passage in fifty is about something asked, at a cosine of 0.3 to 0.9 with one of the
+    // question vectors; the rest are unrelated (near 0).
+    std::uniform_real_distribution<float> closeness(0.3f, 0.9f);
+    QList<GroundingChunk> chunks;
+    chunks.reserve(passages);
+    QList<QUuid> documents;
+    for (int i = 0; i < 200; ++i)
+        documents.append(QUuid::createUuid());
+    for (int i = 0; i < passages; ++i) {
+        Embedding vector = i % 50 == 0 ? nearVector(random, questionVectors[(i / 50) % 4],
+                                                    closeness(random), dimension)
+                                       : randomUnitVector(random, dimension);
+        chunks.append({documents[i % documents.size()], QStringLiteral("Document %1").arg(i % 200),
+                       passageText(random, i), std::move(vector)});
+    }
+    const PassageMatrix matrix(chunks);
+
+    volatile float sink = 0;
+    const double sumMs = medianMilliseconds(21, [&] { sink = sink + plainSum(matrix); });
+    const double scanMs = medianMilliseconds(21, [&] {
+        const auto scores = Retrieval::scores(questionVectors.first(), matrix);
+        sink = sink + float(Similarity::bestPositions(scores, 96, 0.0).size());
+    });
+    const double fourMs = medianMilliseconds(21, [&] {
+        const auto scores = Retrieval::scores(questionVectors, matrix);
+        sink = sink + float(scores.size());
+    });
+
+    QStringList texts;
+    for (const GroundingChunk& chunk : chunks)
+        texts.append(chunk.text);
+    NameIndex names;
+    const double rebuildMs = medianMilliseconds(3, [&] { names.rebuild(texts); });
+
+    qsizetype poolSize = 0;
+    const double queryMs = medianMilliseconds(
+        11, [&] { poolSize = oneQuery(chunks, matrix, questionVectors, names); });
+    const auto floorPassing = Similarity::bestPositions(
+        Retrieval::scores(questionVectors.first(), matrix), passages, 0.35);
+
+    constexpr double queryTargetMs = 100;
+    std::printf("passages %d x %d floats (%lld pass the 0.35 floor for the first vector; pool "
+                "of %lld)\n",
+                passages, dimension, static_cast<long long>(floorPassing.size()),
+                static_cast<long long>(poolSize));
+    std::printf("  baseline, a plain sum over the passage floats: %8.2f ms\n", sumMs);
+    std::printf("  one vector's scan:          %8.2f ms  (%.2f x the baseline; target <= 2)\n",
+                scanMs, scanMs / sumMs);
+    std::printf("  four vectors in one pass:   %8.2f ms  (%.2f x the baseline)\n", fourMs,
+                fourMs / sumMs);
+    std::printf("  local work of one question: %8.2f ms  (%.2f x the baseline; %.2f x the target "
+                "of %.0f ms)\n",
+                queryMs, queryMs / sumMs, queryMs / queryTargetMs, queryTargetMs);
+    std::printf("  name-index rebuild:         %8.2f ms\n", rebuildMs);
+    std::fflush(stdout);
 }
 
 } // namespace
@@ -121,48 +205,17 @@ void oneQuery(const QList<GroundingChunk>& chunks, std::span<const float> norms,
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const int passages = argc > 1 ? std::atoi(argv[1]) : 20000;
-    const int dimension = argc > 2 ? std::atoi(argv[2]) : 768;
-
-    std::mt19937 random(42);
-    QList<GroundingChunk> chunks;
-    chunks.reserve(passages);
-    QList<QUuid> documents;
-    for (int i = 0; i < 200; ++i)
-        documents.append(QUuid::createUuid());
-    for (int i = 0; i < passages; ++i) {
-        chunks.append({documents[i % documents.size()], QStringLiteral("Document %1").arg(i % 200),
-                       passageText(random, i), randomUnitVector(random, dimension)});
+    int dimension = 768;
+    QList<int> sizes;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--dimension") == 0 && i + 1 < argc)
+            dimension = std::atoi(argv[++i]);
+        else
+            sizes.append(std::atoi(argv[i]));
     }
-    QList<Embedding> questionVectors;
-    for (int i = 0; i < 4; ++i)
-        questionVectors.append(randomUnitVector(random, dimension));
-
-    const std::vector<float> norms = Retrieval::norms(chunks);
-    volatile float sink = 0;
-    const double sumMs = bestMilliseconds(20, [&] { sink = sink + plainSum(chunks); });
-    const double scanMs = bestMilliseconds(20, [&] {
-        const auto scores = Retrieval::scores(questionVectors.first(), chunks, norms);
-        sink = sink + float(Similarity::bestPositions(scores, 96, 0.0).size());
-    });
-
-    QStringList texts;
-    for (const GroundingChunk& chunk : chunks)
-        texts.append(chunk.text);
-    NameIndex names;
-    const double rebuildMs = bestMilliseconds(3, [&] { names.rebuild(texts); });
-    const double namesMs = bestMilliseconds(
-        3, [&] { sink = sink + float(NameIndex::documentNames(texts, 1000000).size()); });
-
-    const double queryMs =
-        bestMilliseconds(10, [&] { oneQuery(chunks, norms, questionVectors, names); });
-
-    std::printf("passages %d x %d floats\n", passages, dimension);
-    std::printf("plain sum over all vectors:       %8.2f ms\n", sumMs);
-    std::printf("one top-matches scan:             %8.2f ms  (%.2f x the plain sum; target <= 2)\n",
-                scanMs, scanMs / sumMs);
-    std::printf("local work of one whole question: %8.2f ms  (target < 100)\n", queryMs);
-    std::printf("name-index rebuild:               %8.2f ms  (of which the names: %.2f ms)\n",
-                rebuildMs, namesMs);
+    if (sizes.isEmpty())
+        sizes = {20000, 50000, 100000};
+    for (int passages : sizes)
+        measure(passages, dimension);
     return 0;
 }

@@ -7,6 +7,7 @@
 #include "knowledge/documents/GroundingChunk.h"
 #include "knowledge/retrieval/Candidate.h"
 #include "knowledge/retrieval/NameIndex.h"
+#include "knowledge/retrieval/PassageMatrix.h"
 
 #include <QCoroTask>
 #include <QJsonObject>
@@ -112,12 +113,11 @@ private:
     QStringList searchLanguages_{QStringLiteral("en")};
     // Rebuilt by name correction whenever the number of passages changed.
     NameIndex nameIndex_;
-    // The norm of each passage vector, kept in step with `chunks_` so that a scan over the
-    // passages reads each vector once.
-    std::vector<float> passageNorms_;
+    // The passage vectors in one block, kept in step with `chunks_` for the scans.
+    PassageMatrix passageMatrix_;
     void passagesAppended();
     void passagesRemoved();
-    std::span<const float> norms();
+    const PassageMatrix& passageMatrix();
 };
 
 } // namespace quillmere

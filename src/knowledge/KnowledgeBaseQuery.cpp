@@ -72,26 +72,26 @@ QString KnowledgeBase::correctingNames(const QString& question)
 
 void KnowledgeBase::passagesAppended()
 {
-    for (qsizetype i = qsizetype(passageNorms_.size()); i < chunks_.size(); ++i)
-        passageNorms_.push_back(Similarity::norm(chunks_[i].vec));
+    for (qsizetype i = passageMatrix_.rows(); i < chunks_.size(); ++i)
+        passageMatrix_.append(chunks_[i].vec);
 }
 
 void KnowledgeBase::passagesRemoved()
 {
-    passageNorms_ = Retrieval::norms(chunks_);
+    passageMatrix_ = PassageMatrix(chunks_);
 }
 
-std::span<const float> KnowledgeBase::norms()
+const PassageMatrix& KnowledgeBase::passageMatrix()
 {
     // A change of the passages that bypassed the two hooks above must not misalign the scan.
-    if (passageNorms_.size() != size_t(chunks_.size()))
-        passageNorms_ = Retrieval::norms(chunks_);
-    return passageNorms_;
+    if (passageMatrix_.rows() != chunks_.size())
+        passageMatrix_ = PassageMatrix(chunks_);
+    return passageMatrix_;
 }
 
 QList<Candidate> KnowledgeBase::pooled(const QList<Embedding>& vectors)
 {
-    return Retrieval::pooled(Retrieval::scores(vectors, chunks_, norms()), chunks_);
+    return Retrieval::pooled(Retrieval::scores(vectors, passageMatrix()), chunks_);
 }
 
 QCoro::Task<std::optional<QList<Candidate>>>
@@ -213,7 +213,7 @@ QCoro::Task<QueryResult> KnowledgeBase::query(QueryRequest request)
                                                                               : std::nullopt;
 
     // 7. Cosine floor, over the same scores that make the pool in step 8.
-    const QList<std::vector<double>> scores = Retrieval::scores(questionVectors, chunks_, norms());
+    const QList<std::vector<double>> scores = Retrieval::scores(questionVectors, passageMatrix());
     const auto best = Retrieval::best(scores);
     if (!best || best->first < floor)
         co_return noMatch();

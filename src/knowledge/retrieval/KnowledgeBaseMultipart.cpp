@@ -46,7 +46,7 @@ KnowledgeBase::multipartCandidates(QString question, QList<Candidate> base, QLis
             continue;
 
         const QList<Candidate> head =
-            Retrieval::partHead(Retrieval::scores(*vector, chunks_, norms()), chunks_);
+            Retrieval::partHead(Retrieval::scores(*vector, passageMatrix()), chunks_);
 
         OnDemandModelServer* const rerank = rerankServer_;
         if (!rerank)

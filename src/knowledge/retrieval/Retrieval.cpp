@@ -25,36 +25,28 @@ void sortByScore(QList<Candidate>& candidates)
 
 } // namespace
 
-std::vector<float> norms(const QList<GroundingChunk>& chunks)
+std::vector<double> scores(std::span<const float> vector, const PassageMatrix& passages)
 {
-    std::vector<float> result;
-    result.reserve(size_t(chunks.size()));
-    for (const GroundingChunk& chunk : chunks)
-        result.push_back(Similarity::norm(chunk.vec));
-    return result;
+    return scores(QList<Embedding>{Embedding(vector.begin(), vector.end())}, passages).first();
 }
 
-std::vector<double> scores(std::span<const float> vector, const QList<GroundingChunk>& chunks,
-                           std::span<const float> norms)
+QList<std::vector<double>> scores(const QList<Embedding>& vectors, const PassageMatrix& passages)
 {
-    return scores(QList<Embedding>{Embedding(vector.begin(), vector.end())}, chunks, norms).first();
-}
-
-QList<std::vector<double>> scores(const QList<Embedding>& vectors,
-                                  const QList<GroundingChunk>& chunks, std::span<const float> norms)
-{
-    Q_ASSERT(norms.size() == size_t(chunks.size()));
+    const qsizetype rows = passages.rows();
     QList<std::vector<double>> result(vectors.size());
     std::vector<float> vectorNorms;
     for (qsizetype v = 0; v < vectors.size(); ++v) {
-        result[v].reserve(size_t(chunks.size()));
+        result[v].resize(size_t(rows));
         vectorNorms.push_back(Similarity::norm(vectors[v]));
     }
-    for (qsizetype i = 0; i < chunks.size(); ++i) {
-        const std::span<const float> passage(chunks[i].vec);
+    // Row by row: each passage vector is fetched once and stays in cache for every question
+    // vector.
+    for (qsizetype i = 0; i < rows; ++i) {
+        const std::span<const float> passage = passages.row(i);
+        const float passageNorm = passages.norm(i);
         for (qsizetype v = 0; v < vectors.size(); ++v) {
-            result[v].push_back(
-                Similarity::cosine(vectors[v], vectorNorms[size_t(v)], passage, norms[size_t(i)]));
+            result[v][size_t(i)] =
+                Similarity::cosine(vectors[v], vectorNorms[size_t(v)], passage, passageNorm);
         }
     }
     return result;

@@ -3,6 +3,7 @@
 #include "knowledge/Embedding.h"
 #include "knowledge/documents/GroundingChunk.h"
 #include "knowledge/retrieval/Candidate.h"
+#include "knowledge/retrieval/PassageMatrix.h"
 
 #include <QList>
 
@@ -17,18 +18,12 @@ namespace quillmere {
 // it can be measured and tested on its own. Candidate lists are best first.
 namespace Retrieval {
 
-// The norm of each passage vector, computed once when passages are added.
-std::vector<float> norms(const QList<GroundingChunk>& chunks);
-
-// Cosine similarity of one question vector with every passage, in passage order, given the
-// passages' norms. A query scores each of its vectors once and reuses the scores for the floor
-// and the pool.
-std::vector<double> scores(std::span<const float> vector, const QList<GroundingChunk>& chunks,
-                           std::span<const float> norms);
-// The same for several vectors in one pass over the passages, which are read from memory once.
-QList<std::vector<double>> scores(const QList<Embedding>& vectors,
-                                  const QList<GroundingChunk>& chunks,
-                                  std::span<const float> norms);
+// Cosine similarity of one question vector with every passage, in passage order. A query scores
+// each of its vectors once and reuses the scores for the floor and the pool.
+std::vector<double> scores(std::span<const float> vector, const PassageMatrix& passages);
+// The same for several vectors in one pass over the passages, each passage vector read from
+// memory once for all of them.
+QList<std::vector<double>> scores(const QList<Embedding>& vectors, const PassageMatrix& passages);
 
 // The passage closest to any question vector: the earliest passage wins a tie within a vector,
 // the earliest vector a tie between vectors. Absent only without passages.

@@ -38,11 +38,11 @@ TEST(Retrieval, ScoresOfSeveralVectorsEqualSingleScans)
         passage("a", "A", {1, 1, 1, 1}), passage("b", "A", {1, 0, 0, 0}),
         passage("other model", "A", {1, 0}), passage("zero", "A", {0, 0, 0, 0})};
     const QList<Embedding> vectors{{1, 0, 0, 0}, {0.3f, -2, 5, 0.25f}};
-    const std::vector<float> norms = Retrieval::norms(chunks);
-    const auto together = Retrieval::scores(vectors, chunks, norms);
+    const PassageMatrix passages(chunks);
+    const auto together = Retrieval::scores(vectors, passages);
     ASSERT_EQ(together.size(), 2);
     for (qsizetype v = 0; v < vectors.size(); ++v) {
-        EXPECT_EQ(together[v], Retrieval::scores(vectors[v], chunks, norms));
+        EXPECT_EQ(together[v], Retrieval::scores(vectors[v], passages));
         for (qsizetype i = 0; i < chunks.size(); ++i)
             EXPECT_EQ(together[v][size_t(i)], Similarity::cosine(vectors[v], chunks[i].vec));
     }
@@ -156,4 +156,30 @@ TEST(Retrieval, Floors)
         SCOPED_TRACE(c.why);
         EXPECT_EQ(scoresOf(Retrieval::floored(candidates(c.scores), c.floor, c.relative)), c.kept);
     }
+}
+
+// Rows of any length, appended one by one or built from the passages, hold the same values.
+TEST(Retrieval, PassageMatrixKeepsEachRowAndItsNorm)
+{
+    const QList<GroundingChunk> chunks{passage("a", "A", {3, 4}), passage("b", "A", {}),
+                                       passage("c", "A", {1, 2, 2})};
+    PassageMatrix appended;
+    for (const GroundingChunk& chunk : chunks)
+        appended.append(chunk.vec);
+    const PassageMatrix built(chunks);
+    const PassageMatrix* const both[] = {&appended, &built};
+    for (const PassageMatrix* matrix : both) {
+        ASSERT_EQ(matrix->rows(), 3);
+        for (qsizetype i = 0; i < chunks.size(); ++i) {
+            const auto row = matrix->row(i);
+            EXPECT_EQ(Embedding(row.begin(), row.end()), chunks[i].vec);
+        }
+        EXPECT_EQ(matrix->norm(0), 5.0f);
+        EXPECT_EQ(matrix->norm(1), 0.0f);
+        EXPECT_EQ(matrix->norm(2), 3.0f);
+    }
+    appended.clear();
+    EXPECT_EQ(appended.rows(), 0);
+    appended.append(chunks[2].vec);
+    EXPECT_EQ(appended.norm(0), 3.0f);
 }
