@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QSet>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
 #include <limits>
@@ -16,6 +17,8 @@ constexpr double poolMinimum = 0.35;
 constexpr qsizetype partDepth = 36;
 constexpr qsizetype partHeadSize = 12;
 constexpr qsizetype mergedDepth = 80;
+// Rows scored by one thread at a time in a large scan.
+constexpr qsizetype scanBlockRows = 4096;
 
 void sortByScore(QList<Candidate>& candidates)
 {
@@ -27,7 +30,9 @@ void sortByScore(QList<Candidate>& candidates)
 
 std::vector<double> scores(std::span<const float> vector, const PassageMatrix& passages)
 {
-    return scores(QList<Embedding>{Embedding(vector.begin(), vector.end())}, passages).first();
+    QList<std::vector<double>> result =
+        scores(QList<Embedding>{Embedding(vector.begin(), vector.end())}, passages);
+    return std::move(result.first());
 }
 
 QList<std::vector<double>> scores(const QList<Embedding>& vectors, const PassageMatrix& passages)
@@ -40,15 +45,27 @@ QList<std::vector<double>> scores(const QList<Embedding>& vectors, const Passage
         vectorNorms.push_back(Similarity::norm(vectors[v]));
     }
     // Row by row: each passage vector is fetched once and stays in cache for every question
-    // vector.
-    for (qsizetype i = 0; i < rows; ++i) {
-        const std::span<const float> passage = passages.row(i);
-        const float passageNorm = passages.norm(i);
-        for (qsizetype v = 0; v < vectors.size(); ++v) {
-            result[v][size_t(i)] =
-                Similarity::cosine(vectors[v], vectorNorms[size_t(v)], passage, passageNorm);
+    // vector. Each block of rows writes its own part of the results.
+    const auto scoreRows = [&](std::pair<qsizetype, qsizetype> range) {
+        for (qsizetype i = range.first; i < range.second; ++i) {
+            const std::span<const float> passage = passages.row(i);
+            const float passageNorm = passages.norm(i);
+            for (qsizetype v = 0; v < vectors.size(); ++v) {
+                result[v][size_t(i)] =
+                    Similarity::cosine(vectors[v], vectorNorms[size_t(v)], passage, passageNorm);
+            }
         }
+    };
+    if (rows < 2 * scanBlockRows) {
+        scoreRows({0, rows});
+        return result;
     }
+    // A large knowledge base is scanned by the pool's threads together; the calling thread works
+    // too, so a busy pool only makes the scan as slow as a single thread.
+    QList<std::pair<qsizetype, qsizetype>> blocks;
+    for (qsizetype start = 0; start < rows; start += scanBlockRows)
+        blocks.append({start, std::min(rows, start + scanBlockRows)});
+    QtConcurrent::blockingMap(blocks, scoreRows);
     return result;
 }
 
