@@ -127,16 +127,10 @@ QCoro::Task<void> KnowledgeBase::ingest(QString text, QString source, QUuid docu
         QList<GroundingChunk> added;
         added.reserve(passages.size());
         for (const QString& passage : passages) {
-            co_await embedServer_->acquire();
-            Embedding vec;
-            try {
-                auto embedding = embedLoaded(passage, u"document"_s);
-                vec = co_await std::move(embedding);
-            } catch (...) {
-                embedServer_->release();
-                throw;
-            }
-            embedServer_->release();
+            auto acquiring = embedServer_->acquire();
+            const ModelServerLease lease = co_await std::move(acquiring);
+            auto embedding = embedLoaded(passage, u"document"_s);
+            Embedding vec = co_await std::move(embedding);
             added.append({documentID, source, passage, std::move(vec)});
         }
         // One step, so a query sees none or all of the document's passages.

@@ -117,9 +117,10 @@ KnowledgeBase::rerankedIfAvailable(QString question, QList<Candidate> candidates
     }
 
     if (!toScore.isEmpty()) {
+        ModelServerLease lease;
         try {
             auto acquiring = server->acquire();
-            co_await std::move(acquiring);
+            lease = co_await std::move(acquiring);
         } catch (const std::exception&) {
             co_return std::nullopt;
         }
@@ -134,7 +135,6 @@ KnowledgeBase::rerankedIfAvailable(QString question, QList<Candidate> candidates
         } catch (const std::exception&) {
             failed = true;
         }
-        server->release();
         if (failed || results.size() != toScore.size())
             co_return std::nullopt;
         for (const auto& result : std::as_const(results))

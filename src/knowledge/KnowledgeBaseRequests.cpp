@@ -2,8 +2,6 @@
 
 #include "runtime/OnDemandModelServer.h"
 
-#include <QScopeGuard>
-
 namespace quillmere {
 
 using namespace Qt::StringLiterals;
@@ -13,16 +11,10 @@ using namespace Qt::StringLiterals;
 
 QCoro::Task<Embedding> KnowledgeBase::embed(QString text, QString kind)
 {
-    co_await embedServer_->acquire();
-    try {
-        auto embedding = embedLoaded(text, kind);
-        Embedding vec = co_await std::move(embedding);
-        embedServer_->release();
-        co_return vec;
-    } catch (...) {
-        embedServer_->release();
-        throw;
-    }
+    auto acquiring = embedServer_->acquire();
+    const ModelServerLease lease = co_await std::move(acquiring);
+    auto embedding = embedLoaded(text, kind);
+    co_return co_await std::move(embedding);
 }
 
 QCoro::Task<Embedding> KnowledgeBase::embedLoaded(QString text, QString kind, std::stop_token stop)
@@ -40,16 +32,10 @@ KnowledgeBase::rerankRequest(int port, QString query, QStringList documents, std
 
 QCoro::Task<QString> KnowledgeBase::generate(QString prompt, int maxTokens)
 {
-    co_await genServer_->acquire();
-    try {
-        auto generating = generateLoaded(prompt, maxTokens);
-        QString reply = co_await std::move(generating);
-        genServer_->release();
-        co_return reply;
-    } catch (...) {
-        genServer_->release();
-        throw;
-    }
+    auto acquiring = genServer_->acquire();
+    const ModelServerLease lease = co_await std::move(acquiring);
+    auto generating = generateLoaded(prompt, maxTokens);
+    co_return co_await std::move(generating);
 }
 
 QCoro::Task<QString> KnowledgeBase::generateLoaded(QString prompt, int maxTokens,
@@ -63,12 +49,8 @@ QCoro::Task<QString> KnowledgeBase::generateLoaded(QString prompt, int maxTokens
 QCoro::Task<QString> KnowledgeBase::generateJSON(QString prompt, QJsonObject schema, int maxTokens)
 {
     OnDemandModelServer* server = genServer_;
-    co_await server->acquire();
-    // The release is posted, not awaited: the answer may return before the count drops.
-    const auto release = qScopeGuard([server] {
-        QMetaObject::invokeMethod(
-            server, [server] { server->release(); }, Qt::QueuedConnection);
-    });
+    auto acquiring = server->acquire();
+    const ModelServerLease lease = co_await std::move(acquiring);
     auto request = ModelServerRequests::chatCompletionJSON(network_, server->port(), prompt, schema,
                                                            u"check"_s, maxTokens, u"check"_s);
     co_return co_await std::move(request);

@@ -197,24 +197,13 @@ QCoro::Task<QString> call(int port, QString prompt, std::optional<QJsonObject> s
     co_return *content;
 }
 
-void postRelease(OnDemandModelServer& gen)
-{
-    QMetaObject::invokeMethod(
-        &gen,
-        [server = QPointer<OnDemandModelServer>(&gen)] {
-            if (server)
-                server->release();
-        },
-        Qt::QueuedConnection);
-}
-
 QCoro::Task<DealNotes> extract(QList<TranscriptTurn> transcript, QString language,
                                OnDemandModelServer& gen, std::stop_token stop)
 {
     if (transcript.isEmpty())
         throw Failure();
     auto acquiring = gen.acquire();
-    co_await std::move(acquiring);
+    ModelServerLease lease = co_await std::move(acquiring);
     std::optional<DealNotes> notes;
     std::exception_ptr error;
     try {
@@ -225,7 +214,6 @@ QCoro::Task<DealNotes> extract(QList<TranscriptTurn> transcript, QString languag
     } catch (...) {
         error = std::current_exception();
     }
-    postRelease(gen);
     if (error)
         std::rethrow_exception(error);
     co_return std::move(*notes);

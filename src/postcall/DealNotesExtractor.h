@@ -30,9 +30,9 @@ public:
     Kind kind() const { return Kind::failed; }
 };
 
-// An empty transcript fails without touching the server. Every way out after a successful
-// acquire() posts one release of `gen` to its thread and does not wait for it. Throws what
-// acquire() threw, Failure, or the transport error.
+// An empty transcript fails without touching the server. Holds one use of `gen` from a
+// successful acquire() until it returns, on every path. Throws what acquire() threw, Failure,
+// or the transport error.
 QCoro::Task<DealNotes> extract(QList<TranscriptTurn> transcript, QString language,
                                OnDemandModelServer& gen, std::stop_token stop = {});
 
@@ -64,9 +64,6 @@ QString followUpPrompt(const MeetingSummary& summary, const std::optional<QStrin
                        const QString& language);
 QString cleanUpDraft(const QString& reply);
 QString firstName(const QString& contactName);
-
-// Posts one release of `gen` to its thread without waiting for it.
-void postRelease(OnDemandModelServer& gen);
 
 } // namespace DealNotesExtractor
 } // namespace quillmere

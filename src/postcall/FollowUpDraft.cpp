@@ -103,7 +103,7 @@ QCoro::Task<QString> draftFollowUp(MeetingSummary summary, std::optional<QString
                                    QString language, OnDemandModelServer& gen, std::stop_token stop)
 {
     auto acquiring = gen.acquire();
-    co_await std::move(acquiring);
+    ModelServerLease lease = co_await std::move(acquiring);
     std::optional<QString> draft;
     std::exception_ptr error;
     try {
@@ -114,7 +114,6 @@ QCoro::Task<QString> draftFollowUp(MeetingSummary summary, std::optional<QString
     } catch (...) {
         error = std::current_exception();
     }
-    postRelease(gen);
     if (error)
         std::rethrow_exception(error);
     co_return std::move(*draft);

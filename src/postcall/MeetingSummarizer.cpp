@@ -167,7 +167,7 @@ QCoro::Task<MeetingSummary> summarize(QList<TranscriptTurn> transcript, QString 
                                       OnDemandModelServer& gen, std::stop_token stop)
 {
     auto acquiring = gen.acquire();
-    co_await std::move(acquiring);
+    ModelServerLease lease = co_await std::move(acquiring);
     std::optional<MeetingSummary> result;
     std::exception_ptr error;
     try {
@@ -176,7 +176,6 @@ QCoro::Task<MeetingSummary> summarize(QList<TranscriptTurn> transcript, QString 
     } catch (...) {
         error = std::current_exception();
     }
-    gen.release();
     if (error)
         std::rethrow_exception(error);
     co_return std::move(*result);

@@ -2,6 +2,7 @@
 
 #include "platform/HttpClient.h"
 #include "platform/ProcessInfo.h"
+#include "platform/ProcessWait.h"
 #include "runtime/BundledRuntime.h"
 #include "runtime/ProcessLaunchError.h"
 
@@ -14,9 +15,12 @@
 #include <QNetworkReply>
 #include <QPointer>
 #include <QProcess>
-#include <QThread>
+#include <QScopeGuard>
 
+#include <algorithm>
 #include <chrono>
+#include <climits>
+#include <memory>
 
 #include <signal.h>
 #include <unistd.h>
@@ -41,20 +45,14 @@ QString runtimeErrorText(ModelServer::RuntimeError::Kind kind)
     return {};
 }
 
-constexpr auto pollInterval = std::chrono::milliseconds(300);
-constexpr int stoppedProgramWaitMs = 3000;
+using namespace std::chrono_literals;
 
-// Lets a process object outlive its owner: deleting a running QProcess would kill the child
-// and block until it exits, while a stop must not wait.
-void release(QProcess* process)
-{
-    process->disconnect();
-    if (process->state() == QProcess::NotRunning) {
-        process->deleteLater();
-        return;
-    }
-    QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
-}
+constexpr auto pollInterval = 300ms;
+// How long the program may take to be launched, before its start-up time counts.
+constexpr auto launchTimeLimit = 30s;
+constexpr auto lsofTimeLimit = 10s;
+constexpr int stoppedProgramWaitMs = 3000;
+constexpr auto stoppedProgramPoll = 20ms;
 
 } // namespace
 
@@ -69,8 +67,10 @@ ModelServer::ModelServer(int port, QString modelPath, QStringList extraArgs, QOb
 
 ModelServer::~ModelServer()
 {
+    if (launching_)
+        ProcessWait::deleteWhenStopped(launching_);
     if (process_)
-        release(process_);
+        ProcessWait::deleteWhenStopped(process_);
 }
 
 bool ModelServer::isRunning() const
@@ -97,25 +97,41 @@ QCoro::Task<void> ModelServer::start(double timeoutSeconds)
                            extraArgs_);
     launched->setStandardOutputFile(QProcess::nullDevice());
     launched->setStandardErrorFile(QProcess::nullDevice());
+    if (launching_)
+        ProcessWait::deleteWhenStopped(launching_);
+    launching_ = launched;
     launched->start();
-    if (!launched->waitForStarted(-1)) {
+    QPointer<ModelServer> self(this);
+    QPointer<QProcess> child(launched);
+    QCoro::Task<bool> launching = ProcessWait::started(launched, launchTimeLimit);
+    const bool running = co_await std::move(launching);
+    // terminate() (a stop) or the owner's destruction took the launch away meanwhile.
+    if (!self || !child || launching_ != launched) {
+        if (child && child->state() != QProcess::NotRunning)
+            ::kill(pid_t(child->processId()), SIGTERM);
+        throw Cancelled();
+    }
+    launching_ = nullptr;
+    if (!running) {
         const QString reason = launched->errorString();
-        delete launched;
+        if (launched->state() != QProcess::NotRunning)
+            ::kill(pid_t(launched->processId()), SIGKILL);
+        ProcessWait::deleteWhenStopped(launched);
         throw ProcessLaunchError(reason);
     }
     if (process_)
-        release(process_);
+        ProcessWait::deleteWhenStopped(process_);
     process_ = launched;
     const qint64 pid = launched->processId();
 
-    QPointer<ModelServer> self(this);
-    QPointer<QProcess> child(launched);
-    const QDeadlineTimer deadline(qint64(timeoutSeconds * 1000));
+    const auto deadline =
+        clock_() + std::chrono::duration_cast<Clock::duration>(
+                       std::chrono::duration<double>(std::max(timeoutSeconds, 0.0)));
     for (;;) {
-        // terminate() (a stop) or the owner's destruction took the process away meanwhile.
         if (!self || !child || process_ != launched)
             throw Cancelled();
-        if (deadline.hasExpired()) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - clock_());
+        if (left <= std::chrono::milliseconds(0)) {
             terminate();
             throw RuntimeError(RuntimeError::Kind::serverNeverBecameReady);
         }
@@ -124,33 +140,40 @@ QCoro::Task<void> ModelServer::start(double timeoutSeconds)
             forgetProcess();
             throw RuntimeError(RuntimeError::Kind::portInUse);
         }
-        // Only our own process counts as ready: a stale listener on the port could answer too.
-        if (co_await healthCheck()) {
-            if (!self || process_ != launched)
-                throw Cancelled();
-            if (ProcessInfo::listensOn(pid, port_))
-                co_return;
-        }
-        if (!self)
+        // A listener that accepts but never answers must not hold the start past its deadline.
+        QCoro::Task<bool> checking = healthCheck(left);
+        const bool healthy = co_await std::move(checking);
+        if (!self || !child || process_ != launched)
             throw Cancelled();
+        // Only our own process counts as ready: a stale listener on the port could answer too.
+        if (healthy && ProcessInfo::listensOn(pid, port_))
+            co_return;
         co_await QCoro::sleepFor(pollInterval);
     }
 }
 
-QCoro::Task<bool> ModelServer::healthCheck()
+QCoro::Task<bool> ModelServer::healthCheck(std::chrono::milliseconds timeLimit)
 {
     const QUrl url(QStringLiteral("http://127.0.0.1:%1/health").arg(port_));
     if (!url.isValid())
         co_return false;
-    QNetworkReply* reply = HttpClient::shared().get(QNetworkRequest(url));
-    co_await reply;
+    QNetworkRequest request(url);
+    request.setTransferTimeout(int(std::clamp<qint64>(timeLimit.count(), 1, INT_MAX)));
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
+        HttpClient::shared().get(request), [](QNetworkReply* r) { r->deleteLater(); });
+    co_await reply.get();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    reply->deleteLater();
     co_return status == 200;
 }
 
 void ModelServer::terminate()
 {
+    if (launching_) {
+        if (launching_->state() != QProcess::NotRunning)
+            ::kill(pid_t(launching_->processId()), SIGTERM);
+        ProcessWait::deleteWhenStopped(launching_);
+        launching_ = nullptr;
+    }
     if (process_ && process_->state() != QProcess::NotRunning)
         ::kill(pid_t(process_->processId()), SIGTERM);
     forgetProcess();
@@ -159,7 +182,7 @@ void ModelServer::terminate()
 void ModelServer::forgetProcess()
 {
     if (process_)
-        release(process_);
+        ProcessWait::deleteWhenStopped(process_);
     process_ = nullptr;
 }
 
@@ -177,25 +200,36 @@ std::vector<qint64> ModelServer::parseProcessIds(const QByteArray& lsofOutput)
     return pids;
 }
 
-void ModelServer::killAnyProcessListening(int port)
+QCoro::Task<void> ModelServer::killAnyProcessListening(int port)
 {
-    QProcess lsof;
-    lsof.setProgram(QStringLiteral("/usr/bin/lsof"));
-    lsof.setArguments({QStringLiteral("-ti"), QStringLiteral("tcp:%1").arg(port),
-                       QStringLiteral("-sTCP:LISTEN")});
-    lsof.setStandardErrorFile(QProcess::nullDevice());
-    lsof.start();
-    if (!lsof.waitForStarted(-1))
-        return;
-    lsof.waitForFinished(-1);
-    const QByteArray output = lsof.readAllStandardOutput();
+    // On the heap: a QProcess destroyed while its program runs would block until it exits.
+    auto* lsof = new QProcess();
+    const auto dispose = qScopeGuard([lsof] { ProcessWait::deleteWhenStopped(lsof); });
+    lsof->setProgram(QStringLiteral("/usr/bin/lsof"));
+    lsof->setArguments({QStringLiteral("-ti"), QStringLiteral("tcp:%1").arg(port),
+                        QStringLiteral("-sTCP:LISTEN")});
+    lsof->setStandardErrorFile(QProcess::nullDevice());
+    lsof->start();
+    // Awaited results are named locals: g++ 12 mishandles an await inside a condition.
+    QCoro::Task<bool> starting = ProcessWait::started(lsof, lsofTimeLimit);
+    const bool started = co_await std::move(starting);
+    if (!started)
+        co_return;
+    QCoro::Task<bool> finishing = ProcessWait::finished(lsof, lsofTimeLimit);
+    const bool finished = co_await std::move(finishing);
+    if (!finished) {
+        // A hung lsof leaves the port as it was, as a failed one does.
+        lsof->kill();
+        co_return;
+    }
+    const QByteArray output = lsof->readAllStandardOutput();
 
     // Only programs from our own auxiliary-program directory are ours to stop; anything else
     // on the port (the user's own server, say) is left alone.
     const QString bin =
         QFileInfo(BundledRuntime::resourcesDir() + QStringLiteral("/bin")).canonicalFilePath();
     if (bin.isEmpty())
-        return;
+        co_return;
     std::vector<qint64> signalled;
     for (qint64 pid : parseProcessIds(output)) {
         if (ProcessInfo::executablePath(pid).startsWith(bin + QLatin1Char('/'))) {
@@ -205,10 +239,10 @@ void ModelServer::killAnyProcessListening(int port)
     }
     // Wait until they are gone, so that the next start binds the port itself instead of
     // finding the old server still answering.
-    QDeadlineTimer deadline(stoppedProgramWaitMs);
+    const QDeadlineTimer deadline(stoppedProgramWaitMs);
     for (qint64 pid : signalled) {
         while (ProcessInfo::isAlive(pid) && !deadline.hasExpired())
-            QThread::msleep(20);
+            co_await QCoro::sleepFor(stoppedProgramPoll);
     }
 }
 

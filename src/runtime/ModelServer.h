@@ -6,7 +6,11 @@
 #include <QObject>
 #include <QStringList>
 
+#include <QPointer>
+
+#include <chrono>
 #include <exception>
+#include <functional>
 #include <vector>
 
 class QProcess;
@@ -55,7 +59,8 @@ public:
     QProcess* process() const { return process_; }
     bool isRunning() const;
 
-    // Returns once the llama-server this call launched answers GET /health with 200.
+    // Returns once the llama-server this call launched answers GET /health with 200; the
+    // launch and every health check are awaited, and no check outlasts the deadline.
     // Throws RuntimeError, ProcessLaunchError or Cancelled.
     QCoro::Task<void> start(double timeoutSeconds);
 
@@ -64,8 +69,8 @@ public:
 
     // Stops this app's own auxiliary programs that listen on `port` and waits (a few seconds at
     // most) until they are gone. Any other program on the port is left alone; a start on that
-    // port then fails with portInUse. Blocks the calling thread.
-    static void killAnyProcessListening(int port);
+    // port then fails with portInUse. Awaits lsof and the exits without blocking the thread.
+    static QCoro::Task<void> killAnyProcessListening(int port);
 
     // The process ids in lsof's "-t" output: one per line, blanks around them allowed.
     static std::vector<qint64> parseProcessIds(const QByteArray& lsofOutput);
@@ -77,11 +82,18 @@ public:
     static QStringList embeddingArgs();
     static QStringList rerankArgs();
 
+    // Tests steer the clock that the start's deadline is measured on (default: the steady clock).
+    using Clock = std::chrono::steady_clock;
+    void setClock(std::function<Clock::time_point()> clock) { clock_ = std::move(clock); }
+
 private:
-    QCoro::Task<bool> healthCheck();
+    QCoro::Task<bool> healthCheck(std::chrono::milliseconds timeLimit);
     void forgetProcess();
 
     QProcess* process_ = nullptr;
+    // The process of a start that is still being launched; a terminate() ends it too.
+    QPointer<QProcess> launching_;
+    std::function<Clock::time_point()> clock_ = [] { return Clock::now(); };
     int port_;
     QString modelPath_;
     QStringList extraArgs_;

@@ -49,13 +49,14 @@ bool OnDemandModelServer::verdictFirst() const
     return pending_->verdictFirst;
 }
 
-QCoro::Task<void> OnDemandModelServer::acquire()
+QCoro::Task<ModelServerLease> OnDemandModelServer::acquire()
 {
     ++activeUses_;
     idleStopTimer_.stop();
     QPointer<OnDemandModelServer> self(this);
     try {
-        co_await ensureRunning();
+        QCoro::Task<void> running = ensureRunning();
+        co_await std::move(running);
     } catch (...) {
         if (self) {
             activeUses_ = std::max(activeUses_ - 1, 0);
@@ -63,6 +64,10 @@ QCoro::Task<void> OnDemandModelServer::acquire()
         }
         throw;
     }
+    // Destroyed while the start ran: there is no use left to hand out.
+    if (!self)
+        throw ModelServer::Cancelled();
+    co_return ModelServerLease(this);
 }
 
 void OnDemandModelServer::release()
@@ -115,10 +120,17 @@ QCoro::Task<void> OnDemandModelServer::ensureRunning()
 QCoro::Task<void> OnDemandModelServer::runStart(std::shared_ptr<OnDemandModelServerStart> operation,
                                                 std::shared_ptr<ModelServer> server)
 {
+    // This object may be gone by the time the port is free: nothing of it is read after a wait.
+    const double timeout = startTimeoutSeconds_;
     std::exception_ptr failure;
     try {
-        ModelServer::killAnyProcessListening(server->port());
-        co_await server->start(startTimeoutSeconds_);
+        QCoro::Task<void> freeing = ModelServer::killAnyProcessListening(server->port());
+        co_await std::move(freeing);
+        // A stop() (or the owner's end) while the port was freed ended this start.
+        if (operation->done)
+            co_return;
+        QCoro::Task<void> starting = server->start(timeout);
+        co_await std::move(starting);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -137,13 +149,13 @@ void OnDemandModelServer::switchModel(std::shared_ptr<ModelServer> replacement, 
 
 void OnDemandModelServer::preload()
 {
+    // Failures are swallowed; the lease's end arms the idle stop, as a failed start does.
     [](QPointer<OnDemandModelServer> self) -> QCoro::Task<void> {
         try {
-            co_await self->acquire();
+            QCoro::Task<ModelServerLease> acquiring = self->acquire();
+            ModelServerLease lease = co_await std::move(acquiring);
         } catch (...) {
         }
-        if (self)
-            self->release();
     }(QPointer<OnDemandModelServer>(this));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "runtime/ModelServer.h"
+#include "runtime/ModelServerLease.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -16,9 +17,10 @@ class OnDemandModelServerStart;
 
 // One ModelServer shared by all its users: the first acquire() starts the llama-server,
 // concurrent acquires share one start, and the process stops a while after the last release
-// (unless it is held during a meeting). Main thread only, except release(), which hops there.
+// (unless it is held during a meeting). Main thread only; a lease may end on any thread.
 //
-// Users: co_await acquire(); on success send requests to port(), then release() on every path.
+// Users: keep the lease acquire() gives and send requests to its port(); the use ends with the
+// lease, on every path.
 class OnDemandModelServer final : public QObject
 {
     Q_OBJECT
@@ -42,8 +44,7 @@ public:
 
     // Throws what the start threw (ModelServer::RuntimeError, ProcessLaunchError) or
     // ModelServer::Cancelled when stop() ends the start.
-    QCoro::Task<void> acquire();
-    void release();
+    QCoro::Task<ModelServerLease> acquire();
     void scheduleIdleStop();
     void switchModel(std::shared_ptr<ModelServer> replacement, bool verdictFirst);
     void preload();
@@ -54,6 +55,8 @@ public:
     void setStartTimeout(double seconds) { startTimeoutSeconds_ = seconds; }
 
 private:
+    friend class ModelServerLease;
+
     struct Pending
     {
         std::shared_ptr<ModelServer> server;
@@ -67,6 +70,8 @@ private:
     bool isServerRunning() const { return server_->isRunning(); }
     void swapInPending();
     void idleStopFired();
+    // Ends one use; hops to this object's thread when called from another.
+    void release();
 
     int port_;
     std::shared_ptr<ModelServer> server_;

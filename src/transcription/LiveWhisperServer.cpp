@@ -1,6 +1,7 @@
 #include "transcription/LiveWhisperServer.h"
 
 #include "platform/ProcessInfo.h"
+#include "platform/ProcessWait.h"
 #include "runtime/BundledRuntime.h"
 #include "runtime/ModelServer.h"
 
@@ -11,6 +12,7 @@
 #include <QNetworkReply>
 #include <QPromise>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 
@@ -23,18 +25,11 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto healthDeadline = 20s;
+// How long the program may take to be launched, before its start-up time counts.
+constexpr auto launchTimeLimit = 30s;
 constexpr auto healthRetry = 200ms;
 // A health request that hangs must not outlive the deadline and stall the requests behind it.
 constexpr int healthTimeoutMs = 3000;
-
-QFuture<bool> resolvedFuture(bool value)
-{
-    QPromise<bool> promise;
-    promise.start();
-    promise.addResult(value);
-    promise.finish();
-    return promise.future();
-}
 
 // Polls GET /health until a 200 comes from the launched process itself: another program that
 // holds the port must never be taken for our server, or it would receive the call's audio.
@@ -44,8 +39,10 @@ QCoro::Task<> pollHealth(QPointer<QNetworkAccessManager> network, QPointer<QProc
     bool ready = false;
     const QDeadlineTimer deadline(healthDeadline);
     QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1/health").arg(port)));
-    request.setTransferTimeout(healthTimeoutMs);
     while (network && !deadline.hasExpired() && process && process->state() == QProcess::Running) {
+        // No check outlasts the deadline.
+        request.setTransferTimeout(
+            int(std::clamp<qint64>(deadline.remainingTime(), 1, healthTimeoutMs)));
         QPointer<QNetworkReply> reply = network->get(request);
         co_await reply.get();
         if (!reply)
@@ -90,45 +87,81 @@ int LiveWhisperServer::portFor(quint32 uid)
 
 void LiveWhisperServer::start()
 {
-    if (process_)
+    if (process_ || launching_)
         return;
-    ModelServer::killAnyProcessListening(port_);
     const QString model = modelPathProvider_ ? modelPathProvider_() : QString();
     multilingual_ = !model.endsWith(QLatin1String(".en.bin"));
+    auto promise = std::make_shared<QPromise<bool>>();
+    promise->start();
+    ready_ = promise->future();
+    launching_ = true;
+    launch(model, ++attempt_, promise);
+}
+
+QCoro::Task<> LiveWhisperServer::launch(QString model, quint64 attempt,
+                                        std::shared_ptr<QPromise<bool>> promise)
+{
+    QPointer<LiveWhisperServer> self(this);
+    const auto calledOff = [&] { return !self || self->attempt_ != attempt; };
+    const auto resolve = [&](bool ready) {
+        promise->addResult(ready);
+        promise->finish();
+    };
+
+    const int port = port_;
+    QCoro::Task<void> freeing = ModelServer::killAnyProcessListening(port);
+    co_await std::move(freeing);
+    if (calledOff()) {
+        resolve(false);
+        co_return;
+    }
 
     auto* process = new QProcess(this);
     process->setProgram(BundledRuntime::programPath(QStringLiteral("whisper-server")));
-    process->setArguments({"-m", model, "--host", "127.0.0.1", "--port", QString::number(port_),
+    process->setArguments({"-m", model, "--host", "127.0.0.1", "--port", QString::number(port),
                            "-nt", "-bo", "5", "-bs", "5", "-mc", "0"});
     // Unread pipes would fill up and stall the server in the middle of a call.
     process->setStandardOutputFile(QProcess::nullDevice());
     process->setStandardErrorFile(QProcess::nullDevice());
     process->start();
-    if (!process->waitForStarted()) {
-        delete process;
-        ready_ = resolvedFuture(false);
-        return;
+    QPointer<QProcess> child(process);
+    QCoro::Task<bool> starting = ProcessWait::started(process, launchTimeLimit);
+    const bool running = co_await std::move(starting);
+    if (calledOff()) {
+        // A stop() during the launch: this server is not wanted any more.
+        if (child) {
+            child->setParent(nullptr);
+            child->terminate();
+            ProcessWait::deleteWhenStopped(child);
+        }
+        resolve(false);
+        co_return;
+    }
+    launching_ = false;
+    if (!running) {
+        if (child) {
+            child->setParent(nullptr);
+            child->terminate();
+            ProcessWait::deleteWhenStopped(child);
+        }
+        resolve(false);
+        co_return;
     }
     process_ = process;
-    auto promise = std::make_shared<QPromise<bool>>();
-    promise->start();
-    ready_ = promise->future();
-    pollHealth(&network_, process_, port_, promise);
+    pollHealth(&network_, process_, port, promise);
 }
 
 void LiveWhisperServer::stop()
 {
+    ++attempt_;
+    launching_ = false;
     if (QProcess* process = process_) {
         process_ = nullptr;
-        if (process->state() == QProcess::NotRunning) {
-            process->deleteLater();
-        } else {
-            // Deleting a running QProcess would kill it and block: it goes once it has exited,
-            // also when this object is gone by then.
-            process->setParent(nullptr);
-            connect(process, &QProcess::finished, process, &QObject::deleteLater);
-            process->terminate();
-        }
+        // Deleting a running QProcess would kill it and block: it goes once it has exited,
+        // also when this object is gone by then.
+        process->setParent(nullptr);
+        process->terminate();
+        ProcessWait::deleteWhenStopped(process);
     }
     ready_.reset();
 }

@@ -1,13 +1,16 @@
 #pragma once
 
+#include <QCoroTask>
 #include <QFuture>
 #include <QNetworkAccessManager>
 #include <QObject>
 #include <QPointer>
 #include <QProcess>
+#include <QPromise>
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace quillmere {
@@ -30,7 +33,8 @@ public:
     static int port();
     static int portFor(quint32 uid);
 
-    // Launches the server unless one is kept (even one that has exited); returns at once.
+    // Launches the server unless one is kept (even one that has exited) or being launched;
+    // returns at once. Freeing the port, the launch and the health checks are awaited.
     void start();
     // Asks the server to terminate and forgets it; the next start() launches a fresh one.
     void stop();
@@ -44,9 +48,14 @@ public:
     int serverPort() const { return port_; }
 
 private:
+    QCoro::Task<> launch(QString model, quint64 attempt, std::shared_ptr<QPromise<bool>> promise);
+
     std::function<QString()> modelPathProvider_;
     int port_;
     QPointer<QProcess> process_;
+    // Counts starts and stops, so a launch still in progress knows when it was called off.
+    quint64 attempt_ = 0;
+    bool launching_ = false;
     std::optional<QFuture<bool>> ready_;
     bool multilingual_ = false;
     QNetworkAccessManager network_;

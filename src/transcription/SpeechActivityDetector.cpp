@@ -2,9 +2,9 @@
 #include "platform/PlainText.h"
 
 #include "audio/AudioResampling.h"
+#include "platform/RunBlocking.h"
 #include "runtime/BackgroundSubprocesses.h"
 #include "runtime/BundledRuntime.h"
-#include "transcription/BlockingWork.h"
 #include "transcription/TemporaryFiles.h"
 
 #include <QFile>

@@ -1,10 +1,10 @@
 #include "transcription/WhisperTranscriber.h"
 #include "platform/PlainText.h"
 
+#include "platform/RunBlocking.h"
 #include "records/JsonConventions.h"
 #include "runtime/BackgroundSubprocesses.h"
 #include "runtime/BundledRuntime.h"
-#include "transcription/BlockingWork.h"
 #include "transcription/TemporaryFiles.h"
 
 #include <QFile>

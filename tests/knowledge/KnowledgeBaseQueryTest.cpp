@@ -414,10 +414,8 @@ TEST_F(KnowledgeBaseQueryTest, BadQuestionEmbeddingsAndADyingServerLeaveItUsable
         {"rules", QJsonArray{QJsonObject{{"contains", "A user asked"}, {"delayMs", 3000}}}}};
     setFixture(fixture);
     // Both servers run already, so the answer is being written when the kill comes.
-    for (OnDemandModelServer* server : {gen.get(), rerank.get()}) {
+    for (OnDemandModelServer* server : {gen.get(), rerank.get()})
         await(server->acquire());
-        server->release();
-    }
     QTimer::singleShot(1000, [&] {
         if (QProcess* process = gen->server()->process())
             process->kill();

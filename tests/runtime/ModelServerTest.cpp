@@ -1,5 +1,6 @@
 #include "runtime/ModelServer.h"
 
+#include "platform/HttpClient.h"
 #include "platform/ProcessInfo.h"
 #include "runtime/ProcessLaunchError.h"
 #include "support/Await.h"
@@ -8,6 +9,7 @@
 #include "support/TestEnvironment.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -20,6 +22,7 @@
 
 using namespace quillmere;
 using Kind = ModelServer::RuntimeError::Kind;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -38,8 +41,9 @@ protected:
     }
     void TearDown() override
     {
-        for (const char* name : {"LLAMA_STANDIN_READY_AFTER_MS", "LLAMA_STANDIN_NEVER_READY",
-                                 "LLAMA_STANDIN_EXIT_AT_ONCE", "LLAMA_STANDIN_LOG"})
+        for (const char* name :
+             {"LLAMA_STANDIN_READY_AFTER_MS", "LLAMA_STANDIN_NEVER_READY",
+              "LLAMA_STANDIN_EXIT_AT_ONCE", "LLAMA_STANDIN_HEALTH_HANGS", "LLAMA_STANDIN_LOG"})
             qunsetenv(name);
     }
 
@@ -145,12 +149,33 @@ TEST_F(ModelServerTest, NeverReadyIsTerminatedAfterTheTimeout)
 {
     qputenv("LLAMA_STANDIN_NEVER_READY", "1");
     ModelServer server(port, modelPath, {});
+    // The deadline passes once the server has answered two checks, however slow the machine.
+    const auto begin = ModelServer::Clock::now();
+    server.setClock([&] { return log("request").size() >= 2 ? begin + 1h : begin; });
     EXPECT_EQ(startFailure(server, 1), Kind::serverNeverBecameReady);
     EXPECT_EQ(server.process(), nullptr);
     const auto starts = log("start");
     ASSERT_EQ(starts.size(), 1);
     EXPECT_TRUE(gone(starts[0].value("pid").toInteger()));
     EXPECT_GE(log("request").size(), 2);
+}
+
+TEST_F(ModelServerTest, HealthCheckThatNeverAnswersEndsAtTheDeadline)
+{
+    qputenv("LLAMA_STANDIN_HEALTH_HANGS", "1");
+    ModelServer server(port, modelPath, {});
+    // The deadline passes once a check hangs: that check must give up by itself.
+    const auto begin = ModelServer::Clock::now();
+    server.setClock([&] { return log("health-hang").isEmpty() ? begin : begin + 1h; });
+    QElapsedTimer elapsed;
+    elapsed.start();
+    EXPECT_EQ(startFailure(server, 2), Kind::serverNeverBecameReady);
+    // Without a limit of its own the hung check would last the HTTP client's 60 seconds.
+    EXPECT_LT(elapsed.elapsed(), HttpClient::transferTimeoutMs / 2);
+    EXPECT_EQ(server.process(), nullptr);
+    const auto starts = log("start");
+    ASSERT_EQ(starts.size(), 1);
+    EXPECT_TRUE(gone(starts[0].value("pid").toInteger()));
 }
 
 TEST_F(ModelServerTest, MissingModelLaunchesNothing)
@@ -178,7 +203,7 @@ TEST_F(ModelServerTest, AnotherProgramOnThePortIsLeftAloneAndTheStartFails)
         res.set_content("{}", "application/json");
     });
     foreign.start();
-    ModelServer::killAnyProcessListening(foreign.port());
+    test::await(ModelServer::killAnyProcessListening(foreign.port()));
     ModelServer server(foreign.port(), modelPath, {});
     EXPECT_EQ(startFailure(server, 20), Kind::portInUse);
 
@@ -206,12 +231,12 @@ TEST_F(ModelServerTest, OurOwnStaleServerIsStoppedBeforeTheNextStart)
     ASSERT_TRUE(outsider.waitForStarted());
     ASSERT_TRUE(test::waitUntil(
         [&] { return ProcessInfo::listensOn(outsider.processId(), outsiderPort); }));
-    ModelServer::killAnyProcessListening(outsiderPort);
+    test::await(ModelServer::killAnyProcessListening(outsiderPort));
     EXPECT_EQ(outsider.state(), QProcess::Running);
     outsider.terminate();
     outsider.waitForFinished();
 
-    ModelServer::killAnyProcessListening(port);
+    test::await(ModelServer::killAnyProcessListening(port));
     // It waited for the old server to go, so a fresh start binds the port itself.
     EXPECT_TRUE(test::waitUntil([&] { return !ProcessInfo::isAlive(stalePid); }, 100));
     ModelServer fresh(port, modelPath, {});

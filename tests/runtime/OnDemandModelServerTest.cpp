@@ -15,6 +15,8 @@
 
 #include <signal.h>
 
+#include <thread>
+
 using namespace quillmere;
 using namespace std::chrono_literals;
 
@@ -84,7 +86,7 @@ protected:
 
 int OnDemandModelServerTest::counter = 0;
 
-template <typename Error> bool throwsDuring(QCoro::Task<void>&& task)
+template <typename Error> bool throwsDuring(QCoro::Task<ModelServerLease>&& task)
 {
     try {
         test::await(std::move(task));
@@ -105,18 +107,29 @@ TEST_F(OnDemandModelServerTest, ConcurrentAcquiresShareOneStart)
     auto first = server->acquire();
     auto second = server->acquire();
     EXPECT_TRUE(server->isStarting());
-    test::await(std::move(first));
-    test::await(std::move(second));
+    ModelServerLease firstUse = test::await(std::move(first));
+    ModelServerLease secondUse = test::await(std::move(second));
     EXPECT_EQ(server->activeUses(), 2);
     EXPECT_FALSE(server->isStarting());
     EXPECT_TRUE(server->server()->isRunning());
     EXPECT_EQ(launchedModels(), QStringList{"a.gguf"});
+    EXPECT_EQ(firstUse.port(), port);
 
     // Running: a third user joins without a launch.
-    test::await(server->acquire());
+    ModelServerLease thirdUse = test::await(server->acquire());
     EXPECT_EQ(launchedModels().size(), 1);
-    for (int i = 0; i < 4; ++i) // one release too many: the count stays at 0
-        server->release();
+    EXPECT_EQ(server->activeUses(), 3);
+    // A moved lease gives its use back once, from wherever it ends up.
+    ModelServerLease moved = std::move(thirdUse);
+    EXPECT_FALSE(thirdUse);
+    thirdUse.reset();
+    EXPECT_EQ(server->activeUses(), 3);
+    moved.reset();
+    moved.reset();
+    EXPECT_EQ(server->activeUses(), 2);
+    firstUse = std::move(secondUse); // the use it held is given back
+    EXPECT_EQ(server->activeUses(), 1);
+    firstUse.reset();
     EXPECT_EQ(server->activeUses(), 0);
     server->stop();
 }
@@ -125,12 +138,10 @@ TEST_F(OnDemandModelServerTest, StopsWhenIdleUnlessAcquiredAgainBeforeTheDelay)
 {
     auto server = onDemand("a.gguf");
     server->setIdleDelay(1500ms);
-    test::await(server->acquire());
+    test::await(server->acquire()); // the lease ends at once
     const qint64 pid = pidOf(*server);
-    server->release();
     idle(800);
     test::await(server->acquire()); // cancels the pending stop
-    server->release();
     idle(800);
     // 1.6 s after the first release, yet only 0.8 s after the last one.
     EXPECT_TRUE(server->server()->isRunning());
@@ -153,7 +164,6 @@ TEST_F(OnDemandModelServerTest, HeldThroughAMeetingThenStopsAfterTheDelay)
         test::waitUntil([&] { return server->server()->isRunning() && !server->isStarting(); }));
     EXPECT_EQ(server->activeUses(), 0);
     test::await(server->acquire());
-    server->release();
     idle(900);
     EXPECT_TRUE(server->server()->isRunning());
 
@@ -169,7 +179,6 @@ TEST_F(OnDemandModelServerTest, SwitchIsImmediateWhenIdleAndDeferredWhileInUse)
 {
     auto server = onDemand("a.gguf", false, /*verdictFirst*/ false);
     test::await(server->acquire());
-    server->release();
     ASSERT_TRUE(server->server()->isRunning());
     const qint64 oldPid = pidOf(*server);
 
@@ -178,7 +187,7 @@ TEST_F(OnDemandModelServerTest, SwitchIsImmediateWhenIdleAndDeferredWhileInUse)
     EXPECT_TRUE(server->verdictFirst());
     EXPECT_EQ(server->server()->modelPath().section('/', -1), "b.gguf");
     EXPECT_TRUE(test::waitUntil([oldPid] { return !ProcessInfo::isAlive(oldPid); }));
-    test::await(server->acquire());
+    ModelServerLease firstUse = test::await(server->acquire());
     EXPECT_EQ(launchedModels(), QStringList({"a.gguf", "b.gguf"}));
 
     // In use: the switch waits; the current flag holds while the server runs.
@@ -191,7 +200,7 @@ TEST_F(OnDemandModelServerTest, SwitchIsImmediateWhenIdleAndDeferredWhileInUse)
     ASSERT_TRUE(stops(*server));
     EXPECT_FALSE(server->verdictFirst());
     // The next start swaps it in.
-    test::await(server->acquire());
+    ModelServerLease secondUse = test::await(server->acquire());
     EXPECT_EQ(launchedModels(), QStringList({"a.gguf", "b.gguf", "a.gguf"}));
     EXPECT_EQ(server->activeUses(), 2);
     server->stop();
@@ -211,7 +220,7 @@ TEST_F(OnDemandModelServerTest, FailedStartReachesEveryWaiterAndRestoresUses)
     qputenv("LLAMA_STANDIN_NEVER_READY", "1");
     auto slow = onDemand("a.gguf");
     slow->setStartTimeout(1);
-    test::await(slow->acquire().then([] {}, [](const std::exception&) {}));
+    EXPECT_TRUE(throwsDuring<ModelServer::RuntimeError>(slow->acquire()));
     EXPECT_EQ(slow->activeUses(), 0);
     auto again = slow->acquire();
     auto joined = slow->acquire();
@@ -236,4 +245,23 @@ TEST_F(OnDemandModelServerTest, StopDuringAStartFailsItsWaiters)
     EXPECT_EQ(server->activeUses(), 0);
     EXPECT_FALSE(server->isStarting());
     EXPECT_TRUE(test::waitUntil([pid] { return !ProcessInfo::isAlive(pid); }));
+}
+
+TEST_F(OnDemandModelServerTest, LeaseEndsOnTheServersThreadAndMayOutliveTheServer)
+{
+    auto server = onDemand("a.gguf");
+    ModelServerLease elsewhere = test::await(server->acquire());
+    ModelServerLease late = test::await(server->acquire());
+    EXPECT_EQ(server->activeUses(), 2);
+
+    // Ended on a worker thread: the count drops on the server's own thread.
+    std::thread([lease = std::move(elsewhere)]() mutable { lease.reset(); }).join();
+    EXPECT_EQ(server->activeUses(), 2);
+    EXPECT_TRUE(test::waitUntil([&] { return server->activeUses() == 1; }));
+
+    // A lease that ends after its server is gone gives back nothing.
+    server->stop();
+    server.reset();
+    EXPECT_FALSE(late);
+    late.reset();
 }

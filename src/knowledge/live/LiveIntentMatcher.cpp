@@ -11,7 +11,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
-#include <QScopeGuard>
 #include <QUrl>
 
 #include <cmath>
@@ -146,8 +145,7 @@ QCoro::Task<LiveIntentMatcher::Vector>
 LiveIntentMatcher::embed(std::shared_ptr<OnDemandModelServer> server, QString text, QString kind)
 {
     auto acquiring = server->acquire();
-    co_await std::move(acquiring);
-    const auto release = qScopeGuard([server] { server->release(); });
+    const ModelServerLease lease = co_await std::move(acquiring);
     auto request = embedRequest(server->port(), text, kind);
     Vector vector = co_await std::move(request);
     co_return vector;

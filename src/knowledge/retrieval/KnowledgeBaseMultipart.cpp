@@ -29,19 +29,21 @@ KnowledgeBase::multipartCandidates(QString question, QList<Candidate> base, QLis
     QList<Candidate> result;
     QSet<QString> taken;
     for (const QString& part : parts) {
-        try {
-            auto acquiring = embedServer_->acquire();
-            co_await std::move(acquiring);
-        } catch (const std::exception&) {
-            continue;
-        }
         std::optional<Embedding> vector;
-        try {
-            auto embedding = embedLoaded(part, kind);
-            vector = co_await std::move(embedding);
-        } catch (const std::exception&) {
+        {
+            ModelServerLease embedUse;
+            try {
+                auto acquiring = embedServer_->acquire();
+                embedUse = co_await std::move(acquiring);
+            } catch (const std::exception&) {
+                continue;
+            }
+            try {
+                auto embedding = embedLoaded(part, kind);
+                vector = co_await std::move(embedding);
+            } catch (const std::exception&) {
+            }
         }
-        embedServer_->release();
         if (!vector)
             continue;
 
@@ -51,9 +53,10 @@ KnowledgeBase::multipartCandidates(QString question, QList<Candidate> base, QLis
         OnDemandModelServer* const rerank = rerankServer_;
         if (!rerank)
             co_return base;
+        ModelServerLease rerankUse;
         try {
             auto acquiring = rerank->acquire();
-            co_await std::move(acquiring);
+            rerankUse = co_await std::move(acquiring);
         } catch (const std::exception&) {
             co_return base;
         }
@@ -66,7 +69,6 @@ KnowledgeBase::multipartCandidates(QString question, QList<Candidate> base, QLis
             results = co_await std::move(scoring);
         } catch (const std::exception&) {
         }
-        rerank->release();
         if (!results)
             continue;
 

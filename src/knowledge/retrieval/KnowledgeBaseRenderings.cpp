@@ -19,9 +19,10 @@ QCoro::Task<QStringList> KnowledgeBase::rendered(QString question, QString into,
     const QString prompt = RenderingText::prompt(question, name, count);
 
     OnDemandModelServer* const server = genServer_;
+    ModelServerLease lease;
     try {
         auto acquiring = server->acquire();
-        co_await std::move(acquiring);
+        lease = co_await std::move(acquiring);
     } catch (const std::exception&) {
         co_return QStringList();
     }
@@ -33,7 +34,6 @@ QCoro::Task<QStringList> KnowledgeBase::rendered(QString question, QString into,
     } catch (const std::exception&) {
         failed = true;
     }
-    server->release();
     if (failed)
         co_return QStringList();
     co_return RenderingText::phrasings(reply, question, count);
@@ -60,23 +60,21 @@ KnowledgeBase::renderedVectors(QString question, QStringList into, std::stop_tok
     for (const QString& phrasing : std::as_const(phrasings)) {
         if (stop.stop_requested())
             co_return QList<Rendering>();
+        ModelServerLease lease;
         try {
             auto acquiring = embedServer->acquire();
-            co_await std::move(acquiring);
+            lease = co_await std::move(acquiring);
         } catch (const std::exception&) {
             continue;
         }
-        if (stop.stop_requested()) {
-            embedServer->release();
+        if (stop.stop_requested())
             co_return QList<Rendering>();
-        }
         std::optional<Embedding> vector;
         try {
             auto embedding = embedLoaded(phrasing, kind, stop);
             vector = co_await std::move(embedding);
         } catch (const std::exception&) {
         }
-        embedServer->release();
         if (vector)
             renderings.append({phrasing, std::move(*vector)});
     }

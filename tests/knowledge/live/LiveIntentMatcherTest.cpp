@@ -379,7 +379,7 @@ TEST_F(MatcherWithServer, FailedExemplarIsNotKeptAndTheNextCallStartsOver)
     });
     auto server = makeServer(modelPath_);
     // A use held by someone else shows that each request released exactly its own use.
-    test::await(server->acquire());
+    ModelServerLease held = test::await(server->acquire());
     LiveIntentMatcher matcher(server, exemplars, 0.33);
 
     EXPECT_FALSE(test::await(matcher.matches(QStringLiteral("Exemplar one."), {})));
@@ -397,7 +397,6 @@ TEST_F(MatcherWithServer, FailedExemplarIsNotKeptAndTheNextCallStartsOver)
     expected.append(QStringLiteral("search_query: Exemplar one."));
     EXPECT_EQ(embeddedContents().mid(3), expected);
     EXPECT_EQ(server->activeUses(), 1);
-    server->release();
 }
 
 TEST_F(MatcherWithServer, RealUtterancesAgainstTheExampleSentences)

@@ -80,7 +80,6 @@ TEST_F(KnowledgeBaseRenderingsTest, CancelledWhileGeneratingGivesNothing)
     std::stop_source stop;
     // Start the answer server first, so the cancellation falls inside the request.
     await(gen->acquire());
-    gen->release();
     QTimer::singleShot(300, [&] { stop.request_stop(); });
     const auto renderings =
         await(knowledgeBase->renderedVectors("Vad kostar det?", {"en"}, stop.get_token()));

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -162,6 +163,8 @@ int main(int argc, char** argv)
         return 1;
 
     const bool neverReady = envIs("LLAMA_STANDIN_NEVER_READY", "1");
+    // A listener that accepts the health check and never answers it.
+    const bool healthHangs = envIs("LLAMA_STANDIN_HEALTH_HANGS", "1");
     const auto readyAt =
         startedAt + std::chrono::milliseconds(envNumber("LLAMA_STANDIN_READY_AFTER_MS"));
     const auto ready = [=] { return !neverReady && Clock::now() >= readyAt; };
@@ -182,6 +185,10 @@ int main(int argc, char** argv)
         return httplib::Server::HandlerResponse::Handled;
     });
     server.Get("/health", [&](const httplib::Request&, httplib::Response& res) {
+        if (healthHangs) {
+            logLine("{\"event\":\"health-hang\",\"pid\":" + std::to_string(::getpid()) + "}");
+            std::this_thread::sleep_for(std::chrono::hours(1));
+        }
         if (ready()) {
             res.set_content(R"({"status":"ok"})", "application/json");
         } else {

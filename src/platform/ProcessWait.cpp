@@ -1,0 +1,64 @@
+#include "platform/ProcessWait.h"
+
+#include <QCoroTimer>
+#include <QDeadlineTimer>
+#include <QPointer>
+#include <QProcess>
+
+namespace quillmere::ProcessWait {
+
+namespace {
+
+// QProcess learns of a start and an exit from the event loop, which runs while this sleeps.
+// Polling keeps the wait free of resumptions from inside the process's own signals.
+constexpr auto pollInterval = std::chrono::milliseconds(10);
+
+// Awaits until the process is in none of the states `inState` accepts, or the deadline.
+template <typename Predicate>
+QCoro::Task<void> waitWhile(QPointer<QProcess> process, QDeadlineTimer deadline, Predicate inState)
+{
+    while (process && inState(process->state()) && !deadline.hasExpired())
+        co_await QCoro::sleepFor(pollInterval);
+}
+
+} // namespace
+
+QCoro::Task<bool> started(QProcess* process, std::chrono::milliseconds timeout)
+{
+    QPointer<QProcess> guard(process);
+    auto waiting = waitWhile(guard, QDeadlineTimer(timeout), [](QProcess::ProcessState state) {
+        return state == QProcess::Starting;
+    });
+    co_await std::move(waiting);
+    if (!guard)
+        co_return false;
+    // A quick program may have run and exited already by the time this resumes.
+    co_return guard->state() == QProcess::Running ||
+        (guard->state() == QProcess::NotRunning && guard->error() != QProcess::FailedToStart);
+}
+
+QCoro::Task<bool> finished(QProcess* process, std::chrono::milliseconds timeout)
+{
+    QPointer<QProcess> guard(process);
+    auto waiting = waitWhile(guard, QDeadlineTimer(timeout), [](QProcess::ProcessState state) {
+        return state != QProcess::NotRunning;
+    });
+    co_await std::move(waiting);
+    co_return !guard || guard->state() == QProcess::NotRunning;
+}
+
+void deleteWhenStopped(QProcess* process)
+{
+    if (process->state() == QProcess::NotRunning) {
+        process->deleteLater();
+        return;
+    }
+    // Also a program that never got to run (its launch failed late) goes once it has stopped.
+    QObject::connect(process, &QProcess::stateChanged, process,
+                     [process](QProcess::ProcessState state) {
+                         if (state == QProcess::NotRunning)
+                             process->deleteLater();
+                     });
+}
+
+} // namespace quillmere::ProcessWait
