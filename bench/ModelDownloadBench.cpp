@@ -82,7 +82,7 @@ int main(int argc, char** argv)
     QDir().mkpath(models);
     ModelDownloader downloader(models, 16ULL << 30);
     downloader.setManifestUrl(QUrl(server.url(QStringLiteral("/manifest.json"))));
-    downloader.freeSpace = [](const QString&) { return std::optional<qint64>(); };
+    downloader.setFreeSpace([](const QString&) { return std::optional<qint64>(); });
 
     qint64 longestStall = 0;
     QElapsedTimer tick;

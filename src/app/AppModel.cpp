@@ -275,11 +275,6 @@ void AppModel::wireCallbacks()
             Qt::QueuedConnection);
     };
 
-    // The downloader waits while a call is recorded.
-    modelDownloader_->isCallLive = [self = QPointer<AppModel>(this)] {
-        return self && self->isCapturing_;
-    };
-
     // 17. Talk share and warm-up, delivered on the main thread's queue.
     connect(talkRatioTracker_.get(), &TalkRatioTracker::micSecondsChanged, this,
             &AppModel::applyTalkTimes, Qt::QueuedConnection);
@@ -585,6 +580,8 @@ void AppModel::stopLiveWhisperServer()
 void AppModel::onIsCapturingAssigned(bool old, bool now)
 {
     postCallProcessor_->setCallLive(now);
+    // The downloader waits while a call is recorded.
+    modelDownloader_->setCallLive(now);
     for (OnDemandModelServer* server :
          {answerModel_.get(), rerankModel_.get(), embedServer_.get()}) {
         if (!server)

@@ -24,6 +24,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The staging name of an item being copied into the models directory.
+constexpr char copyingSuffix[] = ".copying";
+
 const char* const retiredModels[] = {
     "sherpa-onnx-pyannote-segmentation-3-0",
     "3dspeaker_speech_eres2net_sv_en_voxceleb_16k.onnx",
@@ -41,7 +44,7 @@ fs::path toPath(const QString& path)
 QString copyItem(const QString& source, const QString& targetDir, const QString& name)
 {
     const fs::path target = toPath(QDir(targetDir).filePath(name));
-    const fs::path staging = toPath(QDir(targetDir).filePath(name + QStringLiteral(".copying")));
+    const fs::path staging = toPath(QDir(targetDir).filePath(name + QLatin1String(copyingSuffix)));
     std::error_code ignored;
     fs::remove_all(staging, ignored);
     std::error_code error;
@@ -109,6 +112,7 @@ void FirstRunModelSetup::run()
 {
     if (state_.kind != State::Kind::checking)
         return;
+    removeInterruptedCopies();
     removeRetiredModels();
     // The decision runs as its own main-thread task, after run() has returned.
     QTimer::singleShot(0, this, [this] {
@@ -182,8 +186,11 @@ void FirstRunModelSetup::startDownload()
         return;
     QDir().mkpath(modelsDir_);
     downloader_ = std::make_unique<ModelDownloader>(modelsDir_, physicalMemory_);
-    if (configureDownloader)
-        configureDownloader(*downloader_);
+    connect(downloader_.get(), &ModelDownloader::requiredProgress, this,
+            [this](const QString& file, qint64 done, qint64 total) {
+                setState(State::downloading(file, done, total));
+            });
+    Q_EMIT downloaderCreated(downloader_.get());
     downloadRunning_ = true;
 
     [](QPointer<FirstRunModelSetup> self) -> QCoro::Task<void> {
@@ -191,14 +198,8 @@ void FirstRunModelSetup::startDownload()
             QStringLiteral("Some of Quillmere's AI models are still missing. Retrying\u2026");
         while (self) {
             QString failure;
-            // Built outside the co_await expression: g++ 12 may destroy such temporaries twice.
-            ModelDownloader::Progress progress =
-                [weak = QPointer<FirstRunModelSetup>(self)](const QString& file, qint64 done,
-                                                            qint64 total) {
-                    if (weak)
-                        weak->setState(State::downloading(file, done, total));
-                };
-            QCoro::Task<void> attempt = self->downloader_->downloadRequired(std::move(progress));
+            // Named, not awaited as a temporary: g++ 12 may destroy such temporaries twice.
+            QCoro::Task<void> attempt = self->downloader_->downloadRequired();
             try {
                 co_await std::move(attempt);
             } catch (const ModelDownloader::Cancelled&) {
@@ -243,6 +244,20 @@ QString FirstRunModelSetup::findSiblingModelsFolder() const
             return candidate;
     }
     return {};
+}
+
+// A copy interrupted by a quit or a crash leaves its staging item behind; nothing else would
+// ever remove it, and a model folder's worth of it can be gigabytes.
+void FirstRunModelSetup::removeInterruptedCopies()
+{
+    const QStringList leftovers =
+        QDir(modelsDir_)
+            .entryList({QStringLiteral("*") + QLatin1String(copyingSuffix)},
+                       QDir::AllEntries | QDir::Hidden | QDir::System);
+    for (const QString& name : leftovers) {
+        std::error_code ignored; // the next start tries again
+        fs::remove_all(toPath(QDir(modelsDir_).filePath(name)), ignored);
+    }
 }
 
 void FirstRunModelSetup::removeRetiredModels()

@@ -4,7 +4,6 @@
 #include <QString>
 
 #include <chrono>
-#include <functional>
 #include <memory>
 
 namespace quillmere {
@@ -17,6 +16,7 @@ class ModelDownloader;
 class FirstRunModelSetup final : public QObject
 {
     Q_OBJECT
+    Q_PROPERTY(quillmere::FirstRunModelSetup::State state READ state NOTIFY stateChanged)
 public:
     struct State
     {
@@ -57,21 +57,23 @@ public:
     void startDownload();
 
     // Tests steer where the sibling "models" folder is looked for (default: the application's
-    // folder and its parent), the wait between download attempts (30 s), the memory figure and
-    // the downloader this setup creates.
+    // folder and its parent), the wait between download attempts (30 s) and the memory figure;
+    // they configure the downloader this setup creates from downloaderCreated().
     void setApplicationDir(const QString& dir) { applicationDir_ = dir; }
     void setRetryDelay(std::chrono::milliseconds delay) { retryDelay_ = delay; }
     void setPhysicalMemory(quint64 bytes) { physicalMemory_ = bytes; }
-    std::function<void(ModelDownloader&)> configureDownloader;
 
 Q_SIGNALS:
     void stateChanged();
+    // The download's own downloader, before its first request; it lives until this setup ends.
+    void downloaderCreated(quillmere::ModelDownloader* downloader);
 
 private:
     void setState(const State& state);
     bool missingModels() const;
     QString findSiblingModelsFolder() const;
     void removeRetiredModels();
+    void removeInterruptedCopies();
     void copySiblingModels(const QString& folder);
 
     State state_;

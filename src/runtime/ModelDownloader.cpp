@@ -52,12 +52,12 @@ QString downloadErrorText(ModelDownloader::DownloadError::Kind kind)
 }
 
 // A manifest names files inside the models directory: one plain name, never a path that could
-// reach outside it.
+// reach outside it. A leading ':' would make Qt take the joined path for a resource path.
 bool isPlainFileName(const QString& name)
 {
     return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
-           !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) &&
-           !name.contains(QChar(0));
+           !name.startsWith(QLatin1Char(':')) && !name.contains(QLatin1Char('/')) &&
+           !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0));
 }
 
 std::optional<qint64> integer(const QJsonValue& value)
@@ -195,9 +195,17 @@ ModelDownloader::DownloadError::DownloadError(Kind kind)
 {}
 
 ModelDownloader::ModelDownloader(QString modelsDir, quint64 physicalMemory, QObject* parent)
-    : QObject(parent), freeSpace(volumeFreeSpace), modelsDir_(std::move(modelsDir)),
-      physicalMemory_(physicalMemory)
+    : QObject(parent), modelsDir_(std::move(modelsDir)), physicalMemory_(physicalMemory),
+      freeSpace_(volumeFreeSpace)
 {}
+
+void ModelDownloader::setCallLive(bool live)
+{
+    if (callLive_ == live)
+        return;
+    callLive_ = live;
+    Q_EMIT callLiveChanged();
+}
 
 ModelDownloader::~ModelDownloader() = default;
 
@@ -342,7 +350,7 @@ QCoro::Task<bool> ModelDownloader::runOnce()
         co_return true;
     }
     const qint64 needs = remainingBytes(missing) + diskMargin;
-    if (const auto free = freeSpace(modelsDir_); free && *free < needs) {
+    if (const auto free = freeSpace_(modelsDir_); free && *free < needs) {
         setState(State::failed(
             QStringLiteral("Not enough disk space to download Quillmere's model update (needs ") +
             gigabytes(needs) + QStringLiteral(" free).")));
@@ -363,8 +371,7 @@ QCoro::Task<bool> ModelDownloader::runOnce()
         }
         if (!self)
             throw Cancelled();
-        if (onInstalled)
-            onInstalled(entry.file);
+        Q_EMIT installed(entry.file);
         if (!self)
             throw Cancelled();
     }
@@ -372,7 +379,7 @@ QCoro::Task<bool> ModelDownloader::runOnce()
     co_return true;
 }
 
-QCoro::Task<void> ModelDownloader::downloadRequired(Progress progress)
+QCoro::Task<void> ModelDownloader::downloadRequired()
 {
     QPointer<ModelDownloader> self(this);
     const ManifestReply reply = co_await fetchManifest();
@@ -401,34 +408,30 @@ QCoro::Task<void> ModelDownloader::downloadRequired(Progress progress)
     for (const Entry& entry : missing)
         grandTotal += entry.bytes;
     const qint64 needs = remainingBytes(missing) + diskMargin;
-    if (const auto free = freeSpace(modelsDir_); free && *free < needs)
+    if (const auto free = freeSpace_(modelsDir_); free && *free < needs)
         throw SetupFailure(QStringLiteral("Quillmere needs ") + gigabytes(needs) +
                            QStringLiteral(" of free disk space to download its AI models. Free up "
                                           "some space; Quillmere will keep trying."));
 
     qint64 completed = 0;
     for (const Entry& entry : missing) {
-        stateObserver_ = [&progress, &completed, grandTotal](const State& state) {
-            if (state.kind == State::Kind::downloading && progress)
-                progress(state.file, completed + state.done, grandTotal);
-        };
+        requiredBytes_ = std::pair{completed, grandTotal};
         try {
             co_await download(entry);
         } catch (const Cancelled&) {
             throw;
         } catch (const std::exception& error) {
             if (self)
-                stateObserver_ = nullptr;
+                requiredBytes_.reset();
             throw SetupFailure(QStringLiteral("The download paused (") +
                                QString::fromUtf8(error.what()) +
                                QStringLiteral("). Quillmere will keep trying."));
         }
         if (!self)
             throw Cancelled();
-        stateObserver_ = nullptr;
+        requiredBytes_.reset();
         completed += entry.bytes;
-        if (progress)
-            progress(entry.file, completed, grandTotal);
+        Q_EMIT requiredProgress(entry.file, completed, grandTotal);
         if (!self)
             throw Cancelled();
     }
@@ -458,7 +461,7 @@ QCoro::Task<void> ModelDownloader::download(const Entry& entry)
     qint64 offset = QFileInfo(partialPath).size();
     int attempt = 0;
     while (offset < total) {
-        while (isCallLive && isCallLive()) {
+        while (callLive_) {
             setState(State::pausedForCall(entry.file, offset, total));
             co_await pause(delays_.callCheck);
         }
@@ -593,8 +596,9 @@ void ModelDownloader::setState(const State& state)
         return;
     state_ = state;
     Q_EMIT stateChanged();
-    if (stateObserver_)
-        stateObserver_(state_);
+    if (requiredBytes_ && state_.kind == State::Kind::downloading)
+        Q_EMIT requiredProgress(state_.file, requiredBytes_->first + state_.done,
+                                requiredBytes_->second);
 }
 
 QString ModelDownloader::sha256Hex(const QString& path)

@@ -21,6 +21,8 @@ namespace quillmere {
 class ModelDownloader final : public QObject
 {
     Q_OBJECT
+    Q_PROPERTY(quillmere::ModelDownloader::State state READ state NOTIFY stateChanged)
+    Q_PROPERTY(bool callLive READ isCallLive WRITE setCallLive NOTIFY callLiveChanged)
 public:
     struct Entry
     {
@@ -104,19 +106,19 @@ public:
     const QString& modelsDir() const { return modelsDir_; }
     quint64 physicalMemory() const { return physicalMemory_; }
 
-    // Called on the main thread with the file name of each file a background run installs.
-    std::function<void(const QString&)> onInstalled;
-    // Asked before every piece; while true, downloads pause.
-    std::function<bool()> isCallLive = [] { return false; };
+    // Whether a call is being recorded; set by the application model. Asked before every
+    // piece: while true, downloads pause.
+    bool isCallLive() const { return callLive_; }
+    void setCallLive(bool live);
 
     // Starts the background run once: it checks the manifest every hour until everything
     // needed is installed.
     void start();
     // One background run; true when nothing is left to do.
     QCoro::Task<bool> runOnce();
-    // Downloads the required files for first-run setup; throws SetupFailure.
-    using Progress = std::function<void(const QString& file, qint64 done, qint64 total)>;
-    QCoro::Task<void> downloadRequired(Progress progress);
+    // Downloads the required files for first-run setup, telling of its progress through
+    // requiredProgress(); throws SetupFailure.
+    QCoro::Task<void> downloadRequired();
 
     static QList<Entry> needed(const QList<Entry>& entries, const QString& modelsDir,
                                quint64 physicalMemory, bool requiredOnly, bool multilingual);
@@ -131,10 +133,16 @@ public:
     void setDelays(const Delays& delays) { delays_ = delays; }
     void setManifestUrl(const QUrl& url) { manifestUrl_ = url; }
     // Free bytes on the volume of a folder; nullopt when unknown (the check is then skipped).
-    std::function<std::optional<qint64>(const QString& folder)> freeSpace;
+    using FreeSpace = std::function<std::optional<qint64>(const QString& folder)>;
+    void setFreeSpace(FreeSpace freeSpace) { freeSpace_ = std::move(freeSpace); }
 
 Q_SIGNALS:
     void stateChanged();
+    void callLiveChanged();
+    // The file name of each file a background run installs.
+    void installed(const QString& file);
+    // Bytes done over all required files that were missing when downloadRequired() began.
+    void requiredProgress(const QString& file, qint64 done, qint64 total);
 
 private:
     struct ManifestReply;
@@ -153,7 +161,10 @@ private:
     bool started_ = false;
     Delays delays_;
     std::optional<QUrl> manifestUrl_;
-    std::function<void(const State&)> stateObserver_;
+    bool callLive_ = false;
+    FreeSpace freeSpace_;
+    // While downloadRequired() runs: the bytes of the files it finished, and their sum.
+    std::optional<std::pair<qint64, qint64>> requiredBytes_;
 };
 
 } // namespace quillmere

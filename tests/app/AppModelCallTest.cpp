@@ -245,7 +245,7 @@ TEST_F(AppModelCallTest, AWholeCallEndsAsADoneMeeting)
     EXPECT_EQ(meeting(*model, id)->status, CallSession::Status::recording());
     EXPECT_TRUE(model->postCallProcessor().isCallLive());
     EXPECT_TRUE(model->answerModel().meetingActive());
-    EXPECT_NE(model->liveWhisperServer().process(), nullptr);
+    EXPECT_TRUE(test::waitUntil([&] { return model->liveWhisperServer().process() != nullptr; }));
     EXPECT_FALSE(
         QFile::exists(MeetingStore::defaultDirectory() + "/" + Json::fromUuid(id) + ".json"))
         << "a meeting being recorded is not written";
@@ -401,9 +401,9 @@ TEST_F(AppModelCallTest, QuittingMidCallLeavesNoChildProcess)
 {
     auto model = makeCallModel();
     test::await(model->answerModel().acquire());
-    model->answerModel().release();
     startCall(*model);
-    ASSERT_NE(model->liveWhisperServer().process(), nullptr);
+    // The launch is awaited after the port is freed.
+    ASSERT_TRUE(test::waitUntil([&] { return model->liveWhisperServer().process() != nullptr; }));
     const QList<qint64> pids = {model->answerModel().server()->process()->processId(),
                                 model->liveWhisperServer().process()->processId()};
     test::quit(*model);

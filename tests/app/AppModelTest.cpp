@@ -286,11 +286,10 @@ TEST_F(AppModelTest, QuittingStopsEveryServerTheModelStarted)
     model->rerankModel()->setStartTimeout(20);
 
     test::await(model->answerModel().acquire());
-    model->answerModel().release();
     test::await(model->rerankModel()->acquire());
-    model->rerankModel()->release();
     model->liveWhisperServer().start();
-    ASSERT_NE(model->liveWhisperServer().process(), nullptr);
+    // The launch is awaited after the port is freed.
+    ASSERT_TRUE(test::waitUntil([&] { return model->liveWhisperServer().process() != nullptr; }));
     ASSERT_TRUE(
         test::waitUntil([&] { return model->liveWhisperServer().ready()->isFinished(); }, 20000));
     const QList<qint64> pids = {model->answerModel().server()->process()->processId(),

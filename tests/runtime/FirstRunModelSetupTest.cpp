@@ -51,11 +51,12 @@ protected:
         s->setApplicationDir(appDir);
         s->setRetryDelay(30ms);
         s->setPhysicalMemory(8ULL << 30);
-        s->configureDownloader = [this](ModelDownloader& d) {
-            d.setManifestUrl(QUrl(server.url("/manifest.json")));
-            d.setDelays({1ms, 10ms, 1ms});
-            d.freeSpace = [](const QString&) { return std::optional<qint64>(); };
-        };
+        QObject::connect(
+            s.get(), &FirstRunModelSetup::downloaderCreated, [this](ModelDownloader* d) {
+                d->setManifestUrl(QUrl(server.url("/manifest.json")));
+                d->setDelays({1ms, 10ms, 1ms});
+                d->setFreeSpace([](const QString&) { return std::optional<qint64>(); });
+            });
         QObject::connect(s.get(), &FirstRunModelSetup::stateChanged,
                          [this, raw = s.get()] { states << raw->state(); });
         return s;
@@ -122,6 +123,20 @@ TEST_F(FirstRunModelSetupTest, AllPresentIsReadyWithoutLookingFurther)
     test::waitUntil([] { return false; }, 50);
     EXPECT_EQ(states.size(), 1);
     EXPECT_EQ(server.manifestRequests(), 0);
+}
+
+TEST_F(FirstRunModelSetupTest, LeftoversOfAnInterruptedCopyGoAtTheStart)
+{
+    // A quit in the middle of a copy left a staging file and a staging folder behind.
+    touch(models + "/ggml-large-v3.bin.copying", QByteArray(4096, 'x'));
+    touch(models + "/sherpa-onnx-vad.copying/silero.onnx");
+    touch(models + "/.hidden.copying");
+    touch(models + "/notes.copying.txt"); // not a staging name
+    auto s = setup();
+    s->run();
+    EXPECT_TRUE(QDir(models).entryList({"*.copying"}, QDir::AllEntries | QDir::Hidden).isEmpty());
+    EXPECT_TRUE(QFile::exists(models + "/notes.copying.txt"));
+    ASSERT_TRUE(reaches(*s, State::of(Kind::waitingForAgreement)));
 }
 
 TEST_F(FirstRunModelSetupTest, CopiesTheSiblingFolderItemByItem)

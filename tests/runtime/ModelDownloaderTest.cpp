@@ -13,6 +13,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -66,7 +67,7 @@ protected:
         auto d = std::make_unique<ModelDownloader>(models, memory);
         d->setManifestUrl(QUrl(server.url("/manifest.json")));
         d->setDelays({1ms, 20ms, 1ms});
-        d->freeSpace = [](const QString&) { return std::optional<qint64>(); };
+        d->setFreeSpace([](const QString&) { return std::optional<qint64>(); });
         return d;
     }
     QString path(const QString& file) const { return QDir(models).filePath(file); }
@@ -156,6 +157,7 @@ TEST_F(ModelDownloaderTest, ManifestReadingIsStrict)
         {"dot", manifest(R"({"file":".","url":"u","bytes":5,"sha256":"x"})")},
         {"empty name", manifest(R"({"file":"","url":"u","bytes":5,"sha256":"x"})")},
         {"NUL", manifest(R"({"file":"a\u0000b","url":"u","bytes":5,"sha256":"x"})")},
+        {"Qt resource path", manifest(R"({"file":":a.gguf","url":"u","bytes":5,"sha256":"x"})")},
     };
     for (const auto& c : unreadable) {
         SCOPED_TRACE(c.why);
@@ -178,7 +180,8 @@ TEST_F(ModelDownloaderTest, BackgroundRunInstallsEverythingThenFinishes)
     serve({entry("a.bin", 1000), entry("b.bin", 5000, true)});
     auto d = downloader();
     QStringList installed;
-    d->onInstalled = [&](const QString& file) { installed << file; };
+    QObject::connect(d.get(), &ModelDownloader::installed,
+                     [&](const QString& file) { installed << file; });
     d->start();
     ASSERT_TRUE(test::waitUntil([&] { return d->state().kind == State::Kind::finished; }));
     EXPECT_EQ(installed, QStringList({"a.bin", "b.bin"}));
@@ -204,14 +207,14 @@ TEST_F(ModelDownloaderTest, NotEnoughDiskSpaceFailsWithoutRequestingData)
             .arg(server.fileUrl("big.bin"))
             .toUtf8());
     auto d = downloader();
-    d->freeSpace = [](const QString&) { return std::optional<qint64>(5'000'000'000); };
+    d->setFreeSpace([](const QString&) { return std::optional<qint64>(5'000'000'000); });
     EXPECT_FALSE(test::await(d->runOnce()));
     EXPECT_EQ(d->state(), State::failed("Not enough disk space to download Quillmere's model "
                                         "update (needs 5.1 GB free)."));
     EXPECT_TRUE(server.fileRequests().isEmpty());
 
     try {
-        test::await(d->downloadRequired({}));
+        test::await(d->downloadRequired());
     } catch (...) {
     }
     server.setManifest(
@@ -220,7 +223,7 @@ TEST_F(ModelDownloaderTest, NotEnoughDiskSpaceFailsWithoutRequestingData)
             .arg(server.fileUrl("big.bin"))
             .toUtf8());
     try {
-        test::await(d->downloadRequired({}));
+        test::await(d->downloadRequired());
         FAIL() << "no failure";
     } catch (const ModelDownloader::SetupFailure& failure) {
         EXPECT_EQ(failure.message(), "Quillmere needs 5.1 GB of free disk space to download its "
@@ -337,15 +340,17 @@ TEST_F(ModelDownloaderTest, LiveCallPausesBeforeAnyRequest)
     serve({entry("p.bin", 3000)});
     writePartial("p.bin", 1000);
     auto d = downloader();
-    bool live = true;
-    d->isCallLive = [&] { return live; };
+    QSignalSpy liveChanges(d.get(), &ModelDownloader::callLiveChanged);
+    d->setCallLive(true);
+    d->setCallLive(true);
+    EXPECT_EQ(liveChanges.size(), 1);
     d->start();
     ASSERT_TRUE(
         test::waitUntil([&] { return d->state() == State::pausedForCall("p.bin", 1000, 3000); }));
     test::waitUntil([] { return false; }, 150);
     EXPECT_TRUE(server.fileRequests().isEmpty());
     EXPECT_EQ(d->state(), State::pausedForCall("p.bin", 1000, 3000));
-    live = false;
+    d->setCallLive(false);
     ASSERT_TRUE(test::waitUntil([&] { return d->state().kind == State::Kind::finished; }));
     EXPECT_EQ(server.fileRequests(), QStringList{"p.bin bytes=1000-2999"});
 }
@@ -394,7 +399,7 @@ TEST_F(ModelDownloaderTest, ManifestFailuresGiveSetupSentencesAndLeaveTheBackgro
         EXPECT_FALSE(test::await(d->runOnce()));
         EXPECT_EQ(d->state(), State{});
         try {
-            test::await(d->downloadRequired({}));
+            test::await(d->downloadRequired());
             ADD_FAILURE() << "no failure";
         } catch (const ModelDownloader::SetupFailure& failure) {
             EXPECT_EQ(failure.message(), c.sentence);
@@ -410,12 +415,13 @@ TEST_F(ModelDownloaderTest, RequiredDownloadReportsCumulativeProgress)
     serve({entry("one.bin", 40'000'000, true), entry("optional.bin", 100),
            entry("two.bin", 300, true)});
     auto d = downloader();
-    bool installedCalled = false;
-    d->onInstalled = [&](const QString&) { installedCalled = true; };
+    QSignalSpy installed(d.get(), &ModelDownloader::installed);
     QStringList progress;
-    test::await(d->downloadRequired([&](const QString& file, qint64 done, qint64 total) {
-        progress << QStringLiteral("%1 %2/%3").arg(file).arg(done).arg(total);
-    }));
+    QObject::connect(d.get(), &ModelDownloader::requiredProgress,
+                     [&](const QString& file, qint64 done, qint64 total) {
+                         progress << QStringLiteral("%1 %2/%3").arg(file).arg(done).arg(total);
+                     });
+    test::await(d->downloadRequired());
     const qint64 total = 40'000'300;
     EXPECT_EQ(progress, QStringList({
                             QStringLiteral("one.bin 0/%1").arg(total),
@@ -427,7 +433,7 @@ TEST_F(ModelDownloaderTest, RequiredDownloadReportsCumulativeProgress)
                             QStringLiteral("two.bin 40000300/%1").arg(total),
                         }));
     EXPECT_EQ(d->state(), State{});
-    EXPECT_FALSE(installedCalled);
+    EXPECT_TRUE(installed.isEmpty());
     EXPECT_FALSE(QFile::exists(path("optional.bin")));
     EXPECT_TRUE(holdsPattern("two.bin", 300));
 }
@@ -446,7 +452,7 @@ TEST_F(ModelDownloaderTest, FileManifestIsReadBySetupButNotByTheBackgroundRun)
     d->setManifestUrl(QUrl::fromLocalFile(manifestFile));
     EXPECT_FALSE(test::await(d->runOnce()));
     EXPECT_EQ(d->state(), State{});
-    test::await(d->downloadRequired({}));
+    test::await(d->downloadRequired());
     EXPECT_TRUE(holdsPattern("x.bin", 100));
 }
 
