@@ -682,6 +682,8 @@ TEST_F(AppModelCallTest, CallCutShortByAKill)
     FifoWriter mic(qEnvironmentVariable("QUILLMERE_TEST_MIC_FIFO"));
     ASSERT_TRUE(mic.write(bursts(48000, 2.0, 0.3f, {{0.2, 1.8}})));
     ASSERT_TRUE(waitUntil([&] { return QFileInfo(you).size() > 48000 * 4; }));
+    // The live server is launched once its port is free: die only after that.
+    ASSERT_TRUE(waitUntil([&] { return model->liveWhisperServer().process() != nullptr; }));
     ::kill(::getpid(), SIGKILL);
 }
 
