@@ -20,8 +20,13 @@ namespace AppPaths {
 // Throws AppPathsError when it cannot be created: the app cannot run without it.
 QString applicationSupport();
 
-// "<Application Support>/Quillmere", created when missing; throws AppPathsError on failure.
+// "<Application Support>/Quillmere", created when missing, readable by its owner only (an older,
+// wider folder is narrowed); throws AppPathsError on failure.
 QString root();
+
+// Creates the folder (and missing parents) and leaves it open to its owner only. False when it
+// is not a folder afterwards.
+bool makePrivateFolder(const QString& path);
 
 // "<root>/<relative>", not created.
 QString path(const QString& relative);

@@ -4,10 +4,7 @@
 
 namespace quillmere::AtomicFile {
 
-namespace {
-
-bool writeWith(const QString& path, const QByteArray& bytes, QString* error,
-               std::optional<QFileDevice::Permissions> permissions)
+bool write(const QString& path, const QByteArray& bytes, QString* error)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
@@ -15,8 +12,9 @@ bool writeWith(const QString& path, const QByteArray& bytes, QString* error,
             *error = file.errorString();
         return false;
     }
-    if (permissions)
-        file.setPermissions(*permissions);
+    // Set on the temporary file before any byte is written, and kept when it is moved into
+    // place; a file replaced this way loses wider rights it had.
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     if (file.write(bytes) != bytes.size() || !file.commit()) {
         if (error)
             *error = file.errorString();
@@ -24,18 +22,6 @@ bool writeWith(const QString& path, const QByteArray& bytes, QString* error,
         return false;
     }
     return true;
-}
-
-} // namespace
-
-bool write(const QString& path, const QByteArray& bytes, QString* error)
-{
-    return writeWith(path, bytes, error, std::nullopt);
-}
-
-bool writePrivate(const QString& path, const QByteArray& bytes, QString* error)
-{
-    return writeWith(path, bytes, error, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 } // namespace quillmere::AtomicFile

@@ -96,7 +96,7 @@ void MeetingStore::sync(const QList<CallSession>& meetings)
     } catch (const AppPathsError&) {
         return;
     }
-    QDir().mkpath(folder);
+    AppPaths::makePrivateFolder(folder);
 
     QSet<QUuid> keep;
     for (const CallSession& meeting : meetings) {

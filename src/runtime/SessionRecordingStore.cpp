@@ -267,21 +267,21 @@ void removeAudio(const QString& folder)
 QString rootDir()
 {
     const QString path = AppPaths::path(QStringLiteral("session-recordings"));
-    QDir().mkpath(path);
+    AppPaths::makePrivateFolder(path);
     return path;
 }
 
 QString debugDir()
 {
     const QString path = AppPaths::path(QStringLiteral("debug-recordings"));
-    QDir().mkpath(path);
+    AppPaths::makePrivateFolder(path);
     return path;
 }
 
 QUrl makeSessionDirectory(const QUuid& id)
 {
     const QString folder = QDir(rootDir()).filePath(id.toString(QUuid::WithoutBraces).toUpper());
-    QDir().mkpath(folder);
+    AppPaths::makePrivateFolder(folder);
     // Linux has no per-folder backup exclusion to set.
     return QUrl::fromLocalFile(folder);
 }

@@ -268,3 +268,21 @@ TEST_F(MeetingStoreTest, StoresOfTwoFoldersKeepApart)
     EXPECT_TRUE(QFile::exists(pathOf(here.id)));
     EXPECT_FALSE(QFile::exists(elsewhere + "/" + Json::fromUuid(there.id) + ".json"));
 }
+
+TEST_F(MeetingStoreTest, MeetingFilesAreTheOwnersOnly)
+{
+    const mode_t previousMask = ::umask(022);
+    const CallSession call = meeting(CallSession::Status::done());
+    store.sync({call});
+    ::umask(previousMask);
+    struct stat folder
+    {
+    };
+    struct stat file
+    {
+    };
+    ASSERT_EQ(::stat(QFile::encodeName(MeetingStore::defaultDirectory()).constData(), &folder), 0);
+    ASSERT_EQ(::stat(QFile::encodeName(pathOf(call.id)).constData(), &file), 0);
+    EXPECT_EQ(folder.st_mode & 07777, 0700u);
+    EXPECT_EQ(file.st_mode & 07777, 0600u);
+}
