@@ -7,11 +7,14 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QRegularExpression>
 #include <QStandardPaths>
 
 #include <algorithm>
+
+#include <cstdio>
 
 namespace quillmere {
 
@@ -28,13 +31,20 @@ QString folder()
     }
 }
 
+// Something stands at the path, be it a link to nothing: what the user had there is kept.
+bool present(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
 // The decoded list, or none when the file exists but cannot be read or decoded.
 template <typename T, typename Decode>
 std::optional<QList<T>> load(const QString& path, Decode decode)
 {
-    QFile file(path);
-    if (!file.exists())
+    if (!present(path))
         return QList<T>();
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
     try {
@@ -127,9 +137,11 @@ bool AccountStore::write(StoreFile& file, const QByteArray& bytes)
         const QString stamp =
             QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
         QString aside = file.path + QStringLiteral(".unreadable-") + stamp;
-        for (int n = 2; QFile::exists(aside); ++n)
+        for (int n = 2; present(aside); ++n)
             aside = file.path + QStringLiteral(".unreadable-%1-%2").arg(stamp).arg(n);
-        if (QFile::exists(file.path) && !QFile::rename(file.path, aside))
+        // The entry itself moves, a symbolic link as the link (QFile would follow it).
+        if (present(file.path) && ::rename(QFile::encodeName(file.path).constData(),
+                                           QFile::encodeName(aside).constData()) != 0)
             return false;
         file.unreadable = false;
     }

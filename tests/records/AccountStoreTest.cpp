@@ -393,3 +393,29 @@ TEST_F(AccountStoreTest, AFailedSaveKeepsTheChangeForTheNextSave)
     store.createAccount("Second");
     EXPECT_EQ(names(AccountStore().accounts()), QStringList({"First", "Second"}));
 }
+
+// A link to nothing is what the user had there, not an absent file: set aside, never followed.
+TEST_F(AccountStoreTest, ALinkToNothingIsSetAsideNotReplaced)
+{
+    QDir().mkpath(test::appDataRoot());
+    const QString target = test::testRoot() + "/elsewhere/accounts.json";
+    for (const QString& path : {accountsPath(), contactsPath()})
+        ASSERT_TRUE(QFile::link(target, path));
+
+    AccountStore store;
+    EXPECT_TRUE(store.accounts().isEmpty());
+    store.createAccount("New");
+    store.createContact("Anna", std::nullopt, std::nullopt);
+
+    for (const QString& name : {QString("accounts.json"), QString("contacts.json")}) {
+        SCOPED_TRACE(name.toStdString());
+        const QStringList aside =
+            QDir(test::appDataRoot()).entryList({name + ".unreadable-*"}, QDir::System);
+        ASSERT_EQ(aside.size(), 1);
+        EXPECT_EQ(QFileInfo(test::appDataRoot() + "/" + aside.first()).symLinkTarget(), target);
+        const QFileInfo written(test::appDataRoot() + "/" + name);
+        EXPECT_FALSE(written.isSymLink());
+        EXPECT_EQ(Json::parseArray(contents(written.filePath())).size(), 1);
+    }
+    EXPECT_FALSE(QFile::exists(target)) << "the link was never followed";
+}
