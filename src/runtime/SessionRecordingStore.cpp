@@ -18,6 +18,7 @@
 #include <QSet>
 #include <QThread>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 
@@ -250,16 +251,43 @@ std::optional<QStringList> keptFolders()
     return folders;
 }
 
+bool isAudioFile(const QString& name)
+{
+    const QString extension = QFileInfo(name).suffix().toLower();
+    return extension == QLatin1String("wav") || extension == QLatin1String("caf");
+}
+
 void removeAudio(const QString& folder)
 {
     const auto names = listFolder(folder);
     if (!names)
         return;
     for (const QString& name : *names) {
-        const QString extension = QFileInfo(name).suffix().toLower();
-        if (extension == QLatin1String("wav") || extension == QLatin1String("caf"))
+        if (isAudioFile(name))
             removeAll(QDir(folder).filePath(name));
     }
+}
+
+// A folder with a non-empty recording in it; an orphan without one has nothing to recover.
+bool holdsAudio(const QString& folder)
+{
+    const auto names = listFolder(folder);
+    if (!names)
+        return true; // unknown: keep it rather than remove what may be a call
+    return std::any_of(names->begin(), names->end(), [&](const QString& name) {
+        const QFileInfo info(QDir(folder).filePath(name));
+        return isAudioFile(name) && info.isFile() && !info.isSymLink() && info.size() > 0;
+    });
+}
+
+// "<folder>/<name>", or with "-2", "-3" … appended when something, a link too, has that name.
+QString freeName(const QString& folder, const QString& name)
+{
+    const QString base = QDir(folder).filePath(name);
+    QString candidate = base;
+    for (int n = 2; QFileInfo(candidate).exists() || QFileInfo(candidate).isSymLink(); ++n)
+        candidate = base + QStringLiteral("-%1").arg(n);
+    return candidate;
 }
 
 } // namespace
@@ -311,10 +339,11 @@ void sweepOrphanedSessions(const QList<QUrl>& keeping, const QList<QUrl>& stored
         if (keep.contains(path))
             continue;
         const QFileInfo info(path);
-        if (info.isDir() && !info.isSymLink() && !stored.contains(path)) {
+        if (info.isDir() && !info.isSymLink() && !stored.contains(path) && holdsAudio(path)) {
             // No stored meeting knows this folder: the run that recorded it ended before the
-            // meeting reached disk. Keep the audio where the application model recovers it.
-            QDir().rename(path, QDir(debugDir()).filePath(recoveredPrefix + name));
+            // meeting reached disk. Keep the audio where the application model recovers it,
+            // under a name no earlier recovery took.
+            QDir().rename(path, freeName(debugDir(), recoveredPrefix + name));
             continue;
         }
         removeAll(path);

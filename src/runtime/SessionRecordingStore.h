@@ -29,7 +29,8 @@ void deleteSessionDirectory(const QUrl& sessionDirectory);
 // The start-up clean-up. Recording folders not in `keeping` (the folders of queued and
 // processing meetings) are removed when a stored meeting refers to them (`storedFolders`, the
 // folders of every loaded meeting); a folder no stored meeting refers to holds a call cut short
-// by a crash and is moved to <debug>/RECOVERED-<name> for the application model to import.
+// by a crash and is moved to <debug>/RECOVERED-<name> (or RECOVERED-<name>-2 … when taken) for
+// the application model to import, or removed when it holds no recording.
 // Then orphaned auxiliary programs are stopped and leftover temporary files removed. When the
 // root cannot be listed, nothing at all happens.
 void sweepOrphanedSessions(const QList<QUrl>& keeping, const QList<QUrl>& storedFolders);

@@ -110,6 +110,30 @@ TEST_F(SessionRecordingStoreTest, FolderOfAMeetingThatNeverReachedDiskIsRecovere
     EXPECT_TRUE(QFile::exists(recovered + "/you.wav"));
 }
 
+TEST_F(SessionRecordingStoreTest, ARecoveredNameTakenByAnEarlierRunGetsANumber)
+{
+    const QString root = SessionRecordingStore::rootDir();
+    const QString debug = SessionRecordingStore::debugDir();
+    touch(debug + "/RECOVERED-CRASHED/you.wav", "first crash");
+    ASSERT_TRUE(QFile::link(test::testRoot() + "/nowhere", debug + "/RECOVERED-CRASHED-2"));
+    touch(root + "/CRASHED/you.wav", "second crash");
+    // Orphans without a recording have nothing to recover.
+    QDir().mkpath(root + "/EMPTY");
+    touch(root + "/SILENT/you.wav", "");
+    touch(root + "/NOTES/notes.txt", "text");
+
+    SessionRecordingStore::sweepOrphanedSessions({}, {});
+    EXPECT_TRUE(entries(root).isEmpty()) << "nothing is left to retry at the next start";
+    EXPECT_EQ(QDir(debug).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot),
+              QStringList({"RECOVERED-CRASHED", "RECOVERED-CRASHED-2", "RECOVERED-CRASHED-3"}));
+    QFile first(debug + "/RECOVERED-CRASHED/you.wav");
+    ASSERT_TRUE(first.open(QIODevice::ReadOnly));
+    EXPECT_EQ(first.readAll(), "first crash");
+    QFile second(debug + "/RECOVERED-CRASHED-3/you.wav");
+    ASSERT_TRUE(second.open(QIODevice::ReadOnly));
+    EXPECT_EQ(second.readAll(), "second crash");
+}
+
 TEST_F(SessionRecordingStoreTest, TempFilesGoOnlyWhenTheirNameBeginsWithAPrefix)
 {
     const QString temp = QDir::tempPath();
