@@ -4,7 +4,10 @@
 
 namespace quillmere::AtomicFile {
 
-bool write(const QString& path, const QByteArray& bytes, QString* error)
+namespace {
+
+bool writeWith(const QString& path, const QByteArray& bytes, QString* error,
+               std::optional<QFileDevice::Permissions> permissions)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
@@ -12,9 +15,8 @@ bool write(const QString& path, const QByteArray& bytes, QString* error)
             *error = file.errorString();
         return false;
     }
-    // Set on the temporary file before any byte is written, and kept when it is moved into
-    // place; a file replaced this way loses wider rights it had.
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (permissions)
+        file.setPermissions(*permissions);
     if (file.write(bytes) != bytes.size() || !file.commit()) {
         if (error)
             *error = file.errorString();
@@ -22,6 +24,18 @@ bool write(const QString& path, const QByteArray& bytes, QString* error)
         return false;
     }
     return true;
+}
+
+} // namespace
+
+bool write(const QString& path, const QByteArray& bytes, QString* error)
+{
+    return writeWith(path, bytes, error, std::nullopt);
+}
+
+bool writePrivate(const QString& path, const QByteArray& bytes, QString* error)
+{
+    return writeWith(path, bytes, error, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 } // namespace quillmere::AtomicFile

@@ -145,7 +145,7 @@ bool AccountStore::write(StoreFile& file, const QByteArray& bytes)
             return false;
         file.unreadable = false;
     }
-    return AtomicFile::write(file.path, bytes);
+    return AtomicFile::writePrivate(file.path, bytes);
 }
 
 void AccountStore::saveAccounts()

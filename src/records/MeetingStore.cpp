@@ -110,7 +110,7 @@ void MeetingStore::sync(const QList<CallSession>& meetings)
         const auto cached = written_.constFind(meeting.id);
         if (cached != written_.constEnd() && *cached == *bytes)
             continue;
-        if (AtomicFile::write(folder + QLatin1Char('/') + fileName(meeting.id), *bytes))
+        if (AtomicFile::writePrivate(folder + QLatin1Char('/') + fileName(meeting.id), *bytes))
             written_.insert(meeting.id, *bytes);
     }
 

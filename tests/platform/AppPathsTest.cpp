@@ -62,21 +62,21 @@ TEST_F(AppPathsTest, TheDataFolderIsTheOwnersOnly)
     EXPECT_FALSE(AppPaths::makePrivateFolder(blocker.fileName()));
 }
 
-TEST_F(AppPathsTest, AtomicWritesLeaveFilesTheOwnersOnly)
+TEST_F(AppPathsTest, PrivateAtomicWritesLeaveFilesTheOwnersOnly)
 {
     const QString path = AppPaths::path("file.json");
-    ASSERT_TRUE(AtomicFile::write(path, "first"));
+    ASSERT_TRUE(AtomicFile::writePrivate(path, "first"));
     EXPECT_EQ(modeOf(path), 0600u);
 
     // Replacing a file an older version wrote open narrows it too.
     ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0644), 0);
-    ASSERT_TRUE(AtomicFile::write(path, "second"));
+    ASSERT_TRUE(AtomicFile::writePrivate(path, "second"));
     EXPECT_EQ(modeOf(path), 0600u);
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), "second");
 
     QString error;
-    EXPECT_FALSE(AtomicFile::write(AppPaths::path("missing/x.json"), "x", &error));
+    EXPECT_FALSE(AtomicFile::writePrivate(AppPaths::path("missing/x.json"), "x", &error));
     EXPECT_FALSE(error.isEmpty());
 }

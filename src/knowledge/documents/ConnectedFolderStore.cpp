@@ -119,7 +119,7 @@ void save(const QList<ConnectedFolder>& folders)
     // A list that could not be read is what the user had: keep it beside the new one.
     if (!readList(path) && !UnreadableFile::setAside(path))
         return;
-    AtomicFile::write(path, bytes);
+    AtomicFile::writePrivate(path, bytes);
 }
 
 QList<ConnectedFolder> load()

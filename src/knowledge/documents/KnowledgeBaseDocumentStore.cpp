@@ -156,7 +156,7 @@ QString persistPastedText(const QString& text, const QString& name, const QUuid&
     const QString target =
         dir + QLatin1Char('/') + safeFileBaseName(baseName) + QStringLiteral(".txt");
     QString error;
-    if (!AtomicFile::write(target, text.toUtf8(), &error))
+    if (!AtomicFile::writePrivate(target, text.toUtf8(), &error))
         throw StoreError(error.toStdString());
     writeMetadata(id, {baseName, Json::now()});
     return target;
