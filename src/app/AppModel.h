@@ -115,7 +115,7 @@ class AppModel final : public QObject
         QSet<QUuid> dealNotesInProgress READ dealNotesInProgress NOTIFY dealNotesInProgressChanged)
 
 public:
-    // Texts of this Part's messages, shown in captureError.
+    // The capture messages, shown in captureError.
     static constexpr char micStartFailedPrefix[] = "Couldn't start mic capture: ";
     static constexpr char systemAudioStartFailedPrefix[] = "Couldn't start system-audio capture: ";
     static constexpr char micSwitchFailedPrefix[] = "Couldn't switch microphone: ";
