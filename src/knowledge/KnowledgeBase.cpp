@@ -10,7 +10,6 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QNetworkAccessManager>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace quillmere {
@@ -76,8 +75,7 @@ QStringList passagesOf(const QString& text, const QString& source)
 
 KnowledgeBase::KnowledgeBase(OnDemandModelServer* embedServer, OnDemandModelServer* genServer,
                              OnDemandModelServer* rerankServer, QObject* parent)
-    : QObject(parent), embedServer_(embedServer), genServer_(genServer),
-      rerankServer_(rerankServer), network_(ModelServerRequests::createNetworkAccess(this))
+    : QObject(parent), embedServer_(embedServer), genServer_(genServer), rerankServer_(rerankServer)
 {}
 
 KnowledgeBase::~KnowledgeBase() = default;

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "knowledge/KBError.h"
-#include "knowledge/ModelServerRequests.h"
 #include "knowledge/QueryRequest.h"
 #include "knowledge/QueryResult.h"
 #include "knowledge/documents/GroundingChunk.h"
 #include "knowledge/retrieval/Candidate.h"
 #include "knowledge/retrieval/NameIndex.h"
 #include "knowledge/retrieval/PassageMatrix.h"
+#include "runtime/KBError.h"
+#include "runtime/ModelServerClient.h"
 
 #include <QCoroTask>
 #include <QJsonObject>
@@ -21,8 +21,6 @@
 #include <span>
 #include <stop_token>
 #include <utility>
-
-class QNetworkAccessManager;
 
 namespace quillmere {
 
@@ -75,8 +73,8 @@ public:
     // caller to hold it.
     QCoro::Task<Embedding> embed(QString text, QString kind);
     QCoro::Task<Embedding> embedLoaded(QString text, QString kind, std::stop_token stop = {});
-    QCoro::Task<QList<ModelServerRequests::RerankPair>>
-    rerankRequest(int port, QString query, QStringList documents, std::stop_token stop = {});
+    QCoro::Task<QList<RerankPair>> rerankRequest(int port, QString query, QStringList documents,
+                                                 std::stop_token stop = {});
     QCoro::Task<QString> generate(QString prompt, int maxTokens);
     QCoro::Task<QString> generateLoaded(QString prompt, int maxTokens, std::stop_token stop = {});
     QCoro::Task<QString> generateJSON(QString prompt, QJsonObject schema, int maxTokens);
@@ -108,7 +106,7 @@ private:
     OnDemandModelServer* embedServer_;
     OnDemandModelServer* genServer_;
     OnDemandModelServer* rerankServer_;
-    QNetworkAccessManager* network_;
+    ModelServerClient client_;
     QList<GroundingChunk> chunks_;
     QStringList searchLanguages_{QStringLiteral("en")};
     // Rebuilt by name correction whenever the number of passages changed.

@@ -127,7 +127,7 @@ KnowledgeBase::rerankedIfAvailable(QString question, QList<Candidate> candidates
         QStringList documents;
         for (qsizetype i : std::as_const(toScore))
             documents.append(head[i].chunk.text);
-        QList<ModelServerRequests::RerankPair> results;
+        QList<RerankPair> results;
         bool failed = false;
         try {
             auto scoring = rerankRequest(server->port(), question, documents);

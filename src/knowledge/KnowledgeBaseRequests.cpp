@@ -1,10 +1,18 @@
 #include "knowledge/KnowledgeBase.h"
 
+#include "platform/PlainText.h"
 #include "runtime/OnDemandModelServer.h"
 
 namespace quillmere {
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// A schema-held check may take longer than a plain request.
+constexpr std::chrono::milliseconds checkTimeout = std::chrono::seconds(300);
+
+} // namespace
 
 // As everywhere in the knowledge base, each coroutine is called before it is awaited, so no
 // temporary lives inside an await expression (GCC 12 can destroy those twice).
@@ -19,14 +27,21 @@ QCoro::Task<Embedding> KnowledgeBase::embed(QString text, QString kind)
 
 QCoro::Task<Embedding> KnowledgeBase::embedLoaded(QString text, QString kind, std::stop_token stop)
 {
-    auto request = ModelServerRequests::embedding(network_, embedServer_->port(), text, kind, stop);
-    co_return co_await std::move(request);
+    ModelRequestOptions options;
+    options.stop = stop;
+    const EmbeddingKind as = kind == u"query" ? EmbeddingKind::query : EmbeddingKind::document;
+    auto request = client_.embedding(embedServer_->port(), text, as, options);
+    const QList<double> numbers = co_await std::move(request);
+    // The index keeps 32-bit floats.
+    co_return Embedding(numbers.begin(), numbers.end());
 }
 
-QCoro::Task<QList<ModelServerRequests::RerankPair>>
+QCoro::Task<QList<RerankPair>>
 KnowledgeBase::rerankRequest(int port, QString query, QStringList documents, std::stop_token stop)
 {
-    auto request = ModelServerRequests::rerank(network_, port, query, documents, stop);
+    ModelRequestOptions options;
+    options.stop = stop;
+    auto request = client_.rerank(port, query, documents, options);
     co_return co_await std::move(request);
 }
 
@@ -41,9 +56,11 @@ QCoro::Task<QString> KnowledgeBase::generate(QString prompt, int maxTokens)
 QCoro::Task<QString> KnowledgeBase::generateLoaded(QString prompt, int maxTokens,
                                                    std::stop_token stop)
 {
-    auto request =
-        ModelServerRequests::chatCompletion(network_, genServer_->port(), prompt, maxTokens, stop);
-    co_return co_await std::move(request);
+    ModelRequestOptions options;
+    options.stop = stop;
+    auto request = client_.chat(genServer_->port(), prompt, maxTokens, std::nullopt, options);
+    const QString reply = co_await std::move(request);
+    co_return PlainText::trimmedWhitespaceAndLineBreaks(reply);
 }
 
 QCoro::Task<QString> KnowledgeBase::generateJSON(QString prompt, QJsonObject schema, int maxTokens)
@@ -51,8 +68,11 @@ QCoro::Task<QString> KnowledgeBase::generateJSON(QString prompt, QJsonObject sch
     OnDemandModelServer* server = genServer_;
     auto acquiring = server->acquire();
     const ModelServerLease lease = co_await std::move(acquiring);
-    auto request = ModelServerRequests::chatCompletionJSON(network_, server->port(), prompt, schema,
-                                                           u"check"_s, maxTokens, u"check"_s);
+    ModelRequestOptions options;
+    options.timeout = checkTimeout;
+    options.context = u"check"_s;
+    auto request =
+        client_.chat(server->port(), prompt, maxTokens, ChatSchema{u"check"_s, schema}, options);
     co_return co_await std::move(request);
 }
 

@@ -1,8 +1,8 @@
 #include "postcall/DealNotesExtractor.h"
 
-#include "postcall/ChatRequest.h"
 #include "postcall/MeetingSummarizer.h"
 #include "records/CallLanguages.h"
+#include "runtime/ModelServerClient.h"
 #include "runtime/OnDemandModelServer.h"
 
 #include <QJsonArray>
@@ -187,11 +187,18 @@ DealNotes parse(const QString& content)
 QCoro::Task<QString> call(int port, QString prompt, std::optional<QJsonObject> schema,
                           int maxTokens, std::stop_token stop)
 {
-    std::optional<ChatRequest::Schema> format;
+    std::optional<ChatSchema> format;
     if (schema)
-        format = ChatRequest::Schema{u"deal_notes"_s, *schema};
-    auto sending = ChatRequest::send(port, std::move(prompt), format, maxTokens, stop);
-    const std::optional<QString> content = co_await std::move(sending);
+        format = ChatSchema{u"deal_notes"_s, *schema};
+    const ModelRequestOptions options{MeetingSummarizer::requestTimeout, u"generate"_s, stop};
+    ModelServerClient client;
+    auto sending = client.chat(port, std::move(prompt), maxTokens, format, options);
+    std::optional<QString> content;
+    try {
+        content = co_await std::move(sending);
+    } catch (const KBError&) {
+        content.reset(); // a reply of the wrong shape gives nothing
+    }
     if (!content)
         throw Failure();
     co_return *content;

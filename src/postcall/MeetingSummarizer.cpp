@@ -1,7 +1,7 @@
 #include "postcall/MeetingSummarizer.h"
 
-#include "postcall/ChatRequest.h"
 #include "records/CallLanguages.h"
+#include "runtime/ModelServerClient.h"
 #include "runtime/OnDemandModelServer.h"
 
 #include <QJsonArray>
@@ -154,10 +154,17 @@ QCoro::Task<MeetingSummary> summarize(QList<TranscriptTurn> transcript, QString 
     if (transcript.isEmpty())
         throw SummarizerError();
     const QString prompt = buildPrompt(format(transcript), language);
-    const std::optional<ChatRequest::Schema> schema =
-        ChatRequest::Schema{u"meeting_summary"_s, responseSchema()};
-    auto sending = ChatRequest::send(genServerPort, prompt, schema, maxTokens, stop);
-    const std::optional<QString> content = co_await std::move(sending);
+    const ModelRequestOptions options{requestTimeout, u"generate"_s, stop};
+    // A client of its own, so the request may run on any thread's event loop.
+    ModelServerClient client;
+    auto sending = client.chat(genServerPort, prompt, maxTokens,
+                               ChatSchema{u"meeting_summary"_s, responseSchema()}, options);
+    std::optional<QString> content;
+    try {
+        content = co_await std::move(sending);
+    } catch (const KBError&) {
+        content.reset(); // a reply of the wrong shape is a failed summary
+    }
     if (!content)
         throw SummarizerError();
     co_return parse(*content);

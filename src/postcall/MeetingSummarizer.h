@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 
+#include <chrono>
 #include <stop_token>
 
 namespace quillmere {
@@ -30,9 +31,13 @@ private:
     Kind kind_;
 };
 
+// How long a post-call request to the answer server may go without progress: generation for a
+// long call can take many minutes.
+inline constexpr std::chrono::milliseconds requestTimeout = std::chrono::seconds(900);
+
 // Takes one use of `gen` for the length of the call and gives it back before returning, also
 // on failure. Throws what acquire() threw, SummarizerError, or the transport error
-// (ModelServerRequests::TransportError; also when `stop` aborts the request).
+// (ModelServerClient::TransportError; also when `stop` aborts the request).
 QCoro::Task<MeetingSummary> summarize(QList<TranscriptTurn> transcript, QString language,
                                       OnDemandModelServer& gen, std::stop_token stop = {});
 

@@ -163,13 +163,20 @@ void PostCallProcessor::deleteRecordingFolder(const QUrl& sessionDirectory)
         return;
     QString root;
     try {
-        root = QFileInfo(SessionRecordingStore::rootDir()).canonicalFilePath();
+        root = QDir::cleanPath(SessionRecordingStore::rootDir());
     } catch (const std::exception&) {
         return; // no data folder: nothing of ours to delete
     }
-    const QString folder = QFileInfo(sessionDirectory.toLocalFile()).canonicalFilePath();
-    if (root.isEmpty() || folder.isEmpty() || !folder.startsWith(root + u'/'))
+    // Decided on the path as written, never through a link: a link inside the recordings folder
+    // may point at another meeting's folder, or at the recordings folder itself.
+    const QString folder = QDir::cleanPath(sessionDirectory.toLocalFile());
+    const QFileInfo entry(folder);
+    const QString parent = entry.path();
+    const bool inRoot = parent == root || parent == QFileInfo(root).canonicalFilePath();
+    if (root.isEmpty() || !inRoot || entry.fileName().isEmpty() || entry.fileName() == u"." ||
+        entry.fileName() == u"..")
         return;
+    // Removing a link removes the link alone.
     SessionRecordingStore::deleteSessionDirectory(QUrl::fromLocalFile(folder));
 }
 

@@ -76,8 +76,9 @@ public:
     void setActivityStarter(ActivityStarter starter) { beginActivity_ = std::move(starter); }
     void setModelWaitInterval(std::chrono::milliseconds interval);
 
-    // Deletes a meeting's recording folder, but only one inside the session-recordings folder: a
-    // hand-edited or damaged meeting file must never make the app delete anything else.
+    // Deletes a meeting's recording folder, but only one directly inside the session-recordings
+    // folder, judged by its path without following links: a hand-edited or damaged meeting file
+    // must never make the app delete anything else.
     static void deleteRecordingFolder(const QUrl& sessionDirectory);
 
 private:

@@ -1,8 +1,8 @@
 #include "postcall/DealNotesExtractor.h"
 
 #include "PostCallTestSupport.h"
-#include "knowledge/ModelServerRequests.h"
 #include "records/CallLanguages.h"
+#include "runtime/ModelServerClient.h"
 #include "support/Await.h"
 
 #include <gtest/gtest.h>
@@ -123,7 +123,7 @@ TEST(DealNotesExtractor, PromptAndRequest)
 
     fake.replyRaw(R"j({"choices": [{"message": {}}]})j");
     EXPECT_TRUE(fails<Failure>(DealNotesExtractor::call(fake.port(), "p", std::nullopt, 400)));
-    EXPECT_TRUE(fails<ModelServerRequests::TransportError>(
+    EXPECT_TRUE(fails<ModelServerClient::TransportError>(
         DealNotesExtractor::call(test::freePort(), "p", std::nullopt, 400)));
 }
 

@@ -1,8 +1,8 @@
 #include "postcall/MeetingSummarizer.h"
 
 #include "PostCallTestSupport.h"
-#include "knowledge/ModelServerRequests.h"
 #include "records/CallLanguages.h"
+#include "runtime/ModelServerClient.h"
 #include "support/Await.h"
 
 #include <gtest/gtest.h>
@@ -183,7 +183,7 @@ TEST(MeetingSummarizer, FailuresOfTheExchange)
     EXPECT_TRUE(fails<SummarizerError>(MeetingSummarizer::summarize({}, "en", fake.port())));
     EXPECT_EQ(fake.requests().size(), before);
 
-    EXPECT_TRUE(fails<ModelServerRequests::TransportError>(
+    EXPECT_TRUE(fails<ModelServerClient::TransportError>(
         MeetingSummarizer::summarize(transcript(), "en", test::freePort())));
 }
 
@@ -199,7 +199,7 @@ TEST(MeetingSummarizer, StopAbortsTheRequestAtOnce)
         test::await(
             MeetingSummarizer::summarize(transcript(), "en", fake.port(), stop.get_token()));
         ADD_FAILURE() << "no error";
-    } catch (const ModelServerRequests::TransportError& error) {
+    } catch (const ModelServerClient::TransportError& error) {
         EXPECT_TRUE(error.cancelled());
     }
     EXPECT_LT(clock.elapsed(), 1500);

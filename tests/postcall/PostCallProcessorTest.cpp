@@ -307,6 +307,30 @@ TEST_F(PostCallProcessorTest, DeletesOnlyFoldersInsideTheRecordingsFolder)
     EXPECT_TRUE(QFile::exists(outside + "/keep.txt"));
 }
 
+TEST_F(PostCallProcessorTest, NeverFollowsASymlinkToAnotherMeetingsFolder)
+{
+    const CallSession other = meeting();
+    const QString otherFolder = other.sessionDirectory.toLocalFile();
+    const QString root = AppPaths::path("session-recordings");
+    ASSERT_TRUE(QFile::link(otherFolder, root + "/LINK"));
+    ASSERT_TRUE(QFile::link(root, root + "/LOOP"));
+
+    const QString otherName = QFileInfo(otherFolder).fileName();
+    for (const QString& path : {root + "/LINK", root + "/LOOP/" + otherName}) {
+        PostCallProcessor::deleteRecordingFolder(QUrl::fromLocalFile(path));
+        EXPECT_TRUE(QFile::exists(otherFolder + "/you.wav")) << qPrintable(path);
+    }
+    // The link itself was the meeting's "folder": it goes, its target stays.
+    EXPECT_FALSE(QFileInfo(root + "/LINK").isSymLink());
+
+    // Through the queue, as a hand-edited meeting file would have it.
+    CallSession edited = meeting();
+    edited.sessionDirectory = QUrl::fromLocalFile(root + "/LOOP/" + otherName);
+    processor.enqueue(edited);
+    ASSERT_TRUE(idle());
+    EXPECT_TRUE(QFile::exists(otherFolder + "/you.wav"));
+}
+
 TEST(IdleSleepInhibitor, IsSilentlyAbsentWithoutASystemBus)
 {
     qputenv("DBUS_SYSTEM_BUS_ADDRESS",

@@ -1,81 +1,14 @@
 #include "knowledge/live/LiveIntentMatcher.h"
 
-#include "platform/HttpClient.h"
+#include "runtime/ModelServerClient.h"
 #include "runtime/OnDemandModelServer.h"
 
-#include <QCoroNetworkReply>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPointer>
-#include <QUrl>
 
 #include <cmath>
 #include <limits>
 
 namespace quillmere {
-
-namespace {
-
-constexpr int requestTimeoutMs = 60'000;
-
-// A reply with no HTTP status never reached a server: connection refused, time-out, abort.
-class TransportError : public std::exception
-{
-public:
-    const char* what() const noexcept override { return "embedding request failed"; }
-};
-
-[[noreturn]] void badEmbedResponse()
-{
-    throw LiveIntentMatcher::IntentMatchError(
-        LiveIntentMatcher::IntentMatchError::Kind::badEmbedResponse);
-}
-
-LiveIntentMatcher::Vector numbersOf(const QJsonArray& array)
-{
-    LiveIntentMatcher::Vector vector;
-    vector.reserve(array.size());
-    for (const QJsonValue& value : array) {
-        if (value.isDouble())
-            vector.append(value.toDouble());
-    }
-    return vector;
-}
-
-bool allNumbers(const QJsonArray& array)
-{
-    for (const QJsonValue& value : array) {
-        if (!value.isDouble())
-            return false;
-    }
-    return true;
-}
-
-// The server answers either one row per input ([{"embedding": [[...]]}]) or the flat form
-// ([{"embedding": [...]}]); both carry the same vector.
-LiveIntentMatcher::Vector parseEmbedding(const QByteArray& body)
-{
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
-    if (error.error != QJsonParseError::NoError || !document.isArray())
-        badEmbedResponse();
-    const QJsonArray rows = document.array();
-    if (rows.isEmpty() || !rows.first().isObject())
-        badEmbedResponse();
-    const QJsonValue embedding = rows.first().toObject().value(QStringLiteral("embedding"));
-    if (!embedding.isArray())
-        badEmbedResponse();
-    const QJsonArray values = embedding.toArray();
-    if (!values.isEmpty() && values.first().isArray() && allNumbers(values.first().toArray()))
-        return numbersOf(values.first().toArray());
-    return numbersOf(values);
-}
-
-} // namespace
 
 LiveIntentMatcher::LiveIntentMatcher(std::shared_ptr<OnDemandModelServer> embedServer,
                                      QStringList exemplars, double threshold, QObject* parent)
@@ -154,22 +87,19 @@ LiveIntentMatcher::embed(std::shared_ptr<OnDemandModelServer> server, QString te
 QCoro::Task<LiveIntentMatcher::Vector> LiveIntentMatcher::embedRequest(int port, QString text,
                                                                        QString kind)
 {
-    const QString prefix = kind == QLatin1String("query") ? QStringLiteral("search_query: ")
-                                                          : QStringLiteral("search_document: ");
-    const QByteArray body = QJsonDocument(QJsonObject{{QStringLiteral("content"), prefix + text}})
-                                .toJson(QJsonDocument::Compact);
-
-    QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1/embedding").arg(port)));
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-    request.setTransferTimeout(requestTimeoutMs);
-    QNetworkReply* reply = HttpClient::shared().post(request, body);
-    co_await reply;
-    reply->deleteLater();
-
-    // The status is never examined: an error page is judged by its body like any other reply.
-    if (!reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
-        throw TransportError();
-    co_return parseEmbedding(reply->readAll());
+    ModelServerClient client;
+    auto request = client.embedding(port, text,
+                                    kind == QLatin1String("query") ? EmbeddingKind::query
+                                                                   : EmbeddingKind::document);
+    std::optional<Vector> vector;
+    try {
+        vector = co_await std::move(request);
+    } catch (const KBError&) {
+        vector.reset(); // the matcher's own error, below; transport errors pass through
+    }
+    if (!vector)
+        throw IntentMatchError(IntentMatchError::Kind::badEmbedResponse);
+    co_return std::move(*vector);
 }
 
 double LiveIntentMatcher::cosineSimilarity(const Vector& a, const Vector& b)

@@ -63,7 +63,7 @@ KnowledgeBase::multipartCandidates(QString question, QList<Candidate> base, QLis
         QStringList documents;
         for (const Candidate& candidate : std::as_const(head))
             documents.append(candidate.chunk.text);
-        std::optional<QList<ModelServerRequests::RerankPair>> results;
+        std::optional<QList<RerankPair>> results;
         try {
             auto scoring = rerankRequest(rerank->port(), part, documents);
             results = co_await std::move(scoring);

@@ -1,4 +1,4 @@
-#include "knowledge/KBError.h"
+#include "runtime/KBError.h"
 
 #include "platform/StrictUtf8.h"
 

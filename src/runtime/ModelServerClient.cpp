@@ -1,5 +1,4 @@
-#include "knowledge/ModelServerRequests.h"
-#include "platform/PlainText.h"
+#include "runtime/ModelServerClient.h"
 
 #include <QCoroNetworkReply>
 #include <QCoroTimer>
@@ -10,10 +9,10 @@
 #include <QNetworkRequest>
 #include <QPointer>
 
-#include <memory>
-#include <optional>
+#include <algorithm>
+#include <cmath>
 
-namespace quillmere::ModelServerRequests {
+namespace quillmere {
 
 using namespace Qt::StringLiterals;
 
@@ -58,7 +57,7 @@ QCoro::Task<Reply> post(QNetworkAccessManager* network, int port, QString path, 
         const auto code = reply->error() == QNetworkReply::NoError
                               ? QNetworkReply::UnknownNetworkError
                               : reply->error();
-        throw TransportError(code, reply->errorString());
+        throw ModelServerClient::TransportError(code, reply->errorString());
     }
     co_return Reply{status.toInt(), reply->readAll()};
 }
@@ -72,9 +71,20 @@ std::optional<QJsonDocument> parse(const QByteArray& body)
     return document;
 }
 
-Embedding readEmbedding(const Reply& reply)
+QString contextOr(const ModelRequestOptions& options, const QString& own)
 {
-    const auto bad = [&] { return KBError::badResponse(u"embed"_s, reply.status, reply.body); };
+    return options.context.isEmpty() ? own : options.context;
+}
+
+bool allNumbers(const QJsonArray& array)
+{
+    return std::all_of(array.begin(), array.end(),
+                       [](const QJsonValue& value) { return value.isDouble(); });
+}
+
+QList<double> readEmbedding(const Reply& reply, const QString& context)
+{
+    const auto bad = [&] { return KBError::badResponse(context, reply.status, reply.body); };
     const auto document = parse(reply.body);
     if (!document || !document->isArray() || document->array().isEmpty())
         throw bad();
@@ -83,22 +93,22 @@ Embedding readEmbedding(const Reply& reply)
         throw bad();
     QJsonArray values = first.toObject().value(u"embedding"_s).toArray();
     // The nested form holds one row per input.
-    if (!values.isEmpty() && values.first().isArray())
+    if (!values.isEmpty() && values.first().isArray() && allNumbers(values.first().toArray()))
         values = values.first().toArray();
-    Embedding embedding;
-    embedding.reserve(values.size());
+    QList<double> vector;
+    vector.reserve(values.size());
     for (const QJsonValue& value : values) {
         if (value.isDouble())
-            embedding.push_back(float(value.toDouble()));
+            vector.append(value.toDouble());
     }
-    return embedding;
+    return vector;
 }
 
-QList<RerankPair> readRerank(const Reply& reply, qsizetype documentCount)
+QList<RerankPair> readRerank(const Reply& reply, qsizetype documentCount, const QString& context)
 {
     const auto document = parse(reply.body);
     if (!document || !document->isObject() || !document->object().value(u"results"_s).isArray())
-        throw KBError::badResponse(u"rerank"_s, reply.status, reply.body);
+        throw KBError::badResponse(context, reply.status, reply.body);
     QList<RerankPair> pairs;
     for (const QJsonValue& value : document->object().value(u"results"_s).toArray()) {
         const QJsonObject result = value.toObject();
@@ -121,95 +131,88 @@ QString readContent(const Reply& reply, const QString& context)
     if (!document || !document->isObject())
         throw bad();
     const QJsonValue choices = document->object().value(u"choices"_s);
-    if (!choices.isArray() || choices.toArray().isEmpty() || !choices.toArray().first().isObject())
+    if (!choices.isArray() || choices.toArray().isEmpty())
         throw bad();
-    const QJsonValue message = choices.toArray().first().toObject().value(u"message"_s);
+    // A list of choice objects, not merely a list that starts with one.
+    const QJsonArray list = choices.toArray();
+    if (!std::all_of(list.begin(), list.end(), [](const QJsonValue& v) { return v.isObject(); }))
+        throw bad();
+    const QJsonValue message = list.first().toObject().value(u"message"_s);
     if (!message.isObject() || !message.toObject().value(u"content"_s).isString())
         throw bad();
     return message.toObject().value(u"content"_s).toString();
 }
 
-QJsonObject chatBody(const QString& prompt, int maxTokens)
+QJsonObject chatBody(const QString& prompt, int maxTokens, const std::optional<ChatSchema>& schema)
 {
-    return QJsonObject{
+    QJsonObject body{
         {u"messages"_s, QJsonArray{QJsonObject{{u"role"_s, u"user"_s}, {u"content"_s, prompt}}}},
         {u"max_tokens"_s, maxTokens},
         {u"temperature"_s, 0.0}};
-}
-
-QJsonObject schemaChatBody(const QString& prompt, int maxTokens, const QJsonObject& schema,
-                           const QString& schemaName)
-{
-    QJsonObject body = chatBody(prompt, maxTokens);
-    body.insert(u"response_format"_s,
-                QJsonObject{{u"type"_s, u"json_schema"_s},
-                            {u"json_schema"_s,
-                             QJsonObject{{u"name"_s, schemaName}, {u"schema"_s, schema}}}});
+    if (schema) {
+        body.insert(u"response_format"_s,
+                    QJsonObject{{u"type"_s, u"json_schema"_s},
+                                {u"json_schema"_s, QJsonObject{{u"name"_s, schema->name},
+                                                               {u"schema"_s, schema->schema}}}});
+    }
     return body;
 }
 
 } // namespace
 
-QNetworkAccessManager* createNetworkAccess(QObject* parent)
+void ModelServerClient::Deleter::operator()(QNetworkAccessManager* network) const
 {
-    auto* network = new QNetworkAccessManager(parent);
-    network->setProxy(QNetworkProxy::NoProxy);
-    return network;
+    // A request still in flight may be inside one of its reply's signals: that client goes
+    // later. An idle one goes at once, closing its kept-alive connections with it.
+    const auto replies = network->findChildren<QNetworkReply*>(Qt::FindDirectChildrenOnly);
+    if (std::any_of(replies.begin(), replies.end(),
+                    [](const QNetworkReply* reply) { return reply->isRunning(); }))
+        network->deleteLater();
+    else
+        delete network;
 }
 
-QCoro::Task<Embedding> embedding(QNetworkAccessManager* network, int port, QString text,
-                                 QString kind, std::stop_token stop)
+ModelServerClient::ModelServerClient() : network_(new QNetworkAccessManager())
 {
-    const QString prefix = kind == u"query" ? u"search_query: "_s : u"search_document: "_s;
+    network_->setProxy(QNetworkProxy::NoProxy);
+}
+
+ModelServerClient::~ModelServerClient() = default;
+
+QCoro::Task<QList<double>> ModelServerClient::embedding(int port, QString text, EmbeddingKind kind,
+                                                        ModelRequestOptions options)
+{
+    const QString prefix =
+        kind == EmbeddingKind::query ? u"search_query: "_s : u"search_document: "_s;
     // Built before the await: GCC cannot keep an initializer list alive across it.
     QJsonObject body;
     body.insert(u"content"_s, prefix + text);
-    auto sending = post(network, port, u"/embedding"_s, body, defaultTimeout, stop);
+    auto sending = post(network_.get(), port, u"/embedding"_s, body, options.timeout, options.stop);
     const Reply reply = co_await std::move(sending);
-    co_return readEmbedding(reply);
+    co_return readEmbedding(reply, contextOr(options, u"embed"_s));
 }
 
-QCoro::Task<QList<RerankPair>> rerank(QNetworkAccessManager* network, int port, QString query,
-                                      QStringList documents, std::stop_token stop)
+QCoro::Task<QList<RerankPair>> ModelServerClient::rerank(int port, QString query,
+                                                         QStringList documents,
+                                                         ModelRequestOptions options)
 {
     QJsonObject body;
     body.insert(u"query"_s, query);
     body.insert(u"documents"_s, QJsonArray::fromStringList(documents));
-    auto sending = post(network, port, u"/v1/rerank"_s, body, defaultTimeout, stop);
+    auto sending = post(network_.get(), port, u"/v1/rerank"_s, body, options.timeout, options.stop);
     const Reply reply = co_await std::move(sending);
-    co_return readRerank(reply, documents.size());
+    co_return readRerank(reply, documents.size(), contextOr(options, u"rerank"_s));
 }
 
-QCoro::Task<QString> chatCompletion(QNetworkAccessManager* network, int port, QString prompt,
-                                    int maxTokens, std::stop_token stop)
+QCoro::Task<QString> ModelServerClient::chat(int port, QString prompt, int maxTokens,
+                                             std::optional<ChatSchema> schema,
+                                             ModelRequestOptions options)
 {
-    const QJsonObject body = chatBody(prompt, maxTokens);
-    auto sending = post(network, port, u"/v1/chat/completions"_s, body, defaultTimeout, stop);
+    const QJsonObject body = chatBody(prompt, maxTokens, schema);
+    auto sending =
+        post(network_.get(), port, u"/v1/chat/completions"_s, body, options.timeout, options.stop);
     const Reply reply = co_await std::move(sending);
-    co_return PlainText::trimmedWhitespaceAndLineBreaks(readContent(reply, u"generate"_s));
+    co_return readContent(reply, contextOr(options, u"generate"_s));
 }
 
-QCoro::Task<QString> chatCompletionJSON(QNetworkAccessManager* network, int port, QString prompt,
-                                        QJsonObject schema, QString schemaName, int maxTokens,
-                                        QString context, std::chrono::milliseconds timeout,
-                                        std::stop_token stop)
-{
-    const QJsonObject body = schemaChatBody(prompt, maxTokens, schema, schemaName);
-    auto sending = post(network, port, u"/v1/chat/completions"_s, body, timeout, stop);
-    const Reply reply = co_await std::move(sending);
-    co_return readContent(reply, context);
-}
-
-QCoro::Task<QString> chatCompletionContent(QNetworkAccessManager* network, int port, QString prompt,
-                                           std::optional<QJsonObject> schema, QString schemaName,
-                                           int maxTokens, QString context,
-                                           std::chrono::milliseconds timeout, std::stop_token stop)
-{
-    const QJsonObject body = schema ? schemaChatBody(prompt, maxTokens, *schema, schemaName)
-                                    : chatBody(prompt, maxTokens);
-    auto sending = post(network, port, u"/v1/chat/completions"_s, body, timeout, stop);
-    const Reply reply = co_await std::move(sending);
-    co_return readContent(reply, context);
-}
-
-} // namespace quillmere::ModelServerRequests
+} // namespace quillmere

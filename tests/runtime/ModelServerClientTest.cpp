@@ -1,4 +1,4 @@
-#include "knowledge/ModelServerRequests.h"
+#include "runtime/ModelServerClient.h"
 
 #include "support/Await.h"
 #include "support/LoopbackHttpServer.h"
@@ -6,7 +6,6 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QNetworkAccessManager>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -15,7 +14,6 @@
 #include <mutex>
 
 using namespace quillmere;
-using namespace quillmere::ModelServerRequests;
 
 namespace {
 
@@ -25,12 +23,13 @@ namespace {
 QCoro::Task<bool> cancelledAfterStopReturned(int port, std::stop_token stop,
                                              const bool* stopReturned)
 {
-    const std::unique_ptr<QNetworkAccessManager> network(createNetworkAccess(nullptr));
-    auto request =
-        embedding(network.get(), port, QStringLiteral("t"), QStringLiteral("query"), stop);
+    const auto client = std::make_unique<ModelServerClient>();
+    ModelRequestOptions options;
+    options.stop = stop;
+    auto request = client->embedding(port, QStringLiteral("t"), EmbeddingKind::query, options);
     try {
         co_await std::move(request);
-    } catch (const TransportError&) {
+    } catch (const ModelServerClient::TransportError&) {
     }
     co_return *stopReturned;
 }
@@ -90,9 +89,16 @@ private:
 class RequestsTest : public ::testing::Test
 {
 protected:
-    QNetworkAccessManager* network = createNetworkAccess(nullptr);
     ScriptedServer server;
-    ~RequestsTest() override { delete network; }
+    // Goes before the server, closing its connections: the server's stop waits for them.
+    ModelServerClient client;
+
+    static ModelRequestOptions checkOptions()
+    {
+        ModelRequestOptions options;
+        options.context = QStringLiteral("check");
+        return options;
+    }
 
     template <typename T> std::optional<KBError> kbErrorOf(QCoro::Task<T>&& task)
     {
@@ -113,12 +119,12 @@ TEST_F(RequestsTest, EmbeddingReplies)
     {
         const char* why;
         const char* body;
-        std::optional<Embedding> expected; // nothing: a bad response
+        std::optional<QList<double>> expected; // nothing: a bad response
     } cases[] = {
-        {"nested form", R"([{"index":0,"embedding":[[0.5,-1.0]]}])", Embedding{0.5f, -1.0f}},
-        {"flat form", R"([{"embedding":[0.5,-1.0]}])", Embedding{0.5f, -1.0f}},
-        {"empty embedding", R"([{"embedding":[]}])", Embedding{}},
-        {"non-numbers skipped", R"([{"embedding":[1,"x",2]}])", Embedding{1.0f, 2.0f}},
+        {"nested form", R"([{"index":0,"embedding":[[0.5,-1.0]]}])", QList<double>{0.5, -1.0}},
+        {"flat form", R"([{"embedding":[0.5,-1.0]}])", QList<double>{0.5, -1.0}},
+        {"empty embedding", R"([{"embedding":[]}])", QList<double>{}},
+        {"non-numbers skipped", R"([{"embedding":[1,"x",2]}])", QList<double>{1.0, 2.0}},
         {"object instead of array", R"({"embedding":[0.5]})", std::nullopt},
         {"empty array", R"([])", std::nullopt},
         {"missing key", R"([{"vector":[1]}])", std::nullopt},
@@ -129,12 +135,12 @@ TEST_F(RequestsTest, EmbeddingReplies)
         SCOPED_TRACE(c.why);
         server.reply(200, c.body);
         if (c.expected) {
-            EXPECT_EQ(test::await(embedding(network, server.port(), QStringLiteral("t"),
-                                            QStringLiteral("query"))),
+            EXPECT_EQ(test::await(client.embedding(server.port(), QStringLiteral("t"),
+                                                   EmbeddingKind::query)),
                       *c.expected);
         } else {
             const auto error = kbErrorOf(
-                embedding(network, server.port(), QStringLiteral("t"), QStringLiteral("query")));
+                client.embedding(server.port(), QStringLiteral("t"), EmbeddingKind::query));
             ASSERT_TRUE(error);
             EXPECT_EQ(error->context(), QStringLiteral("embed"));
             EXPECT_EQ(error->message(),
@@ -148,15 +154,13 @@ TEST_F(RequestsTest, EmbeddingRequestBody)
     server.reply(200, R"([{"embedding":[1]}])");
     const struct
     {
-        const char* kind;
+        EmbeddingKind kind;
         const char* content;
-    } cases[] = {{"query", "search_query: Hello"},
-                 {"document", "search_document: Hello"},
-                 {"Query", "search_document: Hello"}};
+    } cases[] = {{EmbeddingKind::query, "search_query: Hello"},
+                 {EmbeddingKind::document, "search_document: Hello"}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.kind);
-        test::await(
-            embedding(network, server.port(), QStringLiteral("Hello"), QString::fromUtf8(c.kind)));
+        SCOPED_TRACE(c.content);
+        test::await(client.embedding(server.port(), QStringLiteral("Hello"), c.kind));
         EXPECT_EQ(server.last().path, "/embedding");
         EXPECT_EQ(server.last().contentType, "application/json");
         EXPECT_EQ(server.lastBody(),
@@ -187,11 +191,11 @@ TEST_F(RequestsTest, RerankReplies)
         SCOPED_TRACE(c.why);
         server.reply(200, c.body);
         if (c.expected) {
-            EXPECT_EQ(test::await(rerank(network, server.port(), QStringLiteral("q"), documents)),
+            EXPECT_EQ(test::await(client.rerank(server.port(), QStringLiteral("q"), documents)),
                       *c.expected);
         } else {
             const auto error =
-                kbErrorOf(rerank(network, server.port(), QStringLiteral("q"), documents));
+                kbErrorOf(client.rerank(server.port(), QStringLiteral("q"), documents));
             ASSERT_TRUE(error);
             EXPECT_EQ(error->context(), QStringLiteral("rerank"));
         }
@@ -207,8 +211,9 @@ TEST_F(RequestsTest, ChatCompletions)
     server.reply(
         200,
         R"({"choices":[{"index":0,"message":{"role":"assistant","content":"  The answer.\n"},"finish_reason":"stop"}]})");
-    EXPECT_EQ(test::await(chatCompletion(network, server.port(), QStringLiteral("Prompt"), 170)),
-              QStringLiteral("The answer."));
+    // The content exactly as received: trimming is the caller's choice.
+    EXPECT_EQ(test::await(client.chat(server.port(), QStringLiteral("Prompt"), 170)),
+              QStringLiteral("  The answer.\n"));
     EXPECT_EQ(server.last().path, "/v1/chat/completions");
     const QJsonObject plain = server.lastBody();
     EXPECT_EQ(plain.value(QStringLiteral("messages")).toArray(),
@@ -219,10 +224,9 @@ TEST_F(RequestsTest, ChatCompletions)
     EXPECT_FALSE(plain.contains(QStringLiteral("response_format")));
 
     const QJsonObject schema{{QStringLiteral("type"), QStringLiteral("object")}};
-    EXPECT_EQ(
-        test::await(chatCompletionJSON(network, server.port(), QStringLiteral("Check"), schema,
-                                       QStringLiteral("check"), 1500, QStringLiteral("check"))),
-        QStringLiteral("  The answer.\n"));
+    EXPECT_EQ(test::await(client.chat(server.port(), QStringLiteral("Check"), 1500,
+                                      ChatSchema{QStringLiteral("check"), schema}, checkOptions())),
+              QStringLiteral("  The answer.\n"));
     const QJsonObject withSchema = server.lastBody();
     EXPECT_EQ(withSchema.value(QStringLiteral("max_tokens")), QJsonValue(1500));
     EXPECT_EQ(withSchema.value(QStringLiteral("response_format")).toObject(),
@@ -232,15 +236,18 @@ TEST_F(RequestsTest, ChatCompletions)
                                         {QStringLiteral("schema"), schema}}}}));
 
     const char* badShapes[] = {R"({"choices":[]})", R"({"choices":[{"message":{"content":5}}]})",
-                               R"({"choices":[{"text":"x"}]})", R"([])", "oops"};
+                               R"({"choices":[{"text":"x"}]})", R"([])", "oops",
+                               // choices must be a list of objects, not one that starts with one
+                               R"({"choices":[{"message":{"content":"x"}},5]})",
+                               R"({"choices":[{"message":{"content":"x"}},"second"]})"};
     for (const char* body : badShapes) {
         SCOPED_TRACE(body);
         server.reply(200, body);
-        auto error = kbErrorOf(chatCompletion(network, server.port(), QStringLiteral("p"), 10));
+        auto error = kbErrorOf(client.chat(server.port(), QStringLiteral("p"), 10));
         ASSERT_TRUE(error);
         EXPECT_EQ(error->context(), QStringLiteral("generate"));
-        error = kbErrorOf(chatCompletionJSON(network, server.port(), QStringLiteral("p"), {},
-                                             QStringLiteral("check"), 10, QStringLiteral("check")));
+        error = kbErrorOf(client.chat(server.port(), QStringLiteral("p"), 10,
+                                      ChatSchema{QStringLiteral("check"), {}}, checkOptions()));
         ASSERT_TRUE(error);
         EXPECT_EQ(error->context(), QStringLiteral("check"));
     }
@@ -251,8 +258,8 @@ TEST_F(RequestsTest, ErrorBodyIsCutAt500Bytes)
     // 600 bytes of text with status 500: the first 500 bytes, whatever the status.
     const std::string plain(600, 'x');
     server.reply(500, plain);
-    auto error = kbErrorOf(
-        embedding(network, server.port(), QStringLiteral("t"), QStringLiteral("document")));
+    auto error =
+        kbErrorOf(client.embedding(server.port(), QStringLiteral("t"), EmbeddingKind::document));
     ASSERT_TRUE(error);
     EXPECT_EQ(error->status(), 500);
     EXPECT_EQ(error->body(), QString(500, QLatin1Char('x')));
@@ -272,20 +279,18 @@ TEST_F(RequestsTest, ErrorBodyIsCutAt500Bytes)
         {"embed",
          [&] {
              return kbErrorOf(
-                 embedding(network, server.port(), QStringLiteral("t"), QStringLiteral("query")));
+                 client.embedding(server.port(), QStringLiteral("t"), EmbeddingKind::query));
          },
          "<non-utf8 body>"},
-        {"generate",
-         [&] { return kbErrorOf(chatCompletion(network, server.port(), QStringLiteral("p"), 5)); },
+        {"generate", [&] { return kbErrorOf(client.chat(server.port(), QStringLiteral("p"), 5)); },
          "<non-utf8 body>"},
         {"rerank",
-         [&] { return kbErrorOf(rerank(network, server.port(), QStringLiteral("q"), documents)); },
+         [&] { return kbErrorOf(client.rerank(server.port(), QStringLiteral("q"), documents)); },
          ""},
         {"check",
          [&] {
-             return kbErrorOf(chatCompletionJSON(network, server.port(), QStringLiteral("p"), {},
-                                                 QStringLiteral("check"), 5,
-                                                 QStringLiteral("check")));
+             return kbErrorOf(client.chat(server.port(), QStringLiteral("p"), 5,
+                                          ChatSchema{QStringLiteral("check"), {}}, checkOptions()));
          },
          ""},
     };
@@ -301,11 +306,10 @@ TEST_F(RequestsTest, ErrorBodyIsCutAt500Bytes)
 TEST_F(RequestsTest, TransportFailuresAreNotBadResponses)
 {
     const quint16 closed = test::freePort();
-    EXPECT_THROW(
-        test::await(embedding(network, closed, QStringLiteral("t"), QStringLiteral("query"))),
-        TransportError);
-    EXPECT_THROW(test::await(chatCompletion(network, closed, QStringLiteral("p"), 5)),
-                 TransportError);
+    EXPECT_THROW(test::await(client.embedding(closed, QStringLiteral("t"), EmbeddingKind::query)),
+                 ModelServerClient::TransportError);
+    EXPECT_THROW(test::await(client.chat(closed, QStringLiteral("p"), 5)),
+                 ModelServerClient::TransportError);
 
     // A stop request aborts the exchange in flight and reports a cancellation.
     test::LoopbackHttpServer slow;
@@ -317,10 +321,12 @@ TEST_F(RequestsTest, TransportFailuresAreNotBadResponses)
     std::stop_source stop;
     QTimer::singleShot(50, [&] { stop.request_stop(); });
     try {
-        test::await(embedding(network, slow.port(), QStringLiteral("t"), QStringLiteral("query"),
-                              stop.get_token()));
+        ModelRequestOptions options;
+        options.stop = stop.get_token();
+        test::await(
+            client.embedding(slow.port(), QStringLiteral("t"), EmbeddingKind::query, options));
         ADD_FAILURE() << "no error";
-    } catch (const TransportError& error) {
+    } catch (const ModelServerClient::TransportError& error) {
         EXPECT_TRUE(error.cancelled());
     }
 
