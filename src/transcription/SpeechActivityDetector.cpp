@@ -5,6 +5,7 @@
 #include "platform/RunBlocking.h"
 #include "runtime/BackgroundSubprocesses.h"
 #include "runtime/BundledRuntime.h"
+#include "transcription/RunLimit.h"
 #include "transcription/TemporaryFiles.h"
 
 #include <QFile>
@@ -54,10 +55,12 @@ QList<Interval> detectSync(const QString& filePath)
     } catch (...) {
         throw DetectionError();
     }
-    process.waitForFinished(-1);
+    // A hung run must not keep the meeting processing for ever.
+    const bool finished = RunLimit::waitForFinished(
+        process, RunLimit::current().forAudio(double(samples.size()) / 16000.0));
     const QByteArray report = process.readAllStandardError();
     BackgroundSubprocesses::finished(&process);
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+    if (!finished || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
         throw DetectionError();
 
     QStringDecoder decoder(QStringDecoder::Utf8);

@@ -29,7 +29,7 @@ private:
 
 // Runs sherpa-onnx-vad on a 16 kHz copy of the recording and returns the speech it reports,
 // sorted by start. Throws the resampling error when the recording cannot be read or copied,
-// DetectionError when the program cannot run or fails.
+// DetectionError when the program cannot run, fails or outlasts its time limit (RunLimit).
 QCoro::Task<QList<Interval>> detect(QString filePath);
 
 // The program's standard error: lines "start -- end"; every other line is skipped.

@@ -5,6 +5,7 @@
 #include "records/JsonConventions.h"
 #include "runtime/BackgroundSubprocesses.h"
 #include "runtime/BundledRuntime.h"
+#include "transcription/RunLimit.h"
 #include "transcription/TemporaryFiles.h"
 
 #include <QFile>
@@ -41,6 +42,19 @@ bool tooShort(const QString& filePath)
     }
     const QFileInfo fileInfo(filePath);
     return fileInfo.exists() && fileInfo.size() < 1024;
+}
+
+// The recording's length in seconds, when it opens as audio.
+std::optional<double> audioSeconds(const QString& filePath)
+{
+    SF_INFO info{};
+    SNDFILE* file = sf_open(QFile::encodeName(filePath).constData(), SFM_READ, &info);
+    if (!file)
+        return std::nullopt;
+    sf_close(file);
+    if (info.samplerate <= 0)
+        return std::nullopt;
+    return double(info.frames) / info.samplerate;
 }
 
 const QStringList& nonSpeechMarks()
@@ -104,9 +118,11 @@ QList<Word> runWhisper(const QString& filePath, const QString& modelPath,
     } catch (...) {
         throw TranscriptionError();
     }
-    process.waitForFinished(-1);
+    // A hung run must not keep the meeting processing for ever.
+    const bool finished =
+        RunLimit::waitForFinished(process, RunLimit::current().forAudio(audioSeconds(filePath)));
     BackgroundSubprocesses::finished(&process);
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+    if (!finished || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
         throw TranscriptionError();
 
     QFile output(prefix + QStringLiteral(".json"));
@@ -132,9 +148,12 @@ std::optional<DetectedLanguage> detectSync(const QString& filePath, const QStrin
     } catch (...) {
         return std::nullopt;
     }
-    process.waitForFinished(-1);
+    // Detection listens to one short window whatever the recording's length: the floor alone.
+    const bool finished = RunLimit::waitForFinished(process, RunLimit::current().floor);
     const QString report = QString::fromUtf8(process.readAllStandardError());
     BackgroundSubprocesses::finished(&process);
+    if (!finished)
+        return std::nullopt;
 
     static const QRegularExpression line(
         QStringLiteral("auto-detected language: (\\w+) \\(p = ([\\d.]+)\\)"),

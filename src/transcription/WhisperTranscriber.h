@@ -40,11 +40,13 @@ private:
 
 // Transcribes a whole recording with whisper-cli into timed words. Audio under 0.1 s gives no
 // words without running the program. Throws TranscriptionError when the program cannot run,
-// fails or writes no output, and JsonError when its output has the wrong shape.
+// fails, outlasts its time limit (RunLimit) or writes no output, and JsonError when its output
+// has the wrong shape.
 QCoro::Task<QList<Word>> transcribeRaw(QString filePath, QString modelPath,
                                        std::optional<QString> language);
 
-// The spoken language at `offset` seconds into the recording, or nothing; never throws.
+// The spoken language at `offset` seconds into the recording, or nothing (also for a run past
+// the time limit's floor); never throws.
 QCoro::Task<std::optional<DetectedLanguage>> detectLanguage(QString filePath, QString modelPath,
                                                             double offset);
 

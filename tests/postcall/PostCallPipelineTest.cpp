@@ -12,8 +12,10 @@
 #include "records/SalesPack.h"
 #include "runtime/BackgroundSubprocesses.h"
 #include "support/Await.h"
+#include "transcription/RunLimit.h"
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -58,6 +60,7 @@ protected:
     {
         resources = test::installStandins({"whisper-cli", "sherpa-onnx-vad"});
         QDir().mkpath(resources + "/vad");
+        QFile::remove(resources + "/vad/silero_vad.onnx");
         QFile::rename(test::writeModel("silero.onnx", {}), resources + "/vad/silero_vad.onnx");
         log = test::freshStandinLog();
         primary = test::writeModel("primary.bin", {});
@@ -274,6 +277,23 @@ TEST_F(PostCallPipelineTest, FallbackModelAndTranscriptionFailures)
         EXPECT_EQ(runs[1].value(1), c.fallback);
         EXPECT_EQ(runs[1].mid(14), (QStringList{"-l", "auto"}));
     }
+}
+
+TEST_F(PostCallPipelineTest, HungProgramsAreEndedAndTheMeetingFails)
+{
+    const RunLimit usual = RunLimit::current();
+    const auto restore = qScopeGuard([&] { RunLimit::setCurrent(usual); });
+    RunLimit::setCurrent({std::chrono::milliseconds(300), 0.0});
+    QFile::remove(resources + "/vad/silero_vad.onnx");
+    QFile::rename(test::writeModel("hung.onnx", {"sleep=3600"}),
+                  resources + "/vad/silero_vad.onnx");
+    primary = test::writeModel("hung.bin", {"sleep=3600"});
+    fallback = primary;
+
+    const auto result = run(meeting());
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, CallSession::Status::failed(
+                                  "Transcription failed: Whisper transcription failed to run."));
 }
 
 TEST_F(PostCallPipelineTest, LanguagesOfTheSides)

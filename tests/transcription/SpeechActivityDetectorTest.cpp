@@ -6,6 +6,10 @@
 #include "audio/AudioResampling.h"
 #include "runtime/BackgroundSubprocesses.h"
 #include "support/Await.h"
+#include "transcription/RunLimit.h"
+
+#include <QElapsedTimer>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -145,6 +149,20 @@ TEST_F(SpeechActivityRun, HaltStopsARunningDetector)
     BackgroundSubprocesses::haltAll();
     EXPECT_THROW(test::await(std::move(running)), SpeechActivityDetector::DetectionError);
     BackgroundSubprocesses::clearHalt();
+    EXPECT_TRUE(test::leftovers("quillmere-vad-").isEmpty());
+}
+
+TEST_F(SpeechActivityRun, AHungDetectorIsEndedAtItsTimeLimit)
+{
+    const RunLimit usual = RunLimit::current();
+    const auto restore = qScopeGuard([&] { RunLimit::setCurrent(usual); });
+    RunLimit::setCurrent({std::chrono::milliseconds(300), 0.0});
+    setModel({"sleep=3600"});
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_THROW(test::await(SpeechActivityDetector::detect(recording)),
+                 SpeechActivityDetector::DetectionError);
+    EXPECT_LT(clock.elapsed(), 60'000);
     EXPECT_TRUE(test::leftovers("quillmere-vad-").isEmpty());
 }
 

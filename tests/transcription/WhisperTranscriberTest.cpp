@@ -6,6 +6,10 @@
 #include "records/JsonConventions.h"
 #include "runtime/BackgroundSubprocesses.h"
 #include "support/Await.h"
+#include "transcription/RunLimit.h"
+
+#include <QElapsedTimer>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -185,6 +189,53 @@ TEST_F(WhisperRun, HaltedRegistryRunsNothing)
     BackgroundSubprocesses::haltAll();
     EXPECT_THROW(test::await(std::move(running)), WhisperTranscriber::TranscriptionError);
     BackgroundSubprocesses::clearHalt();
+}
+
+TEST_F(WhisperRun, AHungRunIsEndedAtItsTimeLimit)
+{
+    const RunLimit usual = RunLimit::current();
+    const auto restore = qScopeGuard([&] { RunLimit::setCurrent(usual); });
+    const QString hung = test::writeModel("hung.bin", {"sleep=3600"});
+    RunLimit::setCurrent({std::chrono::milliseconds(300), 0.0});
+
+    QElapsedTimer clock;
+    clock.start();
+    try {
+        transcribe(hung);
+        ADD_FAILURE() << "no error";
+    } catch (const WhisperTranscriber::TranscriptionError& error) {
+        EXPECT_STREQ(error.what(), "Whisper transcription failed to run.");
+    }
+    // Language detection gives up the same way, with no result.
+    EXPECT_EQ(test::await(WhisperTranscriber::detectLanguage(recording, hung, 0)), std::nullopt);
+    EXPECT_LT(clock.elapsed(), 60'000);
+    EXPECT_TRUE(test::leftovers("quillmere-whisper-").isEmpty());
+
+    // The limit grows with the recording: 3 s of audio at 20 s per second outlasts a slow run.
+    RunLimit::setCurrent({std::chrono::milliseconds(1), 20.0});
+    const QString slow = test::writeModel("slow.bin", {"sleep=0.5"});
+    EXPECT_EQ(transcribe(slow).size(), 2);
+}
+
+TEST(RunLimit, GrowsWithTheAudioAboveAFloor)
+{
+    const RunLimit limit{std::chrono::minutes(10), 4.0};
+    const struct
+    {
+        const char* why;
+        std::optional<double> seconds;
+        std::chrono::milliseconds expected;
+    } cases[] = {
+        {"unknown length", std::nullopt, std::chrono::minutes(10)},
+        {"short call", 60.0, std::chrono::minutes(10)},
+        {"hour-long call", 3600.0, std::chrono::hours(4)},
+        {"nonsense length", -1.0, std::chrono::minutes(10)},
+        {"absurd header", 1e12, std::chrono::hours(24)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(limit.forAudio(c.seconds), c.expected);
+    }
 }
 
 TEST_F(WhisperRun, LanguageDetection)
