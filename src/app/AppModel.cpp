@@ -212,8 +212,8 @@ void AppModel::buildServers()
 void AppModel::wireCallbacks()
 {
     // 1. Post-call updates arrive on the main thread.
-    postCallProcessor_->setOnSessionUpdated(
-        [this](const CallSession& session) { handleSessionUpdate(session); });
+    connect(postCallProcessor_.get(), &PostCallProcessor::sessionUpdated, this,
+            [this](const CallSession& session) { handleSessionUpdate(session); });
 
     // 4. Asked on the microphone's thread: only the monitor is touched there.
     audioCapture_->systemLevelProvider = [monitor = systemLevelMonitor_.get()] {

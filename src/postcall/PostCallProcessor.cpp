@@ -41,11 +41,6 @@ void PostCallProcessor::setModelsAvailable(std::function<bool()> modelsAvailable
     modelsAvailable_ = std::move(modelsAvailable);
 }
 
-void PostCallProcessor::setOnSessionUpdated(std::function<void(const CallSession&)> callback)
-{
-    onSessionUpdated_ = std::move(callback);
-}
-
 void PostCallProcessor::setModelWaitInterval(std::chrono::milliseconds interval)
 {
     waitingForModels_.setInterval(interval);
@@ -62,8 +57,7 @@ void PostCallProcessor::enqueue(const CallSession& session)
     CallSession copy = session;
     copy.status = CallSession::Status::queued();
     queue_.append(copy);
-    if (onSessionUpdated_)
-        onSessionUpdated_(copy);
+    Q_EMIT sessionUpdated(copy);
     processNextIfIdle();
 }
 
@@ -78,6 +72,7 @@ void PostCallProcessor::setCallLive(bool live)
     if (live == isCallLive_)
         return;
     isCallLive_ = live;
+    Q_EMIT callLiveChanged(live);
     if (!live) {
         processNextIfIdle();
         return;
@@ -89,6 +84,14 @@ void PostCallProcessor::setCallLive(bool live)
     }
 }
 
+void PostCallProcessor::setProcessing(bool processing)
+{
+    if (processing == processing_)
+        return;
+    processing_ = processing;
+    Q_EMIT processingChanged(processing);
+}
+
 void PostCallProcessor::processNextIfIdle()
 {
     if (processing_ || isCallLive_ || queue_.isEmpty())
@@ -98,13 +101,12 @@ void PostCallProcessor::processNextIfIdle()
             waitingForModels_.start();
         return;
     }
-    processing_ = true;
+    setProcessing(true);
     BackgroundSubprocesses::clearHalt();
     CallSession session = queue_.takeFirst();
     currentSessionID_ = session.id;
     session.status = CallSession::Status::processing();
-    if (onSessionUpdated_)
-        onSessionUpdated_(session);
+    Q_EMIT sessionUpdated(session);
     std::shared_ptr<ActivityToken> activity =
         beginActivity_ ? beginActivity_(QString::fromLatin1(activityReason)) : nullptr;
     currentJob_ = std::make_shared<std::stop_source>();
@@ -143,15 +145,13 @@ QCoro::Task<void> PostCallProcessor::runJob(CallSession session, QString whisper
     if (!result) {
         session.status = CallSession::Status::queued();
         queue_.prepend(session);
-        if (onSessionUpdated_)
-            onSessionUpdated_(session);
+        Q_EMIT sessionUpdated(session);
     } else {
-        if (onSessionUpdated_)
-            onSessionUpdated_(*result);
+        Q_EMIT sessionUpdated(*result);
         deleteRecordingFolder(result->sessionDirectory);
     }
-    processing_ = false;
     currentSessionID_.reset();
+    setProcessing(false);
     processNextIfIdle();
     // The activity ends only after the next job (if any) has begun its own.
     activity.reset();

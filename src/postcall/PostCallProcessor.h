@@ -22,11 +22,13 @@ class OnDemandModelServer;
 
 // The queue of finished calls: runs the post-call pipeline on one meeting at a time, in arrival
 // order, never while a call is recorded, and reports every change of a meeting through one
-// callback. A call start stops the running job at once and puts its meeting back at the head of
+// signal. A call start stops the running job at once and puts its meeting back at the head of
 // the queue. Main thread only.
 class PostCallProcessor final : public QObject
 {
     Q_OBJECT
+    Q_PROPERTY(bool processing READ isProcessing NOTIFY processingChanged)
+    Q_PROPERTY(bool callLive READ isCallLive WRITE setCallLive NOTIFY callLiveChanged)
 public:
     using Pipeline = std::function<QCoro::Task<std::optional<CallSession>>(
         CallSession, QString, QString, OnDemandModelServer&, std::stop_token)>;
@@ -60,10 +62,6 @@ public:
     // True halts the auxiliary programs and cancels a running job; false resumes the queue.
     void setCallLive(bool live);
 
-    // Receives the whole record each time a meeting becomes queued or processing, goes back to
-    // queued after a cancelled job, or comes back from the pipeline.
-    void setOnSessionUpdated(std::function<void(const CallSession&)> callback);
-
     const QList<CallSession>& queue() const { return queue_; }
     bool isProcessing() const { return processing_; }
     bool hasCurrentJob() const { return currentJob_ != nullptr; }
@@ -81,8 +79,16 @@ public:
     // must never make the app delete anything else.
     static void deleteRecordingFolder(const QUrl& sessionDirectory);
 
+Q_SIGNALS:
+    // The whole record each time a meeting becomes queued or processing, goes back to queued
+    // after a cancelled job, or comes back from the pipeline; emitted on the main thread.
+    void sessionUpdated(const quillmere::CallSession& session);
+    void processingChanged(bool processing);
+    void callLiveChanged(bool live);
+
 private:
     void processNextIfIdle();
+    void setProcessing(bool processing);
     QCoro::Task<void> runJob(CallSession session, QString whisperModelPath,
                              QString whisperFallbackModelPath,
                              std::shared_ptr<ActivityToken> activity,
@@ -97,7 +103,6 @@ private:
     bool processing_ = false;
     std::shared_ptr<std::stop_source> currentJob_;
     bool isCallLive_ = false;
-    std::function<void(const CallSession&)> onSessionUpdated_;
     std::optional<QUuid> currentSessionID_;
 
     Pipeline pipeline_;

@@ -386,7 +386,8 @@ TEST_F(PostCallPipelineTest, CancelledDuringTranscription)
     PostCallProcessor processor(primary, fallback, *answer.server);
     processor.setActivityStarter([](const QString&) { return nullptr; });
     QList<CallSession> updates;
-    processor.setOnSessionUpdated([&](const CallSession& s) { updates.append(s); });
+    QObject::connect(&processor, &PostCallProcessor::sessionUpdated,
+                     [&](const CallSession& s) { updates.append(s); });
     CallSession session = meeting();
     session.status = CallSession::Status::recording();
     processor.enqueue(session);
@@ -428,7 +429,8 @@ TEST_F(PostCallPipelineTest, TheQueueRunsTheRealPipelineToTheEnd)
 {
     PostCallProcessor processor(primary, fallback, *answer.server);
     QList<CallSession> updates;
-    processor.setOnSessionUpdated([&](const CallSession& s) { updates.append(s); });
+    QObject::connect(&processor, &PostCallProcessor::sessionUpdated,
+                     [&](const CallSession& s) { updates.append(s); });
     CallSession session = meeting();
     session.status = CallSession::Status::recording();
     processor.enqueue(session);

@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QProcess>
 
+#include <QSignalSpy>
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -90,12 +92,13 @@ protected:
             reasons.append(reason);
             return std::make_unique<CountingToken>(activitiesEnded);
         });
-        processor.setOnSessionUpdated([this](const CallSession& session) {
-            events.append({session.id, session.status.kind()});
-            if (session.status.kind() == Kind::done || session.status.kind() == Kind::failed)
-                folderExistedWhenReported.append(
-                    QDir(session.sessionDirectory.toLocalFile()).exists());
-        });
+        QObject::connect(
+            &processor, &PostCallProcessor::sessionUpdated, [this](const CallSession& session) {
+                events.append({session.id, session.status.kind()});
+                if (session.status.kind() == Kind::done || session.status.kind() == Kind::failed)
+                    folderExistedWhenReported.append(
+                        QDir(session.sessionDirectory.toLocalFile()).exists());
+            });
     }
     ~PostCallProcessorTest() override { BackgroundSubprocesses::clearHalt(); }
 
@@ -174,16 +177,42 @@ TEST_F(PostCallProcessorTest, ProcessesMeetingsInOrderAndReportsEachChange)
     EXPECT_FALSE(processor.currentSessionID());
 }
 
+TEST_F(PostCallProcessorTest, PublishesProcessingAndCallLiveAsProperties)
+{
+    QSignalSpy processing(&processor, &PostCallProcessor::processingChanged);
+    QSignalSpy callLive(&processor, &PostCallProcessor::callLiveChanged);
+    processor.enqueue(meeting());
+    ASSERT_TRUE(idle());
+    ASSERT_EQ(processing.size(), 2);
+    EXPECT_TRUE(processing[0][0].toBool());
+    EXPECT_FALSE(processing[1][0].toBool());
+    EXPECT_FALSE(processor.property("processing").toBool());
+
+    // The application sets the call flag through the property; only a change is announced.
+    EXPECT_TRUE(processor.setProperty("callLive", true));
+    processor.setCallLive(true);
+    EXPECT_EQ(callLive.size(), 1);
+    EXPECT_TRUE(processor.property("callLive").toBool());
+    const CallSession waiting = meeting();
+    processor.enqueue(waiting);
+    EXPECT_EQ(processing.size(), 2) << "a job started during a call";
+    processor.setProperty("callLive", false);
+    EXPECT_EQ(callLive.size(), 2);
+    ASSERT_TRUE(test::waitUntil([&] { return processing.size() == 4; }));
+    EXPECT_EQ(events.last(), (Event{waiting.id, Kind::done}));
+}
+
 TEST_F(PostCallProcessorTest, AFailedMeetingLosesItsRecordingsAndTheQueueMovesOn)
 {
     const CallSession a = meeting(), b = meeting(), c = meeting();
     pipeline.failures[a.id] = "Recording never started cleanly.";
     pipeline.throwing = b.id;
     QList<CallSession> finished;
-    processor.setOnSessionUpdated([&](const CallSession& session) {
-        if (session.status.kind() == Kind::done || session.status.kind() == Kind::failed)
-            finished.append(session);
-    });
+    QObject::connect(
+        &processor, &PostCallProcessor::sessionUpdated, [&](const CallSession& session) {
+            if (session.status.kind() == Kind::done || session.status.kind() == Kind::failed)
+                finished.append(session);
+        });
     for (const CallSession& session : {a, b, c})
         processor.enqueue(session);
     ASSERT_TRUE(idle());
