@@ -290,8 +290,10 @@ protected:
     // A release whose executable records that it ran.
     AppSpec releaseThatReports(const QString& marker)
     {
+        // Written aside and renamed, so the marker appears with its line or not at all.
         AppSpec spec;
-        spec.program = "#!/bin/sh\necho \"$0\" > \"" + marker.toUtf8() + "\"\n";
+        spec.program = "#!/bin/sh\necho \"$0\" > \"" + marker.toUtf8() + ".part\" && mv \"" +
+                       marker.toUtf8() + ".part\" \"" + marker.toUtf8() + "\"\n";
         return spec;
     }
 
