@@ -4,9 +4,9 @@
 #include "platform/AudioFileError.h"
 #include "platform/PulseLoop.h"
 #include "platform/PulseRecordStream.h"
+#include "platform/RunBlocking.h"
 
 #include <QCoroFuture>
-#include <QtConcurrent>
 
 #include <pulse/pulseaudio.h>
 
@@ -77,18 +77,9 @@ QCoro::Task<void> SystemAudioCapture::start(QString recordingPath, bool onlyThis
 {
     // Connecting and building wait on the server, so they run off the main thread; the error
     // travels back as it was thrown.
-    QFuture<std::exception_ptr> future =
-        QtConcurrent::run([this, path = recordingPath, onlyThisApp]() -> std::exception_ptr {
-            try {
-                startBlocking(path, onlyThisApp);
-                return nullptr;
-            } catch (...) {
-                return std::current_exception();
-            }
-        });
-    std::exception_ptr error = co_await future;
-    if (error)
-        std::rethrow_exception(error);
+    auto starting = runBlocking(
+        [this, path = recordingPath, onlyThisApp] { startBlocking(path, onlyThisApp); });
+    co_await std::move(starting);
 }
 
 void SystemAudioCapture::startBlocking(const QString& recordingPath, bool onlyThisApp)

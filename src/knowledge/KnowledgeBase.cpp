@@ -3,6 +3,7 @@
 #include "knowledge/documents/Chunking.h"
 #include "knowledge/documents/DocumentCache.h"
 #include "platform/AppPaths.h"
+#include "platform/RunBlocking.h"
 #include "records/JsonConventions.h"
 #include "runtime/OnDemandModelServer.h"
 
@@ -10,7 +11,6 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QtConcurrent/QtConcurrentRun>
 
 namespace quillmere {
 
@@ -107,8 +107,8 @@ QCoro::Task<void> KnowledgeBase::ingest(QString text, QString source, QUuid docu
     const QString path = cacheFile(documentID);
     // Hashing and decoding a large cache file happen off the main thread.
     // Awaited values are named locals: GCC 12 mishandles temporaries inside an await expression.
-    QFuture<CacheLookup> lookingUp = QtConcurrent::run(&lookUpCache, text, path);
-    CacheLookup lookup = co_await lookingUp;
+    auto lookingUp = runBlocking([text, path] { return lookUpCache(text, path); });
+    CacheLookup lookup = co_await std::move(lookingUp);
     if (lookup.cache && lookup.cache->textHash == lookup.hash &&
         lookup.cache->chunkVersion == Chunking::version) {
         chunks_.append(std::move(lookup.cache->chunks));
@@ -116,8 +116,8 @@ QCoro::Task<void> KnowledgeBase::ingest(QString text, QString source, QUuid docu
         co_return;
     }
 
-    QFuture<QStringList> chunking = QtConcurrent::run(&passagesOf, text, source);
-    const QStringList passages = co_await chunking;
+    auto chunking = runBlocking([text, source] { return passagesOf(text, source); });
+    const QStringList passages = co_await std::move(chunking);
     DocumentCache written;
     written.textHash = lookup.hash;
     written.chunkVersion = Chunking::version;
@@ -136,8 +136,8 @@ QCoro::Task<void> KnowledgeBase::ingest(QString text, QString source, QUuid docu
         passagesAppended();
         written.chunks = std::move(added);
     }
-    QFuture<void> writing = QtConcurrent::run(&writeCache, path, written);
-    co_await writing;
+    auto writing = runBlocking([path, written] { writeCache(path, written); });
+    co_await std::move(writing);
 }
 
 void KnowledgeBase::remove(const QUuid& documentID)

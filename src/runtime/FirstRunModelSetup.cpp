@@ -1,5 +1,6 @@
 #include "runtime/FirstRunModelSetup.h"
 
+#include "platform/RunBlocking.h"
 #include "runtime/BundledRuntime.h"
 #include "runtime/ModelDownloader.h"
 
@@ -12,7 +13,6 @@
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QTimer>
-#include <QtConcurrent>
 
 #include <filesystem>
 
@@ -159,8 +159,9 @@ void FirstRunModelSetup::copySiblingModels(const QString& folder)
             }
             // Temporaries stay out of co_await expressions: g++ 12 may destroy them twice.
             const QString source = QDir(folder).filePath(name);
-            QFuture<QString> copy = QtConcurrent::run(copyItem, source, modelsDir, name);
-            const QString failure = co_await copy;
+            auto copying = runBlocking(
+                [source, modelsDir, name] { return copyItem(source, modelsDir, name); });
+            const QString failure = co_await std::move(copying);
             if (!self)
                 co_return;
             if (!failure.isEmpty()) {

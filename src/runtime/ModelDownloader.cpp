@@ -1,6 +1,7 @@
 #include "runtime/ModelDownloader.h"
 
 #include "platform/HttpClient.h"
+#include "platform/RunBlocking.h"
 #include "records/CallLanguages.h"
 
 #include <QCoroFuture>
@@ -16,7 +17,6 @@
 #include <QNetworkReply>
 #include <QPointer>
 #include <QStorageInfo>
-#include <QtConcurrent>
 
 #include <openssl/evp.h>
 
@@ -143,21 +143,6 @@ std::optional<qint64> volumeFreeSpace(const QString& folder)
 QString gigabytes(qint64 bytes)
 {
     return QString::asprintf("%.1f GB", double(bytes) / 1e9);
-}
-
-struct HashResult
-{
-    QString hex;
-    QString error;
-};
-
-HashResult hashFile(const QString& path)
-{
-    try {
-        return {ModelDownloader::sha256Hex(path), {}};
-    } catch (const std::exception& error) {
-        return {{}, QString::fromUtf8(error.what())};
-    }
 }
 
 } // namespace
@@ -497,13 +482,11 @@ QCoro::Task<void> ModelDownloader::download(const Entry& entry)
     }
 
     setState(State::downloading(entry.file, total, total));
-    QFuture<HashResult> hashing = QtConcurrent::run(hashFile, partialPath);
-    const HashResult hash = co_await hashing;
+    auto hashing = runBlocking([partialPath] { return sha256Hex(partialPath); });
+    const QString hash = co_await std::move(hashing);
     if (!self)
         throw Cancelled();
-    if (!hash.error.isEmpty())
-        throw TransferError(hash.error);
-    if (hash.hex.compare(entry.sha256, Qt::CaseInsensitive) != 0) {
+    if (hash.compare(entry.sha256, Qt::CaseInsensitive) != 0) {
         QFile::remove(partialPath);
         throw DownloadError(DownloadError::Kind::checksumMismatch);
     }

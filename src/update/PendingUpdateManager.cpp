@@ -1,6 +1,7 @@
 #include "update/PendingUpdateManager.h"
 
 #include "platform/Preferences.h"
+#include "platform/RunBlocking.h"
 #include "records/JsonConventions.h"
 #include "update/OSVersion.h"
 #include "update/PendingUpdateError.h"
@@ -24,7 +25,6 @@
 #include <QStandardPaths>
 #include <QTemporaryFile>
 #include <QUuid>
-#include <QtConcurrent>
 
 #include <cmath>
 #include <filesystem>
@@ -218,7 +218,8 @@ PendingUpdateManager::stage(QString version, QUrl url, QString expectedSHA256)
     co_await fetchArchive(url, staging, archive);
 
     // Reading and hashing a large archive would freeze the window on the main thread.
-    const Digest digest = co_await QtConcurrent::run(readAndHash, archive);
+    auto hashing = runBlocking([archive] { return readAndHash(archive); });
+    const Digest digest = co_await std::move(hashing);
     ensureAlive(self);
     if (!digest.error.isEmpty())
         throw PendingUpdateError::downloadFailed(digest.error);
@@ -231,9 +232,11 @@ PendingUpdateManager::stage(QString version, QUrl url, QString expectedSHA256)
     const std::optional<QByteArray> signature = co_await fetchSignature(url);
     bool signedByMaker = false;
     if (signature) {
-        signedByMaker =
-            co_await QtConcurrent::run(UpdateVerification::verifyPackageSignature, digest.bytes,
-                                       *signature, UpdateVerification::publicKey());
+        auto verifying = runBlocking([bytes = digest.bytes, signature = *signature] {
+            return UpdateVerification::verifyPackageSignature(bytes, signature,
+                                                              UpdateVerification::publicKey());
+        });
+        signedByMaker = co_await std::move(verifying);
         ensureAlive(self);
     }
     if (!signedByMaker) {
