@@ -114,11 +114,11 @@ int main(int argc, char** argv)
         std::make_shared<ModelServer>(test::freePort(), model, ModelServer::embeddingArgs()), false,
         false);
     KnowledgeBase kb(&server, &server);
-    test::await(kb.embed(QStringLiteral("warm up"), QStringLiteral("document")));
+    test::await(kb.embed(QStringLiteral("warm up"), EmbeddingKind::document));
     const int requests = 200;
     timer.restart();
     for (int i = 0; i < requests; ++i)
-        test::await(kb.embed(passages[i], QStringLiteral("document")));
+        test::await(kb.embed(passages[i], EmbeddingKind::document));
     const double perRequest = msSince(timer) / requests;
     std::printf("embedding on the stand-in: %.2f ms per passage, so >= %.0f ms for 1000 passages "
                 "(a real model takes far longer)\n",

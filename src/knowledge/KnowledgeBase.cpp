@@ -127,7 +127,7 @@ QCoro::Task<void> KnowledgeBase::ingest(QString text, QString source, QUuid docu
         for (const QString& passage : passages) {
             auto acquiring = embedServer_->acquire();
             const ModelServerLease lease = co_await std::move(acquiring);
-            auto embedding = embedLoaded(passage, u"document"_s);
+            auto embedding = embedLoaded(passage, EmbeddingKind::document);
             Embedding vec = co_await std::move(embedding);
             added.append({documentID, source, passage, std::move(vec)});
         }

@@ -71,8 +71,8 @@ public:
     // --- Model-server requests ---
     // The plain operations acquire the server around one request; the loaded ones expect the
     // caller to hold it.
-    QCoro::Task<Embedding> embed(QString text, QString kind);
-    QCoro::Task<Embedding> embedLoaded(QString text, QString kind, std::stop_token stop = {});
+    QCoro::Task<Embedding> embed(QString text, EmbeddingKind kind);
+    QCoro::Task<Embedding> embedLoaded(QString text, EmbeddingKind kind, std::stop_token stop = {});
     QCoro::Task<QList<RerankPair>> rerankRequest(int port, QString query, QStringList documents,
                                                  std::stop_token stop = {});
     QCoro::Task<QString> generate(QString prompt, int maxTokens);

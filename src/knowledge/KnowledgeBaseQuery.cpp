@@ -27,12 +27,6 @@ constexpr qsizetype rerankDepth = 40;
 constexpr qsizetype gateMissCandidates = 8;
 constexpr int answerMaxTokens = 170;
 
-// QStringLiteral cannot appear in a coroutine body with this compiler.
-QString queryKind()
-{
-    return QStringLiteral("query");
-}
-
 QueryResult noMatch()
 {
     QueryResult result;
@@ -178,7 +172,7 @@ QCoro::Task<QueryResult> KnowledgeBase::query(QueryRequest request)
 
     // 4. The question's own vector.
     QList<Embedding> questionVectors;
-    auto embedding = embed(corrected, queryKind());
+    auto embedding = embed(corrected, EmbeddingKind::query);
     questionVectors.append(co_await std::move(embedding));
     QStringList renderingTexts;
     std::optional<QList<Candidate>> ownLanguageRanking;

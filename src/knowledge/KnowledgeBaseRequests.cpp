@@ -17,7 +17,7 @@ constexpr std::chrono::milliseconds checkTimeout = std::chrono::seconds(300);
 // As everywhere in the knowledge base, each coroutine is called before it is awaited, so no
 // temporary lives inside an await expression (GCC 12 can destroy those twice).
 
-QCoro::Task<Embedding> KnowledgeBase::embed(QString text, QString kind)
+QCoro::Task<Embedding> KnowledgeBase::embed(QString text, EmbeddingKind kind)
 {
     auto acquiring = embedServer_->acquire();
     const ModelServerLease lease = co_await std::move(acquiring);
@@ -25,12 +25,12 @@ QCoro::Task<Embedding> KnowledgeBase::embed(QString text, QString kind)
     co_return co_await std::move(embedding);
 }
 
-QCoro::Task<Embedding> KnowledgeBase::embedLoaded(QString text, QString kind, std::stop_token stop)
+QCoro::Task<Embedding> KnowledgeBase::embedLoaded(QString text, EmbeddingKind kind,
+                                                  std::stop_token stop)
 {
     ModelRequestOptions options;
     options.stop = stop;
-    const EmbeddingKind as = kind == u"query" ? EmbeddingKind::query : EmbeddingKind::document;
-    auto request = client_.embedding(embedServer_->port(), text, as, options);
+    auto request = client_.embedding(embedServer_->port(), text, kind, options);
     const QList<double> numbers = co_await std::move(request);
     // The index keeps 32-bit floats.
     co_return Embedding(numbers.begin(), numbers.end());

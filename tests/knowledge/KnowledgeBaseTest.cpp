@@ -283,7 +283,7 @@ TEST_F(KnowledgeBaseTest, AServerThatCannotStartFailsTheIngest)
     const QUuid id = QUuid::createUuid();
     EXPECT_THROW(test::await(base.ingest(pricing, QStringLiteral("Pricing.md"), id)),
                  ModelServer::RuntimeError);
-    EXPECT_THROW(test::await(base.embed(QStringLiteral("q"), QStringLiteral("query"))),
+    EXPECT_THROW(test::await(base.embed(QStringLiteral("q"), EmbeddingKind::query)),
                  ModelServer::RuntimeError);
     EXPECT_EQ(missing->activeUses(), 0);
     EXPECT_TRUE(base.chunks().isEmpty());
@@ -361,7 +361,7 @@ TEST_F(KnowledgeBaseTest, AnIngestAppendsItsPassagesInOneStepAtItsEnd)
 TEST_F(KnowledgeBaseTest, PlainRequestsHoldTheServerAroundOneRequest)
 {
     const Embedding query =
-        test::await(kb->embed(QStringLiteral("What does Pro cost?"), QStringLiteral("query")));
+        test::await(kb->embed(QStringLiteral("What does Pro cost?"), EmbeddingKind::query));
     EXPECT_EQ(query.size(), 768u);
     ASSERT_FALSE(requests().isEmpty());
     EXPECT_EQ(requests().last().value("content").toString(),

@@ -25,7 +25,6 @@ KnowledgeBase::multipartCandidates(QString question, QList<Candidate> base, QLis
     if (parts.size() < 2 || !rerankServer_)
         co_return base;
 
-    const QString kind = QString::fromLatin1("query");
     QList<Candidate> result;
     QSet<QString> taken;
     for (const QString& part : parts) {
@@ -39,7 +38,7 @@ KnowledgeBase::multipartCandidates(QString question, QList<Candidate> base, QLis
                 continue;
             }
             try {
-                auto embedding = embedLoaded(part, kind);
+                auto embedding = embedLoaded(part, EmbeddingKind::query);
                 vector = co_await std::move(embedding);
             } catch (const std::exception&) {
             }

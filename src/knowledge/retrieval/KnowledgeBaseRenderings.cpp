@@ -55,7 +55,6 @@ KnowledgeBase::renderedVectors(QString question, QStringList into, std::stop_tok
         phrasings += received;
     }
 
-    const QString kind = QString::fromLatin1("query");
     QList<Rendering> renderings;
     for (const QString& phrasing : std::as_const(phrasings)) {
         if (stop.stop_requested())
@@ -71,7 +70,7 @@ KnowledgeBase::renderedVectors(QString question, QStringList into, std::stop_tok
             co_return QList<Rendering>();
         std::optional<Embedding> vector;
         try {
-            auto embedding = embedLoaded(phrasing, kind, stop);
+            auto embedding = embedLoaded(phrasing, EmbeddingKind::query, stop);
             vector = co_await std::move(embedding);
         } catch (const std::exception&) {
         }
