@@ -214,6 +214,8 @@ public:
     const std::optional<QUuid>& pendingContactID() const { return pendingContactID_; }
     void setPendingContactID(const std::optional<QUuid>& id);
     bool callAudioConfirmed() const { return callAudioConfirmed_; }
+    // Also stores the value as the preference, on every assignment.
+    void setCallAudioConfirmed(bool value);
     double micTalkFraction() const { return micTalkFraction_; }
     bool talkRatioReady() const { return talkRatioReady_; }
     const QList<CallSession>& callSessions() const { return callSessions_; }
@@ -370,7 +372,6 @@ private:
     void setMicSeemsQuiet(bool value);
     void setCurrentMicLevel(float value);
     void setMicSendingSilence(bool value);
-    void setCallAudioConfirmed(bool value);
     void setMicTalkFraction(double value);
     void setTalkRatioReady(bool value);
     void setRemindersError(const std::optional<QString>& message);

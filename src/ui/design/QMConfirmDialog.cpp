@@ -1,0 +1,86 @@
+#include "ui/design/QMConfirmDialog.h"
+
+#include "ui/design/QMFont.h"
+#include "ui/design/QMText.h"
+#include "ui/design/QMTheme.h"
+
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace quillmere {
+
+QMConfirmDialog::QMConfirmDialog(const QString& title, const QString& message,
+                                 QList<Choice> choices, QWidget* parent)
+    : QDialog(parent), choices_(std::move(choices))
+{
+    setWindowModality(Qt::WindowModal);
+    setWindowTitle(title);
+    setModal(true);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(20, 20, 20, 16);
+    column->setSpacing(8);
+
+    auto* heading = new QMText(title);
+    heading->setFont(QMFont::system(13, QFont::Bold));
+    heading->setWordWrap(true);
+    column->addWidget(heading);
+    auto* body = new QMText(message);
+    body->setFont(QMFont::system(11));
+    body->setColorToken(QMColor::Token::textSecondary);
+    body->setWordWrap(true);
+    column->addWidget(body);
+    column->addSpacing(8);
+
+    for (int i = 0; i < choices_.size(); ++i) {
+        QString text = choices_[i].title;
+        auto* button = new QPushButton(text.replace(QLatin1Char('&'), QLatin1String("&&")), this);
+        button->setAutoDefault(false);
+        if (choices_[i].role == Role::defaultAction)
+            button->setDefault(true);
+        if (choices_[i].role == Role::destructive) {
+            QPalette palette = button->palette();
+            palette.setColor(QPalette::ButtonText, QMTheme::color(this, QMColor::Token::live));
+            button->setPalette(palette);
+        }
+        connect(button, &QPushButton::clicked, this, [this, i] { choose(i); });
+        column->addWidget(button);
+        buttons_.append(button);
+    }
+    setMinimumWidth(260);
+}
+
+QPushButton* QMConfirmDialog::button(const QString& title) const
+{
+    for (int i = 0; i < choices_.size(); ++i) {
+        if (choices_[i].title == title)
+            return buttons_[i];
+    }
+    return nullptr;
+}
+
+void QMConfirmDialog::choose(int index)
+{
+    if (chosen_)
+        return;
+    chosen_ = true;
+    const Choice choice = choices_[index];
+    // Closed first, so an action that closes the window behind the dialog finds it gone.
+    if (choice.role == Role::cancel)
+        QDialog::reject();
+    else
+        accept();
+    if (choice.action)
+        choice.action();
+}
+
+void QMConfirmDialog::reject()
+{
+    // Escape and the window's close act as the cancel button.
+    for (int i = 0; i < choices_.size(); ++i) {
+        if (choices_[i].role == Role::cancel)
+            return choose(i);
+    }
+    QDialog::reject();
+}
+
+} // namespace quillmere

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QDialog>
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+class QPushButton;
+
+namespace quillmere {
+
+// A window-modal confirmation whose buttons keep the order the caller gives (a button box would
+// reorder them by platform). The default button answers Return, the cancel button Escape and
+// the window's own close; each button runs its action and then closes the dialog.
+class QMConfirmDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    enum class Role { normal, defaultAction, destructive, cancel };
+    struct Choice
+    {
+        QString title;
+        Role role = Role::normal;
+        std::function<void()> action;
+    };
+
+    QMConfirmDialog(const QString& title, const QString& message, QList<Choice> choices,
+                    QWidget* parent);
+
+    QPushButton* button(const QString& title) const;
+    QList<QPushButton*> buttons() const { return buttons_; }
+
+protected:
+    void reject() override;
+
+private:
+    void choose(int index);
+
+    QList<Choice> choices_;
+    QList<QPushButton*> buttons_;
+    bool chosen_ = false;
+};
+
+} // namespace quillmere

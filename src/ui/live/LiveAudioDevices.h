@@ -1,0 +1,54 @@
+#pragma once
+
+#include "ui/live/LivePanelLogic.h"
+
+#include <QWidget>
+
+class QVBoxLayout;
+
+namespace quillmere {
+
+class AppModel;
+class DevicePicker;
+class LiveMicStatus;
+class QMDisclosureButton;
+
+// The audio devices of a running call: closed, the microphone status alone; open (or while the
+// microphone sends silence), the microphone menu with the status under it and the output menu.
+// A change of the microphone while it is shown here, by the user or by the model, starts the
+// microphone's confirmation again and switches the call to it.
+class LiveAudioDevices : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit LiveAudioDevices(AppModel& model, QWidget* parent = nullptr);
+
+    void refresh();
+    bool isOpen() const;
+    const LivePanelLogic::MicConfirmCounter& counter() const { return counter_; }
+
+    QMDisclosureButton* header() const { return header_; }
+    DevicePicker* micPicker() const { return micPicker_; }
+    DevicePicker* outputPicker() const { return outputPicker_; }
+    LiveMicStatus* status() const { return status_; }
+
+private:
+    void onMicLevel();
+    void onInputSelectionChanged();
+    void onOutputSelectionChanged();
+    void placeStatus(QVBoxLayout* column);
+    bool statusShown() const;
+
+    AppModel& model_;
+    QMDisclosureButton* header_;
+    QWidget* openContent_;
+    DevicePicker* micPicker_;
+    DevicePicker* outputPicker_;
+    LiveMicStatus* status_;
+    QVBoxLayout* column_;
+    QVBoxLayout* statusHome_ = nullptr;
+    bool showAudioDevices_ = false;
+    LivePanelLogic::MicConfirmCounter counter_;
+};
+
+} // namespace quillmere

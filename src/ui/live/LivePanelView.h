@@ -1,0 +1,91 @@
+#pragma once
+
+#include "ui/live/LivePanelLogic.h"
+#include "ui/live/LivePanelSeams.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class QLineEdit;
+class QPushButton;
+
+namespace quillmere {
+
+class AppModel;
+class LiveAudioDevices;
+class LiveRegion;
+class QMButton;
+class QMConfirmDialog;
+class QMDegradedNotice;
+class QMElapsedTimer;
+class QMTalkRatioBar;
+class QMText;
+class StartRecordingSection;
+
+// The "Quillmere Live" window: where a call is started, followed and ended. Everything shown is
+// read from the model on each refresh; every action is a model operation. While a recording has
+// not been handed over for processing, closing the window asks what to do with it.
+class LivePanelView : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit LivePanelView(AppModel& model, LivePanelSeams seams = {}, QWidget* parent = nullptr);
+    ~LivePanelView() override;
+
+    LivePanelLogic::PanelState state() const { return state_; }
+    LiveRegion* region() const { return region_; }
+    LiveAudioDevices* audioDevices() const { return devices_; }
+    StartRecordingSection* startSection() const { return startSection_; }
+    QMElapsedTimer* timer() const { return timer_; }
+    QMConfirmDialog* closeGuardDialog() const { return closeGuard_; }
+
+    // Closes the window without asking, as the buttons that end a call do.
+    void closeWithoutGuard();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    bool event(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    class Dot;
+    void scheduleRefresh();
+    void refresh();
+    void refreshHeader(const std::optional<CallSession>& session);
+    void refreshTagRow(const std::optional<CallSession>& session);
+    void openTagSheet();
+    void askBeforeClosing();
+    void processAndClose();
+    void fitContent();
+
+    AppModel& model_;
+    LivePanelSeams seams_;
+    LivePanelLogic::PanelState state_ = LivePanelLogic::PanelState::idle;
+    bool refreshScheduled_ = false;
+    bool appeared_ = false;
+    bool bypassGuard_ = false;
+    bool quitting_ = false;
+
+    QWidget* header_;
+    Dot* dot_;
+    QMText* stateText_;
+    QMElapsedTimer* timer_;
+    QMTalkRatioBar* talkRatio_;
+    QMText* talkWarmingUp_;
+    QMDegradedNotice* quietNotice_;
+    QLineEdit* title_;
+    QPushButton* tagButton_;
+    LiveRegion* region_;
+    QMText* captureError_;
+    QWidget* footer_;
+    QWidget* recordingFooter_;
+    QWidget* pausedFooter_;
+    LiveAudioDevices* devices_;
+    StartRecordingSection* startSection_;
+    QPointer<QDialog> tagSheet_;
+    QPointer<QMConfirmDialog> closeGuard_;
+};
+
+} // namespace quillmere

@@ -1,0 +1,243 @@
+#include "ui/live/LiveRegion.h"
+
+#include "app/AppModel.h"
+#include "ui/design/QMCard.h"
+#include "ui/design/QMDisclosureButton.h"
+#include "ui/design/QMFont.h"
+#include "ui/design/QMLabel.h"
+#include "ui/design/QMRadius.h"
+#include "ui/design/QMTheme.h"
+#include "ui/live/LivePanelLogic.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include <cmath>
+
+namespace quillmere {
+
+using namespace LivePanelLogic;
+
+namespace {
+constexpr int handleGap = 5;
+constexpr int capsuleWidth = 32;
+constexpr int capsuleHeight = 3;
+constexpr int handleHeight = handleGap + capsuleHeight + handleGap;
+constexpr int notesSpacing = 6;
+constexpr int foldedSpacing = 8;
+constexpr int foldMilliseconds = 150;
+} // namespace
+
+// The strip between the two sections: a small capsule, the whole strip draggable. The distance
+// is measured on the screen from where the press began: the strip moves with the boundary, so
+// its own coordinates would feed the movement back.
+class LiveRegion::Handle : public QWidget
+{
+public:
+    Handle(LiveRegion* region) : QWidget(region), region_(region)
+    {
+        setCursor(Qt::SizeVerCursor);
+        setFixedHeight(handleHeight);
+        connect(&QMTheme::instance(), &QMTheme::appearanceChanged, this, [this] { update(); });
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QMTheme::color(this, QMColor::Token::borderStrong));
+        const QRectF capsule((width() - capsuleWidth) / 2.0, handleGap, capsuleWidth,
+                             capsuleHeight);
+        p.drawRoundedRect(capsule, capsuleHeight / 2.0, capsuleHeight / 2.0);
+    }
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        if (event->button() != Qt::LeftButton)
+            return QWidget::mousePressEvent(event);
+        pressY_ = event->globalPosition().y();
+        dragging_ = false;
+        event->accept();
+    }
+    void mouseMoveEvent(QMouseEvent* event) override
+    {
+        if (!pressY_)
+            return;
+        const double dy = event->globalPosition().y() - *pressY_;
+        // A drag begins once the pointer has moved a whole pixel.
+        if (!dragging_ && std::abs(dy) < 1)
+            return;
+        dragging_ = true;
+        region_->drag(dy);
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (event->button() != Qt::LeftButton || !pressY_)
+            return;
+        pressY_.reset();
+        if (dragging_)
+            region_->endDrag();
+        dragging_ = false;
+    }
+
+private:
+    LiveRegion* region_;
+    std::optional<double> pressY_;
+    bool dragging_ = false;
+};
+
+LiveRegion::LiveRegion(AppModel& model, QWidget* conversation, QWidget* parent)
+    : QWidget(parent), model_(model), askSection_(new QWidget(this)), handle_(new Handle(this)),
+      notesHeader_(new QMDisclosureButton(new QMLabel(QString::fromUtf8(Text::notes)), 9,
+                                          QMColor::Token::textMuted, this)),
+      editor_(new QPlainTextEdit), fold_(new QVariantAnimation(this)),
+      askFraction_(initialAskFraction)
+{
+    setObjectName(QStringLiteral("livePanel.region"));
+    askSection_->setObjectName(QStringLiteral("livePanel.askSection"));
+    handle_->setObjectName(QStringLiteral("livePanel.dragHandle"));
+    notesHeader_->setObjectName(QStringLiteral("livePanel.notesHeader"));
+    editor_->setObjectName(QStringLiteral("livePanel.notesEditor"));
+
+    auto* ask = new QVBoxLayout(askSection_);
+    ask->setContentsMargins(0, 0, 0, 0);
+    ask->setSpacing(6);
+    ask->addWidget(new QMLabel(QString::fromUtf8(Text::questions)));
+    ask->addWidget(conversation, 1);
+
+    notesHeader_->setAccessibleNames(QString::fromUtf8(Text::hideNotes),
+                                     QString::fromUtf8(Text::showNotes));
+    notesHeader_->setOpen(true);
+    connect(notesHeader_, &QAbstractButton::clicked, this, &LiveRegion::toggleNotes);
+
+    // The editor draws no background of its own: the card gives the fill, outline and corners.
+    editor_->setFrameShape(QFrame::NoFrame);
+    editor_->setFont(QMFont::system(12));
+    editor_->viewport()->setAutoFillBackground(false);
+    editor_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
+    editor_->document()->setDocumentMargin(0);
+    auto* card = new QMCard(editor_, 6, QMRadius::control, this);
+    editorFrame_ = card;
+    connect(editor_, &QPlainTextEdit::textChanged, this, [this] {
+        if (!updatingNotes_)
+            model_.setLiveNotes(editor_->toPlainText());
+    });
+    connect(&model_, &AppModel::liveNotesChanged, this, &LiveRegion::refresh);
+
+    fold_->setDuration(foldMilliseconds);
+    fold_->setEasingCurve(QEasingCurve::OutCubic);
+    connect(fold_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        foldProgress_ = value.toDouble();
+        layoutPieces();
+    });
+    connect(fold_, &QVariantAnimation::finished, this, [this] {
+        foldProgress_ = notesCollapsed_ ? 1 : 0;
+        layoutPieces();
+    });
+    refresh();
+}
+
+void LiveRegion::setPaused(bool paused)
+{
+    if (paused == (dimming_ != nullptr))
+        return;
+    if (paused) {
+        dimming_ = new QGraphicsOpacityEffect(askSection_);
+        dimming_->setOpacity(0.4);
+        askSection_->setGraphicsEffect(dimming_);
+    } else {
+        askSection_->setGraphicsEffect(nullptr); // deletes the effect
+        dimming_ = nullptr;
+    }
+    askSection_->setEnabled(!paused);
+}
+
+void LiveRegion::refresh()
+{
+    if (editor_->toPlainText() == model_.liveNotes())
+        return;
+    // The model's text goes in without echoing back, keeping the cursor where it can.
+    updatingNotes_ = true;
+    const int position = editor_->textCursor().position();
+    editor_->setPlainText(model_.liveNotes());
+    QTextCursor cursor = editor_->textCursor();
+    cursor.setPosition(std::min(position, int(model_.liveNotes().size())));
+    editor_->setTextCursor(cursor);
+    updatingNotes_ = false;
+}
+
+QWidget* LiveRegion::dragHandle() const
+{
+    return handle_;
+}
+
+bool LiveRegion::isFolding() const
+{
+    return fold_->state() == QAbstractAnimation::Running;
+}
+
+void LiveRegion::toggleNotes()
+{
+    notesCollapsed_ = !notesCollapsed_;
+    notesHeader_->setOpen(!notesCollapsed_);
+    fold_->stop();
+    fold_->setStartValue(foldProgress_);
+    fold_->setEndValue(notesCollapsed_ ? 1.0 : 0.0);
+    fold_->start();
+    layoutPieces();
+}
+
+void LiveRegion::drag(double dy)
+{
+    if (!dragStartFraction_)
+        dragStartFraction_ = askFraction_;
+    askFraction_ = dragFraction(*dragStartFraction_, dy, height());
+    layoutPieces();
+}
+
+void LiveRegion::endDrag()
+{
+    dragStartFraction_.reset();
+}
+
+void LiveRegion::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    layoutPieces();
+}
+
+void LiveRegion::layoutPieces()
+{
+    const int w = width();
+    const int h = height();
+    const int headerHeight = notesHeader_->sizeHint().height();
+
+    // Open: the split's rule. Folded: the questions take all but the header.
+    const int openAsk = int(std::lround(askSectionHeight(h, askFraction_)));
+    const int foldedAsk = std::max(0, h - headerHeight - foldedSpacing);
+    const int askHeight = int(std::lround(openAsk + (foldedAsk - openAsk) * foldProgress_));
+    askSection_->setGeometry(0, 0, w, askHeight);
+
+    const bool fullyFolded = notesCollapsed_ && !isFolding();
+    handle_->setVisible(!fullyFolded);
+    editorFrame_->setVisible(!fullyFolded);
+
+    if (fullyFolded) {
+        notesHeader_->setGeometry(0, h - headerHeight, w, headerHeight);
+        return;
+    }
+    const int gap = int(std::lround(handleHeight + (foldedSpacing - handleHeight) * foldProgress_));
+    handle_->setGeometry(0, askHeight, w, handleHeight);
+    const int headerTop = askHeight + gap;
+    notesHeader_->setGeometry(0, headerTop, w, headerHeight);
+    const int editorTop = headerTop + headerHeight + notesSpacing;
+    editorFrame_->setGeometry(0, editorTop, w, std::max(0, h - editorTop));
+}
+
+} // namespace quillmere

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QWidget>
+
+#include <optional>
+
+class QGraphicsOpacityEffect;
+class QPlainTextEdit;
+class QVariantAnimation;
+
+namespace quillmere {
+
+class AppModel;
+class QMDisclosureButton;
+
+// The questions above the call notes, with a handle between them that moves the boundary and a
+// header that folds the notes away. Lays its pieces out itself: the questions' height follows
+// the split's own rule, which a splitter cannot express.
+class LiveRegion : public QWidget
+{
+    Q_OBJECT
+public:
+    LiveRegion(AppModel& model, QWidget* conversation, QWidget* parent = nullptr);
+
+    // While paused the questions are dimmed and take no input; the notes stay editable.
+    void setPaused(bool paused);
+    void refresh();
+
+    double askFraction() const { return askFraction_; }
+    std::optional<double> dragStartFraction() const { return dragStartFraction_; }
+    bool notesCollapsed() const { return notesCollapsed_; }
+    bool isFolding() const;
+
+    QWidget* askSection() const { return askSection_; }
+    QWidget* dragHandle() const;
+    QMDisclosureButton* notesHeader() const { return notesHeader_; }
+    QPlainTextEdit* notesEditor() const { return editor_; }
+
+    QSize minimumSizeHint() const override { return {0, 150}; }
+    QSize sizeHint() const override { return {260, 300}; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    class Handle;
+    void layoutPieces();
+    void toggleNotes();
+    void drag(double dy);
+    void endDrag();
+
+    AppModel& model_;
+    QWidget* askSection_;
+    Handle* handle_;
+    QMDisclosureButton* notesHeader_;
+    QWidget* editorFrame_;
+    QPlainTextEdit* editor_;
+    QGraphicsOpacityEffect* dimming_ = nullptr;
+    QVariantAnimation* fold_;
+
+    double askFraction_;
+    std::optional<double> dragStartFraction_;
+    bool notesCollapsed_ = false;
+    // 0 with the notes open, 1 folded; in between while folding.
+    double foldProgress_ = 0;
+    bool updatingNotes_ = false;
+};
+
+} // namespace quillmere

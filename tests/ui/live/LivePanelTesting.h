@@ -1,0 +1,188 @@
+#pragma once
+
+// Shared by the live panel's widget tests: a private sound server with two microphones and a
+// speaker, the stand-in programs a call needs, an application model on them, and the panel in
+// the tokens' palette on the offscreen platform.
+
+#include "app/AppModel.h"
+#include "app/AppModelTestSupport.h"
+#include "audio/AudioCapture.h"
+#include "audio/SystemAudioCapture.h"
+#include "audio/TalkRatioTracker.h"
+#include "postcall/PostCallProcessor.h"
+#include "records/CallLanguages.h"
+#include "runtime/OnDemandModelServer.h"
+#include "ui/design/QMConfirmDialog.h"
+#include "ui/design/QMTheme.h"
+#include "ui/live/LivePanelView.h"
+#include "ui/live/StartRecordingSection.h"
+
+#include "support/PulseTestServer.h"
+#include "support/Screenshot.h"
+#include "support/StandinRuntime.h"
+#include "support/TestEnvironment.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCoroTimer>
+#include <QLabel>
+#include <QPointer>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace quillmere::test {
+
+class LivePanelFixture : public AppModelFixture
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        QMTheme::install();
+        server = new PulseTestServer({
+            QStringLiteral("load-module module-null-sink sink_name=speakers format=float32le "
+                           "rate=16000 channels=1 sink_properties=device.description=Speakers"),
+            QStringLiteral("load-module module-null-sink sink_name=headphones format=float32le "
+                           "rate=16000 channels=1 sink_properties=device.description=Headphones"),
+            QStringLiteral("load-module module-pipe-source source_name=mic1 file=%DIR%/mic1.fifo "
+                           "format=float32le rate=48000 channels=1 "
+                           "source_properties=device.description=Desk"),
+            QStringLiteral("load-module module-pipe-source source_name=mic2 file=%DIR%/mic2.fifo "
+                           "format=float32le rate=48000 channels=1 "
+                           "source_properties=device.description=Headset"),
+            QStringLiteral("set-default-source mic1"),
+            QStringLiteral("set-default-sink speakers"),
+        });
+        ASSERT_TRUE(server->isRunning());
+        ASSERT_TRUE(server->keepBusy("speakers", 16000));
+    }
+    static void TearDownTestSuite()
+    {
+        delete server;
+        server = nullptr;
+    }
+
+    void SetUp() override
+    {
+        AppModelFixture::SetUp();
+        server->makeCurrent();
+        installStandins({"whisper-server"});
+        for (const char* file : {"gemma4-e2b-q4.gguf", "whisper-base.en.bin", "ggml-large-v3.bin"})
+            touch(AppPaths::path(QStringLiteral("models/") + file), "model\n");
+        CallLanguages::setSelected({"en"});
+        QMTheme::instance().setForcedAppearance(Appearance::light);
+    }
+    void TearDown() override
+    {
+        if (panel)
+            delete panel.data();
+        if (model && (model->isCapturing() || model->isCaptureStarting())) {
+            waitUntil([&] { return !model->isCaptureStarting(); });
+            model->discardRecording();
+        }
+        model.reset();
+        AppModelFixture::TearDown();
+    }
+
+    // The model with its default output switch recorded rather than made.
+    AppModel& makePanelModel() { return makePanelModel(services()); }
+    AppModel& makePanelModel(AppServices services)
+    {
+        services.setDefaultOutput = [this](const QString& uid) {
+            outputSwitches << uid;
+            return true;
+        };
+        model = makeModel(std::move(services));
+        model->answerModel().setStartTimeout(20);
+        // What happens to a meeting after the hand-over is not the panel's concern: the
+        // processing step only marks it done.
+        model->postCallProcessor().setPipeline(
+            [](CallSession session, QString, QString, OnDemandModelServer&,
+               std::stop_token) -> QCoro::Task<std::optional<CallSession>> {
+                session.status = CallSession::Status::done();
+                co_return session;
+            });
+        return *model;
+    }
+
+    LivePanelView& showPanel(LivePanelSeams seams = {})
+    {
+        if (!model)
+            makePanelModel();
+        if (!seams.openWindow)
+            seams.openWindow = [this](const QString& id) { openedWindows << id; };
+        panel = new LivePanelView(*model, std::move(seams));
+        panel->show();
+        settle();
+        return *panel;
+    }
+
+    template <typename T = QWidget> T* find(const char* name) const
+    {
+        return panel ? panel->findChild<T*>(QString::fromLatin1(name)) : nullptr;
+    }
+    bool shown(const char* name) const
+    {
+        const QWidget* widget = find(name);
+        return widget && widget->isVisible();
+    }
+    void click(const char* name)
+    {
+        auto* button = find<QAbstractButton>(name);
+        ASSERT_TRUE(button) << name;
+        ASSERT_TRUE(button->isVisible()) << name;
+        button->click();
+        settle();
+    }
+
+    // Starts a call with the panel's own button and waits for both captures.
+    void startFromPanel()
+    {
+        model->setConsentGiven(true);
+        settle();
+        click("startSection.startButton");
+        ASSERT_TRUE(model->currentSessionID()) << model->captureError().value_or("").toStdString();
+        ASSERT_TRUE(waitUntil([&] { return model->isCapturing() && !model->isCaptureStarting(); }))
+            << model->captureError().value_or("").toStdString();
+        settle();
+    }
+
+    const CallSession* current() const
+    {
+        for (const CallSession& session : model->callSessions()) {
+            if (model->currentSessionID() && session.id == *model->currentSessionID())
+                return &session;
+        }
+        return nullptr;
+    }
+
+    // A microphone level report, sent from another thread as the capture sends it.
+    void micLevel(float rms, double duration = 0.1)
+    {
+        std::thread([&] { model->audioCapture().onLevel(rms, duration, false); }).join();
+        settle();
+    }
+
+    void screenshot(const QString& name)
+    {
+        settle();
+        saveScreenshot(panel, name);
+    }
+
+    // Lets queued refreshes and main tasks run.
+    static void settle()
+    {
+        for (int i = 0; i < 4; ++i)
+            QCoreApplication::processEvents();
+    }
+
+    static inline PulseTestServer* server = nullptr;
+    std::unique_ptr<AppModel> model;
+    QPointer<LivePanelView> panel;
+    QStringList openedWindows;
+    QStringList outputSwitches;
+};
+
+} // namespace quillmere::test

@@ -1,0 +1,139 @@
+// The questions-and-notes split on its own: its height rule in a real layout, the handle's drag
+// with the pointer, folding the notes, and the notes bound to the model.
+
+#include "ui/live/LiveRegion.h"
+
+#include "app/AppModel.h"
+#include "app/AppModelTestSupport.h"
+#include "ui/design/QMDisclosureButton.h"
+#include "ui/design/QMTheme.h"
+
+#include "support/Screenshot.h"
+#include "support/TestEnvironment.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QPlainTextEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace quillmere;
+using test::waitUntil;
+
+class LiveRegionTest : public test::AppModelFixture
+{
+protected:
+    void SetUp() override
+    {
+        AppModelFixture::SetUp();
+        QMTheme::install();
+        QMTheme::instance().setForcedAppearance(Appearance::light);
+        model = makeModel();
+        window.resize(280, 600);
+        QMTheme::instance().attachWindow(&window);
+        window.setAutoFillBackground(true);
+        region = new LiveRegion(*model, new QWidget, &window);
+        region->setGeometry(0, 0, 280, 600);
+        window.show();
+        QCoreApplication::processEvents();
+    }
+
+    // Presses the handle, moves it by `dy` in steps and lets go. The handle moves with the
+    // boundary, so each step is given where the handle now is.
+    void dragHandle(int dy)
+    {
+        QWidget* handle = region->dragHandle();
+        const QPoint local = handle->rect().center();
+        const QPoint pressed = handle->mapToGlobal(local);
+        QTest::mousePress(handle, Qt::LeftButton, {}, local);
+        const int steps = 5;
+        for (int i = 1; i <= steps; ++i) {
+            const QPoint global = pressed + QPoint(0, dy * i / steps);
+            QMouseEvent move(QEvent::MouseMove, handle->mapFromGlobal(global), global, Qt::NoButton,
+                             Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(handle, &move);
+        }
+        QTest::mouseRelease(handle, Qt::LeftButton, {},
+                            handle->mapFromGlobal(pressed + QPoint(0, dy)));
+    }
+
+    std::unique_ptr<AppModel> model;
+    QWidget window;
+    LiveRegion* region = nullptr;
+};
+
+TEST_F(LiveRegionTest, DraggingTheHandleMovesTheBoundaryWithinItsLimits)
+{
+    EXPECT_EQ(region->askSection()->height(), 270);
+    EXPECT_EQ(region->dragHandle()->y(), 270);
+    EXPECT_EQ(region->dragHandle()->cursor().shape(), Qt::SizeVerCursor);
+
+    dragHandle(-250);
+    EXPECT_EQ(region->askSection()->height(), 60) << "held at the smallest section";
+    EXPECT_NEAR(region->askFraction(), 0.1, 1e-9);
+    EXPECT_FALSE(region->dragStartFraction()) << "cleared when the drag ends";
+
+    dragHandle(+600);
+    EXPECT_EQ(region->askSection()->height(), 540);
+    EXPECT_NEAR(region->askFraction(), 0.9, 1e-9);
+
+    // A press without a whole pixel of movement is no drag.
+    dragHandle(0);
+    EXPECT_NEAR(region->askFraction(), 0.9, 1e-9);
+
+    // A short region: the upper bound wins, and nothing goes below zero.
+    region->setGeometry(0, 0, 280, 100);
+    EXPECT_EQ(region->askSection()->height(), 40);
+    region->setGeometry(0, 0, 280, 50);
+    EXPECT_EQ(region->askSection()->height(), 0);
+}
+
+TEST_F(LiveRegionTest, FoldingTheNotesKeepsTheBoundary)
+{
+    dragHandle(-150);
+    ASSERT_EQ(region->askSection()->height(), 120);
+    QMDisclosureButton* header = region->notesHeader();
+    EXPECT_EQ(header->property("qmSymbol").toString(), "chevron.down");
+    EXPECT_EQ(header->accessibleName(), "Hide notes");
+
+    QTest::mouseClick(header, Qt::LeftButton, {}, QPoint(header->width() - 5, 3));
+    EXPECT_TRUE(region->notesCollapsed()) << "the whole row is the button";
+    ASSERT_TRUE(waitUntil([&] { return !region->isFolding(); }, 2000));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(region->dragHandle()->isVisible());
+    EXPECT_FALSE(region->notesEditor()->isVisible());
+    EXPECT_EQ(header->property("qmSymbol").toString(), "chevron.right");
+    EXPECT_EQ(header->accessibleName(), "Show notes");
+    EXPECT_EQ(header->geometry().bottom(), region->height() - 1) << "pinned at the bottom";
+    EXPECT_EQ(region->askSection()->height(), region->height() - header->height() - 8);
+    test::saveScreenshot(&window, "live-region-folded-light");
+
+    header->click();
+    ASSERT_TRUE(waitUntil([&] { return !region->isFolding(); }, 2000));
+    EXPECT_TRUE(region->dragHandle()->isVisible());
+    EXPECT_TRUE(region->notesEditor()->isVisible());
+    EXPECT_EQ(region->askSection()->height(), 120) << "the fraction survived the fold";
+}
+
+TEST_F(LiveRegionTest, NotesFollowTheModelAndPausingDimsOnlyTheQuestions)
+{
+    QPlainTextEdit* editor = region->notesEditor();
+    QTest::keyClicks(editor, "Call back Friday");
+    EXPECT_EQ(model->liveNotes(), "Call back Friday");
+    model->setLiveNotes({});
+    EXPECT_EQ(editor->toPlainText(), "");
+
+    region->setPaused(true);
+    EXPECT_FALSE(region->askSection()->isEnabled());
+    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(region->askSection()->graphicsEffect());
+    ASSERT_TRUE(effect);
+    EXPECT_DOUBLE_EQ(effect->opacity(), 0.4);
+    EXPECT_TRUE(editor->isEnabled());
+    EXPECT_TRUE(region->notesHeader()->isEnabled());
+    QTest::keyClicks(editor, "still typing");
+    EXPECT_EQ(model->liveNotes(), "still typing");
+
+    region->setPaused(false);
+    EXPECT_TRUE(region->askSection()->isEnabled());
+    EXPECT_FALSE(region->askSection()->graphicsEffect());
+}
