@@ -1,0 +1,138 @@
+#include "ui/shell/MainContent.h"
+
+#include "app/AppModel.h"
+#include "ui/design/QMSymbol.h"
+#include "ui/design/QMTheme.h"
+#include "ui/shell/Feedback.h"
+#include "ui/shell/NavigationStack.h"
+#include "ui/shell/NoticeBand.h"
+#include "ui/shell/WindowIds.h"
+
+#include <QAction>
+#include <QKeySequence>
+#include <QSplitter>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace quillmere {
+
+namespace {
+
+template <class... F> struct Overloaded : F...
+{
+    using F::operator()...;
+};
+
+} // namespace
+
+MainContent::MainContent(AppModel& model, UpdateChecker& checker, PendingUpdateManager& manager,
+                         ShellServices services, OpenWindow openWindow, QWidget* parent)
+    : QWidget(parent), model_(model), services_(std::move(services)),
+      openWindow_(std::move(openWindow))
+{
+    setObjectName(QStringLiteral("mainContent"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto* toolbar = new QToolBar(this);
+    toolbar->setObjectName(QStringLiteral("mainContent.toolbar"));
+    toolbar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    toolbar->setMovable(false);
+    back_ = toolbar->addAction(tr("Back"));
+    back_->setObjectName(QStringLiteral("mainContent.back"));
+    back_->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Left));
+    back_->setEnabled(false);
+    auto* spacer = new QWidget(toolbar);
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    toolbar->addWidget(spacer);
+    ask_ = toolbar->addAction(tr("Ask"));
+    ask_->setObjectName(QStringLiteral("mainContent.ask"));
+    ask_->setIcon(
+        QIcon(QMSymbol::pixmap(QStringLiteral("sparkle.magnifyingglass"), 16,
+                               QMTheme::color(this, QMColor::Token::accent), devicePixelRatioF())));
+    ask_->setToolTip(
+        tr("Ask your knowledge base \u2014 anywhere, anytime (%1)")
+            .arg(QKeySequence(Qt::CTRL | Qt::Key_K).toString(QKeySequence::NativeText)));
+    connect(ask_, &QAction::triggered, this, [this] {
+        if (openWindow_)
+            openWindow_(QLatin1String(WindowIds::globalAsk));
+    });
+    layout->addWidget(toolbar);
+
+    splitter_ = new QSplitter(Qt::Horizontal, this);
+    splitter_->setObjectName(QStringLiteral("mainContent.splitter"));
+    splitter_->setChildrenCollapsible(false);
+    sidebar_ = new Sidebar(splitter_);
+    connect(sidebar_, &Sidebar::feedbackRequested, this,
+            [this] { Feedback::open(services_.openUrl, services_.physicalMemory); });
+
+    auto* detail = new QWidget(splitter_);
+    detail->setObjectName(QStringLiteral("mainContent.detail"));
+    auto* detailLayout = new QVBoxLayout(detail);
+    detailLayout->setContentsMargins(0, 0, 0, 0);
+    detailLayout->setSpacing(0);
+    band_ = new NoticeBand(model, checker, manager, services_, detail);
+    connect(band_, &NoticeBand::reviewTermsRequested, this, &MainContent::reviewTermsRequested);
+    connect(band_, &NoticeBand::rescheduleRequested, this, &MainContent::rescheduleRequested);
+    detailLayout->addWidget(band_);
+
+    stack_ = new NavigationStack(
+        [this](const NavigationRoute& route) -> QWidget* {
+            return std::visit(
+                Overloaded{
+                    [this](const QUuid& id) { return ScreenFactory::meetingScreen(model_, id); },
+                    [this](const AccountRoute& r) {
+                        return ScreenFactory::accountDetail(model_, r.accountID);
+                    },
+                    [this](const PersonRoute& r) {
+                        return ScreenFactory::personDetail(model_, r.contactID);
+                    },
+                },
+                route);
+        },
+        detail);
+    detailLayout->addWidget(stack_, 1);
+    connect(stack_, &NavigationStack::pathChanged, this,
+            [this] { back_->setEnabled(stack_->canGoBack()); });
+    connect(back_, &QAction::triggered, stack_, &NavigationStack::pop);
+
+    splitter_->addWidget(sidebar_);
+    splitter_->addWidget(detail);
+    splitter_->setStretchFactor(0, 0);
+    splitter_->setStretchFactor(1, 1);
+    splitter_->setSizes({180, 820});
+    layout->addWidget(splitter_, 1);
+
+    connect(sidebar_, &Sidebar::selectionChanged, this, &MainContent::showSection);
+    shown_ = NavItem::meetings;
+    stack_->setRoot(ScreenFactory::meetingsList(model_, openWindow_));
+}
+
+void MainContent::showSection()
+{
+    // No selection shows the meetings, as a new window does.
+    const NavItem item = sidebar_->selection().value_or(NavItem::meetings);
+    if (item == shown_)
+        return;
+    shown_ = item;
+    // The pushed pages belong to the section they were opened from.
+    QWidget* root = nullptr;
+    switch (item) {
+    case NavItem::meetings:
+        root = ScreenFactory::meetingsList(model_, openWindow_);
+        break;
+    case NavItem::actionItems:
+        root = ScreenFactory::actionItems(model_);
+        break;
+    case NavItem::knowledgeBase:
+        root = ScreenFactory::knowledgeBase(model_);
+        break;
+    case NavItem::accounts:
+        root = ScreenFactory::accounts(model_);
+        break;
+    }
+    stack_->setRoot(root);
+}
+
+} // namespace quillmere

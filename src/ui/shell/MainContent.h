@@ -1,0 +1,57 @@
+#pragma once
+
+#include "ui/shell/ScreenFactory.h"
+#include "ui/shell/ShellServices.h"
+#include "ui/shell/Sidebar.h"
+
+#include <QWidget>
+
+class QAction;
+class QSplitter;
+
+namespace quillmere {
+
+class AppModel;
+class NavigationStack;
+class NoticeBand;
+class PendingUpdateManager;
+class UpdateChecker;
+
+// The main window once the gate is passed: the sections in a sidebar, the chosen section's
+// screen in a navigation stack under the band of notices, and a toolbar with Back and Ask.
+class MainContent : public QWidget
+{
+    Q_OBJECT
+public:
+    MainContent(AppModel& model, UpdateChecker& checker, PendingUpdateManager& manager,
+                ShellServices services, OpenWindow openWindow, QWidget* parent = nullptr);
+
+    Sidebar* sidebar() const { return sidebar_; }
+    NavigationStack* stack() const { return stack_; }
+    NoticeBand* noticeBand() const { return band_; }
+    QSplitter* splitter() const { return splitter_; }
+    QAction* askAction() const { return ask_; }
+    QAction* backAction() const { return back_; }
+    // The section whose screen is the stack's root.
+    NavItem shownSection() const { return shown_; }
+
+Q_SIGNALS:
+    void reviewTermsRequested();
+    void rescheduleRequested();
+
+private:
+    void showSection();
+
+    AppModel& model_;
+    ShellServices services_;
+    OpenWindow openWindow_;
+    Sidebar* sidebar_;
+    NavigationStack* stack_;
+    NoticeBand* band_;
+    QSplitter* splitter_;
+    QAction* ask_;
+    QAction* back_;
+    NavItem shown_ = NavItem::meetings;
+};
+
+} // namespace quillmere

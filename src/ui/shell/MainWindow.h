@@ -1,0 +1,57 @@
+#pragma once
+
+#include "ui/shell/ScreenFactory.h"
+#include "ui/shell/ShellServices.h"
+
+#include <QMainWindow>
+
+class QAction;
+
+namespace quillmere {
+
+class AppModel;
+class RootView;
+
+// The one main window: the root view with its start-up gate, the menus and their shortcuts.
+// Closing it quits the application, except while a call is recorded: then the live panel,
+// which guards the recording, comes to the front instead.
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+public:
+    static constexpr QSize minimumContentSize{720, 560};
+    static constexpr QSize defaultSize{1000, 760};
+
+    MainWindow(AppModel& model, ShellServices services, OpenWindow openWindow,
+               QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    RootView* rootView() const { return rootView_; }
+    QAction* askAction() const { return ask_; }
+    QAction* quitAction() const { return quit_; }
+    QAction* testAudioAction() const { return testAudio_; }
+    QAction* salesPackAction() const { return salesPack_; }
+    QAction* callLanguagesAction() const { return callLanguages_; }
+    QAction* feedbackAction() const { return feedback_; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QAction* addCommand(QMenu* menu, const QString& objectName, const QString& title,
+                        std::function<void()> action);
+
+    AppModel& model_;
+    ShellServices services_;
+    OpenWindow openWindow_;
+    RootView* rootView_;
+    QAction* ask_;
+    QAction* quit_;
+    QAction* testAudio_;
+    QAction* salesPack_;
+    QAction* callLanguages_;
+    QAction* feedback_;
+};
+
+} // namespace quillmere

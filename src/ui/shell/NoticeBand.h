@@ -1,0 +1,50 @@
+#pragma once
+
+#include "ui/shell/ShellServices.h"
+
+#include <QWidget>
+
+namespace quillmere {
+
+class AppModel;
+class ModelDownloadNotice;
+class NoticeRow;
+class PendingUpdateManager;
+class UpdateChecker;
+
+// The notices above the main window's screens, stacked without spacing: the updated terms, the
+// update status (or the newer-system note), and the background model download. A notice with
+// nothing to say takes no space.
+class NoticeBand : public QWidget
+{
+    Q_OBJECT
+public:
+    NoticeBand(AppModel& model, UpdateChecker& checker, PendingUpdateManager& manager,
+               ShellServices services, QWidget* parent = nullptr);
+
+    // Recomputes the notices from their sources.
+    void refresh();
+
+Q_SIGNALS:
+    // "Review Terms": the gate shows the updated terms again.
+    void reviewTermsRequested();
+    // "Change": the install-time sheet opens.
+    void rescheduleRequested();
+
+private:
+    void scheduleRefresh();
+    void refreshUpdateStatus();
+    void fillUpdateNotice(const QString& version, const QString& releaseURL, bool dismissible);
+    void addLink(NoticeRow* row, const QString& key, const QString& text, const QString& url);
+
+    AppModel& model_;
+    UpdateChecker& checker_;
+    PendingUpdateManager& manager_;
+    ShellServices services_;
+    NoticeRow* terms_;
+    NoticeRow* update_;
+    ModelDownloadNotice* download_;
+    bool refreshQueued_ = false;
+};
+
+} // namespace quillmere

@@ -1,0 +1,26 @@
+#include "ui/shell/ShellServices.h"
+
+#include "app/AppServices.h"
+#include "runtime/BundledRuntime.h"
+#include "runtime/FirstRunModelSetup.h"
+#include "update/PendingUpdateManager.h"
+#include "update/UpdateChecker.h"
+
+#include <QCoreApplication>
+
+namespace quillmere {
+
+ShellServices ShellServices::production()
+{
+    ShellServices services;
+    services.openUrl = AppServices::production().openUrl;
+    services.quit = [] { QCoreApplication::quit(); };
+    services.now = [] { return QDateTime::currentDateTime(); };
+    services.physicalMemory = BundledRuntime::physicalMemory();
+    services.makeFirstRunSetup = [] { return std::make_unique<FirstRunModelSetup>(); };
+    services.makeUpdateChecker = [] { return std::make_unique<UpdateChecker>(); };
+    services.makePendingUpdateManager = [] { return std::make_unique<PendingUpdateManager>(); };
+    return services;
+}
+
+} // namespace quillmere

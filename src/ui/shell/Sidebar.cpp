@@ -1,0 +1,123 @@
+#include "ui/shell/Sidebar.h"
+
+#include "ui/design/QMFont.h"
+#include "ui/design/QMSymbol.h"
+#include "ui/design/QMTheme.h"
+
+#include <QAbstractButton>
+#include <QListWidget>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace quillmere {
+
+namespace {
+
+struct Section
+{
+    NavItem item;
+    const char* title;
+    const char* symbol;
+};
+
+constexpr Section sections[] = {
+    {NavItem::meetings, "Meetings", "person.2"},
+    {NavItem::actionItems, "Action items", "checklist"},
+    {NavItem::knowledgeBase, "Knowledge base", "books.vertical"},
+    {NavItem::accounts, "Accounts", "person.crop.rectangle.stack"},
+};
+
+// A chrome-less, left-aligned button: symbol and title in the secondary text colour.
+class FeedbackButton : public QAbstractButton
+{
+public:
+    explicit FeedbackButton(QWidget* parent) : QAbstractButton(parent)
+    {
+        setFont(QMFont::system(12));
+        setCursor(Qt::PointingHandCursor);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        setProperty("qmColor", QStringLiteral("textSecondary"));
+        setProperty("qmSymbol", QStringLiteral("envelope"));
+    }
+
+    QSize sizeHint() const override
+    {
+        const QFontMetrics metrics(font());
+        return {16 + 12 + 6 + metrics.horizontalAdvance(text()) + 16, metrics.height() + 20};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        QColor color = QMTheme::color(this, QMColor::Token::textSecondary);
+        if (isDown())
+            color.setAlphaF(color.alphaF() * 0.6f);
+        const QRect inner = rect().adjusted(16, 10, -16, -10);
+        QMSymbol::paint(painter, QStringLiteral("envelope"),
+                        QRectF(inner.left(), inner.center().y() - 5.5, 12, 12), color);
+        painter.setPen(color);
+        painter.setFont(font());
+        painter.drawText(inner.adjusted(18, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, text());
+    }
+};
+
+} // namespace
+
+Sidebar::Sidebar(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("sidebar"));
+    setMinimumWidth(160);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    list_ = new QListWidget(this);
+    list_->setObjectName(QStringLiteral("sidebar.list"));
+    list_->setFrameShape(QFrame::NoFrame);
+    list_->setIconSize({16, 16});
+    list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    const QColor iconColor = QMTheme::color(this, QMColor::Token::accent);
+    for (const Section& section : sections) {
+        auto* row = new QListWidgetItem(QString::fromUtf8(section.title), list_);
+        row->setData(Qt::UserRole, int(section.item));
+        row->setData(Qt::UserRole + 1, QString::fromLatin1(section.symbol));
+        row->setIcon(QIcon(QMSymbol::pixmap(QString::fromLatin1(section.symbol), 16, iconColor,
+                                            devicePixelRatioF())));
+    }
+    connect(list_, &QListWidget::itemSelectionChanged, this, &Sidebar::selectionChanged);
+    layout->addWidget(list_, 1);
+
+    auto* feedback = new FeedbackButton(this);
+    feedback->setObjectName(QStringLiteral("sidebar.feedback"));
+    feedback->setText(tr("Send feedback\u2026"));
+    feedback->setToolTip(tr("This opens your mail app. Please do not include recordings, full "
+                            "transcripts, confidential information or credentials. Nothing is "
+                            "sent until you send the email."));
+    connect(feedback, &QAbstractButton::clicked, this, &Sidebar::feedbackRequested);
+    feedback_ = feedback;
+    layout->addWidget(feedback);
+
+    setSelection(NavItem::meetings);
+}
+
+std::optional<NavItem> Sidebar::selection() const
+{
+    const auto selected = list_->selectedItems();
+    if (selected.isEmpty())
+        return std::nullopt;
+    return NavItem(selected.first()->data(Qt::UserRole).toInt());
+}
+
+void Sidebar::setSelection(std::optional<NavItem> item)
+{
+    if (!item) {
+        list_->clearSelection();
+        return;
+    }
+    for (int i = 0; i < list_->count(); ++i)
+        if (list_->item(i)->data(Qt::UserRole).toInt() == int(*item))
+            list_->setCurrentRow(i, QItemSelectionModel::ClearAndSelect);
+}
+
+} // namespace quillmere

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QWidget>
+
+#include <optional>
+
+class QListWidget;
+class QAbstractButton;
+
+namespace quillmere {
+
+// The main window's sections, in the sidebar's order.
+enum class NavItem { meetings, actionItems, knowledgeBase, accounts };
+
+// The list of sections and, at its foot, the feedback button.
+class Sidebar : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit Sidebar(QWidget* parent = nullptr);
+
+    // None when no row is selected.
+    std::optional<NavItem> selection() const;
+    void setSelection(std::optional<NavItem> item);
+    QListWidget* list() const { return list_; }
+    QAbstractButton* feedbackButton() const { return feedback_; }
+
+Q_SIGNALS:
+    void selectionChanged();
+    void feedbackRequested();
+
+private:
+    QListWidget* list_;
+    QAbstractButton* feedback_;
+};
+
+} // namespace quillmere

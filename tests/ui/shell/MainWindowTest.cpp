@@ -1,0 +1,190 @@
+#include "ShellTestSupport.h"
+
+#include "ui/shell/MainContent.h"
+#include "ui/shell/MainWindow.h"
+#include "ui/shell/QuillmereApp.h"
+#include "ui/shell/RootView.h"
+#include "ui/shell/Sidebar.h"
+#include "ui/shell/WindowIds.h"
+#include "ui/shell/WindowRegistry.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QKeyEvent>
+#include <QLayout>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+
+using namespace quillmere;
+using namespace quillmere::test;
+
+namespace {
+
+class MainWindowTest : public ShellFixture
+{
+protected:
+    std::unique_ptr<QuillmereApp> makeApp()
+    {
+        auto app = std::make_unique<QuillmereApp>(makeModel(), shellServices());
+        app->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&app->mainWindow()));
+        return app;
+    }
+
+    static QStringList titles(const QMenu* menu)
+    {
+        QStringList result;
+        for (const QAction* action : menu->actions())
+            result << (action->isSeparator() ? QStringLiteral("-") : action->text());
+        return result;
+    }
+};
+
+// A field that claims every shortcut key while it has focus, as a text field does for Ctrl+K
+// ("delete to the end of the line") under some desktops' key bindings.
+class GreedyLineEdit : public QLineEdit
+{
+protected:
+    bool event(QEvent* event) override
+    {
+        if (event->type() == QEvent::ShortcutOverride) {
+            event->accept();
+            return true;
+        }
+        return QLineEdit::event(event);
+    }
+};
+
+} // namespace
+
+TEST_F(MainWindowTest, MenusHoldTheCommandsInTheirOrder)
+{
+    auto app = makeApp();
+    QList<QMenu*> menus;
+    for (QAction* action : app->mainWindow().menuBar()->actions())
+        menus << action->menu();
+    ASSERT_EQ(menus.size(), 3);
+    EXPECT_EQ(menus[0]->title(), "&File");
+    EXPECT_EQ(titles(menus[0]), QStringList({"Ask\u2026", "-", "Quit"}));
+    EXPECT_EQ(menus[1]->title(), "&Settings");
+    EXPECT_EQ(titles(menus[1]),
+              QStringList({"Test Audio\u2026", "Sales Pack\u2026", "Call Languages\u2026"}));
+    EXPECT_EQ(menus[2]->title(), "&Help");
+    EXPECT_EQ(titles(menus[2]), QStringList({"Send Feedback\u2026"}));
+    EXPECT_EQ(app->mainWindow().askAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_K));
+    EXPECT_EQ(app->mainWindow().askAction()->shortcutContext(), Qt::ApplicationShortcut);
+}
+
+TEST_F(MainWindowTest, EachCommandOpensItsOneWindow)
+{
+    auto app = makeApp();
+    const struct
+    {
+        QAction* command;
+        const char* identifier;
+        const char* title;
+        const char* content;
+        QSize size; // empty: follows its content
+    } cases[] = {
+        {app->mainWindow().askAction(),
+         WindowIds::globalAsk,
+         "Ask Quillmere",
+         "placeholder.ask",
+         {420, 480}},
+        {app->mainWindow().testAudioAction(),
+         WindowIds::audioTest,
+         "Test Audio",
+         "placeholder.audioTest",
+         {560, 620}},
+        {app->mainWindow().salesPackAction(),
+         WindowIds::salesPack,
+         "Sales Pack",
+         "placeholder.salesPack",
+         {}},
+        {app->mainWindow().callLanguagesAction(),
+         WindowIds::callLanguages,
+         "Call Languages",
+         "placeholder.callLanguages",
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.identifier);
+        const QString objectName = QStringLiteral("window.") + QLatin1String(c.identifier);
+        c.command->trigger();
+        QWidget* window = app->windows().window(QLatin1String(c.identifier));
+        ASSERT_NE(window, nullptr);
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(window->windowTitle(), QLatin1String(c.title));
+        EXPECT_NE(window->findChild<QWidget*>(QLatin1String(c.content)), nullptr);
+        if (c.size.isEmpty())
+            EXPECT_EQ(window->layout()->sizeConstraint(), QLayout::SetFixedSize);
+        else
+            EXPECT_EQ(window->size(), c.size);
+
+        // Again: the same window comes forward, no second one.
+        c.command->trigger();
+        EXPECT_EQ(app->windows().window(QLatin1String(c.identifier)), window);
+        EXPECT_EQ(visibleTopLevels(objectName), 1);
+        saveScreenshot(window, QStringLiteral("shell-window-") + QLatin1String(c.identifier));
+
+        // Closed, it goes; opened again, it shows a fresh screen.
+        QWidget* content = window->findChild<QWidget*>(QLatin1String(c.content));
+        window->close();
+        QTRY_VERIFY(app->windows().window(QLatin1String(c.identifier)) == nullptr);
+        c.command->trigger();
+        QWidget* again = app->windows().window(QLatin1String(c.identifier));
+        ASSERT_NE(again, nullptr);
+        EXPECT_NE(again->findChild<QWidget*>(QLatin1String(c.content)), content);
+    }
+    // The live panel is opened by screens, through the same registry.
+    QWidget* live = app->windows().open(WindowIds::livePanel);
+    ASSERT_NE(live, nullptr);
+    EXPECT_EQ(live->windowTitle(), "Quillmere Live");
+    EXPECT_EQ(live->size(), QSize(280, 560));
+    EXPECT_EQ(app->windows().open(WindowIds::livePanel), live);
+    EXPECT_EQ(app->windows().open(QStringLiteral("no-such-window")), nullptr);
+}
+
+TEST_F(MainWindowTest, CtrlKOpensTheAskWindowFromAnyWindow)
+{
+    auto app = makeApp();
+    // Still behind the start-up gate: no models, no terms.
+    EXPECT_EQ(app->mainWindow().rootView()->screen(), GateLogic::Screen::onboarding);
+    QTest::keyClick(&app->mainWindow(), Qt::Key_K, Qt::ControlModifier);
+    QWidget* ask = app->windows().window(WindowIds::globalAsk);
+    ASSERT_NE(ask, nullptr);
+    ask->close();
+    QTRY_VERIFY(app->windows().window(WindowIds::globalAsk) == nullptr);
+
+    // From an auxiliary window, whose focused field would take the key for itself.
+    QWidget* audio = app->windows().open(WindowIds::audioTest);
+    auto* field = new GreedyLineEdit;
+    audio->layout()->addWidget(field);
+    QApplication::setActiveWindow(audio);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(audio));
+    field->setFocus();
+    QTest::keyClicks(field, "abc");
+    QTest::keyClick(field, Qt::Key_K, Qt::ControlModifier);
+    EXPECT_NE(app->windows().window(WindowIds::globalAsk), nullptr);
+    EXPECT_EQ(field->text(), "abc");
+}
+
+TEST_F(MainWindowTest, MainWindowSizesAndClosing)
+{
+    auto app = makeApp();
+    MainWindow& window = app->mainWindow();
+    EXPECT_EQ(window.centralWidget()->size(), QSize(1000, 760));
+    window.resize(300, 200);
+    QTRY_COMPARE(window.centralWidget()->size(), QSize(720, 560));
+
+    // The feedback command hands the prepared mail to the desktop.
+    window.feedbackAction()->trigger();
+    ASSERT_EQ(openedUrls.size(), 1);
+    EXPECT_EQ(openedUrls[0].scheme(), "mailto");
+
+    saveScreenshot(&window, QStringLiteral("shell-main-window-gate"));
+    window.quitAction()->trigger();
+    EXPECT_EQ(quits, 1);
+}
