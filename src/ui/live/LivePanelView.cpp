@@ -242,6 +242,11 @@ LivePanelView::LivePanelView(AppModel& model, LivePanelSeams seams, QWidget* par
 
 LivePanelView::~LivePanelView() = default;
 
+QMConfirmDialog* LivePanelView::closeGuardDialog() const
+{
+    return closeGuard_;
+}
+
 void LivePanelView::scheduleRefresh()
 {
     if (refreshScheduled_)

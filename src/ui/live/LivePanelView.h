@@ -37,7 +37,7 @@ public:
     LiveAudioDevices* audioDevices() const { return devices_; }
     StartRecordingSection* startSection() const { return startSection_; }
     QMElapsedTimer* timer() const { return timer_; }
-    QMConfirmDialog* closeGuardDialog() const { return closeGuard_; }
+    QMConfirmDialog* closeGuardDialog() const;
 
     // Closes the window without asking, as the buttons that end a call do.
     void closeWithoutGuard();
