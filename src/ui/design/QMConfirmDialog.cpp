@@ -16,6 +16,8 @@ QMConfirmDialog::QMConfirmDialog(const QString& title, const QString& message,
     setWindowModality(Qt::WindowModal);
     setWindowTitle(title);
     setModal(true);
+    setAutoFillBackground(true);
+    QMTheme::instance().attachWindow(this);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(20, 20, 20, 16);
     column->setSpacing(8);

@@ -3,6 +3,7 @@
 #include "app/AppModel.h"
 #include "records/AccountStore.h"
 #include "ui/design/QMLabel.h"
+#include "ui/design/QMTheme.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -36,6 +37,8 @@ CallTagSheet::CallTagSheet(AppModel& model, std::optional<QUuid> sessionID, QWid
     setObjectName(QStringLiteral("livePanel.tagSheet"));
     setWindowTitle(QStringLiteral("Tag this call"));
     setWindowModality(Qt::WindowModal);
+    setAutoFillBackground(true);
+    QMTheme::instance().attachWindow(this);
     accounts_->setObjectName(QStringLiteral("tagSheet.account"));
     contacts_->setObjectName(QStringLiteral("tagSheet.contact"));
 

@@ -345,7 +345,7 @@ void LivePanelView::processAndClose()
 void LivePanelView::closeWithoutGuard()
 {
     bypassGuard_ = true;
-    close();
+    window()->close();
     bypassGuard_ = false;
 }
 
@@ -372,16 +372,21 @@ void LivePanelView::askBeforeClosing()
     dialog->open();
 }
 
+bool LivePanelView::holdClose()
+{
+    if (bypassGuard_ || quitting_ ||
+        !hasSomethingToLose(currentSession(model_.callSessions(), model_.currentSessionID())))
+        return false;
+    askBeforeClosing();
+    return true;
+}
+
 void LivePanelView::closeEvent(QCloseEvent* event)
 {
-    const bool guarded =
-        hasSomethingToLose(currentSession(model_.callSessions(), model_.currentSessionID()));
-    if (bypassGuard_ || quitting_ || !guarded) {
+    if (holdClose())
+        event->ignore();
+    else
         event->accept();
-        return;
-    }
-    event->ignore();
-    askBeforeClosing();
 }
 
 void LivePanelView::showEvent(QShowEvent* event)
@@ -390,6 +395,9 @@ void LivePanelView::showEvent(QShowEvent* event)
     if (appeared_)
         return;
     appeared_ = true;
+    // Inside a window of the shell, the close requests go to that window.
+    if (window() != this)
+        window()->installEventFilter(this);
     model_.setCallAudioConfirmed(
         Preferences::boolValue(QString::fromLatin1(AppModel::callAudioConfirmedKey))
             .value_or(false));
@@ -421,12 +429,18 @@ void LivePanelView::fitContent()
     const int needed = std::max(minimumPanelHeight, content);
     if (minimumHeight() != needed)
         setMinimumHeight(needed);
-    if (height() < needed)
-        resize(width(), needed);
+    if (height() < needed) {
+        QWidget* frame = window();
+        frame->resize(frame->width(), frame->height() + needed - height());
+    }
 }
 
 bool LivePanelView::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == window() && watched != this && event->type() == QEvent::Close && holdClose()) {
+        event->ignore();
+        return true;
+    }
     if (watched == qApp && event->type() == QEvent::Quit && !quitting_) {
         // The close events of the quit come while this event is delivered; a quit that another
         // window refuses leaves the guard as it was.

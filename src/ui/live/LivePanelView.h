@@ -24,7 +24,8 @@ class StartRecordingSection;
 
 // The "Quillmere Live" window: where a call is started, followed and ended. Everything shown is
 // read from the model on each refresh; every action is a model operation. While a recording has
-// not been handed over for processing, closing the window asks what to do with it.
+// not been handed over for processing, closing the window asks what to do with it. The panel is
+// its window, or the content of a window that holds nothing else.
 class LivePanelView : public QWidget
 {
     Q_OBJECT
@@ -59,6 +60,8 @@ private:
     void askBeforeClosing();
     void processAndClose();
     void fitContent();
+    // True when a close asked now must wait for the user's choice (and the choice is asked).
+    bool holdClose();
 
     AppModel& model_;
     LivePanelSeams seams_;

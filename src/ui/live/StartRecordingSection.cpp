@@ -6,6 +6,7 @@
 #include "ui/design/QMFont.h"
 #include "ui/design/QMSegmented.h"
 #include "ui/design/QMText.h"
+#include "ui/design/QMTheme.h"
 #include "ui/live/DevicePicker.h"
 #include "ui/live/LivePanelLogic.h"
 #include "ui/live/LiveStyle.h"
@@ -81,8 +82,11 @@ StartRecordingSection::StartRecordingSection(AppModel& model,
     testAudio->setFlat(true);
     testAudio->setCursor(Qt::PointingHandCursor);
     testAudio->setFont(QMFont::system(11));
-    testAudio->setStyleSheet(QStringLiteral(
-        "QPushButton { border: none; padding: 0; text-align: left; color: palette(link); }"));
+    LiveStyle::followAppearance(testAudio, [testAudio] {
+        testAudio->setStyleSheet(
+            QStringLiteral("QPushButton { border: none; padding: 0; text-align: left; color: %1; }")
+                .arg(QMTheme::color(testAudio, QMColor::Token::accent).name(QColor::HexArgb)));
+    });
     micPicker_->column()->addWidget(testAudio, 0, Qt::AlignLeft);
     connect(testAudio, &QPushButton::clicked, this, [this] {
         if (openWindow_)

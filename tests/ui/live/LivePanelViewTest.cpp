@@ -25,6 +25,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <QVBoxLayout>
 
 using namespace quillmere;
 using namespace std::chrono_literals;
@@ -127,6 +128,9 @@ TEST_F(LivePanelViewTest, StartSectionFollowsConsentBlocksAndMode)
     settle();
     EXPECT_FALSE(shown("startSection.systemAudioNote"));
     test::saveScreenshot(panel, "live-panel-idle-light");
+    QMTheme::instance().setForcedAppearance(Appearance::dark);
+    screenshot("live-panel-idle-dark");
+    QMTheme::instance().setForcedAppearance(Appearance::light);
 
     // "Cancel" closes the window and changes nothing in the model.
     const auto input = model->selectedInputDeviceUID();
@@ -403,6 +407,10 @@ TEST_F(LivePanelViewTest, CloseGuardAsksWhileARecordingIsNotProcessed)
     EXPECT_EQ(order, (QStringList{"Process now", "Close without processing", "Cancel"}));
     EXPECT_TRUE(guard()->button("Process now")->isDefault());
     test::saveScreenshot(guard(), "live-panel-close-guard-light");
+    QMTheme::instance().setForcedAppearance(Appearance::dark);
+    settle();
+    test::saveScreenshot(guard(), "live-panel-close-guard-dark");
+    QMTheme::instance().setForcedAppearance(Appearance::light);
     guard()->button("Cancel")->click();
     settle();
     EXPECT_FALSE(guard());
@@ -502,4 +510,36 @@ TEST_F(LivePanelViewTest, TagRowOpensTheSheetForTheCurrentMeeting)
     settle();
     EXPECT_EQ(tag->text(), "Ada");
     EXPECT_EQ(tag->property("qmSymbol").toString(), "person");
+}
+
+// The shell shows the panel as the content of a window of its own: the guard and the panel's own
+// closes act on that window.
+TEST_F(LivePanelViewTest, InsideAnotherWindowTheGuardWatchesThatWindow)
+{
+    makePanelModel();
+    QPointer<QWidget> frame = new QWidget(nullptr, Qt::Window);
+    frame->setAttribute(Qt::WA_DeleteOnClose);
+    auto* layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(0, 0, 0, 0);
+    panel = new LivePanelView(*model, {});
+    layout->addWidget(panel);
+    frame->resize(280, 560);
+    frame->show();
+    settle();
+    EXPECT_GE(frame->height(), 620) << "the panel's minimum holds";
+
+    startFromPanel();
+    frame->close();
+    settle();
+    ASSERT_TRUE(frame);
+    EXPECT_TRUE(frame->isVisible());
+    ASSERT_TRUE(guard());
+    guard()->button("Cancel")->click();
+    settle();
+    EXPECT_TRUE(frame && frame->isVisible());
+
+    click("livePanel.stop");
+    EXPECT_FALSE(frame) << "the window closed without asking";
+    EXPECT_FALSE(panel);
+    EXPECT_FALSE(model->isCapturing());
 }
