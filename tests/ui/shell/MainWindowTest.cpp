@@ -1,5 +1,6 @@
 #include "ShellTestSupport.h"
 
+#include "ui/live/LivePanelView.h"
 #include "ui/shell/MainContent.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/QuillmereApp.h"
@@ -142,7 +143,10 @@ TEST_F(MainWindowTest, EachCommandOpensItsOneWindow)
     QWidget* live = app->windows().open(WindowIds::livePanel);
     ASSERT_NE(live, nullptr);
     EXPECT_EQ(live->windowTitle(), "Quillmere Live");
-    EXPECT_EQ(live->size(), QSize(280, 560));
+    EXPECT_NE(live->findChild<LivePanelView*>(), nullptr);
+    // 280 wide; the panel's content needs at least 620 of height.
+    EXPECT_EQ(live->width(), 280);
+    EXPECT_GE(live->height(), 620);
     EXPECT_EQ(app->windows().open(WindowIds::livePanel), live);
     EXPECT_EQ(app->windows().open(QStringLiteral("no-such-window")), nullptr);
 }

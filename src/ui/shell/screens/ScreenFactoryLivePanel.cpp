@@ -1,13 +1,13 @@
-#include "ui/shell/PlaceholderScreen.h"
+#include "ui/live/LivePanelView.h"
 #include "ui/shell/ScreenFactory.h"
-
-#include <QLayout>
 
 namespace quillmere {
 
-QWidget* ScreenFactory::livePanel(AppModel&, const OpenWindow&)
+QWidget* ScreenFactory::livePanel(AppModel& model, const OpenWindow& openWindow)
 {
-    return new PlaceholderScreen(QStringLiteral("livePanel"), QStringLiteral("Quillmere Live"));
+    LivePanelSeams seams;
+    seams.openWindow = openWindow;
+    return new LivePanelView(model, std::move(seams));
 }
 
 } // namespace quillmere
