@@ -55,6 +55,14 @@ void QMText::textChanged()
     update();
 }
 
+void QMText::setAlignment(Qt::Alignment alignment)
+{
+    if (alignment_ == alignment)
+        return;
+    alignment_ = alignment;
+    update();
+}
+
 qreal QMText::lay(QTextLayout& layout, qreal width) const
 {
     QString shown = text_;
@@ -64,6 +72,7 @@ qreal QMText::lay(QTextLayout& layout, qreal width) const
     QTextOption option;
     option.setWrapMode(wrap_ && width >= 0 ? QTextOption::WrapAtWordBoundaryOrAnywhere
                                            : QTextOption::NoWrap);
+    option.setAlignment(alignment_);
     layout.setTextOption(option);
     layout.setCacheEnabled(true);
     layout.beginLayout();
@@ -74,7 +83,7 @@ qreal QMText::lay(QTextLayout& layout, qreal width) const
             y += lineSpacing_;
         first = false;
         // A line must be given a width to hold any text; unwrapped text gets all it needs.
-        line.setLineWidth(wrap_ && width >= 0 ? width : 1e6);
+        line.setLineWidth(width >= 0 && (wrap_ || alignment_ != Qt::AlignLeft) ? width : 1e6);
         line.setPosition(QPointF(0, y));
         y += line.height();
     }
@@ -123,7 +132,7 @@ int QMText::heightForWidth(int width) const
 void QMText::paintEvent(QPaintEvent*)
 {
     QTextLayout layout;
-    lay(layout, wrap_ ? width() : -1);
+    lay(layout, wrap_ || alignment_ != Qt::AlignLeft ? width() : -1);
     QPainter p(this);
     p.setPen(QMTheme::color(this, token_));
     layout.draw(&p, QPointF(0, 0));

@@ -21,6 +21,9 @@ public:
     void setColorToken(QMColor::Token token);
     void setWordWrap(bool wrap);
     bool wordWrap() const { return wrap_; }
+    // Where lines sit across the width; leading unless set.
+    void setAlignment(Qt::Alignment alignment);
+    Qt::Alignment alignment() const { return alignment_; }
     // Extra space between wrapped lines, in device-independent pixels.
     void setLineSpacing(qreal spacing);
     qreal lineSpacing() const { return lineSpacing_; }
@@ -44,6 +47,7 @@ private:
     QMColor::Token token_ = QMColor::Token::text;
     bool wrap_ = false;
     qreal lineSpacing_ = 0;
+    Qt::Alignment alignment_ = Qt::AlignLeft;
 };
 
 } // namespace quillmere

@@ -1,0 +1,337 @@
+#include "ui/meetings/MeetingsView.h"
+
+#include "app/AppModel.h"
+#include "ui/design/QMButton.h"
+#include "ui/design/QMFont.h"
+#include "ui/design/QMSpacing.h"
+#include "ui/design/QMSymbol.h"
+#include "ui/design/QMText.h"
+#include "ui/design/QMTheme.h"
+#include "ui/meetings/MeetingEdits.h"
+#include "ui/meetings/MeetingListModel.h"
+#include "ui/meetings/MeetingRowDelegate.h"
+#include "ui/meetings/MeetingsListLogic.h"
+#include "ui/meetings/UpcomingSection.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QListView>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace quillmere {
+
+namespace L = MeetingsListLogic;
+
+namespace {
+
+QIcon symbolIcon(const QString& name, const QWidget* widget)
+{
+    return QIcon(QMSymbol::pixmap(name, 16, QMTheme::color(widget, QMColor::Token::text),
+                                  widget->devicePixelRatioF()));
+}
+
+// The rows grow with the user's history: a list view that takes the height of all its rows and
+// lets the screen's own scroll area do the scrolling.
+class FullHeightListView : public QListView
+{
+public:
+    using QListView::QListView;
+    QSize sizeHint() const override
+    {
+        const int rows = model() ? model()->rowCount() : 0;
+        const int height =
+            rows == 0 ? 0 : rows * (MeetingRowDelegate::cardHeight() + MeetingRowDelegate::rowGap);
+        return {QListView::sizeHint().width(), height};
+    }
+    QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
+};
+
+} // namespace
+
+MeetingsView::MeetingsView(AppModel& model, QWidget* parent) : QWidget(parent), model_(model)
+{
+    setObjectName(QStringLiteral("meetings"));
+    setWindowTitle(QString::fromUtf8(L::screenTitle));
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    scroll_ = new QScrollArea(this);
+    scroll_->setObjectName(QStringLiteral("meetings.scroll"));
+    scroll_->setWidgetResizable(true);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setBackgroundRole(QPalette::Window);
+    outer->addWidget(scroll_);
+
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("meetings.content"));
+    content->setBackgroundRole(QPalette::Window);
+    content->setAutoFillBackground(true);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(QMSpacing::s24, QMSpacing::s24, QMSpacing::s24, QMSpacing::s24);
+    column->setSpacing(QMSpacing::s16);
+
+    upcoming_ = new UpcomingSection(model_, content);
+    upcoming_->setObjectName(QStringLiteral("meetings.upcoming"));
+    connect(upcoming_, &UpcomingSection::accountActivated, this, &MeetingsView::accountActivated);
+    column->addWidget(upcoming_);
+
+    const auto startMeeting = [this] {
+        model_.prepareNewMeeting();
+        Q_EMIT openWindowRequested(QStringLiteral("live-panel"));
+    };
+
+    topBar_ = new QWidget(content);
+    topBar_->setObjectName(QStringLiteral("meetings.topBar"));
+    auto* bar = new QHBoxLayout(topBar_);
+    bar->setContentsMargins(0, 0, 0, 0);
+    bar->addStretch(1);
+    startButton_ =
+        new QMButton(QMButtonKind::primary, QString::fromUtf8(L::startMeetingText), topBar_);
+    startButton_->setObjectName(QStringLiteral("meetings.startMeeting"));
+    connect(startButton_, &QPushButton::clicked, this, startMeeting);
+    showLivePanel_ =
+        new QMButton(QMButtonKind::outline, QString::fromUtf8(L::showLivePanelText), topBar_);
+    showLivePanel_->setObjectName(QStringLiteral("meetings.showLivePanel"));
+    showLivePanel_->setTint(QMColor::Token::text);
+    connect(showLivePanel_, &QPushButton::clicked, this,
+            [this] { Q_EMIT openWindowRequested(QStringLiteral("live-panel")); });
+    bar->addWidget(startButton_, 0, Qt::AlignVCenter);
+    bar->addWidget(showLivePanel_, 0, Qt::AlignVCenter);
+    column->addWidget(topBar_);
+
+    rows_ = new MeetingListModel(this);
+    list_ = new FullHeightListView(content);
+    list_->setObjectName(QStringLiteral("meetings.list"));
+    list_->setModel(rows_);
+    list_->setItemDelegate(new MeetingRowDelegate(list_));
+    list_->setUniformItemSizes(true);
+    list_->setSelectionMode(QAbstractItemView::NoSelection);
+    list_->setFrameShape(QFrame::NoFrame);
+    list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    list_->viewport()->setBackgroundRole(QPalette::Window);
+    list_->viewport()->setAutoFillBackground(false);
+    list_->setMouseTracking(false);
+    list_->setContextMenuPolicy(Qt::CustomContextMenu);
+    list_->viewport()->setCursor(Qt::PointingHandCursor);
+    connect(list_, &QListView::clicked, this,
+            [this](const QModelIndex& index) { activateRow(index.row()); });
+    connect(list_, &QListView::activated, this, [this](const QModelIndex& index) {
+        // Enter on a focused row; a double click already opened it with its first click.
+        if (!list_->viewport()->underMouse())
+            activateRow(index.row());
+    });
+    connect(list_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        const QModelIndex index = list_->indexAt(at);
+        if (!index.isValid())
+            return;
+        const QUuid id = rows_->row(index.row()).id;
+        for (const CallSession& session : model_.callSessions()) {
+            if (session.id == id) {
+                QMenu* menu = rowMenu(session);
+                menu->setAttribute(Qt::WA_DeleteOnClose);
+                menu->popup(list_->viewport()->mapToGlobal(at));
+                return;
+            }
+        }
+    });
+    column->addWidget(list_);
+
+    emptyState_ = new QWidget(content);
+    emptyState_->setObjectName(QStringLiteral("meetings.emptyState"));
+    emptyState_->setMinimumHeight(260);
+    auto* empty = new QVBoxLayout(emptyState_);
+    empty->setContentsMargins(0, QMSpacing::s32, 0, QMSpacing::s32);
+    empty->setSpacing(QMSpacing::s8);
+    auto* emptyTitle = new QMText(QString::fromUtf8(L::emptyTitle), emptyState_);
+    emptyTitle->setObjectName(QStringLiteral("meetings.emptyTitle"));
+    emptyTitle->setFont(QMFont::system(15, QFont::Medium));
+    emptyTitle->setAlignment(Qt::AlignHCenter);
+    auto* emptyMessage = new QMText(QString::fromUtf8(L::emptyMessage), emptyState_);
+    emptyMessage->setObjectName(QStringLiteral("meetings.emptyMessage"));
+    emptyMessage->setFont(QMFont::system(13));
+    emptyMessage->setColorToken(QMColor::Token::textSecondary);
+    emptyMessage->setWordWrap(true);
+    emptyMessage->setAlignment(Qt::AlignHCenter);
+    emptyMessage->setMaximumWidth(280);
+    emptyStartButton_ =
+        new QMButton(QMButtonKind::primary, QString::fromUtf8(L::startMeetingText), emptyState_);
+    emptyStartButton_->setObjectName(QStringLiteral("meetings.emptyStartMeeting"));
+    connect(emptyStartButton_, &QPushButton::clicked, this, startMeeting);
+    empty->addStretch(1);
+    empty->addWidget(emptyTitle);
+    // Centred between stretches rather than by alignment, so the wrapped height is worked out
+    // at the width the text really gets.
+    auto* messageRow = new QHBoxLayout;
+    messageRow->addStretch(1);
+    messageRow->addWidget(emptyMessage);
+    messageRow->addStretch(1);
+    empty->addLayout(messageRow);
+    empty->addSpacing(QMSpacing::s8);
+    empty->addWidget(emptyStartButton_, 0, Qt::AlignHCenter);
+    empty->addStretch(1);
+    column->addWidget(emptyState_);
+    column->addStretch(1);
+    scroll_->setWidget(content);
+
+    exportAll_ = new QAction(QString::fromUtf8(L::exportAllText), this);
+    exportAll_->setObjectName(QStringLiteral("meetings.exportAll"));
+    exportAll_->setToolTip(QString::fromUtf8(L::exportAllTooltip));
+    exportAll_->setIcon(symbolIcon(QStringLiteral("square.and.arrow.up"), this));
+    exportAll_->setProperty("qmSymbol", QStringLiteral("square.and.arrow.up"));
+    addAction(exportAll_);
+
+    const auto later = [this] { scheduleRefresh(); };
+    connect(&model_, &AppModel::callSessionsChanged, this, later);
+    connect(&model_, &AppModel::isCapturingChanged, this, later);
+    connect(&model_, &AppModel::isCaptureStartingChanged, this, later);
+    connect(&model_, &AppModel::liveTitleChanged, this, later);
+    connect(&model_, &AppModel::salesPackEnabledChanged, this, later);
+    connect(&model_, &AppModel::updateRequiredBlockChanged, this, later);
+    connect(&model_, &AppModel::updatedTermsPendingChanged, this, later);
+    connect(&model_, &AppModel::calendarAccessGrantedChanged, this, later);
+    connect(&model_, &AppModel::calendarErrorChanged, this, later);
+    connect(&model_, &AppModel::upcomingMeetingsChanged, this, later);
+    connect(&QMTheme::instance(), &QMTheme::appearanceChanged, this, [this] {
+        exportAll_->setIcon(symbolIcon(QStringLiteral("square.and.arrow.up"), this));
+        list_->viewport()->update();
+    });
+    refresh();
+}
+
+void MeetingsView::scheduleRefresh()
+{
+    // The model publishes several times within one operation; the screen follows once per turn
+    // of the event loop, from whatever the model holds by then.
+    if (refreshPending_)
+        return;
+    refreshPending_ = true;
+    QMetaObject::invokeMethod(this, &MeetingsView::refresh, Qt::QueuedConnection);
+}
+
+void MeetingsView::refresh()
+{
+    refreshPending_ = false;
+    const QList<CallSession>& sessions = model_.callSessions();
+    rows_->setSessions(sessions,
+                       {model_.currentSessionID(), model_.liveTitle(), model_.salesPackEnabled()});
+    list_->updateGeometry();
+
+    const bool capturing = model_.isCapturing() || model_.isCaptureStarting();
+    const bool showsList =
+        L::showsList(!sessions.isEmpty(), model_.isCapturing(), model_.isCaptureStarting());
+    topBar_->setVisible(showsList);
+    list_->setVisible(showsList && !sessions.isEmpty());
+    emptyState_->setVisible(!showsList);
+    startButton_->setVisible(!capturing);
+    showLivePanel_->setVisible(capturing);
+    const bool canStart =
+        L::startButtonEnabled(model_.updateRequiredBlock(), model_.updatedTermsPending());
+    const QString tooltip =
+        L::startButtonTooltip(model_.updateRequiredBlock(), model_.updatedTermsPending());
+    for (QMButton* button : {startButton_, emptyStartButton_}) {
+        button->setEnabled(canStart);
+        button->setToolTip(tooltip);
+    }
+    exportAll_->setEnabled(L::exportAllEnabled(sessions));
+    upcoming_->refresh();
+
+    if (sessions.size() != shownCount_) {
+        shownCount_ = sessions.size();
+        scrollToLatest();
+    }
+}
+
+void MeetingsView::activateRow(int row)
+{
+    if (row < 0 || row >= rows_->rowCount())
+        return;
+    const MeetingListModel::Row& shown = rows_->row(row);
+    if (L::opensLivePanel(shown.status))
+        Q_EMIT openWindowRequested(QStringLiteral("live-panel"));
+    else
+        Q_EMIT meetingActivated(shown.id);
+}
+
+QMenu* MeetingsView::rowMenu(const CallSession& session)
+{
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("meetings.rowMenu"));
+    QAction* remove = menu->addAction(symbolIcon(QStringLiteral("trash"), this),
+                                      QString::fromUtf8(L::deleteMenuText));
+    remove->setObjectName(QStringLiteral("meetings.deleteMeeting"));
+    remove->setEnabled(L::isFinished(session.status));
+    connect(remove, &QAction::triggered, this, [this, session] { askToDelete(session); });
+    return menu;
+}
+
+void MeetingsView::askToDelete(const CallSession& session)
+{
+    if (deleteAlert_)
+        deleteAlert_->close();
+    deletingSession_ = session;
+    auto* alert = new QMessageBox(this);
+    alert->setObjectName(QStringLiteral("meetings.deleteAlert"));
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->setWindowModality(Qt::WindowModal);
+    alert->setIcon(QMessageBox::Warning);
+    alert->setTextFormat(Qt::PlainText);
+    alert->setText(
+        L::deleteAlertTitle(L::rowTitle(session, model_.currentSessionID(), model_.liveTitle())));
+    alert->setInformativeText(QString::fromUtf8(L::deleteMessage));
+    // One role for both keeps them in the order given; a button box would sort them by platform.
+    QPushButton* cancel = alert->addButton(QStringLiteral("Cancel"), QMessageBox::ActionRole);
+    QPushButton* remove = alert->addButton(QStringLiteral("Delete"), QMessageBox::ActionRole);
+    alert->setDefaultButton(cancel);
+    alert->setEscapeButton(cancel);
+    // The alert reports its end before the button's own click handlers run; the meeting to
+    // delete is the one it was opened for.
+    connect(remove, &QPushButton::clicked, this,
+            [this, id = session.id] { MeetingEdits::deleteMeeting(model_, id); });
+    // However the alert goes away, nothing waits for a confirmation any more.
+    connect(alert, &QMessageBox::finished, this, [this] { deletingSession_.reset(); });
+    deleteAlert_ = alert;
+    alert->open();
+}
+
+void MeetingsView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    scrollToLatest();
+    model_.refreshCalendarAccessStatus();
+}
+
+void MeetingsView::scrollToLatest()
+{
+    if (model_.callSessions().isEmpty())
+        return;
+    const QUuid latest = model_.callSessions().constLast().id;
+    // On the next turn, once the new row has been laid out.
+    QTimer::singleShot(0, this, [this, latest] {
+        const int row = rows_->rowOf(latest);
+        if (row < 0 || !list_->isVisible())
+            return;
+        // The new row's height reaches the scroll area only through a chain of posted layout
+        // requests; settle the column now and let the area take its new size.
+        if (QWidget* content = scroll_->widget(); content && content->layout())
+            content->layout()->activate();
+        scroll_->setWidgetResizable(true);
+        const QRect rect = list_->visualRect(rows_->index(row));
+        const QPoint bottom = list_->viewport()->mapTo(
+            scroll_->widget(), QPoint(0, rect.bottom() + 1 - MeetingRowDelegate::rowGap));
+        QScrollBar* bar = scroll_->verticalScrollBar();
+        bar->setValue(
+            std::clamp(bottom.y() - scroll_->viewport()->height(), bar->minimum(), bar->maximum()));
+    });
+}
+
+} // namespace quillmere

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "ui/design/QMColor.h"
+
+#include <QAbstractButton>
+
+namespace quillmere {
+
+// A button without chrome: an optional symbol and its words in one colour token, as links and
+// quiet controls on the meeting screens look. Extra words after the first (a person beside a
+// company) may come in their own run.
+class PlainButton : public QAbstractButton
+{
+    Q_OBJECT
+public:
+    PlainButton(const QString& symbol, qreal symbolSize, const QString& text, qreal textSize,
+                QMColor::Token color, QWidget* parent = nullptr);
+
+    void setSymbol(const QString& symbol);
+    QString symbol() const { return symbol_; }
+    void setWords(const QString& text, const QString& extra = {});
+    QString extra() const { return extra_; }
+    // Gap between the symbol and the words, and between the two runs of words.
+    void setSpacing(int spacing);
+    // Inert: shown as the button looks but takes no click (a chip that is not a link).
+    void setInteractive(bool interactive);
+    bool isInteractive() const { return interactive_; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    QString symbol_;
+    qreal symbolSize_;
+    QString extra_;
+    QMColor::Token color_;
+    int spacing_ = 4;
+    bool interactive_ = true;
+};
+
+} // namespace quillmere

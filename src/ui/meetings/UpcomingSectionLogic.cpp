@@ -1,0 +1,55 @@
+#include "ui/meetings/UpcomingSectionLogic.h"
+
+#include <QLocale>
+
+namespace quillmere::UpcomingSectionLogic {
+
+Form formFor(bool calendarAccessGranted, bool hasUpcomingMeetings)
+{
+    if (!calendarAccessGranted)
+        return Form::connect;
+    return hasUpcomingMeetings ? Form::cards : Form::absent;
+}
+
+QString cardName(const UpcomingMeeting& meeting)
+{
+    if (meeting.account)
+        return meeting.account->name;
+    if (meeting.contact)
+        return meeting.contact->name;
+    return meeting.title;
+}
+
+QString cardSymbol(const UpcomingMeeting& meeting)
+{
+    return meeting.account ? QStringLiteral("building.2") : QStringLiteral("person");
+}
+
+qsizetype pastCallCount(const QList<CallSession>& sessions, const UpcomingMeeting& meeting)
+{
+    const std::optional<QUuid> account =
+        meeting.account ? std::optional(meeting.account->id) : std::nullopt;
+    const std::optional<QUuid> contact =
+        meeting.contact ? std::optional(meeting.contact->id) : std::nullopt;
+    if (!account && !contact)
+        return 0;
+    qsizetype count = 0;
+    for (const CallSession& session : sessions) {
+        const bool matches =
+            account ? session.accountID == account && (!contact || session.contactID == contact)
+                    : session.contactID == contact;
+        count += matches ? 1 : 0;
+    }
+    return count;
+}
+
+QString pastCallsText(qsizetype count)
+{
+    if (count <= 0)
+        return {};
+    if (count == 1)
+        return QStringLiteral("1 past call");
+    return QLocale().toString(qlonglong(count)) + QStringLiteral(" past calls");
+}
+
+} // namespace quillmere::UpcomingSectionLogic
