@@ -1,10 +1,13 @@
 #include "app/AppModel.h"
 
 #include "app/LevelMonitor.h"
+#include "app/LiveLookupChain.h"
 #include "audio/AudioCapture.h"
 #include "audio/SystemAudioCapture.h"
 #include "audio/TalkRatioTracker.h"
+#include "knowledge/KnowledgeBase.h"
 #include "knowledge/documents/ConnectedFolderStore.h"
+#include "knowledge/live/LiveIntentMatcher.h"
 #include "platform/AppPaths.h"
 #include "platform/Preferences.h"
 #include "platform/TerminationSignals.h"
@@ -275,6 +278,9 @@ void AppModel::wireCallbacks()
             Qt::QueuedConnection);
     };
 
+    // 2-3. Utterances of either side.
+    wireLiveLookups();
+
     // 17. Talk share and warm-up, delivered on the main thread's queue.
     connect(talkRatioTracker_.get(), &TalkRatioTracker::micSecondsChanged, this,
             &AppModel::applyTalkTimes, Qt::QueuedConnection);
@@ -416,6 +422,8 @@ void AppModel::applicationWillTerminate()
 {
     if (embedServer_)
         embedServer_->stop();
+    if (startingEmbedServer_)
+        startingEmbedServer_->stop();
     answerModel_->stop();
     if (rerankModel_)
         rerankModel_->stop();

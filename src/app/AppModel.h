@@ -21,6 +21,7 @@
 #include <QStringList>
 #include <QUuid>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -29,7 +30,10 @@ namespace quillmere {
 class AccountStore;
 class AudioCapture;
 class EventStore;
+class KnowledgeBase;
 class LevelMonitor;
+class LiveIntentMatcher;
+class LiveLookupChain;
 class LiveTranscriber;
 class LiveWhisperClient;
 class LiveWhisperServer;
@@ -273,6 +277,38 @@ public:
     }
     std::optional<QUuid> currentSessionID() const { return currentSessionID_; }
 
+    // --- Model servers, model downloads and live lookups ----------------------------------
+    // Re-reads which model files are installed: the post-call Whisper model and the answer
+    // model (switched in place when its file changes); ends the post-call wait for models.
+    void refreshModelChoices();
+    // Starts the embedding server and, once it answers, the knowledge base, the model
+    // downloads and the intent matcher. Returns at once; only the first call does anything.
+    void startServersIfNeeded();
+    // Starts the answer server ahead of a question.
+    void preloadAnswerModel();
+    // The knowledge base and the lookup-intent matcher; null until the servers started.
+    KnowledgeBase* knowledgeBase() const { return knowledgeBase_.get(); }
+    LiveIntentMatcher* liveIntentMatcher() const { return liveIntentMatcher_.get(); }
+
+    // A question typed in the live panel: a card at once, answered beside the spoken lookups.
+    void askInLivePanel(const QString& text);
+    // A card's close button; a lookup still running for it then changes nothing.
+    void dismissLiveAutoAnswer(const QUuid& id);
+    // One knowledge-base question in the call languages; never fails (an error becomes the
+    // answer of an empty result).
+    QCoro::Task<QueryResult> query(QString question, std::optional<double> minConfidence, bool live,
+                                   std::optional<QString> answerLanguage);
+
+    // The message when the embedding server does not start: prefix, the error, suffix.
+    static constexpr char serversFailedPrefix[] = "Quillmere’s AI models couldn’t start: ";
+    static constexpr char serversFailedSuffix[] = ". Quit and reopen Quillmere to try again.";
+    static constexpr char queryFailedPrefix[] = "Query failed: ";
+    static constexpr double liveIntentThreshold = 0.33;
+    // Lower-case phrases that announce a lookup in the user's own speech.
+    static const QStringList& liveLookupIntentPhrases();
+    // The sentences the intent matcher compares the user's speech with, for these languages.
+    static QStringList liveIntentExemplars(const QStringList& callLanguages);
+
 Q_SIGNALS:
     void serversReadyChanged();
     void serverErrorChanged();
@@ -451,7 +487,7 @@ private:
     std::unique_ptr<AccountStore> accountStore_;
     std::unique_ptr<OnDemandModelServer> answerModel_;
     std::unique_ptr<OnDemandModelServer> rerankModel_;
-    std::unique_ptr<OnDemandModelServer> embedServer_;
+    std::shared_ptr<OnDemandModelServer> embedServer_;
     std::unique_ptr<ModelDownloader> modelDownloader_;
     std::unique_ptr<PostCallProcessor> postCallProcessor_;
     std::unique_ptr<LiveWhisperServer> liveWhisperServer_;
@@ -462,6 +498,36 @@ private:
     std::unique_ptr<SystemAudioCapture> systemAudioCapture_;
     std::unique_ptr<AudioCapture> audioCapture_;
     std::unique_ptr<TerminationSignals> terminationSignals_;
+
+    // --- Model servers, model downloads and live lookups (private) ------------------------
+    QCoro::Task<void> startServers();
+    void startModelDownloads();
+    void handleInstalledModel(const QString& file);
+    void wireLiveLookups();
+    void handleLiveUtterance(const QString& text);
+    QCoro::Task<void> handleLiveSelfLookup(QString text);
+    QList<QUuid> beginLiveLookups(const QStringList& questions, LiveAutoAnswer::Origin origin);
+    void enqueueLiveLookup(std::function<QCoro::Task<void>()> operation);
+    void finishLiveLookup(const QUuid& id, const QueryResult& result);
+    QCoro::Task<void> checkLiveAnswer(QUuid id, QueryResult result);
+    QCoro::Task<void> answerTypedQuestion(QUuid id, QString question);
+    std::optional<qsizetype> liveAutoAnswerIndex(const QUuid& id) const;
+
+    // Set by the first start: a second call cannot start a second server, and a failed start
+    // is not tried again in this run.
+    bool serversStartAsked_ = false;
+    // The embedding server between its launch and its first answer, for quitting meanwhile.
+    std::shared_ptr<OnDemandModelServer> startingEmbedServer_;
+    struct ThemUtterance
+    {
+        QString text;
+        double at = 0; // seconds of the wall clock
+    };
+    std::optional<ThemUtterance> lastThemUtterance_;
+    // Destroyed before the servers they use.
+    std::unique_ptr<KnowledgeBase> knowledgeBase_;
+    std::unique_ptr<LiveIntentMatcher> liveIntentMatcher_;
+    std::unique_ptr<LiveLookupChain> liveLookupTail_;
 };
 
 } // namespace quillmere

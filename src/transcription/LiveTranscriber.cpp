@@ -116,7 +116,9 @@ void LiveTranscriber::append(const PcmBuffer& buffer)
     } catch (const std::exception&) {
         return;
     }
-    chunkSamples_.reserve(chunkSamples_.size() + produced);
+    // No exact reserve here: buffers that arrive in a burst (a busy main thread catching up)
+    // all land in one chunk, and growing it by exactly one buffer each time would copy the
+    // whole chunk per buffer.
     for (size_t i = 0; i < produced; ++i) {
         const float clamped = std::clamp(converted[i], -1.0f, 1.0f);
         chunkSamples_.push_back(int16_t(std::lrint(clamped * 32767.0f)));

@@ -1,0 +1,310 @@
+// Live lookups: questions heard from the other side, lookups the user announces and questions
+// typed in the live panel become answer cards, filled when the knowledge base has answered.
+
+#include "app/AppModel.h"
+
+#include "app/LiveLookupChain.h"
+#include "knowledge/KnowledgeBase.h"
+#include "knowledge/QueryRequest.h"
+#include "knowledge/live/LiveIntentMatcher.h"
+#include "knowledge/live/LiveQuestions.h"
+#include "records/CallLanguages.h"
+#include "runtime/ModelServer.h"
+#include "transcription/LiveTranscriber.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QSet>
+
+#include <algorithm>
+
+namespace quillmere {
+
+namespace {
+
+// A fragment of the other side's speech joins the next one only this soon after it.
+constexpr double joinWindowSeconds = 4.0;
+
+} // namespace
+
+const QStringList& AppModel::liveLookupIntentPhrases()
+{
+    static const QStringList phrases{
+        // English
+        QStringLiteral("let me check"),
+        QStringLiteral("let me look up"),
+        QStringLiteral("let me look that up"),
+        QStringLiteral("let me pull up"),
+        QStringLiteral("let me confirm"),
+        QStringLiteral("let me find out"),
+        QStringLiteral("i need to look up"),
+        QStringLiteral("i need to check"),
+        QStringLiteral("i need to find"),
+        QStringLiteral("i need to confirm"),
+        QStringLiteral("i should check"),
+        QStringLiteral("i should look up"),
+        QStringLiteral("i should confirm"),
+        QStringLiteral("remind me what"),
+        QStringLiteral("remind me of"),
+        QStringLiteral("remind me how"),
+        QStringLiteral("i forget what"),
+        QStringLiteral("i forget how"),
+        QStringLiteral("i don't remember"),
+        QStringLiteral("i dont remember"),
+        QStringLiteral("can't remember"),
+        QStringLiteral("cant remember"),
+        QStringLiteral("want to confirm"),
+        QStringLiteral("want to double check"),
+        QStringLiteral("double check"),
+        QStringLiteral("pull up the"),
+        QStringLiteral("look up the"),
+        // Swedish
+        QStringLiteral("jag ska kolla"),
+        QStringLiteral("låt mig kolla"),
+        QStringLiteral("jag kollar"),
+        QStringLiteral("jag måste kolla"),
+        QStringLiteral("jag behöver kolla"),
+        QStringLiteral("låt mig se"),
+        QStringLiteral("jag ska se efter"),
+        QStringLiteral("jag minns inte"),
+        QStringLiteral("kommer inte ihåg"),
+        QStringLiteral("jag dubbelkollar"),
+        // Norwegian
+        QStringLiteral("jeg skal sjekke"),
+        QStringLiteral("la meg sjekke"),
+        QStringLiteral("jeg må sjekke"),
+        QStringLiteral("husker ikke"),
+        QStringLiteral("jeg dobbeltsjekker"),
+        // Danish
+        QStringLiteral("jeg skal tjekke"),
+        QStringLiteral("lad mig tjekke"),
+        QStringLiteral("jeg må tjekke"),
+        QStringLiteral("kan ikke huske"),
+        QStringLiteral("jeg dobbelttjekker"),
+        // German
+        QStringLiteral("ich schaue nach"),
+        QStringLiteral("lass mich nachsehen"),
+        QStringLiteral("ich muss nachsehen"),
+        QStringLiteral("ich prüfe das"),
+        QStringLiteral("weiß ich nicht mehr"),
+    };
+    return phrases;
+}
+
+void AppModel::wireLiveLookups()
+{
+    liveLookupTail_ = std::make_unique<LiveLookupChain>();
+    // 2-3. Finished utterances become main tasks; a destroyed model drops them.
+    connect(liveTranscriber_.get(), &LiveTranscriber::utteranceComplete, this,
+            &AppModel::handleLiveUtterance, Qt::QueuedConnection);
+    connect(
+        liveTranscriberYou_.get(), &LiveTranscriber::utteranceComplete, this,
+        [this](const QString& text) { handleLiveSelfLookup(text); }, Qt::QueuedConnection);
+}
+
+void AppModel::handleLiveUtterance(const QString& text)
+{
+    if (!isCapturing_)
+        return;
+    QList<LiveQuestions::Question> questions = LiveQuestions::split(text);
+    // The transcriber may have cut one question in two: a joined question replaces what the
+    // second half alone held.
+    const double at = now();
+    if (lastThemUtterance_ && at - lastThemUtterance_->at < joinWindowSeconds) {
+        if (auto joined = LiveQuestions::joinContinuation(lastThemUtterance_->text, text))
+            questions = {*joined};
+    }
+    lastThemUtterance_ = ThemUtterance{text, at};
+
+    QStringList shown;
+    QHash<QString, QString> queryOf;
+    for (const LiveQuestions::Question& question : questions) {
+        shown << question.shown;
+        if (!queryOf.contains(question.shown))
+            queryOf.insert(question.shown, question.query);
+    }
+    for (const QUuid& id : beginLiveLookups(shown, LiveAutoAnswer::Origin::them)) {
+        const auto index = liveAutoAnswerIndex(id);
+        if (!index || !queryOf.contains(liveAutoAnswers_[*index].question))
+            continue;
+        const QString queryText = queryOf.value(liveAutoAnswers_[*index].question);
+        enqueueLiveLookup([self = QPointer<AppModel>(this), id, queryText]() -> QCoro::Task<void> {
+            if (!self)
+                co_return;
+            // The answer comes in the user's language, as it stands when the lookup starts.
+            const std::optional<QString> language =
+                self->liveTranscriberYou_->language()
+                    ? self->liveTranscriberYou_->language()
+                    : std::optional<QString>(CallLanguages::selected().value(0));
+            const QueryResult result =
+                co_await self->query(queryText, std::nullopt, true, language);
+            if (self)
+                self->finishLiveLookup(id, result);
+        });
+    }
+}
+
+QCoro::Task<void> AppModel::handleLiveSelfLookup(QString text)
+{
+    if (!isCapturing_)
+        co_return;
+    QPointer<AppModel> self(this);
+    bool lookup = false;
+    if (liveIntentMatcher_) {
+        lookup = co_await liveIntentMatcher_->matches(text, liveLookupIntentPhrases());
+        if (!self)
+            co_return;
+    } else {
+        const QString lower = text.toLower();
+        const QStringList& phrases = liveLookupIntentPhrases();
+        lookup = std::any_of(phrases.begin(), phrases.end(),
+                             [&](const QString& phrase) { return lower.contains(phrase); });
+    }
+    if (!lookup)
+        co_return;
+    // The whole utterance is the question: it names what the user is about to look up.
+    const QList<QUuid> ids = beginLiveLookups({text}, LiveAutoAnswer::Origin::youSaid);
+    if (ids.isEmpty())
+        co_return;
+    enqueueLiveLookup([self, id = ids.first(), text]() -> QCoro::Task<void> {
+        if (!self)
+            co_return;
+        const QueryResult result = co_await self->query(text, std::nullopt, true, std::nullopt);
+        if (self)
+            self->finishLiveLookup(id, result);
+    });
+}
+
+void AppModel::askInLivePanel(const QString& text)
+{
+    const QString question = text.trimmed();
+    if (question.isEmpty())
+        return;
+    const QUuid id = beginLiveLookups({question}, LiveAutoAnswer::Origin::typed).first();
+    // Beside the spoken lookups: a typed question never waits for them.
+    QMetaObject::invokeMethod(
+        this, [this, id, question] { answerTypedQuestion(id, question); }, Qt::QueuedConnection);
+}
+
+QCoro::Task<void> AppModel::answerTypedQuestion(QUuid id, QString question)
+{
+    QPointer<AppModel> self(this);
+    const QueryResult result = co_await query(question, std::nullopt, false, std::nullopt);
+    if (self)
+        finishLiveLookup(id, result);
+}
+
+void AppModel::dismissLiveAutoAnswer(const QUuid& id)
+{
+    QList<LiveAutoAnswer> cards = liveAutoAnswers_;
+    cards.removeIf([&](const LiveAutoAnswer& card) { return card.id == id; });
+    setLiveAutoAnswers(cards);
+}
+
+QList<QUuid> AppModel::beginLiveLookups(const QStringList& questions, LiveAutoAnswer::Origin origin)
+{
+    // A spoken question gets one card per call, whichever card asked it first; a typed one
+    // always gets its own.
+    QSet<QString> seen;
+    for (const LiveAutoAnswer& card : liveAutoAnswers_)
+        seen.insert(card.question);
+    QList<LiveAutoAnswer> added;
+    QList<QUuid> ids;
+    for (const QString& question : questions) {
+        if (origin != LiveAutoAnswer::Origin::typed) {
+            if (seen.contains(question))
+                continue;
+            seen.insert(question);
+        }
+        LiveAutoAnswer card;
+        card.id = QUuid::createUuid();
+        card.question = question;
+        card.origin = origin;
+        added.append(card);
+        ids.append(card.id);
+    }
+    if (!added.isEmpty())
+        setLiveAutoAnswers(liveAutoAnswers_ + added);
+    return ids;
+}
+
+void AppModel::enqueueLiveLookup(std::function<QCoro::Task<void>()> operation)
+{
+    liveLookupTail_->enqueue(std::move(operation));
+}
+
+std::optional<qsizetype> AppModel::liveAutoAnswerIndex(const QUuid& id) const
+{
+    for (qsizetype i = 0; i < liveAutoAnswers_.size(); ++i) {
+        if (liveAutoAnswers_[i].id == id)
+            return i;
+    }
+    return std::nullopt;
+}
+
+void AppModel::finishLiveLookup(const QUuid& id, const QueryResult& result)
+{
+    // A card dismissed or cleared meanwhile stays gone.
+    const auto index = liveAutoAnswerIndex(id);
+    if (!index)
+        return;
+    QList<LiveAutoAnswer> cards = liveAutoAnswers_;
+    cards[*index].result = result;
+    setLiveAutoAnswers(cards);
+    if (!result.checkPending)
+        return;
+    // The answer check runs beside the lookups: the next question need not wait for it.
+    QMetaObject::invokeMethod(
+        this, [this, id, result] { checkLiveAnswer(id, result); }, Qt::QueuedConnection);
+}
+
+QCoro::Task<void> AppModel::checkLiveAnswer(QUuid id, QueryResult result)
+{
+    QPointer<AppModel> self(this);
+    bool doubt = false;
+    if (knowledgeBase_) {
+        try {
+            doubt = co_await knowledgeBase_->doubtsAnswer(result.checkQuestion, result.answer);
+        } catch (const std::exception&) {
+            doubt = false; // a check that cannot be carried out finds no fault
+        }
+    }
+    if (!self)
+        co_return;
+    result.mayNotAnswer = doubt;
+    result.checkPending = false;
+    const auto index = liveAutoAnswerIndex(id);
+    if (!index)
+        co_return;
+    QList<LiveAutoAnswer> cards = liveAutoAnswers_;
+    cards[*index].result = result;
+    setLiveAutoAnswers(cards);
+}
+
+QCoro::Task<QueryResult> AppModel::query(QString question, std::optional<double> minConfidence,
+                                         bool live, std::optional<QString> answerLanguage)
+{
+    if (!knowledgeBase_ || question.trimmed().isEmpty())
+        co_return QueryResult{};
+    const QStringList languages = CallLanguages::selected();
+    QueryRequest request;
+    request.question = question; // as asked: the knowledge base does its own cleaning
+    request.minConfidence = minConfidence;
+    request.source = live ? QuestionSource::live : QuestionSource::asked;
+    request.questionLanguage = CallLanguages::languageOfText(question, languages);
+    request.answerLanguage = answerLanguage.value_or(request.questionLanguage);
+    knowledgeBase_->setSearchLanguages(languages);
+
+    QueryResult failed;
+    try {
+        co_return co_await knowledgeBase_->query(request);
+    } catch (const ModelServer::RuntimeError& error) {
+        // The server's own sentence says what to do.
+        failed.answer = error.message();
+    } catch (const std::exception& error) {
+        failed.answer = QString::fromUtf8(queryFailedPrefix) + QString::fromUtf8(error.what());
+    }
+    co_return failed;
+}
+
+} // namespace quillmere
