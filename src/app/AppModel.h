@@ -14,6 +14,7 @@
 #include "runtime/BundledRuntime.h"
 
 #include <QCoroTask>
+#include <QDateTime>
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -521,7 +522,7 @@ private:
     struct ThemUtterance
     {
         QString text;
-        double at = 0; // seconds of the wall clock
+        QDateTime at;
     };
     std::optional<ThemUtterance> lastThemUtterance_;
     // Destroyed before the servers they use.

@@ -23,7 +23,7 @@ namespace quillmere {
 namespace {
 
 // A fragment of the other side's speech joins the next one only this soon after it.
-constexpr double joinWindowSeconds = 4.0;
+constexpr qint64 joinWindowMs = 4000;
 
 } // namespace
 
@@ -109,8 +109,8 @@ void AppModel::handleLiveUtterance(const QString& text)
     QList<LiveQuestions::Question> questions = LiveQuestions::split(text);
     // The transcriber may have cut one question in two: a joined question replaces what the
     // second half alone held.
-    const double at = now();
-    if (lastThemUtterance_ && at - lastThemUtterance_->at < joinWindowSeconds) {
+    const QDateTime at = services_.now();
+    if (lastThemUtterance_ && lastThemUtterance_->at.msecsTo(at) < joinWindowMs) {
         if (auto joined = LiveQuestions::joinContinuation(lastThemUtterance_->text, text))
             questions = {*joined};
     }
