@@ -36,6 +36,7 @@ MainContent::MainContent(AppModel& model, UpdateChecker& checker, PendingUpdateM
     layout->setSpacing(0);
 
     auto* toolbar = new QToolBar(this);
+    toolbar_ = toolbar;
     toolbar->setObjectName(QStringLiteral("mainContent.toolbar"));
     toolbar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     toolbar->setMovable(false);
@@ -96,6 +97,7 @@ MainContent::MainContent(AppModel& model, UpdateChecker& checker, PendingUpdateM
     connect(stack_, &NavigationStack::pathChanged, this,
             [this] { back_->setEnabled(stack_->canGoBack()); });
     connect(back_, &QAction::triggered, stack_, &NavigationStack::pop);
+    connect(stack_, &QStackedWidget::currentChanged, this, &MainContent::showPageActions);
 
     splitter_->addWidget(sidebar_);
     splitter_->addWidget(detail);
@@ -107,6 +109,23 @@ MainContent::MainContent(AppModel& model, UpdateChecker& checker, PendingUpdateM
     connect(sidebar_, &Sidebar::selectionChanged, this, &MainContent::showSection);
     shown_ = NavItem::meetings;
     stack_->setRoot(ScreenFactory::meetingsList(model_, openWindow_));
+    showPageActions();
+}
+
+void MainContent::showPageActions()
+{
+    for (const QPointer<QAction>& action : std::as_const(pageActions_)) {
+        if (action)
+            toolbar_->removeAction(action);
+    }
+    pageActions_.clear();
+    QWidget* page = stack_->currentWidget();
+    if (!page)
+        return;
+    for (QAction* action : page->actions()) {
+        toolbar_->insertAction(ask_, action);
+        pageActions_.append(action);
+    }
 }
 
 void MainContent::showSection()

@@ -4,10 +4,12 @@
 #include "ui/shell/ShellServices.h"
 #include "ui/shell/Sidebar.h"
 
+#include <QPointer>
 #include <QWidget>
 
 class QAction;
 class QSplitter;
+class QToolBar;
 
 namespace quillmere {
 
@@ -41,6 +43,8 @@ Q_SIGNALS:
 
 private:
     void showSection();
+    // The page on top of the stack offers its own commands (its actions) in the toolbar.
+    void showPageActions();
 
     AppModel& model_;
     ShellServices services_;
@@ -51,6 +55,8 @@ private:
     QSplitter* splitter_;
     QAction* ask_;
     QAction* back_;
+    QToolBar* toolbar_;
+    QList<QPointer<QAction>> pageActions_;
     NavItem shown_ = NavItem::meetings;
 };
 

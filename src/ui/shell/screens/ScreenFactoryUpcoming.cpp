@@ -1,13 +1,18 @@
-#include "ui/shell/PlaceholderScreen.h"
+#include "ui/meetings/UpcomingSection.h"
+#include "ui/shell/NavigationStack.h"
 #include "ui/shell/ScreenFactory.h"
-
-#include <QLayout>
 
 namespace quillmere {
 
-QWidget* ScreenFactory::upcomingMeetings(AppModel&, const OpenWindow&)
+QWidget* ScreenFactory::upcomingMeetings(AppModel& model, const OpenWindow&)
 {
-    return new PlaceholderScreen(QStringLiteral("upcoming"), QStringLiteral("Upcoming meetings"));
+    auto* section = new UpcomingSection(model);
+    QObject::connect(section, &UpcomingSection::accountActivated, section,
+                     [section](const QUuid& id) {
+                         if (NavigationStack* stack = NavigationStack::of(section))
+                             stack->push(AccountRoute{id});
+                     });
+    return section;
 }
 
 } // namespace quillmere
