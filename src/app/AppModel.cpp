@@ -160,6 +160,7 @@ void AppModel::sweepOrphanedRecordings()
         if (session.status.isPending())
             keeping.append(session.sessionDirectory);
     }
+    // The folders are dealt with on return; orphaned programs and their files finish on their own.
     SessionRecordingStore::sweepOrphanedSessions(keeping, stored);
 }
 

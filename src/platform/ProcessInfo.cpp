@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace quillmere::ProcessInfo {
@@ -103,6 +104,40 @@ bool isAlive(qint64 pid)
         }
     }
     return false;
+}
+
+qint64 parentOf(qint64 pid)
+{
+    Status status;
+    return readStatus(pid, status) ? status.parent : 0;
+}
+
+QList<qint64> ownProcessesNamed(const QString& name)
+{
+    // The kernel truncates command names to 15 bytes.
+    const QByteArray wanted = name.toUtf8().left(15);
+    QList<qint64> pids;
+    const QStringList entries =
+        QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& entry : entries) {
+        bool ok = false;
+        const qint64 pid = entry.toLongLong(&ok);
+        if (!ok)
+            continue;
+        struct stat info;
+        if (::stat(QFile::encodeName(QStringLiteral("/proc/") + entry).constData(), &info) != 0 ||
+            info.st_uid != ::getuid())
+            continue;
+        QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+        if (!comm.open(QIODevice::ReadOnly))
+            continue;
+        QByteArray command = comm.readAll();
+        if (command.endsWith('\n'))
+            command.chop(1);
+        if (command == wanted)
+            pids << pid;
+    }
+    return pids;
 }
 
 QString executablePath(qint64 pid)

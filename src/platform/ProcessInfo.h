@@ -14,6 +14,13 @@ bool isRunningChild(qint64 pid);
 // True when `pid` exists and has not finished exiting (any of its threads still runs).
 bool isAlive(qint64 pid);
 
+// The parent of `pid`; 0 when it cannot be read.
+qint64 parentOf(qint64 pid);
+
+// This user's processes whose command name is `name` (the kernel keeps its first 15 bytes), as
+// `pgrep -x` finds them.
+QList<qint64> ownProcessesNamed(const QString& name);
+
 // The resolved path of the process's executable; empty when it cannot be read or the file was
 // deleted.
 QString executablePath(qint64 pid);

@@ -5,18 +5,18 @@
 #include "records/JsonConventions.h"
 #include "runtime/BundledRuntime.h"
 
+#include <QCoroTimer>
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
-#include <QThread>
 
 #include <algorithm>
 #include <filesystem>
@@ -34,6 +34,8 @@ namespace fs = std::filesystem;
 const char* const helperNames[] = {"whisper-cli", "whisper-server", "sherpa-onnx-vad"};
 const char* const tempPrefixes[] = {"quillmere-live-chunk-", "quillmere-live-out-",
                                     "quillmere-vad-", "quillmere-whisper-"};
+constexpr std::chrono::milliseconds orphanExitWait{300};
+constexpr std::chrono::milliseconds orphanExitPoll{10};
 const QString recoveredPrefix = QStringLiteral("RECOVERED-");
 // Folders the application model renamed after importing a recovered recording; they hold the
 // user's audio and no metadata, so the kept-folder clean-up must not treat them as its own.
@@ -79,33 +81,6 @@ std::function<QList<qint64>()>& adoptiveParentsOverride()
     return override;
 }
 
-QList<qint64> processIds(const QByteArray& output)
-{
-    QList<qint64> pids;
-    for (const QString& piece :
-         QString::fromUtf8(output).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        bool ok = false;
-        const int pid = piece.trimmed().toInt(&ok);
-        if (ok)
-            pids << pid;
-    }
-    return pids;
-}
-
-// Runs pgrep; nullopt when it cannot be started.
-std::optional<QByteArray> pgrep(const QStringList& arguments)
-{
-    QProcess process;
-    process.setProgram(QStringLiteral("/usr/bin/pgrep"));
-    process.setArguments(arguments);
-    process.setStandardErrorFile(QProcess::nullDevice());
-    process.start();
-    if (!process.waitForStarted(-1))
-        return std::nullopt;
-    process.waitForFinished(-1);
-    return process.readAllStandardOutput();
-}
-
 // Process 1 and the user's service managers: on Linux an orphan is re-parented to the nearest
 // subreaper, which on a desktop is `systemd --user`.
 QList<qint64> adoptiveParents()
@@ -113,57 +88,53 @@ QList<qint64> adoptiveParents()
     if (adoptiveParentsOverride())
         return adoptiveParentsOverride()();
     QList<qint64> parents{1};
-    if (const auto output = pgrep({QStringLiteral("-u"), QString::number(::getuid()),
-                                   QStringLiteral("-x"), QStringLiteral("systemd")})) {
-        for (qint64 pid : processIds(*output))
-            if (pid != 1)
-                parents << pid;
-    }
+    for (qint64 pid : ProcessInfo::ownProcessesNamed(QStringLiteral("systemd")))
+        if (pid != 1)
+            parents << pid;
     return parents;
 }
 
-void stopOrphanedHelpers()
+// Kills the auxiliary programs a crashed run left behind; returns those signalled.
+QList<qint64> stopOrphanedHelpers()
 {
     const QString prefix =
         QFileInfo(BundledRuntime::resourcesDir() + QStringLiteral("/bin/")).canonicalFilePath();
-    QStringList parents;
-    for (qint64 pid : adoptiveParents())
-        parents << QString::number(pid);
-    bool killed = false;
+    if (prefix.isEmpty())
+        return {};
+    const QList<qint64> parents = adoptiveParents();
+    QList<qint64> killed;
     for (const char* name : helperNames) {
-        const auto output = pgrep({QStringLiteral("-P"), parents.join(QLatin1Char(',')),
-                                   QStringLiteral("-x"), QLatin1String(name)});
-        if (!output)
-            continue;
-        for (qint64 pid : processIds(*output)) {
+        for (qint64 pid : ProcessInfo::ownProcessesNamed(QLatin1String(name))) {
+            if (!parents.contains(ProcessInfo::parentOf(pid)))
+                continue;
             const QString executable = ProcessInfo::executablePath(pid);
             // Inside our bin folder only: "<res>/bin-old/whisper-server" is not ours.
-            if (executable.isEmpty() || prefix.isEmpty() ||
-                !executable.startsWith(prefix + QLatin1Char('/')))
+            if (!executable.startsWith(prefix + QLatin1Char('/')))
                 continue;
             ::kill(pid_t(pid), SIGKILL);
-            killed = true;
+            killed << pid;
         }
     }
-    if (killed)
-        QThread::msleep(300);
+    return killed;
 }
 
-void sweepLeftoverTempFiles()
+// The temporary files of live and post-call transcription, as full paths.
+QStringList leftoverTempFiles()
 {
-    stopOrphanedHelpers();
     const QString temp = QDir::tempPath();
     const auto names = listFolder(temp);
     if (!names)
-        return;
+        return {};
+    QStringList paths;
     for (const QString& name : *names) {
         for (const char* prefix : tempPrefixes) {
             if (name.startsWith(QLatin1String(prefix))) {
-                removeAll(QDir(temp).filePath(name));
+                paths << QDir(temp).filePath(name);
                 break;
             }
         }
     }
+    return paths;
 }
 
 struct LegacyMetadata
@@ -321,12 +292,12 @@ void deleteSessionDirectory(const QUrl& sessionDirectory)
         removeAll(path);
 }
 
-void sweepOrphanedSessions(const QList<QUrl>& keeping, const QList<QUrl>& storedFolders)
+QCoro::Task<> sweepOrphanedSessions(QList<QUrl> keeping, QList<QUrl> storedFolders)
 {
     const QString root = rootDir();
     const auto names = listFolder(root);
     if (!names)
-        return;
+        co_return;
     QSet<QString> keep;
     for (const QUrl& url : keeping)
         keep.insert(standardized(url));
@@ -348,7 +319,18 @@ void sweepOrphanedSessions(const QList<QUrl>& keeping, const QList<QUrl>& stored
         }
         removeAll(path);
     }
-    sweepLeftoverTempFiles();
+
+    const QList<qint64> killed = stopOrphanedHelpers();
+    // Listed now, so that files a call started meanwhile makes are never taken.
+    const QStringList leftovers = leftoverTempFiles();
+    // Killed programs may finish a write in progress; their files go once they are gone.
+    const QDeadlineTimer deadline(orphanExitWait);
+    for (qint64 pid : killed) {
+        while (ProcessInfo::isAlive(pid) && !deadline.hasExpired())
+            co_await QCoro::sleepFor(orphanExitPoll);
+    }
+    for (const QString& path : leftovers)
+        removeAll(path);
 }
 
 QList<CallSession> migrateKeptRecordings()

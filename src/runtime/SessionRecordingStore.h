@@ -2,6 +2,7 @@
 
 #include "records/CallSession.h"
 
+#include <QCoroTask>
 #include <QList>
 #include <QString>
 #include <QUrl>
@@ -12,7 +13,8 @@
 namespace quillmere {
 
 // The folders calls are recorded in, their start-up clean-up, and the migration of recordings
-// kept by older versions. All operations are synchronous; nothing here reports an error.
+// kept by older versions. All operations but the start-up sweep's last step are synchronous;
+// nothing here reports an error.
 namespace SessionRecordingStore {
 
 // "<Application Support>/Quillmere/session-recordings", created when missing.
@@ -30,10 +32,12 @@ void deleteSessionDirectory(const QUrl& sessionDirectory);
 // processing meetings) are removed when a stored meeting refers to them (`storedFolders`, the
 // folders of every loaded meeting); a folder no stored meeting refers to holds a call cut short
 // by a crash and is moved to <debug>/RECOVERED-<name> (or RECOVERED-<name>-2 … when taken) for
-// the application model to import, or removed when it holds no recording.
-// Then orphaned auxiliary programs are stopped and leftover temporary files removed. When the
-// root cannot be listed, nothing at all happens.
-void sweepOrphanedSessions(const QList<QUrl>& keeping, const QList<QUrl>& storedFolders);
+// the application model to import, or removed when it holds no recording. This part is done
+// when the call returns.
+// Then orphaned auxiliary programs are stopped and leftover temporary files removed, the files
+// once the programs are gone (without blocking: the task finishes then). When the root cannot be
+// listed, nothing at all happens.
+QCoro::Task<> sweepOrphanedSessions(QList<QUrl> keeping, QList<QUrl> storedFolders);
 
 // A meeting for every kept folder of an older version that holds a transcript. Writes nothing.
 QList<CallSession> migrateKeptRecordings();

@@ -2,6 +2,7 @@
 
 #include "platform/ProcessInfo.h"
 #include "records/MeetingStore.h"
+#include "support/Await.h"
 #include "support/StandinRuntime.h"
 #include "support/TestEnvironment.h"
 
@@ -84,7 +85,8 @@ TEST_F(SessionRecordingStoreTest, SweepKeepsPendingFoldersComparedAsCleanPaths)
         touch(root + "/.DS_Store");
         const QList<QUrl> stored{QUrl::fromLocalFile(root + "/A"), QUrl::fromLocalFile(root + "/B"),
                                  QUrl::fromLocalFile(root + "/C/")};
-        SessionRecordingStore::sweepOrphanedSessions({QUrl::fromLocalFile(form)}, stored);
+        test::await(
+            SessionRecordingStore::sweepOrphanedSessions({QUrl::fromLocalFile(form)}, stored));
         EXPECT_EQ(entries(root), QStringList{"B"});
         EXPECT_TRUE(QFile::exists(root + "/B/you.wav"));
         EXPECT_TRUE(entries(SessionRecordingStore::debugDir()).isEmpty());
@@ -97,7 +99,8 @@ TEST_F(SessionRecordingStoreTest, FolderOfAMeetingThatNeverReachedDiskIsRecovere
     touch(root + "/CRASHED/you.wav", "audio");
     touch(root + "/CRASHED/them.wav", "other side");
     touch(root + "/DONE/you.wav");
-    SessionRecordingStore::sweepOrphanedSessions({}, {QUrl::fromLocalFile(root + "/DONE")});
+    test::await(
+        SessionRecordingStore::sweepOrphanedSessions({}, {QUrl::fromLocalFile(root + "/DONE")}));
     EXPECT_TRUE(entries(root).isEmpty());
     const QString recovered = SessionRecordingStore::debugDir() + "/RECOVERED-CRASHED";
     EXPECT_EQ(entries(recovered), QStringList({"them.wav", "you.wav"}));
@@ -122,7 +125,7 @@ TEST_F(SessionRecordingStoreTest, ARecoveredNameTakenByAnEarlierRunGetsANumber)
     touch(root + "/SILENT/you.wav", "");
     touch(root + "/NOTES/notes.txt", "text");
 
-    SessionRecordingStore::sweepOrphanedSessions({}, {});
+    test::await(SessionRecordingStore::sweepOrphanedSessions({}, {}));
     EXPECT_TRUE(entries(root).isEmpty()) << "nothing is left to retry at the next start";
     EXPECT_EQ(QDir(debug).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot),
               QStringList({"RECOVERED-CRASHED", "RECOVERED-CRASHED-2", "RECOVERED-CRASHED-3"}));
@@ -143,7 +146,7 @@ TEST_F(SessionRecordingStoreTest, TempFilesGoOnlyWhenTheirNameBeginsWithAPrefix)
     const QStringList kept{"x-quillmere-vad-1.txt", "my-quillmere-whisper-2", "quillmere-other"};
     for (const QString& name : swept + kept)
         touch(temp + "/" + name + (name.endsWith("dir") ? "/inner" : ""));
-    SessionRecordingStore::sweepOrphanedSessions({}, {});
+    test::await(SessionRecordingStore::sweepOrphanedSessions({}, {}));
     for (const QString& name : swept)
         EXPECT_FALSE(QFile::exists(temp + "/" + name)) << name.toStdString();
     for (const QString& name : kept)
@@ -256,12 +259,12 @@ TEST_F(SessionRecordingStoreTest, OrphanedHelpersFromOurBinAreKilled)
     const QString root = SessionRecordingStore::rootDir();
     QDir(root).removeRecursively();
     touch(root);
-    SessionRecordingStore::sweepOrphanedSessions({}, {});
+    test::await(SessionRecordingStore::sweepOrphanedSessions({}, {}));
     EXPECT_TRUE(ProcessInfo::isAlive(ours));
     EXPECT_TRUE(QFile::exists(QDir::tempPath() + "/quillmere-vad-left.txt"));
     QFile::remove(root);
 
-    SessionRecordingStore::sweepOrphanedSessions({}, {});
+    test::await(SessionRecordingStore::sweepOrphanedSessions({}, {}));
     EXPECT_TRUE(dies(ours));
     EXPECT_TRUE(ProcessInfo::isAlive(foreign));
     EXPECT_TRUE(ProcessInfo::isAlive(adopted.program));
