@@ -20,6 +20,7 @@
 #include "support/QtPrinters.h"
 #include "support/StandinRuntime.h"
 #include "support/TestEnvironment.h"
+#include "support/WavFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,8 +31,6 @@
 #include <QSignalSpy>
 
 #include <algorithm>
-
-#include <sndfile.h>
 
 #include <gtest/gtest.h>
 
@@ -311,15 +310,7 @@ namespace {
 
 void writeSilentWav(const QString& path, int rate)
 {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    SF_INFO info{};
-    info.samplerate = rate;
-    info.channels = 1;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-    SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
-    const std::vector<float> samples(size_t(rate), 0.0f);
-    sf_writef_float(file, samples.data(), sf_count_t(samples.size()));
-    sf_close(file);
+    ASSERT_TRUE(test::writeWavFile(path, std::vector<float>(size_t(rate), 0.0f), rate));
 }
 
 // The post-call programs and models, so that queued meetings really get processed.

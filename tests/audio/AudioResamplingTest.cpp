@@ -3,6 +3,7 @@
 #include "platform/SoundFileWriter.h"
 
 #include "support/TestEnvironment.h"
+#include "support/WavFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -40,17 +41,6 @@ void writeFile(const QString& path, const std::vector<float>& samples, int rate)
     ASSERT_TRUE(writer.write(samples.data(), samples.size()));
 }
 
-std::vector<float> readFloats(const QString& path, SF_INFO* info)
-{
-    SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_READ, info);
-    if (!file)
-        return {};
-    std::vector<float> samples(static_cast<size_t>(info->frames * info->channels));
-    sf_readf_float(file, samples.data(), info->frames);
-    sf_close(file);
-    return samples;
-}
-
 float peakInMiddle(const std::vector<int16_t>& samples)
 {
     int16_t peak = 0;
@@ -75,15 +65,7 @@ TEST(AudioResampling, ReadsAndDownsamplesWithinBoundKeepingAmplitude)
 TEST(AudioResampling, SameRateReadIsExactAndStereoIsAveraged)
 {
     const QString path = tempFile(QStringLiteral("stereo.wav"));
-    SF_INFO info{};
-    info.samplerate = 16000;
-    info.channels = 2;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-    SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
-    ASSERT_NE(file, nullptr);
-    const float frames[] = {0.5f, 0.0f, -1.0f, -1.0f, 0.25f, 0.25f};
-    sf_writef_float(file, frames, 3);
-    sf_close(file);
+    ASSERT_TRUE(test::writeWavFile(path, {0.5f, 0.0f, -1.0f, -1.0f, 0.25f, 0.25f}, 16000, 2));
 
     EXPECT_EQ(readMonoInt16(path, 16000), (std::vector<int16_t>{8192, -32768, 8192}));
 }
@@ -114,11 +96,11 @@ TEST(AudioResampling, WritesExactFloatValues)
     const QString path = tempFile(QStringLiteral("out.wav"));
     writeMonoFloat32({16384, -32768, 32767, 0, 1}, 16000, path);
 
-    SF_INFO info{};
-    const auto values = readFloats(path, &info);
-    EXPECT_EQ(info.samplerate, 16000);
-    EXPECT_EQ(info.channels, 1);
-    EXPECT_EQ(info.format, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    const test::WavFile wav = test::readWav(path);
+    const std::vector<float>& values = wav.samples;
+    EXPECT_EQ(wav.sampleRate, 16000);
+    EXPECT_EQ(wav.channels, 1);
+    EXPECT_EQ(wav.format, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
     ASSERT_EQ(values.size(), 5u);
     EXPECT_EQ(values[0], 0.5f);
     EXPECT_EQ(values[1], -1.0f);

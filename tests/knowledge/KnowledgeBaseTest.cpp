@@ -5,6 +5,7 @@
 #include "runtime/ModelServer.h"
 #include "runtime/OnDemandModelServer.h"
 #include "support/Await.h"
+#include "support/Files.h"
 #include "support/StandinRuntime.h"
 #include "support/TestEnvironment.h"
 
@@ -28,19 +29,6 @@ namespace {
 const QString pricing = QStringLiteral(
     "# Pricing\n\nThe Pro plan costs 10 EUR per seat.\n\nThe Team plan costs 20 EUR per seat.");
 const QString pricingTitle = QStringLiteral("Pricing");
-
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeAll(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
 
 class KnowledgeBaseTest : public ::testing::Test
 {
@@ -83,7 +71,7 @@ protected:
 
     void setFixture(const QJsonObject& fixture)
     {
-        writeAll(fixturePath, QJsonDocument(fixture).toJson());
+        test::writeFile(fixturePath, QJsonDocument(fixture).toJson());
     }
 
     // The requests the stand-ins got to `path`, as their JSON bodies. A stand-in logs a request
@@ -169,14 +157,14 @@ TEST_F(KnowledgeBaseTest, IngestEmbedsEachPassageOnceThenServesTheCache)
     }
 
     const QJsonObject file =
-        QJsonDocument::fromJson(readAll(KnowledgeBase::cacheFile(id))).object();
+        QJsonDocument::fromJson(test::readFile(KnowledgeBase::cacheFile(id))).object();
     EXPECT_EQ(file.keys(), (QStringList{"chunkVersion", "chunks", "faqEntries", "textHash"}));
     EXPECT_EQ(file.value("textHash").toString(),
               QString::fromLatin1(
                   QCryptographicHash::hash(pricing.toUtf8(), QCryptographicHash::Sha256).toHex()));
     EXPECT_EQ(file.value("chunkVersion"), QJsonValue(4));
     EXPECT_EQ(file.value("faqEntries").toArray(), QJsonArray());
-    EXPECT_EQ(decodeDocumentCache(readAll(KnowledgeBase::cacheFile(id)))->chunks, stored);
+    EXPECT_EQ(decodeDocumentCache(test::readFile(KnowledgeBase::cacheFile(id)))->chunks, stored);
 
     // A restart: a new knowledge base gets the same passages from the cache, with no request.
     kb = std::make_unique<KnowledgeBase>(embedServer.get(), genServer.get());
@@ -221,11 +209,11 @@ TEST_F(KnowledgeBaseTest, StaleCacheFilesAreRebuilt)
         test::await(kb->ingest(pricing, QStringLiteral("Pricing.md"), id));
         const QString path = KnowledgeBase::cacheFile(id);
         if (c.change) {
-            QJsonObject object = QJsonDocument::fromJson(readAll(path)).object();
+            QJsonObject object = QJsonDocument::fromJson(test::readFile(path)).object();
             c.change(object);
-            writeAll(path, QJsonDocument(object).toJson());
+            test::writeFile(path, QJsonDocument(object).toJson());
         } else {
-            writeAll(path, c.raw);
+            test::writeFile(path, c.raw);
         }
         // A restart reads the changed file.
         KnowledgeBase restarted(embedServer.get(), genServer.get());
@@ -233,7 +221,7 @@ TEST_F(KnowledgeBaseTest, StaleCacheFilesAreRebuilt)
         test::await(restarted.ingest(pricing, QStringLiteral("Pricing.md"), id));
         EXPECT_EQ(requests().size() - before, c.hit ? 0 : 3);
         EXPECT_EQ(restarted.chunks().size(), 3);
-        const auto rewritten = decodeDocumentCache(readAll(path));
+        const auto rewritten = decodeDocumentCache(test::readFile(path));
         ASSERT_TRUE(rewritten);
         EXPECT_EQ(rewritten->chunkVersion, 4);
         EXPECT_EQ(rewritten->textHash, KnowledgeBase::hash(pricing));
@@ -248,7 +236,7 @@ TEST_F(KnowledgeBaseTest, TextWithoutPassagesIsCachedWithoutTheServer)
     EXPECT_TRUE(kb->chunks().isEmpty());
     EXPECT_FALSE(embedServer->server()->isRunning());
     EXPECT_TRUE(test::readLogLines(logPath).isEmpty());
-    const auto cache = decodeDocumentCache(readAll(KnowledgeBase::cacheFile(id)));
+    const auto cache = decodeDocumentCache(test::readFile(KnowledgeBase::cacheFile(id)));
     ASSERT_TRUE(cache);
     EXPECT_EQ(*cache,
               (DocumentCache{KnowledgeBase::hash(QStringLiteral("  \n\n \t ")), 4, {}, {}}));
@@ -296,18 +284,18 @@ TEST_F(KnowledgeBaseTest, RenameAndRemove)
     test::await(kb->ingest(pricing, QStringLiteral("Pricing.md"), a));
     test::await(
         kb->ingest(QStringLiteral("Support is included."), QStringLiteral("Support.txt"), b));
-    const QByteArray untouched = readAll(KnowledgeBase::cacheFile(b));
+    const QByteArray untouched = test::readFile(KnowledgeBase::cacheFile(b));
 
     kb->rename(a, QStringLiteral("Price list"));
     for (const GroundingChunk& chunk : kb->chunks())
         EXPECT_EQ(chunk.source, chunk.documentID == a ? QStringLiteral("Price list")
                                                       : QStringLiteral("Support.txt"));
-    const auto renamed = decodeDocumentCache(readAll(KnowledgeBase::cacheFile(a)));
+    const auto renamed = decodeDocumentCache(test::readFile(KnowledgeBase::cacheFile(a)));
     ASSERT_TRUE(renamed);
     EXPECT_EQ(renamed->textHash, KnowledgeBase::hash(pricing));
     EXPECT_EQ(renamed->chunks, chunksOf(a));
     EXPECT_TRUE(renamed->faqEntries.isEmpty());
-    EXPECT_EQ(readAll(KnowledgeBase::cacheFile(b)), untouched);
+    EXPECT_EQ(test::readFile(KnowledgeBase::cacheFile(b)), untouched);
 
     // A restart after the rename gets the new name from the cache.
     KnowledgeBase restarted(embedServer.get(), genServer.get());
@@ -315,10 +303,10 @@ TEST_F(KnowledgeBaseTest, RenameAndRemove)
     EXPECT_EQ(restarted.chunks().first().source, QStringLiteral("Price list"));
 
     // An undecodable file is left alone; the passages in memory still get the name.
-    writeAll(KnowledgeBase::cacheFile(b), "not json");
+    test::writeFile(KnowledgeBase::cacheFile(b), "not json");
     kb->rename(b, QStringLiteral("Help"));
     EXPECT_EQ(chunksOf(b).first().source, QStringLiteral("Help"));
-    EXPECT_EQ(readAll(KnowledgeBase::cacheFile(b)), QByteArray("not json"));
+    EXPECT_EQ(test::readFile(KnowledgeBase::cacheFile(b)), QByteArray("not json"));
 
     // A document whose passages are not in memory keeps its cache, so a later ingest still
     // yields its passages.

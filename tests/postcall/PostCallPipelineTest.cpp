@@ -40,19 +40,6 @@ QJsonObject dealReply()
     return {{"need", "A faster quote process"}, {"competitors", QJsonArray{"Rival"}}};
 }
 
-// 16-bit samples: the stand-in whisper-cli refuses them, the speech detector does not.
-QString writePcm16(const QString& path, const std::vector<float>& samples, int rate)
-{
-    SF_INFO info{};
-    info.samplerate = rate;
-    info.channels = 1;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
-    sf_writef_float(file, samples.data(), sf_count_t(samples.size()));
-    sf_close(file);
-    return path;
-}
-
 class PostCallPipelineTest : public ::testing::Test
 {
 protected:
@@ -255,9 +242,12 @@ TEST_F(PostCallPipelineTest, FallbackModelAndTranscriptionFailures)
         SCOPED_TRACE(c.why);
         log = test::freshStandinLog();
         CallSession session = meeting();
-        if (c.youUnreadable)
-            writePcm16(session.youRecordingURL.toLocalFile(),
-                       test::toneBursts(48000, 3.0, {{0.3, 0.9}}), 48000);
+        // 16-bit samples: the stand-in whisper-cli refuses them, the speech detector does not.
+        if (c.youUnreadable) {
+            ASSERT_TRUE(test::writeWavFile(session.youRecordingURL.toLocalFile(),
+                                           test::toneBursts(48000, 3.0, {{0.3, 0.9}}), 48000, 1,
+                                           test::WavSamples::pcm16));
+        }
         primary = c.primary;
         fallback = c.fallback;
         const auto result = run(session);

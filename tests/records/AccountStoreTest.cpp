@@ -1,5 +1,6 @@
 #include "records/AccountStore.h"
 #include "records/JsonConventions.h"
+#include "support/Files.h"
 #include "support/QtPrinters.h"
 #include "support/TestEnvironment.h"
 
@@ -24,20 +25,6 @@ protected:
     static QString accountsPath() { return test::appDataRoot() + "/accounts.json"; }
     static QString contactsPath() { return test::appDataRoot() + "/contacts.json"; }
 };
-
-QByteArray contents(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
 
 ino_t inodeOf(const QString& path)
 {
@@ -79,9 +66,9 @@ TEST_F(AccountStoreTest, StartsEmptyAndWritesOnlyTheChangedList)
 
     const Account acme = store.createAccount("  Acme Corp\n");
     EXPECT_EQ(acme.name, "Acme Corp");
-    EXPECT_EQ(contents(accountsPath()), QByteArray(R"([{"id":")") +
-                                            Json::fromUuid(acme.id).toLatin1() +
-                                            R"(","knownDomains":[],"name":"Acme Corp"}])");
+    EXPECT_EQ(test::readFile(accountsPath()), QByteArray(R"([{"id":")") +
+                                                  Json::fromUuid(acme.id).toLatin1() +
+                                                  R"(","knownDomains":[],"name":"Acme Corp"}])");
     EXPECT_FALSE(QFile::exists(contactsPath()));
 
     EXPECT_EQ(store.createAccount("").name, "") << "empty names are accepted";
@@ -104,7 +91,7 @@ TEST_F(AccountStoreTest, PeopleLearnTheirAccountsDomains)
     EXPECT_EQ(store.account(acme.id)->knownDomains, QStringList{"acme.com"});
     EXPECT_EQ(contactsSpy.count(), 1);
     EXPECT_EQ(accountsSpy.count(), 1);
-    EXPECT_TRUE(contents(accountsPath()).contains("\"acme.com\""));
+    EXPECT_TRUE(test::readFile(accountsPath()).contains("\"acme.com\""));
 
     const ino_t accountsFile = inodeOf(accountsPath());
     store.createContact("Bo", QString("bo@acme.com"), acme.id);
@@ -166,7 +153,7 @@ TEST_F(AccountStoreTest, UnknownIdsAndBlankNamesChangeNothing)
     EXPECT_NE(inodeOf(accountsPath()), accountsFile);
     store.deleteContact(anna.id);
     EXPECT_TRUE(store.contacts().isEmpty());
-    EXPECT_EQ(contents(contactsPath()), "[]");
+    EXPECT_EQ(test::readFile(contactsPath()), "[]");
 }
 
 TEST_F(AccountStoreTest, DeletingAnAccountDetachesOrDeletesItsPeople)
@@ -326,8 +313,8 @@ TEST_F(AccountStoreTest, AnUnreadableFileEmptiesOnlyItsListAndIsSetAside)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
         QDir(test::appDataRoot()).removeRecursively();
-        writeFile(accountsPath(), c.accounts);
-        writeFile(contactsPath(), c.contacts);
+        test::writeFile(accountsPath(), c.accounts);
+        test::writeFile(contactsPath(), c.contacts);
         const bool accountsBroken = c.accounts != goodAccounts;
         const QByteArray& broken = accountsBroken ? c.accounts : c.contacts;
         const QString brokenName = accountsBroken ? "accounts.json" : "contacts.json";
@@ -355,8 +342,9 @@ TEST_F(AccountStoreTest, AnUnreadableFileEmptiesOnlyItsListAndIsSetAside)
                         .match(aside.first())
                         .hasMatch())
             << aside.first().toStdString();
-        EXPECT_EQ(contents(test::appDataRoot() + "/" + aside.first()), broken);
-        EXPECT_EQ(Json::parseArray(contents(test::appDataRoot() + "/" + brokenName)).size(), 1);
+        EXPECT_EQ(test::readFile(test::appDataRoot() + "/" + aside.first()), broken);
+        EXPECT_EQ(Json::parseArray(test::readFile(test::appDataRoot() + "/" + brokenName)).size(),
+                  1);
 
         // Once set aside, later writes just replace the new file.
         if (accountsBroken)
@@ -369,13 +357,14 @@ TEST_F(AccountStoreTest, AnUnreadableFileEmptiesOnlyItsListAndIsSetAside)
 
 TEST_F(AccountStoreTest, PeopleWithoutOptionalsAreWrittenWithoutThem)
 {
-    writeFile(contactsPath(),
-              R"([{"id":"b8a3c9d0-0000-4000-8000-000000000001","name":"Anna","email":null}])");
+    test::writeFile(
+        contactsPath(),
+        R"([{"id":"b8a3c9d0-0000-4000-8000-000000000001","name":"Anna","email":null}])");
     AccountStore store;
     ASSERT_EQ(store.contacts().size(), 1);
     EXPECT_FALSE(store.contacts().first().email);
     store.createContact("Bo", std::nullopt, std::nullopt);
-    const QJsonArray written = Json::parseArray(contents(contactsPath()));
+    const QJsonArray written = Json::parseArray(test::readFile(contactsPath()));
     EXPECT_EQ(written[0].toObject(),
               QJsonObject({{"id", "B8A3C9D0-0000-4000-8000-000000000001"}, {"name", "Anna"}}));
     EXPECT_TRUE(asideFiles("contacts.json").isEmpty()) << "a readable file is not set aside";
@@ -415,7 +404,7 @@ TEST_F(AccountStoreTest, ALinkToNothingIsSetAsideNotReplaced)
         EXPECT_EQ(QFileInfo(test::appDataRoot() + "/" + aside.first()).symLinkTarget(), target);
         const QFileInfo written(test::appDataRoot() + "/" + name);
         EXPECT_FALSE(written.isSymLink());
-        EXPECT_EQ(Json::parseArray(contents(written.filePath())).size(), 1);
+        EXPECT_EQ(Json::parseArray(test::readFile(written.filePath())).size(), 1);
     }
     EXPECT_FALSE(QFile::exists(target)) << "the link was never followed";
 }

@@ -1,5 +1,6 @@
 #include "records/MeetingStore.h"
 #include "records/JsonConventions.h"
+#include "support/Files.h"
 #include "support/QtPrinters.h"
 #include "support/TestEnvironment.h"
 
@@ -39,20 +40,6 @@ CallSession meeting(CallSession::Status status, double startedAt = 725760000)
 QString pathOf(const QUuid& id)
 {
     return MeetingStore::defaultDirectory() + "/" + Json::fromUuid(id) + ".json";
-}
-
-QByteArray contents(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
 }
 
 // An atomic write replaces the inode, so an unchanged inode and time mean nothing was written.
@@ -95,7 +82,7 @@ TEST_F(MeetingStoreTest, WritesEachStatusAsItsLifeRequires)
     for (const auto& pending : {CallSession::Status::queued(), CallSession::Status::processing()}) {
         call.status = pending;
         store.sync({call});
-        const CallSession onDisk = decodeCallSession(contents(pathOf(call.id)));
+        const CallSession onDisk = decodeCallSession(test::readFile(pathOf(call.id)));
         EXPECT_EQ(onDisk.status, pending);
         EXPECT_TRUE(onDisk.mergedTranscript.isEmpty());
         EXPECT_FALSE(onDisk.meetingSummary);
@@ -104,11 +91,11 @@ TEST_F(MeetingStoreTest, WritesEachStatusAsItsLifeRequires)
 
     call.status = CallSession::Status::done();
     store.sync({call});
-    EXPECT_EQ(contents(pathOf(call.id)), encodeCallSession(call));
+    EXPECT_EQ(test::readFile(pathOf(call.id)), encodeCallSession(call));
 
     call.status = CallSession::Status::failed("Transcription failed.");
     store.sync({call});
-    EXPECT_EQ(contents(pathOf(call.id)), encodeCallSession(call));
+    EXPECT_EQ(test::readFile(pathOf(call.id)), encodeCallSession(call));
 }
 
 TEST_F(MeetingStoreTest, WritesOnlyWhatChanged)
@@ -128,13 +115,13 @@ TEST_F(MeetingStoreTest, WritesOnlyWhatChanged)
     store.sync({a, b});
     EXPECT_NE(stampOf(pathOf(a.id)), aBefore);
     EXPECT_EQ(stampOf(pathOf(b.id)), bBefore);
-    EXPECT_EQ(decodeCallSession(contents(pathOf(a.id))).title, "Renamed");
+    EXPECT_EQ(decodeCallSession(test::readFile(pathOf(a.id))).title, "Renamed");
 
     // After a restart, a file in our own encoding stays; one in another form is rewritten once.
-    QByteArray lowerCase = contents(pathOf(b.id));
+    QByteArray lowerCase = test::readFile(pathOf(b.id));
     const QByteArray upperId = Json::fromUuid(b.id).toLatin1();
     lowerCase.replace(upperId, upperId.toLower());
-    writeFile(pathOf(b.id), lowerCase);
+    test::writeFile(pathOf(b.id), lowerCase);
     const Stamp aLoaded = stampOf(pathOf(a.id));
     const Stamp bLoaded = stampOf(pathOf(b.id));
     store = MeetingStore(); // as a new run
@@ -143,7 +130,7 @@ TEST_F(MeetingStoreTest, WritesOnlyWhatChanged)
     store.sync(loaded);
     EXPECT_EQ(stampOf(pathOf(a.id)), aLoaded);
     EXPECT_NE(stampOf(pathOf(b.id)), bLoaded);
-    EXPECT_TRUE(contents(pathOf(b.id)).contains(upperId));
+    EXPECT_TRUE(test::readFile(pathOf(b.id)).contains(upperId));
 }
 
 TEST_F(MeetingStoreTest, LoadsDecodableJsonFilesOldestFirst)
@@ -155,12 +142,13 @@ TEST_F(MeetingStoreTest, LoadsDecodableJsonFilesOldestFirst)
     tieA.id = QUuid::fromString(QStringLiteral("00000000-0000-4000-8000-000000000001"));
     tieB.id = QUuid::fromString(QStringLiteral("FFFFFFFF-0000-4000-8000-000000000001"));
     for (const CallSession& m : {late, early, tieB, tieA})
-        writeFile(pathOf(m.id), encodeCallSession(m));
+        test::writeFile(pathOf(m.id), encodeCallSession(m));
     const QString dir = MeetingStore::defaultDirectory();
-    writeFile(dir + "/copy.JSON", encodeCallSession(meeting(CallSession::Status::done())));
-    writeFile(dir + "/copy.txt", encodeCallSession(meeting(CallSession::Status::done())));
-    writeFile(dir + "/broken.json", "{\"id\":");
-    writeFile(dir + "/.hidden.json", encodeCallSession(meeting(CallSession::Status::done(), 1)));
+    test::writeFile(dir + "/copy.JSON", encodeCallSession(meeting(CallSession::Status::done())));
+    test::writeFile(dir + "/copy.txt", encodeCallSession(meeting(CallSession::Status::done())));
+    test::writeFile(dir + "/broken.json", "{\"id\":");
+    test::writeFile(dir + "/.hidden.json",
+                    encodeCallSession(meeting(CallSession::Status::done(), 1)));
     QDir().mkpath(dir + "/folder.json");
 
     const QList<CallSession> loaded = store.load();
@@ -178,15 +166,15 @@ TEST_F(MeetingStoreTest, RemovesOnlyFilesThisRunReadOrWrote)
     const CallSession dropped = meeting(CallSession::Status::done());
     CallSession renamed = meeting(CallSession::Status::done());
     const QString dir = MeetingStore::defaultDirectory();
-    writeFile(pathOf(kept.id), encodeCallSession(kept));
-    writeFile(pathOf(dropped.id), encodeCallSession(dropped));
-    writeFile(dir + "/other-name.json", encodeCallSession(renamed));
-    writeFile(dir + "/broken.json", "not json");
+    test::writeFile(pathOf(kept.id), encodeCallSession(kept));
+    test::writeFile(pathOf(dropped.id), encodeCallSession(dropped));
+    test::writeFile(dir + "/other-name.json", encodeCallSession(renamed));
+    test::writeFile(dir + "/broken.json", "not json");
 
     ASSERT_EQ(store.load().size(), 3);
     // A foreign file that appears after loading was never read in this run.
     const CallSession foreign = meeting(CallSession::Status::done());
-    writeFile(pathOf(foreign.id), encodeCallSession(foreign));
+    test::writeFile(pathOf(foreign.id), encodeCallSession(foreign));
 
     renamed.title = "Edited";
     store.sync({kept, renamed});
@@ -194,7 +182,7 @@ TEST_F(MeetingStoreTest, RemovesOnlyFilesThisRunReadOrWrote)
     EXPECT_FALSE(QFile::exists(pathOf(dropped.id)));
     EXPECT_TRUE(QFile::exists(pathOf(foreign.id)));
     EXPECT_TRUE(QFile::exists(dir + "/broken.json"));
-    EXPECT_EQ(decodeCallSession(contents(pathOf(renamed.id))).title, "Edited")
+    EXPECT_EQ(decodeCallSession(test::readFile(pathOf(renamed.id))).title, "Edited")
         << "written under its id from now on";
 
     store.sync({kept});
@@ -219,12 +207,12 @@ TEST_F(MeetingStoreTest, FailedEncodingOrWriteKeepsThePreviousFileAndRetries)
 {
     CallSession call = meeting(CallSession::Status::done());
     store.sync({call});
-    const QByteArray first = contents(pathOf(call.id));
+    const QByteArray first = test::readFile(pathOf(call.id));
 
     CallSession unencodable = call;
     unencodable.finalTalkFraction = std::nan("");
     store.sync({unencodable});
-    EXPECT_EQ(contents(pathOf(call.id)), first) << "kept and not removed";
+    EXPECT_EQ(test::readFile(pathOf(call.id)), first) << "kept and not removed";
 
     // A folder in the file's place makes the atomic replacement fail.
     ASSERT_TRUE(QFile::remove(pathOf(call.id)));
@@ -234,7 +222,7 @@ TEST_F(MeetingStoreTest, FailedEncodingOrWriteKeepsThePreviousFileAndRetries)
     ASSERT_TRUE(QDir(pathOf(call.id)).removeRecursively());
 
     store.sync({call});
-    EXPECT_EQ(decodeCallSession(contents(pathOf(call.id))).title, "Second")
+    EXPECT_EQ(decodeCallSession(test::readFile(pathOf(call.id))).title, "Second")
         << "the failed write must not have updated the cache";
 }
 
@@ -242,7 +230,7 @@ TEST_F(MeetingStoreTest, AnUnusableDataFolderReadsAsNoMeetingsAndSyncsNothing)
 {
     const QByteArray saved = qgetenv("XDG_DATA_HOME");
     const QString blocker = test::testRoot() + "/blocker";
-    writeFile(blocker, "a file where the data folder should be");
+    test::writeFile(blocker, "a file where the data folder should be");
     qputenv("XDG_DATA_HOME", QFile::encodeName(blocker + "/data"));
     EXPECT_TRUE(store.load().isEmpty());
     EXPECT_NO_THROW(store.sync({meeting(CallSession::Status::done())}));

@@ -3,6 +3,7 @@
 #include "platform/ProcessInfo.h"
 #include "records/MeetingStore.h"
 #include "support/Await.h"
+#include "support/Files.h"
 #include "support/StandinRuntime.h"
 #include "support/TestEnvironment.h"
 
@@ -27,14 +28,6 @@
 using namespace quillmere;
 
 namespace {
-
-void touch(const QString& path, const QByteArray& content = "x")
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(content);
-}
 
 QStringList entries(const QString& folder)
 {
@@ -66,7 +59,7 @@ TEST_F(SessionRecordingStoreTest, SessionDirectoriesAreStableAndDeletable)
     const QUrl url = SessionRecordingStore::makeSessionDirectory(id);
     EXPECT_EQ(url.toLocalFile(),
               SessionRecordingStore::rootDir() + "/" + id.toString(QUuid::WithoutBraces).toUpper());
-    touch(url.toLocalFile() + "/you.wav");
+    test::writeFile(url.toLocalFile() + "/you.wav", "x");
     EXPECT_EQ(SessionRecordingStore::makeSessionDirectory(id), url);
     EXPECT_TRUE(QFile::exists(url.toLocalFile() + "/you.wav"));
     SessionRecordingStore::deleteSessionDirectory(url);
@@ -81,8 +74,8 @@ TEST_F(SessionRecordingStoreTest, SweepKeepsPendingFoldersComparedAsCleanPaths)
     for (const QString& form : keepForms) {
         SCOPED_TRACE(form.toStdString());
         for (const char* name : {"A", "B", "C"})
-            touch(root + "/" + name + "/you.wav");
-        touch(root + "/.DS_Store");
+            test::writeFile(root + "/" + name + "/you.wav", "x");
+        test::writeFile(root + "/.DS_Store", "x");
         const QList<QUrl> stored{QUrl::fromLocalFile(root + "/A"), QUrl::fromLocalFile(root + "/B"),
                                  QUrl::fromLocalFile(root + "/C/")};
         test::await(
@@ -96,9 +89,9 @@ TEST_F(SessionRecordingStoreTest, SweepKeepsPendingFoldersComparedAsCleanPaths)
 TEST_F(SessionRecordingStoreTest, FolderOfAMeetingThatNeverReachedDiskIsRecovered)
 {
     const QString root = SessionRecordingStore::rootDir();
-    touch(root + "/CRASHED/you.wav", "audio");
-    touch(root + "/CRASHED/them.wav", "other side");
-    touch(root + "/DONE/you.wav");
+    test::writeFile(root + "/CRASHED/you.wav", "audio");
+    test::writeFile(root + "/CRASHED/them.wav", "other side");
+    test::writeFile(root + "/DONE/you.wav", "x");
     test::await(
         SessionRecordingStore::sweepOrphanedSessions({}, {QUrl::fromLocalFile(root + "/DONE")}));
     EXPECT_TRUE(entries(root).isEmpty());
@@ -117,13 +110,13 @@ TEST_F(SessionRecordingStoreTest, ARecoveredNameTakenByAnEarlierRunGetsANumber)
 {
     const QString root = SessionRecordingStore::rootDir();
     const QString debug = SessionRecordingStore::debugDir();
-    touch(debug + "/RECOVERED-CRASHED/you.wav", "first crash");
+    test::writeFile(debug + "/RECOVERED-CRASHED/you.wav", "first crash");
     ASSERT_TRUE(QFile::link(test::testRoot() + "/nowhere", debug + "/RECOVERED-CRASHED-2"));
-    touch(root + "/CRASHED/you.wav", "second crash");
+    test::writeFile(root + "/CRASHED/you.wav", "second crash");
     // Orphans without a recording have nothing to recover.
     QDir().mkpath(root + "/EMPTY");
-    touch(root + "/SILENT/you.wav", "");
-    touch(root + "/NOTES/notes.txt", "text");
+    test::writeFile(root + "/SILENT/you.wav", "");
+    test::writeFile(root + "/NOTES/notes.txt", "text");
 
     test::await(SessionRecordingStore::sweepOrphanedSessions({}, {}));
     EXPECT_TRUE(entries(root).isEmpty()) << "nothing is left to retry at the next start";
@@ -145,7 +138,7 @@ TEST_F(SessionRecordingStoreTest, TempFilesGoOnlyWhenTheirNameBeginsWithAPrefix)
                             "quillmere-whisper-dir"};
     const QStringList kept{"x-quillmere-vad-1.txt", "my-quillmere-whisper-2", "quillmere-other"};
     for (const QString& name : swept + kept)
-        touch(temp + "/" + name + (name.endsWith("dir") ? "/inner" : ""));
+        test::writeFile(temp + "/" + name + (name.endsWith("dir") ? "/inner" : ""), "x");
     test::await(SessionRecordingStore::sweepOrphanedSessions({}, {}));
     for (const QString& name : swept)
         EXPECT_FALSE(QFile::exists(temp + "/" + name)) << name.toStdString();
@@ -232,7 +225,7 @@ TEST_F(SessionRecordingStoreTest, OrphanedHelpersFromOurBinAreKilled)
     QFile::copy(test::standinPath("whisper-server"), elsewhere);
     QFile::setPermissions(elsewhere, QFile::ReadOwner | QFile::ExeOwner);
     const QString model = test::testRoot() + "/whisper-model.bin";
-    touch(model);
+    test::writeFile(model, "x");
 
     const pid_t ours = startVia(link + "/bin/whisper-server", whisperArgs(model), false).program;
     const pid_t foreign = startVia(elsewhere, whisperArgs(model), false).program;
@@ -253,12 +246,12 @@ TEST_F(SessionRecordingStoreTest, OrphanedHelpersFromOurBinAreKilled)
         return ProcessInfo::executablePath(ours).endsWith("/bin/whisper-server") &&
                ProcessInfo::executablePath(foreign).endsWith("/elsewhere/whisper-server");
     }));
-    touch(QDir::tempPath() + "/quillmere-vad-left.txt");
+    test::writeFile(QDir::tempPath() + "/quillmere-vad-left.txt", "x");
 
     // A recording root that cannot be listed stops the whole clean-up.
     const QString root = SessionRecordingStore::rootDir();
     QDir(root).removeRecursively();
-    touch(root);
+    test::writeFile(root, "x");
     test::await(SessionRecordingStore::sweepOrphanedSessions({}, {}));
     EXPECT_TRUE(ProcessInfo::isAlive(ours));
     EXPECT_TRUE(QFile::exists(QDir::tempPath() + "/quillmere-vad-left.txt"));
@@ -280,7 +273,7 @@ QJsonObject legacyTurn(const char* speaker, const char* text, double start, doub
 
 void writeMetadata(const QString& folder, const QJsonObject& metadata)
 {
-    touch(folder + "/debug-metadata.json", QJsonDocument(metadata).toJson());
+    test::writeFile(folder + "/debug-metadata.json", QJsonDocument(metadata).toJson());
 }
 
 const QJsonObject fullMetadata{
@@ -300,7 +293,7 @@ TEST_F(SessionRecordingStoreTest, KeptFolderBecomesAStableTranscriptOnlyMeeting)
 {
     const QString folder = SessionRecordingStore::debugDir() + "/2023-05-01 Acme call";
     writeMetadata(folder, fullMetadata);
-    touch(folder + "/you.wav");
+    test::writeFile(folder + "/you.wav", "x");
 
     const auto first = SessionRecordingStore::migrateKeptRecordings();
     ASSERT_EQ(first.size(), 1);
@@ -339,7 +332,7 @@ TEST_F(SessionRecordingStoreTest, TwoStartsStoreOneMeetingAndFreeTheFolder)
 {
     const QString folder = SessionRecordingStore::debugDir() + "/kept-1";
     writeMetadata(folder, fullMetadata);
-    touch(folder + "/them.wav");
+    test::writeFile(folder + "/them.wav", "x");
 
     // What the application model does at each start.
     const auto start = [] {
@@ -407,12 +400,12 @@ TEST_F(SessionRecordingStoreTest, KeptFolderDecisions)
         if (c.metadata)
             writeMetadata(folder, *c.metadata);
         for (const char* file : {"you.wav", "them.WAV", "old.caf", "notes.txt"})
-            touch(folder + "/" + file);
+            test::writeFile(folder + "/" + file, "x");
         if (c.marker)
-            touch(folder + "/imported-to-meetings");
+            test::writeFile(folder + "/imported-to-meetings", "x");
     }
-    touch(debug + "/RECOVERED-x/you.wav");
-    touch(debug + "/IMPORTED-y/you.wav");
+    test::writeFile(debug + "/RECOVERED-x/you.wav", "x");
+    test::writeFile(debug + "/IMPORTED-y/you.wav", "x");
 
     QStringList migrated;
     for (const CallSession& m : SessionRecordingStore::migrateKeptRecordings())

@@ -1,6 +1,8 @@
 #include "support/WavFile.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <sndfile.h>
 
@@ -21,6 +23,23 @@ WavFile readWav(const QString& path)
     result.channels = info.channels;
     result.format = info.format;
     return result;
+}
+
+bool writeWavFile(const QString& path, const std::vector<float>& samples, int rate, int channels,
+                  WavSamples format)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    SF_INFO info{};
+    info.samplerate = rate;
+    info.channels = channels;
+    info.format =
+        SF_FORMAT_WAV | (format == WavSamples::pcm16 ? SF_FORMAT_PCM_16 : SF_FORMAT_FLOAT);
+    SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
+    if (!file)
+        return false;
+    const sf_count_t frames = sf_count_t(samples.size()) / channels;
+    const bool written = sf_writef_float(file, samples.data(), frames) == frames;
+    return sf_close(file) == 0 && written;
 }
 
 } // namespace quillmere::test

@@ -18,4 +18,11 @@ struct WavFile
 
 WavFile readWav(const QString& path);
 
+enum class WavSamples { float32, pcm16 };
+
+// Writes `samples` (frames interleaved when `channels` > 1) as a WAV file, creating its folder.
+// False when it cannot be written.
+bool writeWavFile(const QString& path, const std::vector<float>& samples, int rate,
+                  int channels = 1, WavSamples format = WavSamples::float32);
+
 } // namespace quillmere::test

@@ -5,6 +5,7 @@
 
 #include "support/StandinRuntime.h"
 #include "support/TestEnvironment.h"
+#include "support/WavFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,8 +15,6 @@
 #include <QList>
 #include <QStringList>
 #include <QUuid>
-
-#include <sndfile.h>
 
 #include <cmath>
 #include <utility>
@@ -40,13 +39,7 @@ inline std::vector<float> toneBursts(double rate, double seconds,
 inline QString writeWav(const QString& name, const std::vector<float>& samples, int rate)
 {
     const QString path = testRoot() + u'/' + name;
-    SF_INFO info{};
-    info.samplerate = rate;
-    info.channels = 1;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-    SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
-    sf_writef_float(file, samples.data(), sf_count_t(samples.size()));
-    sf_close(file);
+    writeWavFile(path, samples, rate);
     return path;
 }
 

@@ -1,6 +1,7 @@
 #include "update/PendingUpdateManager.h"
 #include "platform/Preferences.h"
 #include "records/JsonConventions.h"
+#include "support/Files.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TestEnvironment.h"
 #include "update/UpdateChecker.h"
@@ -153,27 +154,13 @@ struct AppSpec
     QByteArray info; // replaces app-info.json when set
 };
 
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-    file.write(bytes);
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // An application directory "<parent>/Quillmere" as a release or an installation holds it.
 QString makeApp(const QString& parent, const AppSpec& spec)
 {
     const QString app = parent + "/Quillmere";
     QDir(app).removeRecursively();
     QDir().mkpath(app + "/lib");
-    writeFile(app + "/lib/resources.dat", "resources of " + spec.version.toUtf8());
+    test::writeFile(app + "/lib/resources.dat", "resources of " + spec.version.toUtf8());
     QByteArray info = spec.info;
     if (info.isEmpty()) {
         info = "{\"identifier\": \"" + spec.identifier.toUtf8() + "\", \"version\": \"" +
@@ -182,9 +169,9 @@ QString makeApp(const QString& parent, const AppSpec& spec)
             info += ", \"minimum_os\": \"" + spec.minimumOS->toUtf8() + "\"";
         info += "}";
     }
-    writeFile(app + "/app-info.json", info);
+    test::writeFile(app + "/app-info.json", info);
     if (spec.executable) {
-        writeFile(app + "/bin/quillmere", spec.program);
+        test::writeFile(app + "/bin/quillmere", spec.program);
         QFile::setPermissions(app + "/bin/quillmere", QFileDevice::ReadOwner |
                                                           QFileDevice::WriteOwner |
                                                           QFileDevice::ExeOwner);
@@ -203,7 +190,7 @@ QByteArray packageOf(const AppSpec& spec)
     zip.start("/usr/bin/zip", {"-r", "-y", "-q", "package.zip", "Quillmere"});
     EXPECT_TRUE(zip.waitForFinished());
     EXPECT_EQ(zip.exitCode(), 0);
-    return readFile(folder + "/package.zip");
+    return test::readFile(folder + "/package.zip");
 }
 
 QString sha256(const QByteArray& bytes)
@@ -283,7 +270,7 @@ protected:
         AppSpec old;
         old.version = "1.0";
         installedApp = makeApp(parent, old);
-        writeFile(installedApp + "/old-only.txt", "from 1.0");
+        test::writeFile(installedApp + "/old-only.txt", "from 1.0");
         return installedApp;
     }
 
@@ -479,7 +466,7 @@ TEST_F(PendingUpdateManagerTest, DownloadFailuresKeepNothing)
         {"staging folder cannot be made",
          [&] {
              QDir(test::appDataRoot()).removeRecursively();
-             writeFile(test::appDataRoot(), "a file where the data folder belongs");
+             test::writeFile(test::appDataRoot(), "a file where the data folder belongs");
          },
          packageURL("2.0"), "Couldn't download the update: "},
     };
@@ -579,8 +566,9 @@ TEST_F(PendingUpdateManagerTest, ReleaseScriptMakesAPackageTheAppAccepts)
     const auto match = QRegularExpression("sha256: ([0-9a-f]{64})").match(printed);
     ASSERT_TRUE(match.hasMatch()) << printed.toStdString();
 
-    server.put("/releases/Quillmere-2.3.zip", readFile(output + "/Quillmere-2.3.zip"));
-    server.put("/releases/Quillmere-2.3.zip.sig", readFile(output + "/Quillmere-2.3.zip.sig"));
+    server.put("/releases/Quillmere-2.3.zip", test::readFile(output + "/Quillmere-2.3.zip"));
+    server.put("/releases/Quillmere-2.3.zip.sig",
+               test::readFile(output + "/Quillmere-2.3.zip.sig"));
     auto manager = makeManager();
     const State state = fetch(*manager, "2.3", match.captured(1));
     ASSERT_EQ(state.kind, State::Kind::staged) << state.failure.toStdString();
@@ -647,7 +635,7 @@ TEST_F(PendingUpdateManagerTest, InstallsOverTheOldVersionAndRunsTheNewOne)
         ++quits;
         ASSERT_EQ(installerScripts().size(), 1);
         script = QDir::tempPath() + "/" + installerScripts().first();
-        scriptText = readFile(script);
+        scriptText = test::readFile(script);
         struct stat info;
         ASSERT_EQ(::stat(QFile::encodeName(script).constData(), &info), 0);
         mode = info.st_mode & 07777;
@@ -697,7 +685,7 @@ TEST_F(PendingUpdateManagerTest, InstallsOverTheOldVersionAndRunsTheNewOne)
     EXPECT_EQ(mode, mode_t(0755));
 
     ASSERT_TRUE(test::waitUntil([&] { return QFile::exists(marker); }, 15000));
-    EXPECT_EQ(readFile(marker).trimmed(), (app + "/bin/quillmere").toUtf8());
+    EXPECT_EQ(test::readFile(marker).trimmed(), (app + "/bin/quillmere").toUtf8());
     EXPECT_EQ(UpdateVerification::infoValue(app, "version"), "2.0");
     EXPECT_FALSE(QFile::exists(app + "/old-only.txt"));
     EXPECT_FALSE(QFile::exists(stagedPath));
@@ -759,7 +747,7 @@ TEST_F(PendingUpdateManagerTest, PastStoredTimeInstallsAtTheFirstWatch)
 TEST_F(PendingUpdateManagerTest, RefusesToInstallWhereItMustNot)
 {
     const QString readOnlyTemp = test::testRoot() + "/not-a-folder";
-    writeFile(readOnlyTemp, "TMPDIR points at a file");
+    test::writeFile(readOnlyTemp, "TMPDIR points at a file");
     const QString realTemp = qEnvironmentVariable("TMPDIR");
     const QString prepare = "Couldn't prepare the update installer: ";
     const struct
@@ -776,7 +764,8 @@ TEST_F(PendingUpdateManagerTest, RefusesToInstallWhereItMustNot)
          prepare},
         {"another identifier",
          [](const QString& app, const QString&) {
-             writeFile(app + "/app-info.json", R"({"identifier":"org.other","version":"1.0"})");
+             test::writeFile(app + "/app-info.json",
+                             R"({"identifier":"org.other","version":"1.0"})");
          },
          prepare},
         {"no executable",
@@ -801,7 +790,7 @@ TEST_F(PendingUpdateManagerTest, RefusesToInstallWhereItMustNot)
             EXPECT_EQ(manager->state().failure, c.sentence);
         }
         EXPECT_TRUE(installerScripts().isEmpty());
-        EXPECT_EQ(readFile(app + "/old-only.txt"), "from 1.0");
+        EXPECT_EQ(test::readFile(app + "/old-only.txt"), "from 1.0");
         // A failed installation is not retried until a new download is staged.
         manager->checkIfTimeToApply(true);
         EXPECT_EQ(quits, 0);
@@ -810,8 +799,8 @@ TEST_F(PendingUpdateManagerTest, RefusesToInstallWhereItMustNot)
     // A copy installed by a package manager (a prefix like /usr, made here in the test's own
     // folder) is never replaced.
     const QString prefix = test::testRoot() + "/system/usr";
-    writeFile(prefix + "/bin/quillmere", "#!/bin/sh\n");
-    writeFile(prefix + "/share/quillmere/resources.dat", "shared");
+    test::writeFile(prefix + "/bin/quillmere", "#!/bin/sh\n");
+    test::writeFile(prefix + "/share/quillmere/resources.dat", "shared");
     installedApp = prefix;
     auto manager = makeManager();
     stageRelease(*manager, {});

@@ -1,5 +1,6 @@
 #include "knowledge/documents/ConnectedFolderStore.h"
 #include "records/JsonConventions.h"
+#include "support/Files.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
@@ -16,14 +17,6 @@
 using namespace quillmere;
 
 namespace {
-
-void writeFile(const QString& path, const QByteArray& bytes = "text")
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
 
 void setModified(const QString& path, qint64 unixSeconds)
 {
@@ -55,7 +48,7 @@ TEST(ConnectedFolderStore, ListsOnlySupportedVisibleDocuments)
          {"notes.md", "deck.PDF", "image.png", ".hidden.md", "sub/deeper/plan.docx",
           ".git/readme.md", ".obsidian/a.md", ".trash/b.md", "node_modules/c.md", ".private/d.md",
           "Report.rtfd/TXT.rtf", "memo.txt/inside.txt", ".deck2.pdf.icloud", ".photo.png.icloud"})
-        writeFile(root + "/" + name);
+        test::writeFile(root + "/" + name, "text");
     // A directory is never listed, whatever its name; a link to a folder is never followed.
     QDir().mkpath(root + "/folder.md");
     QFile::link(root, root + "/sub/loop");
@@ -77,10 +70,10 @@ TEST(ConnectedFolderStore, ScanReportsAddedModifiedUnchangedAndRemoved)
 {
     QTemporaryDir dir;
     const QString root = dir.path();
-    writeFile(root + "/a.md", "one");
-    writeFile(root + "/b.md", "two");
-    writeFile(root + "/c.md", "three");
-    writeFile(root + "/sub/d.txt", "four");
+    test::writeFile(root + "/a.md", "one");
+    test::writeFile(root + "/b.md", "two");
+    test::writeFile(root + "/c.md", "three");
+    test::writeFile(root + "/sub/d.txt", "four");
     setModified(root + "/a.md", 1700000000);
     setModified(root + "/b.md", 1700000000);
 
@@ -92,7 +85,7 @@ TEST(ConnectedFolderStore, ScanReportsAddedModifiedUnchangedAndRemoved)
     const auto ids = folder.files;
 
     // Same date, other size; touched only; renamed; untouched.
-    writeFile(root + "/a.md", "ONE!");
+    test::writeFile(root + "/a.md", "ONE!");
     setModified(root + "/a.md", 1700000000);
     setModified(root + "/b.md", 1700000100);
     QFile::rename(root + "/c.md", root + "/renamed.md");
@@ -190,8 +183,8 @@ TEST(ConnectedFolderStore, UnreadableSavedListIsSetAsideAtTheNextSave)
         const char* why;
         std::function<void()> make;
     } cases[] = {
-        {"not JSON", [&] { writeFile(path, "[{\"half"); }},
-        {"wrong shape", [&] { writeFile(path, R"({"id":1})"); }},
+        {"not JSON", [&] { test::writeFile(path, "[{\"half"); }},
+        {"wrong shape", [&] { test::writeFile(path, R"({"id":1})"); }},
         {"dangling link", [&] { ASSERT_TRUE(QFile::link(dir + "/gone.json", path)); }},
     };
     for (const auto& c : cases) {

@@ -1,6 +1,7 @@
 #include "knowledge/documents/KnowledgeBaseDocumentStore.h"
 
 #include "records/JsonConventions.h"
+#include "support/Files.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
@@ -19,14 +20,6 @@ QByteArray readAll(const QString& path)
     QFile file(path);
     EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
     return file.readAll();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
 }
 
 QJsonObject metadataOf(const QUuid& id)
@@ -115,7 +108,7 @@ TEST_F(DocumentStoreTest, OverlongPastedNameIsCutToAFileName)
 TEST_F(DocumentStoreTest, UploadKeepsTheFileName)
 {
     const QString source = test::testRoot() + QStringLiteral("/picked/Terms.pdf");
-    writeFile(source, "%PDF-1.4 terms");
+    test::writeFile(source, "%PDF-1.4 terms");
     const QUuid id = QUuid::createUuid();
     const QString copy = Store::persistUploadedFile(source, id);
     EXPECT_EQ(copy, Store::documentDir(id) + QStringLiteral("/Terms.pdf"));
@@ -132,7 +125,7 @@ TEST_F(DocumentStoreTest, LoadingFindsOnlyDocumentFolders)
 {
     const QString root = Store::rootDir();
     const QUuid noMetadata = QUuid::createUuid();
-    writeFile(Store::documentDir(noMetadata) + QStringLiteral("/Notes.txt"), "n");
+    test::writeFile(Store::documentDir(noMetadata) + QStringLiteral("/Notes.txt"), "n");
     const QDateTime modified =
         QFileInfo(Store::documentDir(noMetadata) + QStringLiteral("/Notes.txt")).lastModified();
 
@@ -141,24 +134,24 @@ TEST_F(DocumentStoreTest, LoadingFindsOnlyDocumentFolders)
     Store::writeMetadata(onlyMetadata, {QStringLiteral("Ghost"), 10});
 
     const QUuid badMetadata = QUuid::createUuid();
-    writeFile(Store::documentDir(badMetadata) + QStringLiteral("/Deck.md"), "d");
-    writeFile(Store::documentDir(badMetadata) + QStringLiteral("/metadata.json"),
-              R"({"name": 5, "addedAt": 1})");
+    test::writeFile(Store::documentDir(badMetadata) + QStringLiteral("/Deck.md"), "d");
+    test::writeFile(Store::documentDir(badMetadata) + QStringLiteral("/metadata.json"),
+                    R"({"name": 5, "addedAt": 1})");
 
     const QUuid lowerCase = QUuid::createUuid();
-    writeFile(root + QLatin1Char('/') + Json::fromUuid(lowerCase).toLower() +
-                  QStringLiteral("/a.txt"),
-              "a");
+    test::writeFile(root + QLatin1Char('/') + Json::fromUuid(lowerCase).toLower() +
+                        QStringLiteral("/a.txt"),
+                    "a");
 
     const QUuid named = QUuid::createUuid();
-    writeFile(Store::documentDir(named) + QStringLiteral("/b.txt"), "b");
+    test::writeFile(Store::documentDir(named) + QStringLiteral("/b.txt"), "b");
     Store::writeMetadata(named, {QStringLiteral("Renamed"), 123.5});
 
-    writeFile(root + QStringLiteral("/not-a-uuid/c.txt"), "c");
-    writeFile(root + QLatin1Char('/') + QLatin1Char('{') + Json::fromUuid(QUuid::createUuid()) +
-                  QStringLiteral("}/d.txt"),
-              "d");
-    writeFile(root + QLatin1Char('/') + Json::fromUuid(QUuid::createUuid()), "a plain file");
+    test::writeFile(root + QStringLiteral("/not-a-uuid/c.txt"), "c");
+    test::writeFile(root + QLatin1Char('/') + QLatin1Char('{') +
+                        Json::fromUuid(QUuid::createUuid()) + QStringLiteral("}/d.txt"),
+                    "d");
+    test::writeFile(root + QLatin1Char('/') + Json::fromUuid(QUuid::createUuid()), "a plain file");
 
     const auto documents = Store::loadPersistedDocuments();
     EXPECT_EQ(documents.size(), 4);
@@ -205,7 +198,7 @@ TEST_F(DocumentStoreTest, LoadingSkipsHiddenFilesAndWriteLeftovers)
         SCOPED_TRACE(c.why);
         const QUuid id = QUuid::createUuid();
         for (const QString& name : c.files)
-            writeFile(Store::documentDir(id) + QLatin1Char('/') + name, "x");
+            test::writeFile(Store::documentDir(id) + QLatin1Char('/') + name, "x");
         if (c.metadataName)
             Store::writeMetadata(id, {QString::fromUtf8(c.metadataName), 1});
         const auto document = loaded(id);
@@ -216,8 +209,8 @@ TEST_F(DocumentStoreTest, LoadingSkipsHiddenFilesAndWriteLeftovers)
 
     // A folder holding nothing but such files holds no document.
     const QUuid empty = QUuid::createUuid();
-    writeFile(Store::documentDir(empty) + QStringLiteral("/.hidden"), "x");
-    writeFile(Store::documentDir(empty) + QStringLiteral("/pasted-text.txt.Qw3rTy"), "x");
+    test::writeFile(Store::documentDir(empty) + QStringLiteral("/.hidden"), "x");
+    test::writeFile(Store::documentDir(empty) + QStringLiteral("/pasted-text.txt.Qw3rTy"), "x");
     Store::writeMetadata(empty, {QStringLiteral("pasted-text"), 1});
     EXPECT_FALSE(loaded(empty));
 }
