@@ -1,5 +1,6 @@
 #include "ui/shell/ShellServices.h"
 
+#include "app/AppModel.h"
 #include "app/AppServices.h"
 #include "runtime/BundledRuntime.h"
 #include "runtime/FirstRunModelSetup.h"
@@ -17,6 +18,8 @@ ShellServices ShellServices::production()
     services.quit = [] { QCoreApplication::quit(); };
     services.now = [] { return QDateTime::currentDateTime(); };
     services.physicalMemory = BundledRuntime::physicalMemory();
+    services.refreshModelChoices = [](AppModel& model) { model.refreshModelChoices(); };
+    services.startServersIfNeeded = [](AppModel& model) { model.startServersIfNeeded(); };
     services.makeFirstRunSetup = [] { return std::make_unique<FirstRunModelSetup>(); };
     services.makeUpdateChecker = [] { return std::make_unique<UpdateChecker>(); };
     services.makePendingUpdateManager = [] { return std::make_unique<PendingUpdateManager>(); };
