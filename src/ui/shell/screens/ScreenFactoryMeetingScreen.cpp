@@ -1,14 +1,20 @@
-#include "ui/shell/PlaceholderScreen.h"
+#include "ui/meetings/ReviewView.h"
+#include "ui/shell/NavigationStack.h"
 #include "ui/shell/ScreenFactory.h"
-
-#include <QLayout>
 
 namespace quillmere {
 
-QWidget* ScreenFactory::meetingScreen(AppModel&, const QUuid& sessionID)
+QWidget* ScreenFactory::meetingScreen(AppModel& model, const QUuid& sessionID)
 {
-    auto* screen = new PlaceholderScreen(QStringLiteral("meeting"), QStringLiteral("Meeting"));
-    screen->setProperty("routeID", sessionID);
+    auto* screen = new ReviewView(model, sessionID);
+    QObject::connect(screen, &ReviewView::closeRequested, screen, [screen] {
+        if (NavigationStack* stack = NavigationStack::of(screen))
+            stack->pop();
+    });
+    QObject::connect(screen, &ReviewView::accountActivated, screen, [screen](const QUuid& id) {
+        if (NavigationStack* stack = NavigationStack::of(screen))
+            stack->push(AccountRoute{id});
+    });
     return screen;
 }
 

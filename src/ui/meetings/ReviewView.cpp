@@ -1,0 +1,412 @@
+#include "ui/meetings/ReviewView.h"
+
+#include "app/AppModel.h"
+#include "records/AccountStore.h"
+#include "ui/design/QMColor.h"
+#include "ui/design/QMDegradedNotice.h"
+#include "ui/design/QMFont.h"
+#include "ui/design/QMLabel.h"
+#include "ui/design/QMRadius.h"
+#include "ui/design/QMSpacing.h"
+#include "ui/design/QMSpinner.h"
+#include "ui/design/QMSymbol.h"
+#include "ui/design/QMSymbolView.h"
+#include "ui/design/QMTalkRatioBar.h"
+#include "ui/design/QMText.h"
+#include "ui/design/QMTheme.h"
+#include "ui/meetings/MeetingEdits.h"
+#include "ui/meetings/MeetingScreenLogic.h"
+#include "ui/meetings/MeetingsListLogic.h"
+#include "ui/meetings/PlainButton.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace quillmere {
+
+namespace S = MeetingScreenLogic;
+
+namespace {
+
+QIcon symbolIcon(const QString& name, const QWidget* widget)
+{
+    return QIcon(QMSymbol::pixmap(name, 16, QMTheme::color(widget, QMColor::Token::text),
+                                  widget->devicePixelRatioF()));
+}
+
+} // namespace
+
+ReviewView::ReviewView(AppModel& model, const QUuid& sessionID, QWidget* parent)
+    : QWidget(parent), model_(model), sessionID_(sessionID)
+{
+    setObjectName(QStringLiteral("review"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    scroll_ = new QScrollArea(this);
+    scroll_->setObjectName(QStringLiteral("review.scroll"));
+    scroll_->setWidgetResizable(true);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    outer->addWidget(scroll_);
+
+    auto* content = new QWidget;
+    content->setBackgroundRole(QPalette::Window);
+    content->setAutoFillBackground(true);
+    auto* contentLayout = new QVBoxLayout(content);
+    contentLayout->setContentsMargins(0, 0, 0, 0);
+    contentLayout->setSpacing(0);
+
+    // Either the not-found text or the meeting's column shows.
+    notFoundBox_ = new QWidget(content);
+    auto* notFoundLayout = new QVBoxLayout(notFoundBox_);
+    notFoundLayout->setContentsMargins(QMSpacing::s24, QMSpacing::s24, QMSpacing::s24,
+                                       QMSpacing::s24);
+    notFound_ = new QMText(QString::fromUtf8(S::notFoundText), notFoundBox_);
+    notFound_->setObjectName(QStringLiteral("review.notFound"));
+    notFound_->setColorToken(QMColor::Token::textMuted);
+    notFound_->setWordWrap(true);
+    notFoundLayout->addWidget(notFound_);
+    contentLayout->addWidget(notFoundBox_);
+
+    column_ = new QWidget(content);
+    column_->setObjectName(QStringLiteral("review.column"));
+    auto* column = new QVBoxLayout(column_);
+    column->setContentsMargins(QMSpacing::s24, QMSpacing::s24, QMSpacing::s24, QMSpacing::s24);
+    column->setSpacing(QMSpacing::s16);
+    contentLayout->addWidget(column_);
+    contentLayout->addStretch(1);
+    scroll_->setWidget(content);
+
+    // 1. Title: a plain field over a thin line.
+    auto* titleBlock = new QWidget(column_);
+    auto* titleLayout = new QVBoxLayout(titleBlock);
+    titleLayout->setContentsMargins(0, 0, 0, 0);
+    titleLayout->setSpacing(6);
+    titleField_ = new QLineEdit(titleBlock);
+    titleField_->setObjectName(QStringLiteral("review.titleField"));
+    titleField_->setFrame(false);
+    titleField_->setFont(QMFont::system(18, QFont::DemiBold));
+    titleField_->setAttribute(Qt::WA_MacShowFocusRect, false);
+    titleField_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
+    titleField_->installEventFilter(this);
+    // Every edit renames at once; the model stores the text trimmed.
+    connect(titleField_, &QLineEdit::textEdited, this,
+            [this](const QString& text) { MeetingEdits::renameMeeting(model_, sessionID_, text); });
+    auto* underline = new QFrame(titleBlock);
+    underline->setObjectName(QStringLiteral("review.titleUnderline"));
+    underline->setFixedHeight(1);
+    underline->setAutoFillBackground(true);
+    titleLayout->addWidget(titleField_);
+    titleLayout->addWidget(underline);
+    column->addWidget(titleBlock);
+
+    // 2. Tags.
+    auto* tagRow = new QWidget(column_);
+    tagRow->setObjectName(QStringLiteral("review.tagRow"));
+    auto* tags = new QHBoxLayout(tagRow);
+    tags->setContentsMargins(0, 0, 0, 0);
+    tags->setSpacing(6);
+    tagButton_ = new PlainButton(QStringLiteral("tag"), 10.5, QString::fromUtf8(S::tagButtonText),
+                                 12, QMColor::Token::textMuted, tagRow);
+    tagButton_->setObjectName(QStringLiteral("review.tagButton"));
+    tagButton_->setToolTip(QString::fromUtf8(S::tagButtonTooltip));
+    connect(tagButton_, &PlainButton::clicked, this, &ReviewView::openTagSheet);
+    tagChip_ = new PlainButton(QString(), 10.5, QString(), 12, QMColor::Token::accent, tagRow);
+    tagChip_->setObjectName(QStringLiteral("review.tagChip"));
+    connect(tagChip_, &PlainButton::clicked, this, [this] {
+        if (chipAccount_)
+            Q_EMIT accountActivated(*chipAccount_);
+    });
+    tagPencil_ = new PlainButton(QStringLiteral("pencil"), 10.5, QString(), 12,
+                                 QMColor::Token::textMuted, tagRow);
+    tagPencil_->setObjectName(QStringLiteral("review.tagPencil"));
+    tagPencil_->setToolTip(QString::fromUtf8(S::changeTagText));
+    tagPencil_->setAccessibleName(QString::fromUtf8(S::changeTagText));
+    connect(tagPencil_, &PlainButton::clicked, this, &ReviewView::openTagSheet);
+    tags->addWidget(tagButton_);
+    tags->addWidget(tagChip_);
+    tags->addWidget(tagPencil_);
+    tags->addStretch(1);
+    column->addWidget(tagRow);
+
+    // 3. Where processing stands.
+    banner_ = new QWidget(column_);
+    banner_->setObjectName(QStringLiteral("review.statusBanner"));
+    auto* bannerLayout = new QHBoxLayout(banner_);
+    bannerLayout->setContentsMargins(0, 0, 0, 0);
+    bannerLayout->setSpacing(QMSpacing::s8);
+    spinnerBox_ = new QWidget(banner_);
+    spinnerBox_->setFixedSize(14, 14);
+    spinner_ = new QMSpinner(QMSpinner::Size::mini, spinnerBox_);
+    spinner_->setObjectName(QStringLiteral("review.statusSpinner"));
+    const int d = QMSpinner::diameter(QMSpinner::Size::mini);
+    spinner_->setGeometry((14 - d) / 2, (14 - d) / 2, d, d);
+    failureSymbol_ = new QMSymbolView(QStringLiteral("exclamationmark.triangle.fill"), 11,
+                                      QMColor::Token::live, banner_);
+    failureSymbol_->setProperty("qmSymbol", QStringLiteral("exclamationmark.triangle.fill"));
+    bannerText_ = new QMText(QString(), banner_);
+    bannerText_->setObjectName(QStringLiteral("review.statusText"));
+    bannerText_->setFont(QMFont::system(12.5));
+    bannerText_->setWordWrap(true);
+    bannerLayout->addWidget(spinnerBox_, 0, Qt::AlignVCenter);
+    bannerLayout->addWidget(failureSymbol_, 0, Qt::AlignTop);
+    bannerLayout->addWidget(bannerText_, 1);
+    column->addWidget(banner_);
+
+    // 4. Notes.
+    auto* notesBlock = new QWidget(column_);
+    auto* notesLayout = new QVBoxLayout(notesBlock);
+    notesLayout->setContentsMargins(0, 0, 0, 0);
+    notesLayout->setSpacing(6);
+    notesLayout->addWidget(
+        new QMLabel(QString::fromUtf8(S::notesLabel), QMColor::Token::textMuted, notesBlock), 0,
+        Qt::AlignLeft);
+    notes_ = new QPlainTextEdit(notesBlock);
+    notes_->setObjectName(QStringLiteral("review.notes"));
+    notes_->setFont(QMFont::system(12.5));
+    notes_->setMinimumHeight(70);
+    notes_->setMaximumHeight(160);
+    notes_->setTabChangesFocus(true);
+    notes_->installEventFilter(this);
+    applyNotesStyle();
+    // Notes are stored as typed, on every change.
+    connect(notes_, &QPlainTextEdit::textChanged, this, [this] {
+        if (!updatingNotes_)
+            MeetingEdits::updateNotes(model_, sessionID_, notes_->toPlainText());
+    });
+    notesLayout->addWidget(notes_);
+    column->addWidget(notesBlock);
+
+    // 5-7. Talk ratio and the two notices.
+    talkRatio_ = new QMTalkRatioBar(
+        0.5, QMTalkRatioBar::Target{S::talkTargetLow, S::talkTargetHigh}, column_);
+    talkRatio_->setObjectName(QStringLiteral("review.talkRatio"));
+    column->addWidget(talkRatio_);
+    diarizationNotice_ = new QMDegradedNotice(QString::fromUtf8(S::diarizationNotice), column_);
+    diarizationNotice_->setObjectName(QStringLiteral("review.diarizationNotice"));
+    column->addWidget(diarizationNotice_);
+    transcriptionNotice_ = new QMDegradedNotice(QString::fromUtf8(S::transcriptionNotice), column_);
+    transcriptionNotice_->setObjectName(QStringLiteral("review.transcriptionNotice"));
+    column->addWidget(transcriptionNotice_);
+
+    // 8-12. The sections other screens fill. An empty place takes no room.
+    for (const char* name : {"review.summarySlot", "review.dealNotesSlot", "review.actionItemsSlot",
+                             "review.factsSlot", "review.transcriptSlot"}) {
+        auto* place = new QVBoxLayout;
+        place->setObjectName(QString::fromLatin1(name));
+        place->setContentsMargins(0, 0, 0, 0);
+        place->setSpacing(0);
+        column->addLayout(place);
+        slots_.append(place);
+    }
+
+    delete_ = new QAction(QString::fromUtf8(S::deleteText), this);
+    delete_->setObjectName(QStringLiteral("review.delete"));
+    delete_->setProperty("qmSymbol", QStringLiteral("trash"));
+    connect(delete_, &QAction::triggered, this, &ReviewView::confirmDelete);
+    addAction(delete_);
+
+    const auto restyle = [this, underline] {
+        QPalette line = underline->palette();
+        line.setColor(QPalette::Window, QMTheme::color(this, QMColor::Token::border));
+        underline->setPalette(line);
+        delete_->setIcon(symbolIcon(QStringLiteral("trash"), this));
+        applyNotesStyle();
+    };
+    restyle();
+    connect(&QMTheme::instance(), &QMTheme::appearanceChanged, this, restyle);
+
+    const auto later = [this] { scheduleRefresh(); };
+    connect(&model_, &AppModel::callSessionsChanged, this, later);
+    connect(&model_, &AppModel::salesPackEnabledChanged, this, later);
+    connect(&model_.accountStore(), &AccountStore::accountsChanged, this, later);
+    connect(&model_.accountStore(), &AccountStore::contactsChanged, this, later);
+    refresh();
+}
+
+void ReviewView::setTagSheetFactory(TagSheetFactory factory)
+{
+    tagSheetFactory_ = std::move(factory);
+}
+
+QVBoxLayout* ReviewView::sectionSlot(Section section) const
+{
+    return slots_.at(int(section));
+}
+
+std::optional<CallSession> ReviewView::lookup() const
+{
+    for (const CallSession& session : model_.callSessions()) {
+        if (session.id == sessionID_)
+            return session;
+    }
+    return std::nullopt;
+}
+
+void ReviewView::scheduleRefresh()
+{
+    if (refreshPending_)
+        return;
+    refreshPending_ = true;
+    QMetaObject::invokeMethod(this, &ReviewView::refresh, Qt::QueuedConnection);
+}
+
+void ReviewView::refresh()
+{
+    refreshPending_ = false;
+    const std::optional<CallSession> found = lookup();
+    const S::Toolbar toolbar = S::toolbarState(found);
+    delete_->setEnabled(toolbar.enabled);
+    delete_->setToolTip(toolbar.deleteTooltip);
+    if (deleteAlert_)
+        deleteAlert_->setText(S::deleteAlertTitle(found));
+
+    notFoundBox_->setVisible(!found);
+    column_->setVisible(found.has_value());
+    if (!found) {
+        setWindowTitle(QString::fromUtf8(S::notFoundTitle));
+        return;
+    }
+    const CallSession& session = *found;
+    setWindowTitle(S::displayTitle(session));
+
+    // A field being typed in keeps its own text (a space typed at the end would otherwise
+    // vanish with the stored, trimmed title); it takes the stored title once the user leaves it.
+    titleField_->setPlaceholderText(S::titlePlaceholder(session));
+    if (!titleField_->hasFocus() && titleField_->text() != session.title)
+        titleField_->setText(session.title);
+    if (!notes_->hasFocus() && notes_->toPlainText() != session.notes) {
+        updatingNotes_ = true;
+        notes_->setPlainText(session.notes);
+        updatingNotes_ = false;
+    }
+
+    refreshTagRow(session);
+    refreshBanner(session);
+
+    const S::Sections sections = S::sectionsToShow(session, model_.salesPackEnabled());
+    talkRatio_->setVisible(sections.talkRatio);
+    if (sections.talkRatio)
+        talkRatio_->setValues(*session.finalTalkFraction,
+                              QMTalkRatioBar::Target{S::talkTargetLow, S::talkTargetHigh});
+    diarizationNotice_->setVisible(sections.diarizationNotice);
+    transcriptionNotice_->setVisible(sections.transcriptionNotice);
+    const auto showSlot = [this](Section section, bool visible) {
+        QVBoxLayout* place = sectionSlot(section);
+        for (int i = 0; i < place->count(); ++i) {
+            if (QWidget* widget = place->itemAt(i)->widget())
+                widget->setVisible(visible);
+        }
+    };
+    showSlot(Section::actionItems, sections.actionItems);
+    showSlot(Section::facts, sections.facts);
+}
+
+void ReviewView::refreshTagRow(const CallSession& session)
+{
+    const std::optional<Account> account = model_.accountStore().account(session.accountID);
+    const std::optional<Contact> contact = model_.accountStore().contact(session.contactID);
+    const S::TagRow row = S::tagRow(account, contact);
+    const bool tagged = row.kind != S::TagRow::Kind::tagButton;
+    tagButton_->setVisible(!tagged);
+    tagChip_->setVisible(tagged);
+    tagPencil_->setVisible(tagged);
+    if (!tagged) {
+        chipAccount_.reset();
+        return;
+    }
+    tagChip_->setSymbol(row.symbol);
+    tagChip_->setWords(row.name, row.personSuffix);
+    const bool link = row.kind == S::TagRow::Kind::accountChip;
+    tagChip_->setInteractive(link);
+    tagChip_->setProperty("isLink", link);
+    chipAccount_ = link ? std::optional(account->id) : std::nullopt;
+}
+
+void ReviewView::refreshBanner(const CallSession& session)
+{
+    const S::Banner banner = S::statusBanner(session.status);
+    banner_->setVisible(banner.kind != S::Banner::Kind::none);
+    banner_->setProperty("kind", int(banner.kind));
+    if (banner.kind == S::Banner::Kind::none)
+        return;
+    const bool failure = banner.kind == S::Banner::Kind::failure;
+    spinnerBox_->setVisible(!failure);
+    failureSymbol_->setVisible(failure);
+    bannerText_->setText(banner.text);
+    bannerText_->setColorToken(failure ? QMColor::Token::live : QMColor::Token::textSecondary);
+}
+
+void ReviewView::applyNotesStyle()
+{
+    const auto hex = [this](QMColor::Token token) {
+        return QMTheme::color(this, token).name(QColor::HexArgb);
+    };
+    notes_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; color: %2; "
+                                         "border: 1px solid %3; border-radius: %4px; "
+                                         "padding: 6px; }")
+                              .arg(hex(QMColor::Token::surface), hex(QMColor::Token::text),
+                                   hex(QMColor::Token::border))
+                              .arg(QMRadius::control));
+}
+
+bool ReviewView::eventFilter(QObject* watched, QEvent* event)
+{
+    // Leaving a field shows what was stored.
+    if ((watched == titleField_ || watched == notes_) && event->type() == QEvent::FocusOut)
+        scheduleRefresh();
+    return QWidget::eventFilter(watched, event);
+}
+
+void ReviewView::openTagSheet()
+{
+    if (!tagSheetFactory_ || tagSheet_)
+        return;
+    QDialog* sheet = tagSheetFactory_(this, sessionID_);
+    if (!sheet)
+        return;
+    showAccountTag_ = true;
+    tagSheet_ = sheet;
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setWindowModality(Qt::WindowModal);
+    // However the sheet closes, the screen stops waiting for it.
+    connect(sheet, &QDialog::finished, this, [this] { showAccountTag_ = false; });
+    sheet->open();
+}
+
+void ReviewView::confirmDelete()
+{
+    if (deleteAlert_)
+        return;
+    confirmingDelete_ = true;
+    auto* alert = new QMessageBox(this);
+    alert->setObjectName(QStringLiteral("review.deleteAlert"));
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->setWindowModality(Qt::WindowModal);
+    alert->setIcon(QMessageBox::Warning);
+    alert->setTextFormat(Qt::PlainText);
+    alert->setText(S::deleteAlertTitle(lookup()));
+    alert->setInformativeText(QString::fromUtf8(MeetingsListLogic::deleteMessage));
+    // One role for both keeps Cancel before Delete; a button box would sort them by platform.
+    QPushButton* cancel = alert->addButton(QStringLiteral("Cancel"), QMessageBox::ActionRole);
+    QPushButton* remove = alert->addButton(QStringLiteral("Delete"), QMessageBox::ActionRole);
+    alert->setDefaultButton(cancel);
+    alert->setEscapeButton(cancel);
+    connect(remove, &QPushButton::clicked, this, [this] {
+        MeetingEdits::deleteMeeting(model_, sessionID_);
+        Q_EMIT closeRequested();
+    });
+    connect(alert, &QMessageBox::finished, this, [this] { confirmingDelete_ = false; });
+    deleteAlert_ = alert;
+    alert->open();
+}
+
+} // namespace quillmere

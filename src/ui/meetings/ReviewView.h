@@ -1,0 +1,107 @@
+#pragma once
+
+#include "records/CallSession.h"
+
+#include <QPointer>
+#include <QUuid>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QAction;
+class QDialog;
+class QLineEdit;
+class QMessageBox;
+class QPlainTextEdit;
+class QScrollArea;
+class QVBoxLayout;
+
+namespace quillmere {
+
+class AppModel;
+class PlainButton;
+class QMDegradedNotice;
+class QMSpinner;
+class QMSymbolView;
+class QMTalkRatioBar;
+class QMText;
+
+// The screen of one stored meeting: its title and notes to edit, its tags, where processing
+// stands, and the parts other screens fill (summary, deal notes, action items, facts,
+// transcript). It looks the meeting up by id on every refresh and keeps no copy of it.
+class ReviewView : public QWidget
+{
+    Q_OBJECT
+public:
+    // Builds the "Tag this call" sheet for a meeting; the screen opens it and waits for it to
+    // close.
+    using TagSheetFactory = std::function<QDialog*(QWidget* parent, const QUuid& sessionID)>;
+
+    // The places of the sections other screens provide, in their order on the screen.
+    enum class Section { summary, dealNotes, actionItems, facts, transcript };
+
+    ReviewView(AppModel& model, const QUuid& sessionID, QWidget* parent = nullptr);
+
+    QUuid sessionID() const { return sessionID_; }
+    void setTagSheetFactory(TagSheetFactory factory);
+    // Where a section's widget goes. Action items and facts show only while the meeting has
+    // some; the others are always placed and decide themselves what to show.
+    QVBoxLayout* sectionSlot(Section section) const;
+
+    // Delete, as the toolbar runs it.
+    void confirmDelete();
+
+Q_SIGNALS:
+    // The screen is done (its meeting deleted): the navigation is to go back.
+    void closeRequested();
+    // The meeting's company was picked: its page is to open.
+    void accountActivated(const QUuid& accountID);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    std::optional<CallSession> lookup() const;
+    void scheduleRefresh();
+    void refresh();
+    void refreshTagRow(const CallSession& session);
+    void refreshBanner(const CallSession& session);
+    void openTagSheet();
+    void applyNotesStyle();
+
+    AppModel& model_;
+    const QUuid sessionID_;
+    TagSheetFactory tagSheetFactory_;
+
+    QScrollArea* scroll_;
+    QWidget* notFoundBox_;
+    QMText* notFound_;
+    QWidget* column_;
+    QLineEdit* titleField_;
+    PlainButton* tagButton_;
+    PlainButton* tagChip_;
+    PlainButton* tagPencil_;
+    QWidget* banner_;
+    QWidget* spinnerBox_;
+    QMSpinner* spinner_;
+    QMSymbolView* failureSymbol_;
+    QMText* bannerText_;
+    QPlainTextEdit* notes_;
+    QMTalkRatioBar* talkRatio_;
+    QMDegradedNotice* diarizationNotice_;
+    QMDegradedNotice* transcriptionNotice_;
+    QList<QVBoxLayout*> slots_;
+    QAction* delete_;
+
+    // View state: the open sheet and alert.
+    bool showAccountTag_ = false;
+    bool confirmingDelete_ = false;
+    QPointer<QDialog> tagSheet_;
+    QPointer<QMessageBox> deleteAlert_;
+    std::optional<QUuid> chipAccount_;
+    bool updatingNotes_ = false;
+    bool refreshPending_ = false;
+};
+
+} // namespace quillmere
