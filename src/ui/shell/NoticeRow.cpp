@@ -103,8 +103,12 @@ void NoticeRow::setColors(QMColor::Token foreground, QMColor::Token background)
 void NoticeRow::clear()
 {
     while (QLayoutItem* item = layout_->takeAt(0)) {
-        if (QWidget* widget = item->widget())
+        if (QWidget* widget = item->widget()) {
+            // Out of the row at once; deleted later, as it may be the button being pressed.
+            widget->hide();
+            widget->setParent(nullptr);
             widget->deleteLater();
+        }
         delete item;
     }
 }

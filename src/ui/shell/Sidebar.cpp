@@ -77,14 +77,13 @@ Sidebar::Sidebar(QWidget* parent) : QWidget(parent)
     list_->setFrameShape(QFrame::NoFrame);
     list_->setIconSize({16, 16});
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
-    const QColor iconColor = QMTheme::color(this, QMColor::Token::accent);
     for (const Section& section : sections) {
         auto* row = new QListWidgetItem(QString::fromUtf8(section.title), list_);
         row->setData(Qt::UserRole, int(section.item));
         row->setData(Qt::UserRole + 1, QString::fromLatin1(section.symbol));
-        row->setIcon(QIcon(QMSymbol::pixmap(QString::fromLatin1(section.symbol), 16, iconColor,
-                                            devicePixelRatioF())));
     }
+    paintIcons();
+    connect(&QMTheme::instance(), &QMTheme::appearanceChanged, this, &Sidebar::paintIcons);
     connect(list_, &QListWidget::itemSelectionChanged, this, &Sidebar::selectionChanged);
     layout->addWidget(list_, 1);
 
@@ -99,6 +98,16 @@ Sidebar::Sidebar(QWidget* parent) : QWidget(parent)
     layout->addWidget(feedback);
 
     setSelection(NavItem::meetings);
+}
+
+void Sidebar::paintIcons()
+{
+    const QColor color = QMTheme::color(this, QMColor::Token::accent);
+    for (int i = 0; i < list_->count(); ++i) {
+        QListWidgetItem* row = list_->item(i);
+        row->setIcon(QIcon(QMSymbol::pixmap(row->data(Qt::UserRole + 1).toString(), 16, color,
+                                            devicePixelRatioF())));
+    }
 }
 
 std::optional<NavItem> Sidebar::selection() const

@@ -30,6 +30,9 @@ Q_SIGNALS:
     void feedbackRequested();
 
 private:
+    // The section symbols in the accent colour of the current appearance.
+    void paintIcons();
+
     QListWidget* list_;
     QAbstractButton* feedback_;
 };

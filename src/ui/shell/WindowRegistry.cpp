@@ -4,7 +4,6 @@
 #include "ui/shell/WindowIds.h"
 
 #include <QLayout>
-#include <QVBoxLayout>
 
 namespace quillmere {
 
@@ -95,21 +94,23 @@ QWidget* WindowRegistry::create(const QString& identifier)
     else
         content = ScreenFactory::askWindow(model_);
 
-    auto* window = new QWidget(nullptr, Qt::Window);
-    window->setObjectName(QStringLiteral("window.") + identifier);
+    // The screen is the window itself, so that it sees its own close (the live panel guards an
+    // unprocessed recording there).
+    QWidget* window = content;
+    window->setParent(nullptr, Qt::Window);
+    window->setProperty("windowIdentifier", identifier);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setWindowTitle(QString::fromUtf8(spec->title));
     window->setAutoFillBackground(true);
     QMTheme::instance().attachWindow(window);
-    auto* layout = new QVBoxLayout(window);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(content);
     if (spec->defaultSize.isEmpty()) {
         // The window takes the size its content asks for.
-        layout->setSizeConstraint(QLayout::SetFixedSize);
+        if (QLayout* layout = window->layout())
+            layout->setSizeConstraint(QLayout::SetFixedSize);
+        else
+            window->setFixedSize(window->sizeHint());
     } else {
-        // The layout keeps the window at least the content's minimum size.
-        layout->activate();
+        // At least the content's minimum size, which its layout keeps.
         window->resize(spec->defaultSize.expandedTo(window->minimumSizeHint()));
     }
     return window;

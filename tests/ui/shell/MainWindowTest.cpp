@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QTest>
 
 using namespace quillmere;
@@ -112,13 +113,13 @@ TEST_F(MainWindowTest, EachCommandOpensItsOneWindow)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.identifier);
-        const QString objectName = QStringLiteral("window.") + QLatin1String(c.identifier);
         c.command->trigger();
         QWidget* window = app->windows().window(QLatin1String(c.identifier));
         ASSERT_NE(window, nullptr);
         EXPECT_TRUE(window->isVisible());
         EXPECT_EQ(window->windowTitle(), QLatin1String(c.title));
-        EXPECT_NE(window->findChild<QWidget*>(QLatin1String(c.content)), nullptr);
+        EXPECT_EQ(window->objectName(), QLatin1String(c.content));
+        EXPECT_TRUE(window->isWindow());
         if (c.size.isEmpty())
             EXPECT_EQ(window->layout()->sizeConstraint(), QLayout::SetFixedSize);
         else
@@ -127,17 +128,18 @@ TEST_F(MainWindowTest, EachCommandOpensItsOneWindow)
         // Again: the same window comes forward, no second one.
         c.command->trigger();
         EXPECT_EQ(app->windows().window(QLatin1String(c.identifier)), window);
-        EXPECT_EQ(visibleTopLevels(objectName), 1);
+        EXPECT_EQ(visibleTopLevels(QLatin1String(c.content)), 1);
         saveScreenshot(window, QStringLiteral("shell-window-") + QLatin1String(c.identifier));
 
         // Closed, it goes; opened again, it shows a fresh screen.
-        QWidget* content = window->findChild<QWidget*>(QLatin1String(c.content));
+        const QPointer<QWidget> closed = window;
         window->close();
         QTRY_VERIFY(app->windows().window(QLatin1String(c.identifier)) == nullptr);
         c.command->trigger();
         QWidget* again = app->windows().window(QLatin1String(c.identifier));
         ASSERT_NE(again, nullptr);
-        EXPECT_NE(again->findChild<QWidget*>(QLatin1String(c.content)), content);
+        EXPECT_TRUE(closed.isNull());
+        EXPECT_EQ(again->objectName(), QLatin1String(c.content));
     }
     // The live panel is opened by screens, through the same registry.
     QWidget* live = app->windows().open(WindowIds::livePanel);

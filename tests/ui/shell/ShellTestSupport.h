@@ -13,6 +13,7 @@
 #include "runtime/BundledRuntime.h"
 #include "runtime/FirstRunModelSetup.h"
 #include "runtime/ModelDownloader.h"
+#include "support/Await.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/ModelFileServer.h"
 #include "support/Screenshot.h"
@@ -83,6 +84,7 @@ protected:
     void SetUp() override
     {
         AppModelFixture::SetUp();
+        QCoreApplication::setApplicationVersion(QStringLiteral("1.0.0"));
         QMTheme::install();
         QMTheme::instance().setForcedAppearance(Appearance::light);
         appDir = testRoot() + QStringLiteral("/app-%1/bin").arg(++counter_);

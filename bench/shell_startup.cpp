@@ -1,0 +1,143 @@
+// Times the start of the application with a long meeting history: from nothing to the main
+// window's main content, with the models already set up and the model programs being the
+// compiled stand-ins. Run by hand; prints its figures.
+// Usage: bench_shell_startup [stored meetings, default 2000]
+#include "app/AppModel.h"
+#include "platform/Preferences.h"
+#include "records/CallLanguages.h"
+#include "records/JsonConventions.h"
+#include "records/MeetingStore.h"
+#include "runtime/BundledRuntime.h"
+#include "ui/design/QMTheme.h"
+#include "ui/shell/MainWindow.h"
+#include "ui/shell/QuillmereApp.h"
+#include "ui/shell/RootView.h"
+
+#include "support/StandinRuntime.h"
+#include "support/TestEnvironment.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+
+#include <cstdio>
+
+using namespace quillmere;
+
+namespace {
+
+CallSession makeMeeting(int index)
+{
+    const QUuid id = QUuid::createUuid();
+    const QString folder = QDir::tempPath() + "/recordings/" + Json::fromUuid(id);
+    CallSession m = CallSession::makeNew(
+        id, QUrl::fromLocalFile(folder + "/"), QUrl::fromLocalFile(folder + "/you.wav"),
+        QUrl::fromLocalFile(folder + "/them.wav"), false, 725760000.0 + index * 3600.123);
+    m.status = CallSession::Status::done();
+    m.title = QStringLiteral("Meeting %1 with a customer").arg(index);
+    m.finalTalkFraction = 0.42;
+    for (int t = 0; t < 40; ++t)
+        m.mergedTranscript.append(TranscriptTurn{
+            QUuid::createUuid(), t % 2 ? QStringLiteral("Speaker 1") : QStringLiteral("You"),
+            QStringLiteral("This is what was said in turn %1, about pricing, timelines and the "
+                           "next steps we agreed on.")
+                .arg(t),
+            t * 7.25, t * 7.25 + 6.5});
+    m.meetingSummary = MeetingSummary{
+        QStringLiteral("A summary of the call."),
+        {ActionItem{QUuid::createUuid(), "Send the quote", "Me", "Friday", false, std::nullopt}},
+        {ExtractedFact{QUuid::createUuid(), "Budget 10k", false}},
+        std::nullopt};
+    return m;
+}
+
+double msSince(const QElapsedTimer& timer)
+{
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    test::isolateEnvironment();
+    const int count = argc > 1 ? std::atoi(argv[1]) : 2000;
+    int rc = 0;
+    {
+        QApplication application(argc, argv);
+        QuillmereApp::describeApplication();
+        QApplication::setQuitOnLastWindowClosed(false);
+
+        // A returning user: onboarding done, terms accepted, languages chosen, models in place.
+        QList<CallSession> meetings;
+        for (int i = 0; i < count; ++i)
+            meetings << makeMeeting(i);
+        MeetingStore().sync(meetings);
+        Preferences::setInt(QStringLiteral("com.quillmere.onboardingCompletedVersion"), 1);
+        Preferences::setString(QStringLiteral("com.quillmere.acceptedTermsVersion"),
+                               QStringLiteral("1.1"));
+        CallLanguages::setSelected({QStringLiteral("en")});
+        const QString models = BundledRuntime::modelsDirectory();
+        QDir().mkpath(models);
+        for (const char* file : {"whisper-base.en.bin", "nomic-embed-v2.gguf",
+                                 "ggml-large-v3-turbo-q5_0.bin", "gemma4-e2b-q4.gguf"}) {
+            QFile f(models + QLatin1Char('/') + QLatin1String(file));
+            if (f.open(QIODevice::WriteOnly))
+                f.write("demo model");
+        }
+        test::installStandins({"llama-server", "whisper-server", "whisper-cli", "sherpa-onnx-vad"});
+        qputenv("QUILLMERE_UPDATE_POLICY_URL", "http://127.0.0.1:9/policy.json");
+
+        QElapsedTimer timer;
+        timer.start();
+        QMTheme::install();
+        AppServices services = AppServices::production();
+        services.handleTerminationSignals = false;
+        QHash<int, int> ports;
+        services.port = [&ports](int base) {
+            if (!ports.contains(base))
+                ports.insert(base, test::freePort());
+            return ports.value(base);
+        };
+        auto model = std::make_unique<AppModel>(services);
+        const double modelMs = msSince(timer);
+        const qsizetype loaded = model->callSessions().size();
+        QuillmereApp app(std::move(model), ShellServices::production());
+        app.show();
+        const double shownMs = msSince(timer);
+        RootView* root = app.mainWindow().rootView();
+        double startingMs = -1;
+        test::waitUntil(
+            [&] {
+                if (startingMs < 0 && root->screen() == GateLogic::Screen::startupProgress)
+                    startingMs = msSince(timer);
+                return root->screen() == GateLogic::Screen::mainContent ||
+                       root->screen() == GateLogic::Screen::startupError;
+            },
+            30000);
+        const double contentMs = msSince(timer);
+
+        std::printf("stored meetings: %d (loaded %lld)\n", count, static_cast<long long>(loaded));
+        std::printf("application model built: %.1f ms\n", modelMs);
+        std::printf("main window shown: %.1f ms\n", shownMs);
+        if (startingMs >= 0)
+            std::printf("gate at \"Starting local models\": %.1f ms\n", startingMs);
+        switch (root->screen()) {
+        case GateLogic::Screen::mainContent:
+            std::printf("main content: %.1f ms (target under 1500 ms)\n", contentMs);
+            break;
+        case GateLogic::Screen::startupError:
+            std::printf("start-up error after %.1f ms: %s\n", contentMs,
+                        qPrintable(app.model().serverError().value_or(QString())));
+            rc = 1;
+            break;
+        default:
+            std::printf("no main content after %.1f ms (gate still at screen %d)\n", contentMs,
+                        int(root->screen()));
+            rc = 1;
+        }
+    }
+    test::removeEnvironment();
+    return rc;
+}

@@ -1,0 +1,186 @@
+#include "ShellTestSupport.h"
+
+#include "ui/shell/MainContent.h"
+#include "ui/shell/NavigationStack.h"
+#include "ui/shell/NoticeBand.h"
+#include "ui/shell/ReschedulePicker.h"
+#include "ui/shell/RootView.h"
+#include "ui/shell/Sidebar.h"
+#include "ui/shell/WindowIds.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QDateTimeEdit>
+#include <QListWidget>
+#include <QSplitter>
+#include <QTest>
+#include <QUrlQuery>
+
+using namespace quillmere;
+using namespace quillmere::test;
+
+namespace {
+
+class NavigationTest : public ShellFixture
+{
+protected:
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        model = makeModel();
+        services = shellServices();
+        checker = services.makeUpdateChecker();
+        manager = services.makePendingUpdateManager();
+        content = std::make_unique<MainContent>(*model, *checker, *manager, services,
+                                                [this](const QString& id) { opened << id; });
+        content->resize(1000, 760);
+        content->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(content.get()));
+    }
+    void TearDown() override
+    {
+        content.reset();
+        ShellFixture::TearDown();
+    }
+
+    QString rootKey() const { return content->stack()->root()->objectName(); }
+    QString topKey() const { return content->stack()->currentWidget()->objectName(); }
+
+    std::unique_ptr<AppModel> model;
+    ShellServices services;
+    std::unique_ptr<UpdateChecker> checker;
+    std::unique_ptr<PendingUpdateManager> manager;
+    std::unique_ptr<MainContent> content;
+    QStringList opened;
+};
+
+} // namespace
+
+TEST_F(NavigationTest, SectionsInOrderWithMeetingsFirst)
+{
+    QListWidget* list = content->sidebar()->list();
+    ASSERT_EQ(list->count(), 4);
+    const char* titles[] = {"Meetings", "Action items", "Knowledge base", "Accounts"};
+    const char* symbols[] = {"person.2", "checklist", "books.vertical",
+                             "person.crop.rectangle.stack"};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(list->item(i)->text(), QLatin1String(titles[i]));
+        EXPECT_EQ(list->item(i)->data(Qt::UserRole + 1).toString(), QLatin1String(symbols[i]));
+    }
+    EXPECT_EQ(content->sidebar()->selection(), NavItem::meetings);
+    EXPECT_EQ(rootKey(), "placeholder.meetings");
+    EXPECT_GE(content->sidebar()->minimumWidth(), 160);
+    EXPECT_EQ(content->splitter()->sizes().first(), 180);
+    saveScreenshot(content.get(), "shell-main-content");
+
+    const struct
+    {
+        int row;
+        const char* screen;
+    } cases[] = {{1, "placeholder.actionItems"},
+                 {2, "placeholder.knowledgeBase"},
+                 {3, "placeholder.accounts"},
+                 {0, "placeholder.meetings"}};
+    for (const auto& c : cases) {
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualItemRect(list->item(c.row)).center());
+        EXPECT_EQ(rootKey(), QLatin1String(c.screen));
+    }
+
+    // No selection still shows the meetings.
+    content->sidebar()->setSelection(NavItem::knowledgeBase);
+    EXPECT_EQ(rootKey(), "placeholder.knowledgeBase");
+    content->sidebar()->setSelection(std::nullopt);
+    EXPECT_FALSE(content->sidebar()->selection());
+    EXPECT_EQ(rootKey(), "placeholder.meetings");
+}
+
+TEST_F(NavigationTest, PushedPagesStayUnderTheNoticeBand)
+{
+    model->setUpdatedTermsPending(true); // a notice to see above the pages
+    QTest::qWait(10);
+    NavigationStack* stack = content->stack();
+    QWidget* meetings = stack->root();
+    EXPECT_EQ(NavigationStack::of(meetings), stack);
+    EXPECT_FALSE(content->backAction()->isEnabled());
+
+    const QUuid meetingID = QUuid::createUuid();
+    const QUuid accountID = QUuid::createUuid();
+    const QUuid personID = QUuid::createUuid();
+    NavigationStack::of(meetings)->push(meetingID);
+    EXPECT_EQ(topKey(), "placeholder.meeting");
+    EXPECT_EQ(stack->currentWidget()->property("routeID").toUuid(), meetingID);
+    NavigationStack::of(stack->currentWidget())->push(AccountRoute{accountID});
+    EXPECT_EQ(topKey(), "placeholder.account");
+    EXPECT_EQ(stack->currentWidget()->property("routeID").toUuid(), accountID);
+    stack->push(PersonRoute{personID});
+    EXPECT_EQ(topKey(), "placeholder.person");
+    EXPECT_EQ(stack->path(),
+              (QList<NavigationRoute>{meetingID, AccountRoute{accountID}, PersonRoute{personID}}));
+
+    auto* band = content->noticeBand();
+    auto* terms = band->findChild<QWidget*>("notice.updatedTerms");
+    EXPECT_TRUE(terms->isVisible());
+    EXPECT_LT(band->mapTo(content.get(), QPoint()).y(), stack->mapTo(content.get(), QPoint()).y());
+    saveScreenshot(content.get(), "shell-pushed-person");
+
+    EXPECT_TRUE(content->backAction()->isEnabled());
+    content->backAction()->trigger();
+    EXPECT_EQ(topKey(), "placeholder.account");
+    QTest::keyClick(content.get(), Qt::Key_Left, Qt::AltModifier);
+    EXPECT_EQ(topKey(), "placeholder.meeting");
+
+    // Another section starts with its own empty stack.
+    content->sidebar()->setSelection(NavItem::accounts);
+    EXPECT_TRUE(stack->path().isEmpty());
+    EXPECT_EQ(topKey(), "placeholder.accounts");
+    EXPECT_FALSE(content->backAction()->isEnabled());
+}
+
+TEST_F(NavigationTest, AskAndFeedback)
+{
+    EXPECT_EQ(content->askAction()->text(), "Ask");
+    EXPECT_EQ(content->askAction()->toolTip(),
+              "Ask your knowledge base \u2014 anywhere, anytime (Ctrl+K)");
+    content->askAction()->trigger();
+    EXPECT_EQ(opened, QStringList{WindowIds::globalAsk});
+
+    QAbstractButton* feedback = content->sidebar()->feedbackButton();
+    EXPECT_EQ(feedback->text(), "Send feedback\u2026");
+    EXPECT_TRUE(feedback->toolTip().startsWith("This opens your mail app."));
+    EXPECT_GE(feedback->mapTo(content->sidebar(), QPoint()).y() + feedback->height(),
+              content->sidebar()->height() - 1)
+        << "at the foot of the sidebar";
+    QTest::mouseClick(feedback, Qt::LeftButton);
+    ASSERT_EQ(openedUrls.size(), 1);
+    EXPECT_EQ(QUrlQuery(openedUrls[0]).queryItemValue("subject"), "Quillmere feedback");
+}
+
+TEST_F(NavigationTest, TheInstallTimeSheetOpensAndDoneClosesIt)
+{
+    returningUser();
+    installModels();
+    setNow(QDateTime(QDate(2026, 12, 14), QTime(12, 0)));
+    QWidget window;
+    auto* root = new RootView(*model, shellServices(), {}, &window);
+    window.resize(1000, 760);
+    window.show();
+    root->showReschedule();
+    auto* sheet = qobject_cast<ReschedulePicker*>(root->rescheduleSheet());
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(sheet->width(), 320);
+    EXPECT_EQ(sheet->editor()->minimumDateTime(), now());
+    EXPECT_FALSE(sheet->editor()->calendarPopup());
+    saveScreenshot(sheet, "shell-reschedule-sheet");
+
+    // Every change is written at once; the past is out of reach.
+    const QDateTime tomorrow(QDate(2026, 12, 15), QTime(7, 30));
+    sheet->editor()->setDateTime(tomorrow);
+    EXPECT_EQ(root->pendingUpdateManager().scheduledInstallTime(), tomorrow);
+    sheet->editor()->setDateTime(QDateTime(QDate(2026, 12, 13), QTime(7, 30)));
+    EXPECT_EQ(sheet->editor()->dateTime(), now());
+
+    QTest::mouseClick(sheet->findChild<QAbstractButton*>("reschedule.done"), Qt::LeftButton);
+    QTRY_VERIFY(root->rescheduleSheet() == nullptr);
+}

@@ -1,0 +1,188 @@
+#include "ShellTestSupport.h"
+
+#include "ui/design/QMText.h"
+#include "ui/shell/ModelDownloadNotice.h"
+#include "ui/shell/NoticeBand.h"
+#include "ui/shell/NoticeLogic.h"
+#include "ui/shell/NoticeRow.h"
+
+#include <QAbstractButton>
+#include <QTest>
+
+using namespace quillmere;
+using namespace quillmere::test;
+
+namespace {
+
+class NoticeBandTest : public ShellFixture
+{
+protected:
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        model = makeModel();
+        services = shellServices();
+        checker = services.makeUpdateChecker();
+        manager = services.makePendingUpdateManager();
+    }
+    void TearDown() override
+    {
+        band.reset();
+        ShellFixture::TearDown();
+    }
+
+    void makeBand()
+    {
+        band = std::make_unique<NoticeBand>(*model, *checker, *manager, services);
+        band->resize(900, 10);
+        band->show();
+        band->adjustSize();
+        band->resize(900, band->sizeHint().height());
+    }
+
+    void check(const QJsonObject& body)
+    {
+        policy.setPolicy(body);
+        await(checker->checkOnce());
+        QTest::qWait(5); // the band redraws on the next turn
+    }
+
+    NoticeRow* row(const char* name) const { return band->findChild<NoticeRow*>(name); }
+    // The row's items show from the next turn of the event loop.
+    QAbstractButton* button(const char* name) const
+    {
+        QTest::qWait(5);
+        auto* b = band->findChild<QAbstractButton*>(name);
+        return b && b->isVisibleTo(band.get()) ? b : nullptr;
+    }
+    QString updateText() const
+    {
+        const auto texts = row("notice.update")->findChildren<QMText*>();
+        return texts.isEmpty() ? QString() : texts.first()->text();
+    }
+
+    std::unique_ptr<AppModel> model;
+    ShellServices services;
+    std::unique_ptr<UpdateChecker> checker;
+    std::unique_ptr<PendingUpdateManager> manager;
+    std::unique_ptr<NoticeBand> band;
+};
+
+} // namespace
+
+TEST_F(NoticeBandTest, NothingToSayTakesNoSpace)
+{
+    makeBand();
+    EXPECT_FALSE(row("notice.updatedTerms")->isVisible());
+    EXPECT_FALSE(row("notice.update")->isVisible());
+    EXPECT_FALSE(band->findChild<ModelDownloadNotice*>()->isVisible());
+    EXPECT_EQ(band->sizeHint().height(), 0);
+}
+
+TEST_F(NoticeBandTest, UpdatedTermsNoticeAndReview)
+{
+    makeBand();
+    int reviews = 0;
+    QObject::connect(band.get(), &NoticeBand::reviewTermsRequested, [&] { ++reviews; });
+    model->setUpdatedTermsPending(true);
+    QTRY_VERIFY(row("notice.updatedTerms")->isVisible());
+    NoticeRow* terms = row("notice.updatedTerms");
+    EXPECT_EQ(terms->foreground(), QMColor::Token::accent);
+    EXPECT_EQ(terms->background(), QMColor::Token::accentWash);
+    EXPECT_EQ(terms->findChild<QMText*>()->text(), NoticeLogic::updatedTermsText);
+    QTest::mouseClick(button("notice.updatedTerms.review"), Qt::LeftButton);
+    EXPECT_EQ(reviews, 1);
+    saveScreenshot(band.get(), "shell-notice-terms");
+    model->setUpdatedTermsPending(false);
+    QTRY_VERIFY(!row("notice.updatedTerms")->isVisible());
+}
+
+TEST_F(NoticeBandTest, AnAvailableUpdateCanBeSnoozedAndLinksToItsPage)
+{
+    makeBand();
+    check({{"latest_version", "99.0"},
+           {"min_supported_version", "0.1"},
+           {"release_notes_url", "https://example.org/notes"}});
+    NoticeRow* update = row("notice.update");
+    ASSERT_TRUE(update->isVisible());
+    EXPECT_EQ(update->foreground(), QMColor::Token::accent);
+    EXPECT_EQ(update->background(), QMColor::Token::accentWash);
+    EXPECT_EQ(updateText(), "Quillmere 99.0 is available.");
+    EXPECT_EQ(button("notice.update.export"), nullptr);
+    QTest::mouseClick(button("notice.update.getIt"), Qt::LeftButton);
+    EXPECT_EQ(openedUrls, QList<QUrl>{QUrl("https://example.org/notes")});
+    saveScreenshot(band.get(), "shell-notice-available");
+
+    QAbstractButton* dismiss = button("notice.update.dismiss");
+    ASSERT_NE(dismiss, nullptr);
+    EXPECT_EQ(dismiss->toolTip(), "Remind me later");
+    EXPECT_EQ(dismiss->accessibleName(), "Dismiss");
+    QTest::mouseClick(dismiss, Qt::LeftButton);
+    EXPECT_TRUE(checker->isSnoozed());
+    EXPECT_FALSE(update->isVisible());
+}
+
+TEST_F(NoticeBandTest, ALinkToSomethingOtherThanAWebPageHasNoTarget)
+{
+    makeBand();
+    check({{"latest_version", "99.0"},
+           {"min_supported_version", "0.1"},
+           {"release_notes_url", "file:///etc/passwd"}});
+    QAbstractButton* link = button("notice.update.getIt");
+    ASSERT_NE(link, nullptr);
+    EXPECT_FALSE(link->isEnabled());
+    link->click();
+    EXPECT_TRUE(openedUrls.isEmpty());
+}
+
+TEST_F(NoticeBandTest, ARequiredUpdateStaysAndOffersTheExport)
+{
+    makeBand();
+    check({{"latest_version", "99.0"}, {"min_supported_version", "98.0"}});
+    NoticeRow* update = row("notice.update");
+    ASSERT_TRUE(update->isVisible());
+    EXPECT_EQ(update->foreground(), QMColor::Token::live);
+    EXPECT_EQ(update->background(), QMColor::Token::liveWash);
+    EXPECT_TRUE(updateText().startsWith("Update needed for new recordings. Install a supported"));
+    EXPECT_NE(button("notice.update.installCompatibleLink"), nullptr);
+    EXPECT_EQ(button("notice.update.dismiss"), nullptr);
+    QTest::mouseClick(button("notice.update.export"), Qt::LeftButton);
+    EXPECT_EQ(exports, 1);
+    saveScreenshot(band.get(), "shell-notice-required");
+}
+
+TEST_F(NoticeBandTest, TheNewerSystemNoticeFollowsASnoozeAndStaysDismissed)
+{
+    const QJsonObject needsNewer{
+        {"latest_version", "99.0"},
+        {"min_supported_version", "0.1"},
+        {"releases", QJsonArray{QJsonObject{{"version", "99.0"}, {"minimum_macos", "999"}},
+                                QJsonObject{{"version", "50.0"}, {"minimum_macos", "0"}}}}};
+    makeBand();
+    check(needsNewer);
+    ASSERT_TRUE(checker->needsNewerOS());
+    EXPECT_EQ(updateText(), "Quillmere 50.0 is available.");
+    QTest::mouseClick(button("notice.update.dismiss"), Qt::LeftButton);
+    ASSERT_TRUE(row("notice.update")->isVisible());
+    EXPECT_TRUE(updateText().startsWith("Quillmere 99.0 requires " + NoticeLogic::systemName() +
+                                        " 999 or later. This computer runs "));
+    saveScreenshot(band.get(), "shell-notice-newer-system");
+
+    QTest::mouseClick(button("notice.update.dismiss"), Qt::LeftButton);
+    EXPECT_FALSE(row("notice.update")->isVisible());
+    EXPECT_EQ(Preferences::stringValue(NoticeLogic::dismissedNewerOSKey), "99.0");
+
+    // After a relaunch it stays hidden for 99.0, and shows again for a later version.
+    band.reset();
+    checker = services.makeUpdateChecker();
+    makeBand();
+    check(needsNewer);
+    EXPECT_FALSE(row("notice.update")->isVisible());
+    QJsonObject later = needsNewer;
+    later["latest_version"] = "99.1";
+    later["releases"] = QJsonArray{QJsonObject{{"version", "99.1"}, {"minimum_macos", "999"}},
+                                   QJsonObject{{"version", "50.0"}, {"minimum_macos", "0"}}};
+    check(later);
+    ASSERT_TRUE(row("notice.update")->isVisible());
+    EXPECT_TRUE(updateText().startsWith("Quillmere 99.1 requires"));
+}
