@@ -4,6 +4,7 @@
 #include "ui/shell/WindowIds.h"
 
 #include <QLayout>
+#include <QVBoxLayout>
 
 namespace quillmere {
 
@@ -94,23 +95,21 @@ QWidget* WindowRegistry::create(const QString& identifier)
     else
         content = ScreenFactory::askWindow(model_);
 
-    // The screen is the window itself, so that it sees its own close (the live panel guards an
-    // unprocessed recording there).
-    QWidget* window = content;
-    window->setParent(nullptr, Qt::Window);
-    window->setProperty("windowIdentifier", identifier);
+    auto* window = new QWidget(nullptr, Qt::Window);
+    window->setObjectName(QStringLiteral("window.") + identifier);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setWindowTitle(QString::fromUtf8(spec->title));
     window->setAutoFillBackground(true);
     QMTheme::instance().attachWindow(window);
+    auto* layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(content);
     if (spec->defaultSize.isEmpty()) {
         // The window takes the size its content asks for.
-        if (QLayout* layout = window->layout())
-            layout->setSizeConstraint(QLayout::SetFixedSize);
-        else
-            window->setFixedSize(window->sizeHint());
+        layout->setSizeConstraint(QLayout::SetFixedSize);
     } else {
-        // At least the content's minimum size, which its layout keeps.
+        // The layout keeps the window at least the content's minimum size.
+        layout->activate();
         window->resize(spec->defaultSize.expandedTo(window->minimumSizeHint()));
     }
     return window;

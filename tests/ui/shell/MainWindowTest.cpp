@@ -118,8 +118,8 @@ TEST_F(MainWindowTest, EachCommandOpensItsOneWindow)
         ASSERT_NE(window, nullptr);
         EXPECT_TRUE(window->isVisible());
         EXPECT_EQ(window->windowTitle(), QLatin1String(c.title));
-        EXPECT_EQ(window->objectName(), QLatin1String(c.content));
-        EXPECT_TRUE(window->isWindow());
+        EXPECT_EQ(window->objectName(), QStringLiteral("window.") + QLatin1String(c.identifier));
+        EXPECT_NE(window->findChild<QWidget*>(QLatin1String(c.content)), nullptr);
         if (c.size.isEmpty())
             EXPECT_EQ(window->layout()->sizeConstraint(), QLayout::SetFixedSize);
         else
@@ -128,7 +128,7 @@ TEST_F(MainWindowTest, EachCommandOpensItsOneWindow)
         // Again: the same window comes forward, no second one.
         c.command->trigger();
         EXPECT_EQ(app->windows().window(QLatin1String(c.identifier)), window);
-        EXPECT_EQ(visibleTopLevels(QLatin1String(c.content)), 1);
+        EXPECT_EQ(visibleTopLevels(window->objectName()), 1);
         saveScreenshot(window, QStringLiteral("shell-window-") + QLatin1String(c.identifier));
 
         // Closed, it goes; opened again, it shows a fresh screen.
@@ -139,7 +139,7 @@ TEST_F(MainWindowTest, EachCommandOpensItsOneWindow)
         QWidget* again = app->windows().window(QLatin1String(c.identifier));
         ASSERT_NE(again, nullptr);
         EXPECT_TRUE(closed.isNull());
-        EXPECT_EQ(again->objectName(), QLatin1String(c.content));
+        EXPECT_NE(again->findChild<QWidget*>(QLatin1String(c.content)), nullptr);
     }
     // The live panel is opened by screens, through the same registry.
     QWidget* live = app->windows().open(WindowIds::livePanel);
