@@ -3,6 +3,7 @@
 #include "ui/design/QMText.h"
 #include "ui/setup/TermsAgreement.h"
 #include "ui/shell/FirstRunDownloadBanner.h"
+#include "ui/shell/MainContent.h"
 #include "ui/shell/RootView.h"
 #include "ui/shell/WindowRegistry.h"
 
@@ -94,6 +95,41 @@ TEST_F(RootViewTest, ReturningUserWithModelsStartsTheModelsOnce)
     QTest::qWait(50);
     EXPECT_EQ(serverStarts, 1);
     EXPECT_EQ(refreshes, 1);
+}
+
+TEST_F(RootViewTest, TheModelsStartAndTheMainContentShows)
+{
+    installStandins({"llama-server"});
+    returningUser();
+    installModels();
+    modelServer.setManifest(R"({"models": []})");
+    model = makeModel();
+    model->modelDownloader().setManifestUrl(QUrl(modelServer.url("/manifest.json")));
+    realServers = true;
+    show();
+    ASSERT_TRUE(reaches(Screen::mainContent, 30000))
+        << model->serverError().value_or(QString()).toStdString();
+    EXPECT_TRUE(screens.contains(Screen::startupProgress));
+    ASSERT_NE(root->mainContent(), nullptr);
+    EXPECT_TRUE(root->mainContent()->isVisible());
+    saveScreenshot(window.get(), "shell-gate-main-content");
+    test::quit(*model);
+}
+
+TEST_F(RootViewTest, AServerThatCannotStartShowsCouldntStart)
+{
+    const QString empty = testRoot() + "/no-programs";
+    QDir().mkpath(empty + "/bin");
+    qputenv("QUILLMERE_RESOURCES_DIR", QFile::encodeName(empty));
+    returningUser();
+    installModels();
+    realServers = true;
+    show();
+    ASSERT_TRUE(reaches(Screen::startupError, 30000));
+    ASSERT_TRUE(model->serverError());
+    EXPECT_EQ(text("gate.startupError.message"), *model->serverError());
+    EXPECT_EQ(root->mainContent(), nullptr);
+    qunsetenv("QUILLMERE_RESOURCES_DIR");
 }
 
 TEST_F(RootViewTest, FirstLaunchCopiesTheModelsBesideTheAppAndStartsAfterTheAgreement)

@@ -17,6 +17,7 @@
 #include "support/LoopbackHttpServer.h"
 #include "support/ModelFileServer.h"
 #include "support/Screenshot.h"
+#include "support/StandinRuntime.h"
 #include "support/TestEnvironment.h"
 #include "ui/design/QMTheme.h"
 #include "ui/shell/ShellServices.h"
@@ -141,8 +142,16 @@ protected:
         s.quit = [this] { ++quits; };
         s.now = [this] { return now(); };
         s.physicalMemory = 16ull << 30;
-        s.refreshModelChoices = [this](AppModel&) { ++refreshes; };
-        s.startServersIfNeeded = [this](AppModel&) { ++serverStarts; };
+        s.refreshModelChoices = [this](AppModel& model) {
+            ++refreshes;
+            if (realServers)
+                model.refreshModelChoices();
+        };
+        s.startServersIfNeeded = [this](AppModel& model) {
+            ++serverStarts;
+            if (realServers)
+                model.startServersIfNeeded();
+        };
         s.exportAllMeetings = [this](AppModel&) { ++exports; };
         s.makeFirstRunSetup = [this] {
             auto setup = std::make_unique<FirstRunModelSetup>();
@@ -181,6 +190,8 @@ protected:
     int refreshes = 0;
     int serverStarts = 0;
     int exports = 0;
+    // The gate's start of the models reaches the model (and the stand-in programs).
+    bool realServers = false;
 
 private:
     static inline int counter_ = 0;
