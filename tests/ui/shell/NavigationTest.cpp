@@ -68,7 +68,7 @@ TEST_F(NavigationTest, SectionsInOrderWithMeetingsFirst)
         EXPECT_EQ(list->item(i)->data(Qt::UserRole + 1).toString(), QLatin1String(symbols[i]));
     }
     EXPECT_EQ(content->sidebar()->selection(), NavItem::meetings);
-    EXPECT_EQ(rootKey(), "placeholder.meetings");
+    EXPECT_EQ(rootKey(), "meetings");
     EXPECT_GE(content->sidebar()->minimumWidth(), 160);
     EXPECT_EQ(content->splitter()->sizes().first(), 180);
     saveScreenshot(content.get(), "shell-main-content");
@@ -80,7 +80,7 @@ TEST_F(NavigationTest, SectionsInOrderWithMeetingsFirst)
     } cases[] = {{1, "placeholder.actionItems"},
                  {2, "placeholder.knowledgeBase"},
                  {3, "placeholder.accounts"},
-                 {0, "placeholder.meetings"}};
+                 {0, "meetings"}};
     for (const auto& c : cases) {
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                           list->visualItemRect(list->item(c.row)).center());
@@ -92,7 +92,7 @@ TEST_F(NavigationTest, SectionsInOrderWithMeetingsFirst)
     EXPECT_EQ(rootKey(), "placeholder.knowledgeBase");
     content->sidebar()->setSelection(std::nullopt);
     EXPECT_FALSE(content->sidebar()->selection());
-    EXPECT_EQ(rootKey(), "placeholder.meetings");
+    EXPECT_EQ(rootKey(), "meetings");
 }
 
 TEST_F(NavigationTest, PushedPagesStayUnderTheNoticeBand)
