@@ -108,8 +108,9 @@ TEST_F(NavigationTest, PushedPagesStayUnderTheNoticeBand)
     const QUuid accountID = QUuid::createUuid();
     const QUuid personID = QUuid::createUuid();
     NavigationStack::of(meetings)->push(meetingID);
-    EXPECT_EQ(topKey(), "placeholder.meeting");
-    EXPECT_EQ(stack->currentWidget()->property("routeID").toUuid(), meetingID);
+    EXPECT_NE(stack->currentWidget(), meetings);
+    EXPECT_EQ(stack->path(), QList<NavigationRoute>{meetingID});
+    QWidget* meetingPage = stack->currentWidget();
     NavigationStack::of(stack->currentWidget())->push(AccountRoute{accountID});
     EXPECT_EQ(topKey(), "placeholder.account");
     EXPECT_EQ(stack->currentWidget()->property("routeID").toUuid(), accountID);
@@ -128,7 +129,7 @@ TEST_F(NavigationTest, PushedPagesStayUnderTheNoticeBand)
     content->backAction()->trigger();
     EXPECT_EQ(topKey(), "placeholder.account");
     QTest::keyClick(content.get(), Qt::Key_Left, Qt::AltModifier);
-    EXPECT_EQ(topKey(), "placeholder.meeting");
+    EXPECT_EQ(stack->currentWidget(), meetingPage);
 
     // Another section starts with its own empty stack.
     content->sidebar()->setSelection(NavItem::accounts);
