@@ -287,9 +287,24 @@ QUrl makeSessionDirectory(const QUuid& id)
 
 void deleteSessionDirectory(const QUrl& sessionDirectory)
 {
+    // The folder comes from a meeting file, which may be damaged or edited: only a folder
+    // directly inside the recordings folder is ever removed, decided on the path as written so
+    // that a link is removed as a link and never followed.
     const QString path = standardized(sessionDirectory);
-    if (!path.isEmpty() && path != QLatin1String("/"))
-        removeAll(path);
+    const QFileInfo entry(path);
+    const QString name = entry.fileName();
+    if (path.isEmpty() || name.isEmpty() || name == u"." || name == u"..")
+        return;
+    QString root;
+    try {
+        root = QDir::cleanPath(rootDir());
+    } catch (const std::exception&) {
+        return; // no data folder: nothing of ours to delete
+    }
+    const QString parent = entry.path();
+    if (parent != root && parent != QFileInfo(root).canonicalFilePath())
+        return;
+    removeAll(path);
 }
 
 QCoro::Task<> sweepOrphanedSessions(QList<QUrl> keeping, QList<QUrl> storedFolders)

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -65,6 +66,32 @@ TEST_F(SessionRecordingStoreTest, SessionDirectoriesAreStableAndDeletable)
     SessionRecordingStore::deleteSessionDirectory(url);
     EXPECT_FALSE(QFile::exists(url.toLocalFile()));
     SessionRecordingStore::deleteSessionDirectory(url); // already gone: nothing happens
+}
+
+TEST_F(SessionRecordingStoreTest, DeletesOnlyFoldersDirectlyInsideTheRecordingsFolder)
+{
+    // A meeting file names its folder; a damaged one must never make a delete reach elsewhere.
+    const QString root = SessionRecordingStore::rootDir();
+    const QString outside = QDir::tempPath() + "/elsewhere";
+    test::writeFile(outside + "/keep.txt", "x");
+    const QString inner =
+        SessionRecordingStore::makeSessionDirectory(QUuid::createUuid()).toLocalFile();
+    test::writeFile(inner + "/nested/you.wav", "x");
+    ASSERT_TRUE(QFile::link(outside, root + "/LINKED"));
+
+    const QStringList refused{outside,           root,
+                              root + "/..",      inner + "/nested",
+                              root + "/x/../..", QDir(root).filePath(".")};
+    for (const QString& path : refused) {
+        SCOPED_TRACE(path.toStdString());
+        SessionRecordingStore::deleteSessionDirectory(QUrl::fromLocalFile(path));
+        EXPECT_TRUE(QFile::exists(outside + "/keep.txt"));
+        EXPECT_TRUE(QFile::exists(inner + "/nested/you.wav"));
+    }
+    // A link inside the folder goes as a link; what it points at stays.
+    SessionRecordingStore::deleteSessionDirectory(QUrl::fromLocalFile(root + "/LINKED"));
+    EXPECT_FALSE(QFileInfo(root + "/LINKED").isSymLink());
+    EXPECT_TRUE(QFile::exists(outside + "/keep.txt"));
 }
 
 TEST_F(SessionRecordingStoreTest, SweepKeepsPendingFoldersComparedAsCleanPaths)
