@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <QTimer>
+#include <QtEndian>
 
 #include <algorithm>
 #include <cmath>
@@ -66,8 +67,10 @@ QByteArray LiveTranscriber::wav(const std::vector<int16_t>& samples)
     putU16(bytes, 16);
     bytes.append("data");
     putU32(bytes, dataBytes);
-    for (int16_t sample : samples)
-        putU16(bytes, quint16(sample));
+    // One copy of the whole block: a chunk closes on the main thread during a call.
+    const qsizetype header = bytes.size();
+    bytes.resize(header + qsizetype(dataBytes));
+    qToLittleEndian<qint16>(samples.data(), qsizetype(samples.size()), bytes.data() + header);
     return bytes;
 }
 

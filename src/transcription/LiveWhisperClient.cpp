@@ -72,11 +72,14 @@ QCoro::Task<LiveWhisperClient::Result> LiveWhisperClient::post(QByteArray wav, Q
 {
     const QByteArray boundary =
         QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toLatin1();
-    QByteArray body =
-        "--" + boundary +
-        "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"chunk.wav\"\r\n"
-        "Content-Type: audio/wav\r\n\r\n" +
-        wav + "\r\n";
+    // Built in one buffer: the audio is the bulk of the body and is copied once.
+    QByteArray body;
+    body.reserve(wav.size() + 1024 + prompt.size() * 3);
+    body += "--" + boundary +
+            "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"chunk.wav\"\r\n"
+            "Content-Type: audio/wav\r\n\r\n";
+    body += wav;
+    body += "\r\n";
     body += field(boundary, "response_format",
                   wantLanguages ? QStringLiteral("verbose_json") : QStringLiteral("text"));
     body += field(boundary, "language", language);
