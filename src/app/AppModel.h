@@ -20,6 +20,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <QUuid>
 
 #include <functional>
@@ -31,6 +32,7 @@ namespace quillmere {
 class AccountStore;
 class AudioCapture;
 class EventStore;
+class FolderWatcher;
 class KnowledgeBase;
 class LevelMonitor;
 class LiveIntentMatcher;
@@ -44,6 +46,7 @@ class PostCallProcessor;
 class SystemAudioCapture;
 class TalkRatioTracker;
 class TerminationSignals;
+class TestTonePlayer;
 
 // The one application model: owns the long-lived services (captures, transcribers, model
 // servers, downloader, post-call queue, accounts) and publishes everything the screens show.
@@ -309,6 +312,104 @@ public:
     static const QStringList& liveLookupIntentPhrases();
     // The sentences the intent matcher compares the user's speech with, for these languages.
     static QStringList liveIntentExemplars(const QStringList& callLanguages);
+    // ---------------------------------------------------------------------------------------
+    // Documents, connected folders, meeting edits, follow-ups, Markdown export, audio tests
+
+    // One queued document import.
+    struct PendingImport
+    {
+        QUuid id; // the document's id in the store, the knowledge base and the list
+        QString name;
+        QDateTime addedAt;
+        QUrl fileURL;             // the stored copy, or the file inside a connected folder
+        bool isNewUpload = false; // a picked file whose stored copy goes when its import fails
+        friend bool operator==(const PendingImport&, const PendingImport&) = default;
+    };
+    struct ImportFailure
+    {
+        QString name;
+        QString reason;
+        bool inFolder = false;
+    };
+
+    static constexpr char pastedTextFailedPrefix[] = "Couldn\u2019t add this document: ";
+    static constexpr char factFailedPrefix[] = "Couldn't add to knowledge base: ";
+    static constexpr char documentExportFailedPrefix[] = "Couldn't export ";
+    static constexpr char exportMeetingsFailedPrefix[] = "Couldn't export meetings: ";
+    static constexpr char exportPanelMessage[] =
+        "Choose a folder for your meetings. Each meeting is saved as a Markdown file.";
+    static constexpr char exportPanelButton[] = "Export Here";
+    static constexpr char micTestFailedPrefix[] = "Couldn't start the microphone: ";
+    static constexpr char callAudioTestFailedMessage[] = "Couldn't start call-audio capture.";
+    static constexpr char testChimeFileName[] = "quillmere-test-chime.wav";
+    static constexpr char setupTestFilePrefix[] = "quillmere-setup-test-";
+
+    // Uses a knowledge base on servers of the caller's choosing in place of the one the
+    // servers' start makes (benchmarks and tests run it on stand-ins).
+    void adoptKnowledgeBase(std::unique_ptr<KnowledgeBase> knowledgeBase);
+    // Queues every stored document; run once, when the servers have started.
+    void loadPersistedKnowledgeBaseDocuments();
+
+    // Documents. Picked files and folders (folders are connected); the pasted text under its
+    // name; a document's removal, new name and a copy of its stored file chosen through a save
+    // panel (a failure shows in documentUploadError).
+    void ingestFiles(const QList<QUrl>& urls);
+    void ingestDocument();
+    void deleteDocument(const QUuid& id);
+    void renameDocument(const QUuid& id, const QString& name);
+    QCoro::Task<void> exportDocument(QUuid id);
+    // The message of an import run with failures.
+    static QString importFailureMessage(const QList<ImportFailure>& failures);
+
+    // Connected folders. connectFolder gives the folder's number of files, or none when it is,
+    // lies in or holds a connected folder.
+    std::optional<int> connectFolder(const QUrl& folder);
+    void disconnectFolder(const QUuid& id);
+    void syncConnectedFolders(bool loadUnchanged);
+    std::optional<ConnectedFolder> connectedFolder(const QUuid& documentID) const;
+
+    // Meeting edits. Unknown meetings, items and facts change nothing.
+    QList<CallSession> priorSessions(const std::optional<QUuid>& accountID,
+                                     const std::optional<QUuid>& contactID,
+                                     const std::optional<QUuid>& excluding) const;
+    void deleteAccount(const QUuid& accountID, bool keepingContacts);
+    void deleteContact(const QUuid& contactID);
+    void toggleActionItem(const QUuid& sessionID, const QUuid& itemID);
+    void deleteActionItem(const QUuid& sessionID, const QUuid& itemID);
+    void confirmExtractedFact(const QUuid& sessionID, const QUuid& factID);
+    void discardExtractedFact(const QUuid& sessionID, const QUuid& factID);
+    void renameSpeaker(const QUuid& sessionID, const QString& from, const QString& to);
+    void renameMeeting(const QUuid& sessionID, const QString& title);
+    void updateNotes(const QUuid& sessionID, const QString& notes);
+    // Only a done or failed meeting is deleted, with its recording folder.
+    void deleteMeeting(const QUuid& sessionID);
+
+    // The answer model again after processing: both return at once and store their result
+    // when it comes; the draft stores nothing.
+    void retrySummary(const QUuid& sessionID);
+    void generateDealNotes(const QUuid& sessionID);
+    QCoro::Task<std::optional<QString>> draftFollowUp(QUuid sessionID);
+    std::optional<QString> contactEmail(const QUuid& sessionID) const;
+
+    // Markdown export.
+    QString meetingMarkdown(const CallSession& session) const;
+    static QString meetingFileName(const CallSession& session);
+    // Writes every done or failed meeting into `folder`; the count, or MeetingExportError.
+    int exportMeetings(const QString& folder);
+    QCoro::Task<void> exportAllMeetingsWithPanel();
+
+    // Audio tests.
+    void startMicTest();
+    void stopMicTest();
+    void playTestSound();
+    QCoro::Task<void> runCallAudioTest();
+    // Deletes the test recordings an earlier run left; the chime stays.
+    static void removeLeftoverSetupTestFiles();
+    // The private folder of the test files (mode 0700, owned by this user), created when
+    // missing; none when it cannot be had safely.
+    static std::optional<QString> audioTestDirectory();
+    // The chime, written once; none when it cannot be made.
+    static std::optional<QString> testToneURL();
 
 Q_SIGNALS:
     void serversReadyChanged();
@@ -529,6 +630,42 @@ private:
     std::unique_ptr<KnowledgeBase> knowledgeBase_;
     std::unique_ptr<LiveIntentMatcher> liveIntentMatcher_;
     std::unique_ptr<LiveLookupChain> liveLookupTail_;
+    // ---------------------------------------------------------------------------------------
+    // Documents, connected folders, meeting edits, follow-ups, Markdown export, audio tests
+
+    void enqueueImports(const QList<PendingImport>& items);
+    QCoro::Task<void> runImportQueue();
+    void finishImportRun();
+    void restartFolderWatcher();
+    void scheduleFolderSync();
+    void removeFolderDocuments(const QSet<QUuid>& ids);
+    bool isInConnectedFolder(const QUrl& file) const;
+    void setKnowledgeBaseDocuments(const QList<KBDocument>& documents);
+    void setProcessingDocumentNames(const QStringList& names);
+    void setIsIngesting(bool value);
+    void setConnectedFolders(const QList<ConnectedFolder>& folders);
+    void setFolderFilesDownloading(int value);
+    void setDealNotesInProgress(const QSet<QUuid>& ids);
+    void setMicTestRunning(bool value);
+    void setMicTestHeardSpeech(bool value);
+    void setMicTestSilent(bool value);
+    void setCallAudioTestResult(const CallAudioTestResult& result);
+    static std::optional<QString> setupTestURL();
+    QCoro::Task<void> ingestPastedText(QString text, QString name);
+    QCoro::Task<void> confirmFact(QUuid sessionID, QUuid factID, QString text, QString name);
+    QCoro::Task<void> summarizeAgain(QUuid sessionID, QList<TranscriptTurn> transcript,
+                                     QString language);
+    QCoro::Task<void> extractDealNotes(QUuid sessionID, QList<TranscriptTurn> transcript,
+                                       QString language);
+
+    QList<PendingImport> importQueue_;
+    bool importWorkerRunning_ = false;
+    QSet<QUuid> removedWhileImporting_;
+    QList<ImportFailure> importFailures_;
+    bool folderSyncScheduled_ = false;
+    std::optional<QString> micTestURL_;
+    std::unique_ptr<FolderWatcher> folderWatcher_;
+    std::unique_ptr<TestTonePlayer> testTonePlayer_;
 };
 
 } // namespace quillmere

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace quillmere {
 
@@ -43,6 +44,14 @@ struct AppServices
     // Ends the application; a termination signal (SIGTERM, SIGINT, SIGHUP) ends up here.
     std::function<void()> quit;
     bool handleTerminationSignals = true;
+
+    // Panels the model asks the user through; the application's windows provide them. Unset,
+    // or answered with none, nothing is chosen.
+    // A save panel proposing `name`; the chosen file's path.
+    std::function<QCoro::Task<std::optional<QString>>(QString name)> chooseSaveFile;
+    // A folder panel with a message and an accept button; the chosen folder's path.
+    std::function<QCoro::Task<std::optional<QString>>(QString message, QString button)>
+        chooseFolder;
 
     static AppServices production();
 };

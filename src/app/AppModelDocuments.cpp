@@ -1,0 +1,415 @@
+// The application model's documents: the import queue with its one worker, pasted text, and
+// deleting, renaming and exporting single documents.
+#include "app/AppModel.h"
+
+#include "knowledge/KnowledgeBase.h"
+#include "knowledge/documents/DocumentTextExtractor.h"
+#include "knowledge/documents/KnowledgeBaseDocumentStore.h"
+#include "platform/UserFacingError.h"
+#include "records/JsonConventions.h"
+
+#include <QCoroFuture>
+#include <QCoroTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QSaveFile>
+#include <QThread>
+#include <QtConcurrent>
+
+#include <syslog.h>
+
+#include <chrono>
+#include <exception>
+
+namespace quillmere {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// How often a held worker looks again whether it may go on.
+constexpr auto importRecheck = 1s;
+constexpr int listedFailures = 5;
+
+QString describe(const std::exception& error)
+{
+    if (const auto* userFacing = dynamic_cast<const UserFacingError*>(&error))
+        return userFacing->message();
+    return QString::fromUtf8(error.what());
+}
+
+QString describe(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return describe(e);
+    } catch (...) {
+        return QStringLiteral("Unknown error.");
+    }
+}
+
+QString failureReason(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const DocumentTextExtractor::ExtractionError& e) {
+        switch (e.kind()) {
+        case DocumentTextExtractor::ExtractionError::Kind::unsupportedType:
+            return QStringLiteral("not a supported file type");
+        case DocumentTextExtractor::ExtractionError::Kind::readFailed:
+            return QStringLiteral("couldn't be read");
+        case DocumentTextExtractor::ExtractionError::Kind::emptyContent:
+            return QStringLiteral("no readable text");
+        }
+    } catch (...) {
+    }
+    return QStringLiteral("couldn't be processed");
+}
+
+struct Extracted
+{
+    QString text;
+    std::exception_ptr error;
+};
+
+void logImportFailure(const QString& name, const QString& description)
+{
+    syslog(LOG_WARNING, "Quillmere: import failed for %s: %s", name.toUtf8().constData(),
+           description.toUtf8().constData());
+}
+
+// Copies `source` over `target` through a temporary file beside the target, so a file the
+// user chose to replace is replaced whole or not at all.
+std::optional<QString> copyReplacing(const QString& source, const QString& target)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return in.errorString();
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly))
+        return out.errorString();
+    char buffer[64 * 1024];
+    for (;;) {
+        const qint64 read = in.read(buffer, sizeof buffer);
+        if (read < 0)
+            return in.errorString();
+        if (read == 0)
+            break;
+        if (out.write(buffer, read) != read)
+            return out.errorString();
+    }
+    if (!out.commit())
+        return out.errorString();
+    return std::nullopt;
+}
+
+} // namespace
+
+void AppModel::adoptKnowledgeBase(std::unique_ptr<KnowledgeBase> knowledgeBase)
+{
+    Q_ASSERT(QThread::currentThread() == thread());
+    knowledgeBase_ = std::move(knowledgeBase);
+}
+
+QString AppModel::importFailureMessage(const QList<ImportFailure>& failures)
+{
+    if (failures.isEmpty())
+        return {};
+    const bool inFolder =
+        std::any_of(failures.begin(), failures.end(),
+                    [](const ImportFailure& failure) { return failure.inFolder; });
+    const QString folderSentence =
+        inFolder
+            ? QStringLiteral(
+                  " Files in a connected folder are tried again the next time Quillmere opens.")
+            : QString();
+    if (failures.size() == 1) {
+        return QStringLiteral("Couldn't import ") + failures.first().name + QStringLiteral(": ") +
+               failures.first().reason + QLatin1Char('.') + folderSentence;
+    }
+    QStringList listed;
+    for (qsizetype i = 0; i < failures.size() && i < listedFailures; ++i)
+        listed.append(failures[i].name + QStringLiteral(" (") + failures[i].reason +
+                      QLatin1Char(')'));
+    QString message = QString::number(failures.size()) +
+                      QStringLiteral(" documents couldn't be imported: ") +
+                      listed.join(QStringLiteral(", "));
+    if (failures.size() > listedFailures)
+        message += QStringLiteral(" and ") + QString::number(failures.size() - listedFailures) +
+                   QStringLiteral(" more");
+    return message + QLatin1Char('.') + folderSentence;
+}
+
+void AppModel::loadPersistedKnowledgeBaseDocuments()
+{
+    const auto stored = KnowledgeBaseDocumentStore::loadPersistedDocuments();
+    QList<PendingImport> items;
+    for (const auto& document : stored)
+        items.append({document.id, document.name, document.addedAt, document.fileURL, false});
+    enqueueImports(items);
+}
+
+void AppModel::ingestFiles(const QList<QUrl>& urls)
+{
+    if (urls.isEmpty())
+        return;
+    setDocumentUploadError(std::nullopt);
+    QStringList failures;
+    QList<PendingImport> items;
+    for (const QUrl& url : urls) {
+        const QString path = url.toLocalFile();
+        if (QFileInfo(path).isDir()) {
+            connectFolder(url);
+            continue;
+        }
+        const QUuid id = QUuid::createUuid();
+        const QString name = QFileInfo(path).fileName();
+        try {
+            const QString stored = KnowledgeBaseDocumentStore::persistUploadedFile(path, id);
+            items.append({id, name, services_.now(), QUrl::fromLocalFile(stored), true});
+        } catch (const std::exception& error) {
+            failures.append(name + QStringLiteral(": ") + describe(error));
+            KnowledgeBaseDocumentStore::remove(id); // no half-made document folder stays
+        }
+    }
+    if (!failures.isEmpty())
+        setDocumentUploadError(failures.join(QLatin1Char('\n')));
+    enqueueImports(items);
+}
+
+void AppModel::enqueueImports(const QList<PendingImport>& items)
+{
+    if (items.isEmpty())
+        return;
+    importQueue_.append(items);
+    setImportTotal(importTotal_ + int(items.size()));
+    QStringList names = processingDocumentNames_;
+    for (const PendingImport& item : items)
+        names.append(item.name);
+    setProcessingDocumentNames(names);
+    if (importWorkerRunning_)
+        return;
+    importWorkerRunning_ = true;
+    QMetaObject::invokeMethod(
+        this, [this] { runImportQueue(); }, Qt::QueuedConnection);
+}
+
+QCoro::Task<void> AppModel::runImportQueue()
+{
+    QPointer<AppModel> self(this);
+    while (!importQueue_.isEmpty()) {
+        if (importPaused_ || isCapturing_ || !knowledgeBase_) {
+            co_await QCoro::sleepFor(importRecheck);
+            if (!self)
+                co_return;
+            continue;
+        }
+
+        const PendingImport item = importQueue_.takeFirst();
+        removedWhileImporting_.remove(item.id);
+
+        // Extraction may render and recognise pages: never on the main thread.
+        const QString path = item.fileURL.toLocalFile();
+        // Futures and tasks are made before they are awaited: the compiler mishandles
+        // temporaries inside co_await.
+        QFuture<Extracted> extracting = QtConcurrent::run([path] {
+            try {
+                return Extracted{DocumentTextExtractor::extractText(path), nullptr};
+            } catch (...) {
+                return Extracted{QString(), std::current_exception()};
+            }
+        });
+        Extracted extracted = co_await extracting;
+        if (!self)
+            co_return;
+        std::exception_ptr error = extracted.error;
+        if (!error) {
+            try {
+                auto ingesting = knowledgeBase_->ingest(extracted.text, item.name, item.id);
+                co_await std::move(ingesting);
+            } catch (...) {
+                error = std::current_exception();
+            }
+            if (!self)
+                co_return;
+        }
+
+        if (!error) {
+            if (removedWhileImporting_.remove(item.id)) {
+                knowledgeBase_->remove(item.id);
+            } else {
+                QList<KBDocument> documents = knowledgeBaseDocuments_;
+                documents.append({item.id, item.name, item.addedAt, item.fileURL, extracted.text});
+                setKnowledgeBaseDocuments(documents);
+            }
+        } else {
+            importFailures_.append(
+                {item.name, failureReason(error), isInConnectedFolder(item.fileURL)});
+            logImportFailure(item.name, describe(error));
+            if (item.isNewUpload)
+                KnowledgeBaseDocumentStore::remove(item.id);
+        }
+
+        QStringList names = processingDocumentNames_;
+        names.removeOne(item.name);
+        setProcessingDocumentNames(names);
+        setImportDone(importDone_ + 1);
+    }
+    finishImportRun();
+}
+
+void AppModel::finishImportRun()
+{
+    removedWhileImporting_.clear();
+    if (!importFailures_.isEmpty()) {
+        setDocumentUploadError(importFailureMessage(importFailures_));
+        importFailures_.clear();
+    }
+    setImportTotal(0);
+    setImportDone(0);
+    importWorkerRunning_ = false;
+}
+
+bool AppModel::isInConnectedFolder(const QUrl& file) const
+{
+    const QString path = file.toLocalFile();
+    return std::any_of(connectedFolders_.begin(), connectedFolders_.end(),
+                       [&](const ConnectedFolder& folder) {
+                           return path.startsWith(folder.path + QLatin1Char('/'));
+                       });
+}
+
+void AppModel::ingestDocument()
+{
+    if (!knowledgeBase_ || documentText_.trimmed().isEmpty())
+        return;
+    setIsIngesting(true);
+    setDocumentUploadError(std::nullopt);
+    const QString text = documentText_;
+    QString name = documentName_.trimmed();
+    if (name.isEmpty())
+        name = QStringLiteral("Document ") + QString::number(knowledgeBaseDocuments_.size() + 1);
+    setProcessingDocumentNames(processingDocumentNames_ + QStringList{name});
+    setDocumentText({});
+    setDocumentName({});
+    QMetaObject::invokeMethod(
+        this, [this, text, name] { ingestPastedText(text, name); }, Qt::QueuedConnection);
+}
+
+QCoro::Task<void> AppModel::ingestPastedText(QString text, QString name)
+{
+    QPointer<AppModel> self(this);
+    const QUuid id = QUuid::createUuid();
+    std::optional<QString> failure;
+    QString stored;
+    try {
+        stored = KnowledgeBaseDocumentStore::persistPastedText(text, name, id);
+        auto ingesting = knowledgeBase_->ingest(text, name, id);
+        co_await std::move(ingesting);
+    } catch (const std::exception& error) {
+        failure = describe(error);
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        setDocumentUploadError(QString::fromUtf8(pastedTextFailedPrefix) + *failure);
+    } else {
+        QList<KBDocument> documents = knowledgeBaseDocuments_;
+        documents.append({id, name, services_.now(), QUrl::fromLocalFile(stored), text});
+        setKnowledgeBaseDocuments(documents);
+    }
+    QStringList names = processingDocumentNames_;
+    names.removeAll(name);
+    setProcessingDocumentNames(names);
+    setIsIngesting(false);
+}
+
+void AppModel::deleteDocument(const QUuid& id)
+{
+    if (knowledgeBase_) {
+        QMetaObject::invokeMethod(
+            knowledgeBase_.get(), [kb = knowledgeBase_.get(), id] { kb->remove(id); },
+            Qt::QueuedConnection);
+    }
+    KnowledgeBaseDocumentStore::remove(id);
+    QList<KBDocument> documents = knowledgeBaseDocuments_;
+    documents.removeIf([&](const KBDocument& document) { return document.id == id; });
+    setKnowledgeBaseDocuments(documents);
+}
+
+void AppModel::renameDocument(const QUuid& id, const QString& name)
+{
+    const QString trimmed = name.trimmed();
+    if (trimmed.isEmpty())
+        return;
+    QList<KBDocument> documents = knowledgeBaseDocuments_;
+    const auto it = std::find_if(documents.begin(), documents.end(),
+                                 [&](const KBDocument& document) { return document.id == id; });
+    if (it == documents.end())
+        return;
+    it->name = trimmed;
+    const QDateTime addedAt = it->addedAt;
+    setKnowledgeBaseDocuments(documents);
+    if (knowledgeBase_) {
+        QMetaObject::invokeMethod(
+            knowledgeBase_.get(),
+            [kb = knowledgeBase_.get(), id, trimmed] { kb->rename(id, trimmed); },
+            Qt::QueuedConnection);
+    }
+    // A connected-folder file has no stored folder: the write fails and the new name lives in
+    // the list and the knowledge base only.
+    KnowledgeBaseDocumentStore::writeMetadata(id, {trimmed, Json::fromDateTime(addedAt)});
+}
+
+QCoro::Task<void> AppModel::exportDocument(QUuid id)
+{
+    const auto it = std::find_if(knowledgeBaseDocuments_.begin(), knowledgeBaseDocuments_.end(),
+                                 [&](const KBDocument& document) { return document.id == id; });
+    if (it == knowledgeBaseDocuments_.end() || !services_.chooseSaveFile)
+        co_return;
+    const QString source = it->fileURL.toLocalFile();
+    const QString fileName = QFileInfo(source).fileName();
+    QPointer<AppModel> self(this);
+    auto choosing = services_.chooseSaveFile(fileName);
+    const std::optional<QString> target = co_await std::move(choosing);
+    if (!self || !target)
+        co_return;
+    // The panel already asked before replacing a file, so the copy replaces it.
+    if (const auto failure = copyReplacing(source, *target))
+        setDocumentUploadError(QString::fromUtf8(documentExportFailedPrefix) +
+                               QFileInfo(*target).fileName() + QStringLiteral(": ") + *failure);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Published state
+
+void AppModel::setKnowledgeBaseDocuments(const QList<KBDocument>& documents)
+{
+    Q_ASSERT(QThread::currentThread() == thread());
+    if (knowledgeBaseDocuments_ == documents)
+        return;
+    knowledgeBaseDocuments_ = documents;
+    Q_EMIT knowledgeBaseDocumentsChanged();
+}
+
+void AppModel::setProcessingDocumentNames(const QStringList& names)
+{
+    Q_ASSERT(QThread::currentThread() == thread());
+    if (processingDocumentNames_ == names)
+        return;
+    processingDocumentNames_ = names;
+    Q_EMIT processingDocumentNamesChanged();
+}
+
+void AppModel::setIsIngesting(bool value)
+{
+    Q_ASSERT(QThread::currentThread() == thread());
+    if (isIngesting_ == value)
+        return;
+    isIngesting_ = value;
+    Q_EMIT isIngestingChanged();
+}
+
+} // namespace quillmere

@@ -1,0 +1,218 @@
+// The application model's connected folders: connecting, the syncs that follow the disk, and
+// disconnecting, on real folder trees, the real watcher and a knowledge base on the stand-ins.
+
+#include "app/AppModel.h"
+
+#include "app/AppModelKnowledgeSupport.h"
+#include "knowledge/documents/ConnectedFolderStore.h"
+
+#include "support/QtPrinters.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace quillmere;
+using test::documentNames;
+using test::indexedDocuments;
+using test::touch;
+using test::waitUntil;
+
+namespace {
+
+QString tree(const QString& relative)
+{
+    return test::testRoot() + "/folders/" + relative;
+}
+
+QUrl folderURL(const QString& relative)
+{
+    QDir().mkpath(tree(relative));
+    return QUrl::fromLocalFile(tree(relative));
+}
+
+bool runEnded(const AppModel& model)
+{
+    return model.importTotal() == 0 && model.processingDocumentNames().isEmpty();
+}
+
+QStringList sorted(QStringList names)
+{
+    names.sort();
+    return names;
+}
+
+} // namespace
+
+class AppModelFoldersTest : public test::AppModelKnowledgeFixture
+{
+protected:
+    void TearDown() override
+    {
+        QDir(tree("")).removeRecursively();
+        test::AppModelKnowledgeFixture::TearDown();
+    }
+};
+
+TEST_F(AppModelFoldersTest, RefusesFoldersThatOverlapAConnectedOne)
+{
+    auto model = makeModel(); // no knowledge base: the imports only wait
+    touch(tree("Docs/a.txt"), "A");
+    touch(tree("Docs/sub/b.md"), "B");
+    touch(tree("Docs/skip.xyz"), "not a document");
+    touch(tree("Docs2/c.txt"), "C");
+
+    const auto count = model->connectFolder(folderURL("Docs"));
+    ASSERT_TRUE(count);
+    EXPECT_EQ(*count, 2);
+    EXPECT_EQ(model->importTotal(), 2);
+    EXPECT_EQ(sorted(model->processingDocumentNames()), (QStringList{"a.txt", "b.md"}));
+
+    const struct
+    {
+        const char* why;
+        QUrl folder;
+        bool refused;
+    } cases[] = {
+        {"the same folder", folderURL("Docs"), true},
+        {"the same folder, spelled another way", QUrl::fromLocalFile(tree("Docs/sub/../")), true},
+        {"a folder inside it", folderURL("Docs/sub"), true},
+        {"a folder holding it", folderURL(""), true},
+        {"a sibling whose name only begins alike", folderURL("Docs2"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(!model->connectFolder(c.folder).has_value(), c.refused);
+    }
+    ASSERT_EQ(model->connectedFolders().size(), 2);
+    EXPECT_EQ(model->connectedFolders()[0].path, tree("Docs"));
+    EXPECT_EQ(model->connectedFolders()[1].path, tree("Docs2"));
+    EXPECT_EQ(model->importTotal(), 3);
+    // The saved list follows every change.
+    EXPECT_EQ(ConnectedFolderStore::load(), model->connectedFolders());
+}
+
+TEST_F(AppModelFoldersTest, FollowsChangesOnDiskThroughTheWatcher)
+{
+    auto model = makeKnowledgeModel();
+    touch(tree("Docs/a.txt"), "Apples are red.");
+    touch(tree("Docs/b.txt"), "Bananas are yellow.");
+    ASSERT_EQ(model->connectFolder(folderURL("Docs")), 2);
+    ASSERT_TRUE(waitUntil([&] { return runEnded(*model); }, 60000));
+    ASSERT_EQ(sorted(documentNames(*model)), (QStringList{"a.txt", "b.txt"}));
+    const QUuid aID = model->connectedFolders()[0].files.value("a.txt").documentID;
+    const QUuid bID = model->connectedFolders()[0].files.value("b.txt").documentID;
+    EXPECT_EQ(model->connectedFolder(aID)->path, tree("Docs"));
+    EXPECT_FALSE(model->connectedFolder(QUuid::createUuid()));
+
+    // One file changes, one goes, one comes; a burst of reports is synced once.
+    QSignalSpy totals(model.get(), &AppModel::importTotalChanged);
+    QElapsedTimer clock;
+    clock.start();
+    touch(tree("Docs/a.txt"), "Apples are green and much larger now.");
+    QTest::qWait(300);
+    QFile::remove(tree("Docs/b.txt"));
+    QTest::qWait(300);
+    touch(tree("Docs/c.md"), "# Cherries\n\nCherries are small.");
+    ASSERT_TRUE(waitUntil([&] { return totals.count() > 0; }, 5000));
+    EXPECT_GE(clock.elapsed(), 1300) << "synced 1.5 s after the first report";
+    EXPECT_EQ(model->importTotal(), 2) << "the changed and the new file, in one sync";
+    ASSERT_TRUE(waitUntil([&] { return runEnded(*model); }, 60000));
+
+    EXPECT_EQ(sorted(documentNames(*model)), (QStringList{"a.txt", "c.md"}));
+    const auto& documents = model->knowledgeBaseDocuments();
+    const auto a = std::find_if(documents.begin(), documents.end(),
+                                [&](const KBDocument& d) { return d.id == aID; });
+    ASSERT_NE(a, documents.end()) << "the changed file keeps its document id";
+    EXPECT_EQ(a->extractedText, "Apples are green and much larger now.");
+    EXPECT_EQ(std::count_if(documents.begin(), documents.end(),
+                            [&](const KBDocument& d) { return d.id == aID; }),
+              1);
+    EXPECT_FALSE(indexedDocuments(*model).contains(bID));
+    EXPECT_EQ(indexedDocuments(*model).size(), 2);
+    QStringList sources;
+    for (const GroundingChunk& chunk : model->knowledgeBase()->chunks()) {
+        if (chunk.documentID == aID)
+            sources.append(chunk.text);
+    }
+    EXPECT_TRUE(sources.join(' ').contains("green")) << "only the new text is indexed";
+    EXPECT_FALSE(sources.join(' ').contains("red"));
+}
+
+TEST_F(AppModelFoldersTest, StartUpImportsEveryFileLaterSyncsOnlyChanges)
+{
+    touch(tree("Docs/a.txt"), "Alpha.");
+    touch(tree("Docs/b.txt"), "Beta.");
+    touch(tree("Gone/c.txt"), "Gamma.");
+    {
+        auto model = makeModel();
+        model->connectFolder(folderURL("Docs"));
+        model->connectFolder(folderURL("Gone"));
+    }
+    // The second folder's drive is detached meanwhile.
+    QDir(tree("Gone")).removeRecursively();
+
+    auto model = makeKnowledgeModel();
+    ASSERT_EQ(model->connectedFolders().size(), 2);
+    model->loadPersistedKnowledgeBaseDocuments();
+    model->syncConnectedFolders(true);
+    EXPECT_EQ(model->importTotal(), 2);
+    ASSERT_TRUE(waitUntil([&] { return runEnded(*model); }, 60000));
+    EXPECT_EQ(sorted(documentNames(*model)), (QStringList{"a.txt", "b.txt"}));
+    // The missing folder keeps its files for when it comes back.
+    EXPECT_EQ(model->connectedFolders()[1].files.size(), 1);
+
+    model->syncConnectedFolders(false);
+    EXPECT_EQ(model->importTotal(), 0);
+    EXPECT_TRUE(model->processingDocumentNames().isEmpty());
+}
+
+TEST_F(AppModelFoldersTest, FailedFolderFilesMentionTheNextStart)
+{
+    auto model = makeKnowledgeModel();
+    touch(tree("Docs/ok.txt"), "Fine.");
+    touch(tree("Docs/blank.md"), "   ");
+    model->connectFolder(folderURL("Docs"));
+    ASSERT_TRUE(waitUntil([&] { return runEnded(*model); }, 60000));
+    EXPECT_EQ(model->documentUploadError().value_or(""),
+              "Couldn't import blank.md: no readable text. Files in a connected folder are tried "
+              "again the next time Quillmere opens.");
+    // The folder's own files are never touched.
+    EXPECT_TRUE(QFile::exists(tree("Docs/blank.md")));
+}
+
+TEST_F(AppModelFoldersTest, DisconnectingDropsQueuedAndRunningImports)
+{
+    auto model = makeKnowledgeModel();
+    // The first document's indexing is held long enough to disconnect meanwhile.
+    setFixture({{"embedding", QJsonObject{{"rules", QJsonArray{QJsonObject{{"contains", "slow"},
+                                                                           {"delayMs", 1500}}}}}}});
+    touch(tree("Docs/1-slow.txt"), "A slow document.");
+    for (int i = 2; i <= 4; ++i)
+        touch(tree(QString("Docs/%1.txt").arg(i)), QString("Document %1.").arg(i).toUtf8());
+    touch(tree("Other/keep.txt"), "Kept.");
+    model->connectFolder(folderURL("Other"));
+    ASSERT_TRUE(waitUntil([&] { return runEnded(*model); }, 60000));
+
+    model->connectFolder(folderURL("Docs"));
+    ASSERT_TRUE(waitUntil([&] { return model->processingDocumentNames().size() == 4; }));
+    QTest::qWait(500); // the slow one is being indexed
+    model->disconnectFolder(model->connectedFolders()[1].id);
+    EXPECT_EQ(model->connectedFolders().size(), 1);
+    EXPECT_EQ(model->processingDocumentNames(), QStringList{"1-slow.txt"});
+    ASSERT_TRUE(waitUntil([&] { return runEnded(*model); }, 60000));
+
+    EXPECT_EQ(documentNames(*model), QStringList{"keep.txt"});
+    ASSERT_TRUE(waitUntil([&] { return indexedDocuments(*model).size() == 1; }));
+    EXPECT_TRUE(QFile::exists(tree("Docs/1-slow.txt")));
+    EXPECT_EQ(ConnectedFolderStore::load().size(), 1);
+
+    // Connected again, the same files import normally.
+    model->connectFolder(folderURL("Docs"));
+    ASSERT_TRUE(waitUntil([&] { return runEnded(*model); }, 60000));
+    EXPECT_EQ(model->knowledgeBaseDocuments().size(), 5);
+}

@@ -1,0 +1,112 @@
+#pragma once
+
+// The application model with a knowledge base on compiled llama-server stand-ins (embedding and
+// answer roles on free loopback ports), whose replies a test sets through the stand-ins' fixture.
+
+#include "app/AppModelTestSupport.h"
+
+#include "knowledge/KnowledgeBase.h"
+#include "runtime/ModelServer.h"
+#include "runtime/OnDemandModelServer.h"
+
+#include "support/StandinRuntime.h"
+#include "support/TestEnvironment.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace quillmere::test {
+
+class AppModelKnowledgeFixture : public AppModelFixture
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        // Read once per process, at first use.
+        qputenv("QUILLMERE_KB_CACHE_DIR", QFile::encodeName(testRoot() + "/kb-cache"));
+        installStandins({QStringLiteral("llama-server")});
+        QFile model(testRoot() + "/embed.gguf");
+        ASSERT_TRUE(model.open(QIODevice::WriteOnly));
+    }
+
+    void SetUp() override
+    {
+        AppModelFixture::SetUp();
+        ++counter;
+        logPath = testRoot() + QStringLiteral("/llama-%1.log").arg(counter);
+        fixturePath = testRoot() + QStringLiteral("/fixture-%1.json").arg(counter);
+        qputenv("LLAMA_STANDIN_LOG", QFile::encodeName(logPath));
+        qputenv("LLAMA_STANDIN_FIXTURE", QFile::encodeName(fixturePath));
+        setFixture({});
+        embed = onDemand(ModelServer::embeddingArgs());
+        gen = onDemand({});
+    }
+
+    void TearDown() override
+    {
+        embed->stop();
+        gen->stop();
+        AppModelFixture::TearDown();
+    }
+
+    std::unique_ptr<OnDemandModelServer> onDemand(const QStringList& args)
+    {
+        auto server = std::make_unique<OnDemandModelServer>(
+            std::make_shared<ModelServer>(freePort(), testRoot() + "/embed.gguf", args), false,
+            false);
+        server->setStartTimeout(20);
+        return server;
+    }
+
+    // A model whose servers have started: it has its knowledge base.
+    std::unique_ptr<AppModel> makeKnowledgeModel()
+    {
+        auto model = makeModel();
+        model->adoptKnowledgeBase(std::make_unique<KnowledgeBase>(embed.get(), gen.get()));
+        return model;
+    }
+
+    void setFixture(const QJsonObject& fixture)
+    {
+        QFile file(fixturePath);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QJsonDocument(fixture).toJson());
+    }
+
+    // Embedding requests whose text holds `word` fail with a server error.
+    void failEmbeddingsOf(const QString& word)
+    {
+        setFixture(
+            {{"embedding",
+              QJsonObject{{"rules", QJsonArray{QJsonObject{
+                                        {"contains", word}, {"status", 500}, {"body", "no"}}}}}}});
+    }
+
+    static inline int counter = 0;
+    QString logPath;
+    QString fixturePath;
+    std::unique_ptr<OnDemandModelServer> embed;
+    std::unique_ptr<OnDemandModelServer> gen;
+};
+
+// The document names listed by the model, in order.
+inline QStringList documentNames(const AppModel& model)
+{
+    QStringList names;
+    for (const KBDocument& document : model.knowledgeBaseDocuments())
+        names.append(document.name);
+    return names;
+}
+
+// The distinct document sources in the knowledge base's passages.
+inline QSet<QUuid> indexedDocuments(const AppModel& model)
+{
+    QSet<QUuid> ids;
+    for (const GroundingChunk& chunk : model.knowledgeBase()->chunks())
+        ids.insert(chunk.documentID);
+    return ids;
+}
+
+} // namespace quillmere::test
