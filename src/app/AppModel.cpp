@@ -2,11 +2,13 @@
 
 #include "app/LevelMonitor.h"
 #include "app/LiveLookupChain.h"
+#include "app/TestTonePlayer.h"
 #include "audio/AudioCapture.h"
 #include "audio/SystemAudioCapture.h"
 #include "audio/TalkRatioTracker.h"
 #include "knowledge/KnowledgeBase.h"
 #include "knowledge/documents/ConnectedFolderStore.h"
+#include "knowledge/documents/FolderWatcher.h"
 #include "knowledge/live/LiveIntentMatcher.h"
 #include "platform/AppPaths.h"
 #include "platform/Preferences.h"
@@ -101,6 +103,7 @@ AppModel::AppModel(AppServices services, QObject* parent)
     salesPackEnabled_ = SalesPack::isEnabled();
     connectedFolders_ = ConnectedFolderStore::load();
     disableHTTPCache();
+    removeLeftoverSetupTestFiles();
 
     // 7-15.
     sweepOrphanedRecordings();

@@ -61,6 +61,8 @@ void PulsePlaybackStream::play(const float* samples, size_t count)
     PulseLoop::Locker locker(loop_);
     size_t written = 0;
     while (written < count) {
+        if (interrupted_)
+            return;
         requireReady();
         const size_t room = pa_stream_writable_size(stream_) / sizeof(float);
         if (room == 0 || room == static_cast<size_t>(-1) / sizeof(float)) {
@@ -87,8 +89,30 @@ void PulsePlaybackStream::play(const float* samples, size_t count)
             d->loop->signal();
         },
         &drain);
-    if (!loop_.waitFor(op) || !drain.success)
+    if (!op)
         throw PulseError::fromContext(loop_.context());
+    while (pa_operation_get_state(op) == PA_OPERATION_RUNNING && !interrupted_ &&
+           loop_.isConnected())
+        loop_.wait();
+    const bool finished = pa_operation_get_state(op) == PA_OPERATION_DONE;
+    if (!finished)
+        pa_operation_cancel(op);
+    pa_operation_unref(op);
+    if (interrupted_) {
+        pa_operation* flush = pa_stream_flush(stream_, nullptr, nullptr);
+        if (flush)
+            pa_operation_unref(flush);
+        return;
+    }
+    if (!finished || !drain.success)
+        throw PulseError::fromContext(loop_.context());
+}
+
+void PulsePlaybackStream::interrupt()
+{
+    PulseLoop::Locker locker(loop_);
+    interrupted_ = true;
+    loop_.signal();
 }
 
 uint32_t PulsePlaybackStream::index() const

@@ -27,6 +27,9 @@ public:
     // Hands every sample to the server and returns once they have been played; throws
     // PulseError when the stream fails meanwhile.
     void play(const float* samples, size_t count);
+    // From another thread: makes a running or later play() return at once, dropping what has
+    // not been played yet.
+    void interrupt();
     uint32_t index() const;
 
 private:
@@ -34,6 +37,7 @@ private:
 
     PulseLoop& loop_;
     pa_stream* stream_ = nullptr;
+    bool interrupted_ = false; // under the loop's lock
 };
 
 } // namespace quillmere

@@ -1,0 +1,296 @@
+// The application model's audio tests: the microphone test, the chime and the call-audio test,
+// with their short-lived files in a folder of this user's own.
+#include "app/AppModel.h"
+
+#include "app/TestTonePlayer.h"
+#include "audio/AudioCapture.h"
+#include "audio/SystemAudioCapture.h"
+#include "platform/SoundFileWriter.h"
+#include "platform/UserFacingError.h"
+#include "transcription/LiveTranscriber.h"
+
+#include <QCoroTimer>
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QThread>
+#include <QTimer>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+namespace quillmere {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto micSilenceCheck = 3s;
+constexpr auto chimeDelay = 400ms;
+constexpr auto listeningAfterChime = 2200ms;
+constexpr float heardPeak = 0.02f;
+
+constexpr int chimeRate = 44100;
+constexpr int chimeFrames = 52920;
+
+// Shared temporary folders are open to every user: the test files live in a folder only this
+// user can enter.
+class AudioTestFolderError : public UserFacingError
+{
+public:
+    enum class Kind { unsafe };
+    AudioTestFolderError()
+        : UserFacingError(QStringLiteral("The folder for test recordings can't be used safely."))
+    {}
+    Kind kind() const { return Kind::unsafe; }
+};
+
+QString describe(const std::exception& error)
+{
+    if (const auto* userFacing = dynamic_cast<const UserFacingError*>(&error))
+        return userFacing->message();
+    return QString::fromUtf8(error.what());
+}
+
+bool isOwnRegularFile(const QString& path)
+{
+    struct stat info
+    {
+    };
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode) &&
+           info.st_uid == ::getuid();
+}
+
+std::vector<float> chimeSamples()
+{
+    std::vector<float> samples(chimeFrames);
+    for (int i = 0; i < chimeFrames; ++i) {
+        const double t = double(i) / chimeRate;
+        const bool second = t >= 0.6;
+        const double f = second ? 880.0 : 660.0;
+        const double o = second ? t - 0.6 : t;
+        samples[size_t(i)] = float(std::sin(2 * std::numbers::pi * f * t) *
+                                   std::min(o / 0.02, 1.0) * std::max(1 - o / 0.6, 0.0) * 0.35);
+    }
+    return samples;
+}
+
+} // namespace
+
+std::optional<QString> AppModel::audioTestDirectory()
+{
+    const QString path =
+        QDir::tempPath() + QStringLiteral("/quillmere-") + QString::number(::getuid());
+    const QByteArray native = QFile::encodeName(path);
+    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
+        return std::nullopt;
+    struct stat info
+    {
+    };
+    // lstat: a link planted under this name is refused, never followed.
+    if (::lstat(native.constData(), &info) != 0 || !S_ISDIR(info.st_mode) ||
+        info.st_uid != ::getuid())
+        return std::nullopt;
+    if ((info.st_mode & 077) != 0 && ::chmod(native.constData(), 0700) != 0)
+        return std::nullopt;
+    return path;
+}
+
+void AppModel::removeLeftoverSetupTestFiles()
+{
+    const auto folder = audioTestDirectory();
+    if (!folder)
+        return;
+    QDir dir(*folder);
+    const QStringList names =
+        dir.entryList({QString::fromUtf8(setupTestFilePrefix) + QLatin1Char('*')},
+                      QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& name : names)
+        dir.remove(name);
+}
+
+std::optional<QString> AppModel::setupTestURL()
+{
+    const auto folder = audioTestDirectory();
+    if (!folder)
+        return std::nullopt;
+    return *folder + QLatin1Char('/') + QString::fromUtf8(setupTestFilePrefix) +
+           QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".wav");
+}
+
+std::optional<QString> AppModel::testToneURL()
+{
+    const auto folder = audioTestDirectory();
+    if (!folder)
+        return std::nullopt;
+    const QString path = *folder + QLatin1Char('/') + QString::fromUtf8(testChimeFileName);
+    if (isOwnRegularFile(path))
+        return path;
+    QFile::remove(path); // anything else under the name is not reused
+
+    // Written beside the target and renamed over it, so no half-written chime is ever reused.
+    const QString partial = path + QStringLiteral(".") +
+                            QUuid::createUuid().toString(QUuid::WithoutBraces) +
+                            QStringLiteral(".partial");
+    const std::vector<float> samples = chimeSamples();
+    SoundFileWriter writer;
+    try {
+        writer.open(partial, chimeRate);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    writer.write(samples.data(), samples.size()); // a short write still leaves a playable file
+    writer.close();
+    if (!QFile::rename(partial, path)) {
+        QFile::remove(partial);
+        return std::nullopt;
+    }
+    return path;
+}
+
+void AppModel::startMicTest()
+{
+    if (isCapturing_ || micTestRunning_)
+        return;
+    setMicTestHeardSpeech(false);
+    setMicTestSilent(false);
+    micTestSawSignal_ = false;
+    setCurrentMicLevel(0.0f);
+    const std::optional<QString> url = setupTestURL();
+    try {
+        if (!url)
+            throw AudioTestFolderError();
+        audioCapture_->start(*url, selectedInputDeviceUID_);
+    } catch (const std::exception& error) {
+        // A file the capture may have left goes with the next start-up sweep.
+        setCaptureError(QString::fromUtf8(micTestFailedPrefix) + describe(error));
+        return;
+    }
+    micTestURL_ = url;
+    setMicTestRunning(true);
+    QTimer::singleShot(micSilenceCheck, this, [this] {
+        if (micTestRunning_ && !micTestSawSignal_)
+            setMicTestSilent(true);
+    });
+}
+
+void AppModel::stopMicTest()
+{
+    if (!micTestRunning_)
+        return;
+    audioCapture_->stop();
+    setMicTestRunning(false);
+    setCurrentMicLevel(0.0f);
+    if (micTestURL_)
+        QFile::remove(*micTestURL_);
+    micTestURL_.reset();
+}
+
+void AppModel::playTestSound()
+{
+    const std::optional<QString> url = testToneURL();
+    if (!url)
+        return;
+    // The previous player stops as it goes: each call starts from the beginning.
+    testTonePlayer_.reset();
+    testTonePlayer_ = TestTonePlayer::open(*url);
+    if (testTonePlayer_)
+        testTonePlayer_->play();
+}
+
+QCoro::Task<void> AppModel::runCallAudioTest()
+{
+    if (isCapturing_ || callAudioTestResult_.kind == CallAudioTestResult::Kind::running)
+        co_return;
+    setCallAudioTestResult({CallAudioTestResult::Kind::running, {}});
+    callAudioTestPeak_ = 0.0f;
+
+    QPointer<AppModel> self(this);
+    const std::optional<QString> url = setupTestURL();
+    std::optional<QString> failure;
+    try {
+        if (!url)
+            throw AudioTestFolderError();
+        // Made before it is awaited: the compiler mishandles temporaries inside co_await.
+        auto starting = services_.startSystemAudio(*systemAudioCapture_, *url, true);
+        co_await std::move(starting);
+    } catch (const std::exception& error) {
+        failure = describe(error);
+        if (failure->isEmpty())
+            failure = QString::fromUtf8(callAudioTestFailedMessage);
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        setCallAudioTestResult(CallAudioTestResult::failed(*failure));
+        if (url)
+            QFile::remove(*url);
+        co_return;
+    }
+
+    callAudioTestRunning_ = true;
+    co_await QCoro::sleepFor(chimeDelay);
+    if (!self)
+        co_return;
+    playTestSound();
+    co_await QCoro::sleepFor(listeningAfterChime);
+    if (!self)
+        co_return;
+    callAudioTestRunning_ = false;
+    systemAudioCapture_->stop();
+    liveTranscriber_->reset();
+
+    const bool heard = callAudioTestPeak_ >= heardPeak;
+    setCallAudioTestResult(
+        {heard ? CallAudioTestResult::Kind::heard : CallAudioTestResult::Kind::silent, {}});
+    if (heard)
+        setCallAudioConfirmed(true);
+    QFile::remove(*url);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Published state
+
+void AppModel::setMicTestRunning(bool value)
+{
+    Q_ASSERT(QThread::currentThread() == thread());
+    if (micTestRunning_ == value)
+        return;
+    micTestRunning_ = value;
+    Q_EMIT micTestRunningChanged();
+}
+
+void AppModel::setMicTestHeardSpeech(bool value)
+{
+    Q_ASSERT(QThread::currentThread() == thread());
+    if (micTestHeardSpeech_ == value)
+        return;
+    micTestHeardSpeech_ = value;
+    Q_EMIT micTestHeardSpeechChanged();
+}
+
+void AppModel::setMicTestSilent(bool value)
+{
+    Q_ASSERT(QThread::currentThread() == thread());
+    if (micTestSilent_ == value)
+        return;
+    micTestSilent_ = value;
+    Q_EMIT micTestSilentChanged();
+}
+
+void AppModel::setCallAudioTestResult(const CallAudioTestResult& result)
+{
+    Q_ASSERT(QThread::currentThread() == thread());
+    if (callAudioTestResult_ == result)
+        return;
+    callAudioTestResult_ = result;
+    Q_EMIT callAudioTestResultChanged();
+}
+
+} // namespace quillmere

@@ -1,0 +1,249 @@
+// The application model's edits of stored meetings, and the deletions of accounts and people
+// that must leave the meetings consistent. Every change publishes the whole list, which saves it.
+#include "app/AppModel.h"
+
+#include "app/RemindersBridge.h"
+#include "knowledge/KnowledgeBase.h"
+#include "knowledge/documents/KnowledgeBaseDocumentStore.h"
+#include "platform/UserFacingError.h"
+#include "records/AccountStore.h"
+#include "runtime/SessionRecordingStore.h"
+
+#include <QPointer>
+
+#include <algorithm>
+
+namespace quillmere {
+
+namespace {
+
+QString describe(const std::exception& error)
+{
+    if (const auto* userFacing = dynamic_cast<const UserFacingError*>(&error))
+        return userFacing->message();
+    return QString::fromUtf8(error.what());
+}
+
+template <typename T> qsizetype indexOf(const QList<T>& items, const QUuid& id)
+{
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (items[i].id == id)
+            return i;
+    }
+    return -1;
+}
+
+} // namespace
+
+QList<CallSession> AppModel::priorSessions(const std::optional<QUuid>& accountID,
+                                           const std::optional<QUuid>& contactID,
+                                           const std::optional<QUuid>& excluding) const
+{
+    if (!accountID && !contactID)
+        return {};
+    QList<CallSession> found;
+    for (const CallSession& session : callSessions_) {
+        if (excluding && session.id == *excluding)
+            continue;
+        const bool matches = accountID ? session.accountID == accountID &&
+                                             (!contactID || session.contactID == contactID)
+                                       : session.contactID == contactID;
+        if (matches)
+            found.append(session);
+    }
+    std::stable_sort(found.begin(), found.end(), [](const CallSession& a, const CallSession& b) {
+        return a.startedAt > b.startedAt;
+    });
+    return found;
+}
+
+void AppModel::deleteAccount(const QUuid& accountID, bool keepingContacts)
+{
+    const QList<QUuid> removedContacts = accountStore_->deleteAccount(accountID, keepingContacts);
+    const QSet<QUuid> removed(removedContacts.begin(), removedContacts.end());
+    const qsizetype count = callSessions_.size();
+    for (qsizetype i = 0; i < count; ++i) {
+        const CallSession& session = callSessions_[i];
+        if (session.accountID != accountID &&
+            !(session.contactID && removed.contains(*session.contactID)))
+            continue;
+        // A meeting of the deleted account loses its person too, even a kept one.
+        QList<CallSession> sessions = callSessions_;
+        sessions[i].accountID.reset();
+        setCallSessions(sessions);
+        sessions[i].contactID.reset();
+        setCallSessions(sessions);
+    }
+    if (pendingContactID_ && removed.contains(*pendingContactID_))
+        setPendingContactID(std::nullopt);
+    if (pendingAccountID_ == accountID)
+        setPendingAccountID(std::nullopt);
+}
+
+void AppModel::deleteContact(const QUuid& contactID)
+{
+    accountStore_->deleteContact(contactID);
+    for (qsizetype i = 0; i < callSessions_.size(); ++i) {
+        if (callSessions_[i].contactID != contactID)
+            continue;
+        QList<CallSession> sessions = callSessions_;
+        sessions[i].contactID.reset();
+        setCallSessions(sessions);
+    }
+    if (pendingContactID_ == contactID)
+        setPendingContactID(std::nullopt);
+}
+
+void AppModel::toggleActionItem(const QUuid& sessionID, const QUuid& itemID)
+{
+    const qsizetype index = sessionIndex(sessionID);
+    if (index < 0 || !callSessions_[index].meetingSummary)
+        return;
+    const qsizetype item = indexOf(callSessions_[index].meetingSummary->actionItems, itemID);
+    if (item < 0)
+        return;
+    QList<CallSession> sessions = callSessions_;
+    ActionItem& changed = sessions[index].meetingSummary->actionItems[item];
+    changed.done = !changed.done;
+    const ActionItem updated = changed;
+    setCallSessions(sessions);
+    // Without access nothing is found and nothing is asked.
+    RemindersBridge::mirrorCompletion(*eventStore_, updated);
+}
+
+void AppModel::deleteActionItem(const QUuid& sessionID, const QUuid& itemID)
+{
+    const qsizetype index = sessionIndex(sessionID);
+    if (index < 0)
+        return;
+    QList<CallSession> sessions = callSessions_;
+    if (auto& summary = sessions[index].meetingSummary)
+        summary->actionItems.removeIf([&](const ActionItem& item) { return item.id == itemID; });
+    setCallSessions(sessions);
+}
+
+void AppModel::confirmExtractedFact(const QUuid& sessionID, const QUuid& factID)
+{
+    const qsizetype index = sessionIndex(sessionID);
+    if (index < 0 || !callSessions_[index].meetingSummary)
+        return;
+    const auto& facts = callSessions_[index].meetingSummary->extractedFacts;
+    const qsizetype fact = indexOf(facts, factID);
+    if (fact < 0 || !knowledgeBase_)
+        return;
+    const QString title = callSessions_[index].title.trimmed();
+    const QString name =
+        QStringLiteral("From: ") + (title.isEmpty() ? QStringLiteral("a call") : title);
+    QMetaObject::invokeMethod(
+        this,
+        [this, sessionID, factID, text = facts[fact].text, name] {
+            confirmFact(sessionID, factID, text, name);
+        },
+        Qt::QueuedConnection);
+}
+
+QCoro::Task<void> AppModel::confirmFact(QUuid sessionID, QUuid factID, QString text, QString name)
+{
+    QPointer<AppModel> self(this);
+    const QUuid id = QUuid::createUuid();
+    QString stored;
+    try {
+        stored = KnowledgeBaseDocumentStore::persistPastedText(text, name, id);
+    } catch (const std::exception& error) {
+        setDocumentUploadError(QString::fromUtf8(factFailedPrefix) + describe(error));
+        co_return;
+    }
+    std::optional<QString> failure;
+    try {
+        auto ingesting = knowledgeBase_->ingest(text, name, id);
+        co_await std::move(ingesting);
+    } catch (const std::exception& error) {
+        failure = describe(error);
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        // The stored copy stays and is imported at the next start.
+        setDocumentUploadError(QString::fromUtf8(factFailedPrefix) + *failure);
+        co_return;
+    }
+    setKnowledgeBaseDocuments(
+        knowledgeBaseDocuments_ +
+        QList<KBDocument>{{id, name, services_.now(), QUrl::fromLocalFile(stored), text}});
+    // The meeting or the fact may have gone while the text was indexed.
+    const qsizetype index = sessionIndex(sessionID);
+    if (index < 0 || !callSessions_[index].meetingSummary)
+        co_return;
+    const qsizetype fact = indexOf(callSessions_[index].meetingSummary->extractedFacts, factID);
+    if (fact < 0)
+        co_return;
+    QList<CallSession> sessions = callSessions_;
+    sessions[index].meetingSummary->extractedFacts[fact].confirmed = true;
+    setCallSessions(sessions);
+}
+
+void AppModel::discardExtractedFact(const QUuid& sessionID, const QUuid& factID)
+{
+    const qsizetype index = sessionIndex(sessionID);
+    if (index < 0)
+        return;
+    QList<CallSession> sessions = callSessions_;
+    if (auto& summary = sessions[index].meetingSummary)
+        summary->extractedFacts.removeIf(
+            [&](const ExtractedFact& fact) { return fact.id == factID; });
+    setCallSessions(sessions);
+}
+
+void AppModel::renameSpeaker(const QUuid& sessionID, const QString& from, const QString& to)
+{
+    const QString name = to.trimmed();
+    if (name.isEmpty())
+        return;
+    const qsizetype index = sessionIndex(sessionID);
+    if (index < 0 || callSessions_[index].mergedTranscript.isEmpty())
+        return;
+    QList<CallSession> sessions = callSessions_;
+    QList<TranscriptTurn>& turns = sessions[index].mergedTranscript;
+    for (TranscriptTurn& turn : turns) {
+        if (turn.speaker != from)
+            continue;
+        turn.speaker = name;
+        setCallSessions(sessions);
+    }
+}
+
+void AppModel::renameMeeting(const QUuid& sessionID, const QString& title)
+{
+    const qsizetype index = sessionIndex(sessionID);
+    if (index < 0)
+        return;
+    QList<CallSession> sessions = callSessions_;
+    sessions[index].title = title.trimmed();
+    setCallSessions(sessions);
+}
+
+void AppModel::updateNotes(const QUuid& sessionID, const QString& notes)
+{
+    const qsizetype index = sessionIndex(sessionID);
+    if (index < 0)
+        return;
+    QList<CallSession> sessions = callSessions_;
+    sessions[index].notes = notes;
+    setCallSessions(sessions);
+}
+
+void AppModel::deleteMeeting(const QUuid& sessionID)
+{
+    const qsizetype index = sessionIndex(sessionID);
+    if (index < 0)
+        return;
+    const CallSession::Status& status = callSessions_[index].status;
+    if (status.isCapturing() || status.isPending())
+        return;
+    QList<CallSession> sessions = callSessions_;
+    const QUrl folder = sessions.takeAt(index).sessionDirectory;
+    setCallSessions(sessions);
+    SessionRecordingStore::deleteSessionDirectory(folder);
+}
+
+} // namespace quillmere

@@ -1,0 +1,180 @@
+#include "app/MarkdownExporter.h"
+
+#include "records/JsonConventions.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QLocale>
+#include <QSaveFile>
+#include <QSet>
+#include <QTextBoundaryFinder>
+
+#include <unicode/datefmt.h>
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
+#include <cmath>
+#include <memory>
+
+namespace quillmere::MarkdownExporter {
+
+namespace {
+
+constexpr qsizetype fileTitleLength = 80;
+
+QString trimmedSpacesAndTabs(const QString& text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    const auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
+    while (begin < end && blank(text[begin]))
+        ++begin;
+    while (end > begin && blank(text[end - 1]))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+// The first `count` user-perceived characters: a base letter with its combining marks, or an
+// emoji sequence, counts as one.
+QString leftGraphemes(const QString& text, qsizetype count)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype taken = 0;
+    qsizetype position = 0;
+    while (taken < count) {
+        const qsizetype next = finder.toNextBoundary();
+        if (next < 0)
+            return text;
+        position = next;
+        ++taken;
+    }
+    return text.left(position);
+}
+
+QString withNumber(const QString& name, int number)
+{
+    static const QString extension = QStringLiteral(".md");
+    return name.left(name.size() - extension.size()) + QLatin1Char(' ') + QString::number(number) +
+           extension;
+}
+
+} // namespace
+
+QString longDateShortTime(double startedAt)
+{
+    const QString localeName = QLocale().name();
+    const icu::Locale locale(localeName.toUtf8().constData());
+    std::unique_ptr<icu::DateFormat> format(icu::DateFormat::createDateTimeInstance(
+        icu::DateFormat::kLong, icu::DateFormat::kShort, locale));
+    const QDateTime time = Json::toDateTime(startedAt);
+    if (!format)
+        return QLocale().toString(time, QLocale::LongFormat);
+    icu::UnicodeString text;
+    format->format(static_cast<UDate>(time.toMSecsSinceEpoch()), text);
+    return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
+}
+
+QString timeStamp(double start)
+{
+    const qint64 seconds = static_cast<qint64>(std::trunc(std::max(start, 0.0)));
+    return QString::number(seconds / 60) + QLatin1Char(':') +
+           QStringLiteral("%1").arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+QString meetingMarkdown(const CallSession& session, const Names& names)
+{
+    QString text;
+    text += QStringLiteral("# ") +
+            (session.title.isEmpty() ? QStringLiteral("Call") : session.title) +
+            QStringLiteral("\n\n");
+    text += QStringLiteral("- Date: ") + longDateShortTime(session.startedAt) + QLatin1Char('\n');
+    if (names.account)
+        text += QStringLiteral("- Account: ") + *names.account + QLatin1Char('\n');
+    if (names.contact)
+        text += QStringLiteral("- Contact: ") + *names.contact + QLatin1Char('\n');
+    if (session.summaryOnly.value_or(false))
+        text += QStringLiteral("- Mode: Summary only (no transcript kept)\n");
+    if (session.status.kind() == CallSession::Status::Kind::failed)
+        text +=
+            QStringLiteral("- Processing failed: ") + session.status.message() + QLatin1Char('\n');
+
+    if (const auto& summary = session.meetingSummary) {
+        text += QStringLiteral("\n## Summary\n\n") + summary->summary + QLatin1Char('\n');
+        if (!summary->actionItems.isEmpty()) {
+            text += QStringLiteral("\n## Action items\n\n");
+            for (const ActionItem& item : summary->actionItems) {
+                text += QStringLiteral("- [") + (item.done ? QLatin1Char('x') : QLatin1Char(' ')) +
+                        QStringLiteral("] ") + item.text;
+                QStringList parts;
+                if (item.owner && !item.owner->isEmpty())
+                    parts.append(*item.owner);
+                if (item.due && !item.due->isEmpty())
+                    parts.append(QStringLiteral("due ") + *item.due);
+                if (!parts.isEmpty())
+                    text +=
+                        QStringLiteral(" (") + parts.join(QStringLiteral(", ")) + QLatin1Char(')');
+                text += QLatin1Char('\n');
+            }
+        }
+        if (!summary->extractedFacts.isEmpty()) {
+            QStringList facts;
+            for (const ExtractedFact& fact : summary->extractedFacts)
+                facts.append(QStringLiteral("- ") + fact.text);
+            text += QStringLiteral("\n## Worth remembering\n\n") + facts.join(QLatin1Char('\n')) +
+                    QLatin1Char('\n');
+        }
+    }
+
+    const QString notes = session.notes.trimmed();
+    if (!notes.isEmpty())
+        text += QStringLiteral("\n## Notes\n\n") + notes + QLatin1Char('\n');
+
+    if (!session.mergedTranscript.isEmpty()) {
+        text += QStringLiteral("\n## Transcript\n\n");
+        for (const TranscriptTurn& turn : session.mergedTranscript)
+            text += QStringLiteral("**") + turn.speaker + QStringLiteral("** [") +
+                    timeStamp(turn.start) + QStringLiteral("]: ") + turn.text +
+                    QStringLiteral("\n\n");
+    }
+    return text;
+}
+
+QString meetingFileName(const CallSession& session)
+{
+    QString title = session.title.isEmpty() ? QStringLiteral("Call") : session.title;
+    for (const QChar c : QStringLiteral("/\\:*?\"<>|"))
+        title.replace(c, QLatin1Char('-'));
+    title = leftGraphemes(trimmedSpacesAndTabs(title), fileTitleLength);
+    const QString date = Json::toDateTime(session.startedAt)
+                             .toLocalTime()
+                             .toString(QStringLiteral("yyyy-MM-dd HHmm"));
+    return date + QLatin1Char(' ') + title + QStringLiteral(".md");
+}
+
+int exportMeetings(const QString& folder, const QList<CallSession>& sessions,
+                   const std::function<Names(const CallSession&)>& names)
+{
+    QSet<QString> written;
+    int count = 0;
+    for (const CallSession& session : sessions) {
+        // A meeting still being recorded or processed is never half-exported.
+        if (session.status.isCapturing() || session.status.isPending())
+            continue;
+        const QString base = meetingFileName(session);
+        QString name = base;
+        for (int number = 2; written.contains(name); ++number)
+            name = withNumber(base, number);
+        written.insert(name);
+
+        QSaveFile file(QDir(folder).filePath(name));
+        if (!file.open(QIODevice::WriteOnly))
+            throw MeetingExportError(file.errorString());
+        const QByteArray bytes = meetingMarkdown(session, names(session)).toUtf8();
+        if (file.write(bytes) != bytes.size() || !file.commit())
+            throw MeetingExportError(file.errorString());
+        ++count;
+    }
+    return count;
+}
+
+} // namespace quillmere::MarkdownExporter

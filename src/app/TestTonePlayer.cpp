@@ -1,0 +1,81 @@
+#include "app/TestTonePlayer.h"
+
+#include "platform/PulseLoop.h"
+#include "platform/PulsePlaybackStream.h"
+
+#include <QFile>
+
+#include <sndfile.h>
+
+namespace quillmere {
+
+std::unique_ptr<TestTonePlayer> TestTonePlayer::open(const QString& path)
+{
+    SF_INFO info{};
+    SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);
+    if (!file)
+        return nullptr;
+    std::vector<float> frames(size_t(info.frames) * size_t(std::max(info.channels, 1)));
+    const sf_count_t read = sf_readf_float(file, frames.data(), info.frames);
+    sf_close(file);
+    if (read <= 0 || info.channels < 1)
+        return nullptr;
+    // Mixed down to one channel.
+    std::vector<float> samples(static_cast<size_t>(read));
+    for (size_t i = 0; i < samples.size(); ++i) {
+        float sum = 0;
+        for (int c = 0; c < info.channels; ++c)
+            sum += frames[i * size_t(info.channels) + size_t(c)];
+        samples[i] = sum / float(info.channels);
+    }
+    return std::unique_ptr<TestTonePlayer>(new TestTonePlayer(std::move(samples), info.samplerate));
+}
+
+TestTonePlayer::TestTonePlayer(std::vector<float> samples, int rate)
+    : samples_(std::move(samples)), rate_(rate)
+{}
+
+TestTonePlayer::~TestTonePlayer()
+{
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+        if (stream_)
+            stream_->interrupt();
+    }
+    if (thread_.joinable())
+        thread_.join();
+}
+
+void TestTonePlayer::play()
+{
+    if (thread_.joinable())
+        return;
+    thread_ = std::thread([this] { run(); });
+}
+
+void TestTonePlayer::run()
+{
+    try {
+        PulseLoop loop("Quillmere");
+        loop.connect();
+        PulsePlaybackStream stream(loop, "Quillmere test sound", uint32_t(rate_));
+        stream.connect();
+        {
+            std::lock_guard lock(mutex_);
+            if (stopping_)
+                return;
+            stream_ = &stream;
+        }
+        try {
+            stream.play(samples_.data(), samples_.size());
+        } catch (const PulseError&) {
+        }
+        std::lock_guard lock(mutex_);
+        stream_ = nullptr;
+    } catch (const PulseError&) {
+        // No sound server: the test hears nothing, which is its answer.
+    }
+}
+
+} // namespace quillmere
