@@ -138,6 +138,10 @@ QCoro::Task<void> AppModel::startServers()
     liveIntentMatcher_ = std::make_unique<LiveIntentMatcher>(
         embedServer_, liveIntentExemplars(CallLanguages::selected()), liveIntentThreshold);
     setServersReady(true);
+    // The knowledge base starts empty: every stored document and folder file is imported again.
+    loadPersistedKnowledgeBaseDocuments();
+    syncConnectedFolders(true);
+    restartFolderWatcher();
 }
 
 void AppModel::startModelDownloads()

@@ -1,5 +1,6 @@
 #include "app/MarkdownExporter.h"
 
+#include "platform/DateStyles.h"
 #include "records/JsonConventions.h"
 
 #include <QDateTime>
@@ -9,12 +10,7 @@
 #include <QSet>
 #include <QTextBoundaryFinder>
 
-#include <unicode/datefmt.h>
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
-
 #include <cmath>
-#include <memory>
 
 namespace quillmere::MarkdownExporter {
 
@@ -62,16 +58,8 @@ QString withNumber(const QString& name, int number)
 
 QString longDateShortTime(double startedAt)
 {
-    const QString localeName = QLocale().name();
-    const icu::Locale locale(localeName.toUtf8().constData());
-    std::unique_ptr<icu::DateFormat> format(icu::DateFormat::createDateTimeInstance(
-        icu::DateFormat::kLong, icu::DateFormat::kShort, locale));
-    const QDateTime time = Json::toDateTime(startedAt);
-    if (!format)
-        return QLocale().toString(time, QLocale::LongFormat);
-    icu::UnicodeString text;
-    format->format(static_cast<UDate>(time.toMSecsSinceEpoch()), text);
-    return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
+    return DateStyles::formatReference(startedAt, DateStyles::Style::longForm,
+                                       DateStyles::Style::shortForm);
 }
 
 QString timeStamp(double start)
