@@ -159,25 +159,9 @@ QCoro::Task<void> PostCallProcessor::runJob(CallSession session, QString whisper
 
 void PostCallProcessor::deleteRecordingFolder(const QUrl& sessionDirectory)
 {
-    if (!sessionDirectory.isLocalFile())
-        return;
-    QString root;
-    try {
-        root = QDir::cleanPath(SessionRecordingStore::rootDir());
-    } catch (const std::exception&) {
-        return; // no data folder: nothing of ours to delete
-    }
-    // Decided on the path as written, never through a link: a link inside the recordings folder
-    // may point at another meeting's folder, or at the recordings folder itself.
-    const QString folder = QDir::cleanPath(sessionDirectory.toLocalFile());
-    const QFileInfo entry(folder);
-    const QString parent = entry.path();
-    const bool inRoot = parent == root || parent == QFileInfo(root).canonicalFilePath();
-    if (root.isEmpty() || !inRoot || entry.fileName().isEmpty() || entry.fileName() == u"." ||
-        entry.fileName() == u"..")
-        return;
-    // Removing a link removes the link alone.
-    SessionRecordingStore::deleteSessionDirectory(QUrl::fromLocalFile(folder));
+    // The store removes only folders directly inside the recordings folder, never through a link.
+    if (sessionDirectory.isLocalFile())
+        SessionRecordingStore::deleteSessionDirectory(sessionDirectory);
 }
 
 } // namespace quillmere
