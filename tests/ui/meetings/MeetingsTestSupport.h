@@ -95,6 +95,17 @@ protected:
             QCoreApplication::processEvents();
     }
 
+    // The shown window's child of that object name, and whether it is visible.
+    template <typename T> T* child(const QString& name) const
+    {
+        return window->findChild<T*>(name);
+    }
+    bool shown(const QString& name) const
+    {
+        auto* widget = child<QWidget>(name);
+        return widget && widget->isVisible();
+    }
+
     QString calendarRoot;
     std::unique_ptr<QWidget> window;
 };

@@ -29,15 +29,6 @@ namespace {
 class MeetingsViewTest : public test::MeetingsFixture
 {
 protected:
-    template <typename T> T* child(const QString& name) const
-    {
-        return window->findChild<T*>(name);
-    }
-    bool shown(const QString& name) const
-    {
-        auto* widget = child<QWidget>(name);
-        return widget && widget->isVisible();
-    }
     QAction* exportAll(MeetingsView* screen) const
     {
         return screen->findChild<QAction*>("meetings.exportAll");

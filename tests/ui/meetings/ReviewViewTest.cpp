@@ -26,15 +26,6 @@ namespace {
 class ReviewViewTest : public test::MeetingsFixture
 {
 protected:
-    template <typename T> T* child(const QString& name) const
-    {
-        return window->findChild<T*>(name);
-    }
-    bool shown(const QString& name) const
-    {
-        auto* widget = child<QWidget>(name);
-        return widget && widget->isVisible();
-    }
     QAction* action(ReviewView* screen, const char* name) const
     {
         return screen->findChild<QAction*>(QString::fromLatin1(name));

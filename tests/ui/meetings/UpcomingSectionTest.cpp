@@ -35,16 +35,6 @@ protected:
                         .arg(uid, start, attendee)
                         .toUtf8());
     }
-
-    template <typename T> T* child(const QString& name) const
-    {
-        return window->findChild<T*>(name);
-    }
-    bool shown(const QString& name) const
-    {
-        auto* widget = child<QWidget>(name);
-        return widget && widget->isVisible();
-    }
 };
 
 TEST_F(UpcomingSectionTest, AsksForAccessUntilGrantedAndShowsTheErrorApart)
