@@ -108,7 +108,7 @@ TEST_F(MainWindowTest, EachCommandOpensItsOneWindow)
         {app->mainWindow().callLanguagesAction(),
          WindowIds::callLanguages,
          "Call Languages",
-         "placeholder.callLanguages",
+         "callLanguagesWindow",
          {}},
     };
     for (const auto& c : cases) {

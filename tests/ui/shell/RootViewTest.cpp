@@ -8,6 +8,7 @@
 #include "ui/shell/WindowRegistry.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QDialog>
 #include <QProgressBar>
 #include <QStackedWidget>
@@ -240,7 +241,7 @@ TEST_F(RootViewTest, OlderTermsOpenExistingThenReviewAndAgree)
     QTest::qWait(20);
     EXPECT_EQ(serverStarts, 0);
 
-    click("placeholder.updatedTerms.openExisting");
+    click("updatedTerms.openExisting");
     EXPECT_TRUE(root->existingContentOnly());
     EXPECT_TRUE(model->updatedTermsPending());
     ASSERT_TRUE(waitUntil([&] { return serverStarts == 1; }));
@@ -249,7 +250,8 @@ TEST_F(RootViewTest, OlderTermsOpenExistingThenReviewAndAgree)
 
     root->reviewTerms();
     EXPECT_EQ(root->screen(), Screen::updatedTerms);
-    click("placeholder.updatedTerms.agree");
+    click("updatedTerms.agreeBox");
+    click("updatedTerms.agree");
     EXPECT_FALSE(model->updatedTermsPending());
     EXPECT_TRUE(TermsAgreement::isAccepted());
     EXPECT_EQ(root->screen(), Screen::startupProgress);
@@ -279,12 +281,18 @@ TEST_F(RootViewTest, TheCallLanguagesSheetIsAskedOnce)
     QDialog* sheet = root->callLanguagesSheet();
     EXPECT_TRUE(sheet->isVisible());
     EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
-    auto* save = sheet->findChild<QAbstractButton*>("placeholder.callLanguages.save");
+    // The languages window itself, starting from the system language (English here).
+    auto* picker = sheet->findChild<QComboBox*>("callLanguages.primary");
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(picker->currentData(), "en");
+    picker->setCurrentIndex(picker->findData("sv"));
+    saveScreenshot(sheet, "shell-gate-call-languages-sheet");
+    auto* save = sheet->findChild<QAbstractButton*>("callLanguages.save");
     ASSERT_NE(save, nullptr);
     save->click();
     QTRY_VERIFY(root->callLanguagesSheet() == nullptr);
     EXPECT_FALSE(root->askCallLanguages());
-    EXPECT_TRUE(Preferences::stringList("com.quillmere.callLanguages").has_value());
+    EXPECT_EQ(Preferences::stringList("com.quillmere.callLanguages"), QStringList{"sv"});
 
     // The next window finds the languages stored.
     window.reset();

@@ -1,13 +1,18 @@
-#include "ui/shell/PlaceholderScreen.h"
+#include "ui/setup/LegalDocument.h"
+#include "ui/setup/LegalDocumentView.h"
+#include "ui/setup/SetupServices.h"
 #include "ui/shell/ScreenFactory.h"
 
 namespace quillmere {
 
 QWidget* ScreenFactory::legalDocument(const QString& document)
 {
-    auto* screen = new PlaceholderScreen(QStringLiteral("legal"), QStringLiteral("Legal"));
-    screen->setProperty("document", document);
-    return screen;
+    const auto known = TermsAgreement::documentFromRawValue(document);
+    const auto openUrl = SetupServices::production().openUrl;
+    if (!known)
+        return new LegalDocumentView(std::nullopt, std::nullopt, openUrl);
+    return new LegalDocumentView(TermsAgreement::bundledURL(*known), TermsAgreement::webURL(*known),
+                                 openUrl);
 }
 
 } // namespace quillmere

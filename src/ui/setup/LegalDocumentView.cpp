@@ -1,0 +1,49 @@
+#include "ui/setup/LegalDocumentView.h"
+
+#include "ui/design/QMButton.h"
+#include "ui/design/QMSpacing.h"
+#include "ui/design/QMText.h"
+#include "ui/setup/LegalDocument.h"
+#include "ui/setup/LegalLinksLogic.h"
+#include "ui/setup/LocalHTMLView.h"
+
+#include <QFileInfo>
+#include <QVBoxLayout>
+
+namespace quillmere {
+
+LegalDocumentView::LegalDocumentView(const std::optional<QUrl>& url,
+                                     const std::optional<QUrl>& fallback, OpenUrl openUrl,
+                                     QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("legal.document"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    showsPage_ = url && url->isLocalFile() && QFileInfo(url->toLocalFile()).isFile();
+    if (showsPage_) {
+        layout->addWidget(new LocalHTMLView(*url, openUrl, this));
+        return;
+    }
+    layout->setSpacing(QMSpacing::s8);
+    layout->addStretch();
+    auto* note = new QMText(QString::fromUtf8(LegalLinksLogic::missingDocumentText), this);
+    note->setObjectName(QStringLiteral("legal.missing"));
+    note->setColorToken(QMColor::Token::textSecondary);
+    layout->addWidget(note, 0, Qt::AlignHCenter);
+    if (fallback) {
+        auto* link =
+            new QMButton(QMButtonKind::link,
+                         LegalLinksLogic::fallbackLinkTitle(TermsAgreement::webBase()), this);
+        link->setObjectName(QStringLiteral("legal.fallbackLink"));
+        link->setCursor(Qt::PointingHandCursor);
+        connect(link, &QPushButton::clicked, this, [target = *fallback, openUrl] {
+            if (openUrl)
+                openUrl(target);
+        });
+        layout->addWidget(link, 0, Qt::AlignHCenter);
+    }
+    layout->addStretch();
+}
+
+} // namespace quillmere

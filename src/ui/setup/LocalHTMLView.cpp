@@ -1,0 +1,50 @@
+#include "ui/setup/LocalHTMLView.h"
+
+#include "ui/setup/LegalLinksLogic.h"
+
+#include <QFileInfo>
+
+namespace quillmere {
+
+using LegalLinksLogic::NavDecision;
+
+LocalHTMLView::LocalHTMLView(const QUrl& url, OpenUrl openUrl, QWidget* parent)
+    : QTextBrowser(parent), folder_(QFileInfo(url.toLocalFile()).absolutePath()),
+      openUrl_(std::move(openUrl))
+{
+    setObjectName(QStringLiteral("legal.page"));
+    setOpenLinks(false);
+    setOpenExternalLinks(false);
+    setFrameShape(QFrame::NoFrame);
+    connect(this, &QTextBrowser::anchorClicked, this, &LocalHTMLView::navigate);
+    navigate(url);
+}
+
+void LocalHTMLView::navigate(const QUrl& url)
+{
+    switch (LegalLinksLogic::navigationPolicy(url, folder_)) {
+    case NavDecision::allow:
+        if (url.scheme() == QLatin1String("about"))
+            clear();
+        else
+            setSource(url);
+        return;
+    case NavDecision::cancel:
+        return;
+    case NavDecision::openExternally:
+        if (openUrl_)
+            openUrl_(url);
+        return;
+    }
+}
+
+QVariant LocalHTMLView::loadResource(int type, const QUrl& name)
+{
+    // Pages, style sheets and images load only from inside the documents' folder.
+    const QUrl url = name.isRelative() ? source().resolved(name) : name;
+    if (!url.isLocalFile() || !LegalLinksLogic::isInsideFolder(url.toLocalFile(), folder_))
+        return {};
+    return QTextBrowser::loadResource(type, url);
+}
+
+} // namespace quillmere

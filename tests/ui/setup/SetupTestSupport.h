@@ -1,0 +1,125 @@
+#pragma once
+
+// Shared by the setup screens' tests: fresh preferences, a resources folder of the test's own
+// (or none), the tokens' palette, and setup services that record what the desktop was asked.
+
+#include "platform/Preferences.h"
+#include "support/QtPrinters.h"
+#include "support/Screenshot.h"
+#include "support/TestEnvironment.h"
+#include "ui/design/QMTheme.h"
+#include "ui/setup/AppResources.h"
+#include "ui/setup/SetupServices.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace quillmere::test {
+
+inline void PrintTo(const QUrl& url, std::ostream* out)
+{
+    *out << '<' << url.toString().toStdString() << '>';
+}
+
+inline void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    file.write(bytes);
+}
+
+inline QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+class SetupFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Preferences::remove(QString());
+        QMTheme::install();
+        QMTheme::instance().setForcedAppearance(Appearance::light);
+        QCoreApplication::setApplicationVersion(QStringLiteral("1.0.0"));
+        static int counter = 0;
+        resources = testRoot() + QStringLiteral("/resources-%1").arg(++counter);
+        QDir().mkpath(resources);
+        AppResources::setDirectoryForTesting(resources);
+    }
+
+    void TearDown() override
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible())
+                w->close();
+        AppResources::resetForTesting();
+    }
+
+    // A file among this test's resources, e.g. legal("terms.html").
+    QString legal(const QString& name) const
+    {
+        return resources + QStringLiteral("/Legal/") + name;
+    }
+    void writeLegal(const QString& name, const QByteArray& bytes) { writeFile(legal(name), bytes); }
+
+    SetupServices services()
+    {
+        SetupServices s;
+        s.chooseFolder = [this](QWidget*, const QString& message, const QString& button,
+                                SetupServices::FolderAnswer done) {
+            folderPanels << (message + QStringLiteral(" | ") + button);
+            done(folderAnswer);
+        };
+        s.chooseFiles = [this](QWidget*, const QString& filter, SetupServices::FilesAnswer done) {
+            filePanels << filter;
+            done(filesAnswer);
+        };
+        s.openUrl = [this](const QUrl& url) { opened << url; };
+        s.revealInFileManager = [this](const QString& path) { revealed << path; };
+        s.quit = [this] { ++quits; };
+        s.now = [this] { return now; };
+        return s;
+    }
+
+    // Shows `widget` in a window of its own and waits until it is on screen.
+    static void showWindow(QWidget* widget)
+    {
+        QMTheme::instance().attachWindow(widget);
+        widget->show();
+        widget->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(widget));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(widget));
+    }
+
+    template <typename T = QAbstractButton> static T* child(const QObject* parent, const char* name)
+    {
+        auto* found = parent->findChild<T*>(QLatin1String(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+
+    QString resources;
+    QDateTime now = QDateTime(QDate(2026, 10, 19), QTime(14, 5, 9, 250), Qt::UTC);
+    std::optional<QString> folderAnswer;
+    QStringList filesAnswer;
+    QStringList folderPanels;
+    QStringList filePanels;
+    QList<QUrl> opened;
+    QStringList revealed;
+    int quits = 0;
+};
+
+} // namespace quillmere::test
