@@ -7,6 +7,7 @@
 #include "ui/live/LiveMicStatus.h"
 
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 namespace quillmere {
 
@@ -19,7 +20,8 @@ LiveAudioDevices::LiveAudioDevices(AppModel& model, QWidget* parent)
       openContent_(new QWidget(this)),
       micPicker_(new DevicePicker(QString::fromUtf8(Text::microphone), openContent_)),
       outputPicker_(new DevicePicker(QString::fromUtf8(Text::audioOutput), openContent_)),
-      status_(new LiveMicStatus(this)), column_(new QVBoxLayout(this))
+      status_(new LiveMicStatus(this)), column_(new QVBoxLayout(this)),
+      fold_(new QVariantAnimation(this))
 {
     header_->setObjectName(QStringLiteral("devices.header"));
     header_->setAccessibleNames(QString::fromUtf8(Text::hideAudioDevices),
@@ -36,7 +38,16 @@ LiveAudioDevices::LiveAudioDevices(AppModel& model, QWidget* parent)
     open->addWidget(micPicker_);
     open->addWidget(outputPicker_);
     column_->addWidget(openContent_);
+    openContent_->hide();
     placeStatus(column_);
+    fold_->setDuration(150);
+    fold_->setEasingCurve(QEasingCurve::OutCubic);
+    connect(fold_, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& value) { openContent_->setMaximumHeight(value.toInt()); });
+    connect(fold_, &QVariantAnimation::finished, this, [this] {
+        openContent_->setMaximumHeight(QWIDGETSIZE_MAX);
+        openContent_->setVisible(shownOpen_);
+    });
 
     connect(header_, &QAbstractButton::clicked, this, [this] {
         showAudioDevices_ = !showAudioDevices_;
@@ -80,15 +91,33 @@ void LiveAudioDevices::refresh()
                               model_.selectedOutputDeviceUID());
     micPicker_->setVisible(hasMicrophones);
     outputPicker_->setVisible(hasOutputs);
-    openContent_->setVisible(open);
-    if (open)
-        placeStatus(micPicker_->column());
-    else
-        placeStatus(column_);
+    showOpen(open);
     status_->setVisible(!open || hasMicrophones);
     status_->setConfirmed(counter_.confirmed);
     status_->setSendingSilence(model_.micSendingSilence());
     status_->setLevel(model_.currentMicLevel());
+}
+
+void LiveAudioDevices::showOpen(bool open)
+{
+    if (open == shownOpen_)
+        return;
+    shownOpen_ = open;
+    placeStatus(open ? micPicker_->column() : column_);
+    const int from = openContent_->isVisible() ? openContent_->height() : 0;
+    openContent_->setMaximumHeight(from);
+    openContent_->show();
+    // Unseen, there is nothing to animate.
+    if (!isVisible()) {
+        fold_->stop();
+        openContent_->setMaximumHeight(QWIDGETSIZE_MAX);
+        openContent_->setVisible(open);
+        return;
+    }
+    fold_->stop();
+    fold_->setStartValue(from);
+    fold_->setEndValue(open ? openContent_->sizeHint().height() : 0);
+    fold_->start();
 }
 
 bool LiveAudioDevices::statusShown() const
@@ -106,7 +135,8 @@ void LiveAudioDevices::onMicLevel()
 
 void LiveAudioDevices::onInputSelectionChanged()
 {
-    if (!micPicker_->isVisible())
+    // Only the live menu on show acts; a closing fold still draws it but it is gone.
+    if (!isVisible() || !isOpen() || model_.availableInputDevices().isEmpty())
         return;
     counter_.reset();
     status_->setConfirmed(false);
@@ -117,7 +147,7 @@ void LiveAudioDevices::onInputSelectionChanged()
 
 void LiveAudioDevices::onOutputSelectionChanged()
 {
-    if (!outputPicker_->isVisible())
+    if (!isVisible() || !isOpen() || model_.availableOutputDevices().isEmpty())
         return;
     outputPicker_->setEntries(pickerEntries(model_.availableOutputDevices()),
                               model_.selectedOutputDeviceUID());

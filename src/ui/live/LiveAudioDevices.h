@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class QVBoxLayout;
+class QVariantAnimation;
 
 namespace quillmere {
 
@@ -38,6 +39,8 @@ private:
     void onOutputSelectionChanged();
     void placeStatus(QVBoxLayout* column);
     bool statusShown() const;
+    // Folds the pickers in or out with a short ease-out; the state itself changes at once.
+    void showOpen(bool open);
 
     AppModel& model_;
     QMDisclosureButton* header_;
@@ -47,7 +50,9 @@ private:
     LiveMicStatus* status_;
     QVBoxLayout* column_;
     QVBoxLayout* statusHome_ = nullptr;
+    QVariantAnimation* fold_;
     bool showAudioDevices_ = false;
+    bool shownOpen_ = false;
     LivePanelLogic::MicConfirmCounter counter_;
 };
 

@@ -3,6 +3,7 @@
 #include "app/AppModel.h"
 #include "platform/Preferences.h"
 #include "records/AccountStore.h"
+#include "ui/design/QMAccessibility.h"
 #include "ui/design/QMButton.h"
 #include "ui/design/QMConfirmDialog.h"
 #include "ui/design/QMDegradedNotice.h"
@@ -103,7 +104,10 @@ LivePanelView::LivePanelView(AppModel& model, LivePanelSeams seams, QWidget* par
     auto* headerColumn = new QVBoxLayout(header_);
     headerColumn->setContentsMargins(0, 0, 0, 0);
     headerColumn->setSpacing(QMSpacing::s8);
-    auto* stateRow = new QHBoxLayout;
+    stateRow_ = new QWidget(header_);
+    stateRow_->setObjectName(QStringLiteral("livePanel.stateRow"));
+    auto* stateRow = new QHBoxLayout(stateRow_);
+    stateRow->setContentsMargins(0, 0, 0, 0);
     stateRow->setSpacing(6);
     stateRow->addWidget(dot_, 0, Qt::AlignVCenter);
     stateText_->setObjectName(QStringLiteral("livePanel.stateText"));
@@ -112,7 +116,9 @@ LivePanelView::LivePanelView(AppModel& model, LivePanelSeams seams, QWidget* par
     timer_->setFont(QMFont::system(13, QFont::Medium));
     stateRow->addWidget(timer_, 0, Qt::AlignVCenter);
     stateRow->addStretch(1);
-    headerColumn->addLayout(stateRow);
+    headerColumn->addWidget(stateRow_);
+    // Read as one element: the state and the time.
+    QMAccessibility::makeElement(stateRow_, QAccessible::StaticText, QString(), true);
     talkRatio_->setObjectName(QStringLiteral("livePanel.talkRatio"));
     headerColumn->addWidget(talkRatio_);
     talkWarmingUp_->setObjectName(QStringLiteral("livePanel.talkWarmingUp"));
@@ -296,6 +302,7 @@ void LivePanelView::refreshHeader(const std::optional<CallSession>& session)
     stateText_->setProperty("qmColor", QString::fromLatin1(QMColor::name(header.textColor)));
     LiveStyle::applyTextColor(timer_, header.textColor);
     timer_->setSession(*session);
+    stateRow_->setAccessibleName(header.text + QStringLiteral(" ") + timer_->text());
     talkRatio_->setVisible(header.talk == TalkWidget::bar);
     talkWarmingUp_->setVisible(header.talk == TalkWidget::warmingUp);
     if (header.talk == TalkWidget::bar &&

@@ -72,6 +72,7 @@ private:
     bool quitting_ = false;
 
     QWidget* header_;
+    QWidget* stateRow_;
     Dot* dot_;
     QMText* stateText_;
     QMElapsedTimer* timer_;

@@ -167,6 +167,7 @@ protected:
 
     void screenshot(const QString& name)
     {
+        QTest::qWait(200); // lets a fold end
         settle();
         saveScreenshot(panel, name);
     }

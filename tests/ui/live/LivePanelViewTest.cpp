@@ -231,6 +231,7 @@ TEST_F(LivePanelViewTest, RecordPauseResumeAndStop)
     EXPECT_TRUE(shown("livePanel.header"));
     EXPECT_EQ(text("livePanel.stateText"), "Recording audio");
     EXPECT_EQ(find("livePanel.stateText")->property("qmColor").toString(), "live");
+    EXPECT_TRUE(find("livePanel.stateRow")->accessibleName().startsWith("Recording audio 0:"));
     EXPECT_TRUE(shown("livePanel.talkWarmingUp"));
     EXPECT_FALSE(shown("livePanel.talkRatio"));
     EXPECT_TRUE(shown("livePanel.recordingFooter"));
