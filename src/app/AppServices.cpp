@@ -32,7 +32,9 @@ bool setDefaultSink(const QString& uid)
 // The desktop's handler of a URL (browser, mail program, file manager).
 void openWithDesktop(const QUrl& url)
 {
-    QProcess::startDetached(QStringLiteral("xdg-open"), {url.toString()});
+    // Fully encoded: a decoded form would give the handler spaces, line breaks and "%" as
+    // plain characters, and a mail body would not arrive as written.
+    QProcess::startDetached(QStringLiteral("xdg-open"), {QString::fromLatin1(url.toEncoded())});
 }
 
 // Asks the file manager to show the item selected; where none implements that, opens its folder.

@@ -103,7 +103,7 @@ TEST_F(MainWindowTest, EachCommandOpensItsOneWindow)
         {app->mainWindow().salesPackAction(),
          WindowIds::salesPack,
          "Sales Pack",
-         "placeholder.salesPack",
+         "salesPack",
          {}},
         {app->mainWindow().callLanguagesAction(),
          WindowIds::callLanguages,

@@ -1,13 +1,11 @@
-#include "ui/shell/PlaceholderScreen.h"
+#include "ui/sales/SalesPackWindow.h"
 #include "ui/shell/ScreenFactory.h"
-
-#include <QLayout>
 
 namespace quillmere {
 
-QWidget* ScreenFactory::salesPackWindow(AppModel&)
+QWidget* ScreenFactory::salesPackWindow(AppModel& model)
 {
-    return new PlaceholderScreen(QStringLiteral("salesPack"), QStringLiteral("Sales Pack"));
+    return new SalesPackWindow(model);
 }
 
 } // namespace quillmere

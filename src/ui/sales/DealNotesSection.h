@@ -1,0 +1,72 @@
+#pragma once
+
+#include "ui/sales/FollowUpDraftSheet.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QPointer>
+#include <QUuid>
+#include <QWidget>
+
+#include <optional>
+
+namespace quillmere {
+
+class AppModel;
+class QMButton;
+class QMCard;
+class QMSpinner;
+class QMText;
+class SalesFieldRow;
+
+// The sales part of a meeting's screen: the call's deal notes (or a way to ask for them), how
+// the user's share of the talking compares with the target, and the follow-up e-mail draft. It
+// shows anything only while the sales pack is on and the meeting has a summary; otherwise it is
+// hidden and takes no room. It looks its meeting up by id on every refresh.
+class DealNotesSection : public QWidget
+{
+    Q_OBJECT
+public:
+    DealNotesSection(AppModel& model, const QUuid& sessionID, QWidget* parent = nullptr);
+
+    QUuid sessionID() const { return sessionID_; }
+    // Where "Open in Mail" hands its address; the desktop's handler by default.
+    void setOpenUrl(FollowUpDraftSheet::OpenUrl openUrl);
+
+    bool isDrafting() const { return drafting_; }
+    // The follow-up sheet while it is shown.
+    FollowUpDraftSheet* followUpSheet() const { return sheet_; }
+
+    // The follow-up button's action.
+    void draftFollowUp();
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void scheduleRefresh();
+    void refresh();
+    QCoro::Task<void> awaitDraft();
+    void showDraft();
+
+    AppModel& model_;
+    const QUuid sessionID_;
+    FollowUpDraftSheet::OpenUrl openUrl_;
+
+    QMText* nothing_;
+    QMCard* card_;
+    QList<SalesFieldRow*> rows_;
+    QWidget* writing_;
+    QMSpinner* spinner_;
+    QMButton* add_;
+    QMText* talkTarget_;
+    QMButton* draftButton_;
+
+    // View state: the last draft (absent when drafting failed), a request running, the sheet.
+    std::optional<QString> draft_;
+    bool drafting_ = false;
+    QPointer<FollowUpDraftSheet> sheet_;
+    bool refreshPending_ = false;
+};
+
+} // namespace quillmere
