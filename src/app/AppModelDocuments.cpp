@@ -146,8 +146,14 @@ void AppModel::loadPersistedKnowledgeBaseDocuments()
 {
     const auto stored = KnowledgeBaseDocumentStore::loadPersistedDocuments();
     QList<PendingImport> items;
-    for (const auto& document : stored)
-        items.append({document.id, document.name, document.addedAt, document.fileURL, false});
+    for (const auto& document : stored) {
+        // A file picked before the servers ran is stored already and waits in the queue.
+        const bool queued =
+            std::any_of(importQueue_.cbegin(), importQueue_.cend(),
+                        [&](const PendingImport& item) { return item.id == document.id; });
+        if (!queued)
+            items.append({document.id, document.name, document.addedAt, document.fileURL, false});
+    }
     enqueueImports(items);
 }
 

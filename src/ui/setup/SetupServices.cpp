@@ -1,6 +1,9 @@
 #include "ui/setup/SetupServices.h"
 
 #include "app/AppServices.h"
+#include "platform/MicrophoneAccess.h"
+#include "platform/SoundSettings.h"
+#include "runtime/BundledRuntime.h"
 
 #include <QCoreApplication>
 #include <QFileDialog>
@@ -28,7 +31,8 @@ SetupServices SetupServices::production()
         QFileDialog* dialog = panel(parent, message);
         dialog->setFileMode(QFileDialog::Directory);
         dialog->setOption(QFileDialog::ShowDirsOnly);
-        dialog->setLabelText(QFileDialog::Accept, button);
+        if (!button.isEmpty())
+            dialog->setLabelText(QFileDialog::Accept, button);
         QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, done](int result) {
             const QStringList chosen = dialog->selectedFiles();
             if (result == QDialog::Accepted && !chosen.isEmpty())
@@ -48,10 +52,17 @@ SetupServices SetupServices::production()
         dialog->open();
     };
     const AppServices desktop = AppServices::production();
-    services.openUrl = desktop.openUrl;
+    services.openUrl = [open = desktop.openUrl](const QUrl& url) {
+        if (url.scheme() == QLatin1String(SoundSettings::scheme))
+            SoundSettings::open(url);
+        else if (open)
+            open(url);
+    };
     services.revealInFileManager = desktop.revealInFileManager;
     services.quit = [] { QCoreApplication::quit(); };
     services.now = [] { return QDateTime::currentDateTimeUtc(); };
+    services.microphone = MicrophoneAccess::soundServer();
+    services.physicalMemory = BundledRuntime::physicalMemory();
     return services;
 }
 

@@ -6,11 +6,14 @@
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QWidget;
 
 namespace quillmere {
+
+class MicrophoneAccess;
 
 // What the setup screens take from the desktop. production() gives the real panels and the
 // desktop's handlers; tests answer them.
@@ -28,13 +31,16 @@ struct SetupServices
     // with an empty list when cancelled.
     std::function<void(QWidget* parent, const QString& filter, FilesAnswer done)> chooseFiles;
     // Hands an address to the desktop: web pages to the browser, mail addresses to the mail
-    // program.
+    // program, "quillmere-settings:" addresses to the sound settings.
     std::function<void(const QUrl&)> openUrl;
     // Shows a folder in the file manager.
     std::function<void(const QString& path)> revealInFileManager;
     // Ends the application.
     std::function<void()> quit;
     std::function<QDateTime()> now;
+    // The microphone permission as the sound server gives it.
+    std::shared_ptr<MicrophoneAccess> microphone;
+    quint64 physicalMemory = 0;
 
     static SetupServices production();
 };

@@ -24,8 +24,8 @@ protected:
     {
         window = std::make_unique<QWidget>();
         auto* layout = new QVBoxLayout(window.get());
-        links = new LegalLinks(TermsAgreement::allDocuments(), std::move(extras), true, services(),
-                               window.get());
+        links = new LegalLinks(TermsAgreement::allDocuments(), std::move(extras), true,
+                               setupServices(), window.get());
         layout->addWidget(links);
         window->resize(600, 120);
         showWindow(window.get());

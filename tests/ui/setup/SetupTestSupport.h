@@ -1,8 +1,10 @@
 #pragma once
 
 // Shared by the setup screens' tests: fresh preferences, a resources folder of the test's own
-// (or none), the tokens' palette, and setup services that record what the desktop was asked.
+// (or none), the tokens' palette, and setup services that record what the desktop was asked,
+// with a microphone permission the test sets.
 
+#include "platform/MicrophoneAccess.h"
 #include "platform/Preferences.h"
 #include "support/QtPrinters.h"
 #include "support/Screenshot.h"
@@ -17,12 +19,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QTest>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <thread>
 
 namespace quillmere::test {
 
@@ -45,7 +49,87 @@ inline QByteArray readFile(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-class SetupFixture : public ::testing::Test
+// A microphone permission whose answer the test sets; a request answers from another thread,
+// as the platform's does.
+class FakeMicrophone : public MicrophoneAccess
+{
+public:
+    MicAuthorization status() override { return current; }
+    void request(QObject* context, std::function<void()> done) override
+    {
+        ++requests;
+        QPointer<QObject> guard(context);
+        std::thread([this, guard, done] {
+            current = afterRequest;
+            QMetaObject::invokeMethod(
+                qApp,
+                [guard, done] {
+                    if (guard)
+                        done();
+                },
+                Qt::QueuedConnection);
+        }).detach();
+    }
+
+    std::atomic<MicAuthorization> current = MicAuthorization::authorized;
+    MicAuthorization afterRequest = MicAuthorization::authorized;
+    int requests = 0;
+};
+
+// What a screen asked of the desktop, and the answers the test gives.
+struct SetupRecorder
+{
+    SetupServices setupServices()
+    {
+        SetupServices s;
+        s.chooseFolder = [this](QWidget*, const QString& message, const QString& button,
+                                SetupServices::FolderAnswer done) {
+            folderPanels << (message + QStringLiteral(" | ") + button);
+            done(folderAnswer);
+        };
+        s.chooseFiles = [this](QWidget*, const QString& filter, SetupServices::FilesAnswer done) {
+            filePanels << filter;
+            done(filesAnswer);
+        };
+        s.openUrl = [this](const QUrl& url) { opened << url; };
+        s.revealInFileManager = [this](const QString& path) { revealed << path; };
+        s.quit = [this] { ++quits; };
+        s.now = [this] { return now; };
+        s.microphone = microphone;
+        s.physicalMemory = physicalMemory;
+        return s;
+    }
+
+    // Shows `widget` in a window of its own and waits until it is on screen and active.
+    static void showWindow(QWidget* widget)
+    {
+        QMTheme::instance().attachWindow(widget);
+        widget->show();
+        widget->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(widget));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(widget));
+    }
+
+    template <typename T = QAbstractButton> static T* child(const QObject* parent, const char* name)
+    {
+        auto* found = parent->findChild<T*>(QLatin1String(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+
+    QDateTime now = QDateTime(QDate(2026, 10, 19), QTime(14, 5, 9, 250), Qt::UTC);
+    std::optional<QString> folderAnswer;
+    QStringList filesAnswer;
+    QStringList folderPanels;
+    QStringList filePanels;
+    QList<QUrl> opened;
+    QStringList revealed;
+    int quits = 0;
+    std::shared_ptr<FakeMicrophone> microphone = std::make_shared<FakeMicrophone>();
+    quint64 physicalMemory = 8ULL << 30;
+};
+
+class SetupFixture : public ::testing::Test, public SetupRecorder
 {
 protected:
     void SetUp() override
@@ -75,51 +159,7 @@ protected:
     }
     void writeLegal(const QString& name, const QByteArray& bytes) { writeFile(legal(name), bytes); }
 
-    SetupServices services()
-    {
-        SetupServices s;
-        s.chooseFolder = [this](QWidget*, const QString& message, const QString& button,
-                                SetupServices::FolderAnswer done) {
-            folderPanels << (message + QStringLiteral(" | ") + button);
-            done(folderAnswer);
-        };
-        s.chooseFiles = [this](QWidget*, const QString& filter, SetupServices::FilesAnswer done) {
-            filePanels << filter;
-            done(filesAnswer);
-        };
-        s.openUrl = [this](const QUrl& url) { opened << url; };
-        s.revealInFileManager = [this](const QString& path) { revealed << path; };
-        s.quit = [this] { ++quits; };
-        s.now = [this] { return now; };
-        return s;
-    }
-
-    // Shows `widget` in a window of its own and waits until it is on screen.
-    static void showWindow(QWidget* widget)
-    {
-        QMTheme::instance().attachWindow(widget);
-        widget->show();
-        widget->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(widget));
-        EXPECT_TRUE(QTest::qWaitForWindowActive(widget));
-    }
-
-    template <typename T = QAbstractButton> static T* child(const QObject* parent, const char* name)
-    {
-        auto* found = parent->findChild<T*>(QLatin1String(name));
-        EXPECT_NE(found, nullptr) << name;
-        return found;
-    }
-
     QString resources;
-    QDateTime now = QDateTime(QDate(2026, 10, 19), QTime(14, 5, 9, 250), Qt::UTC);
-    std::optional<QString> folderAnswer;
-    QStringList filesAnswer;
-    QStringList folderPanels;
-    QStringList filePanels;
-    QList<QUrl> opened;
-    QStringList revealed;
-    int quits = 0;
 };
 
 } // namespace quillmere::test

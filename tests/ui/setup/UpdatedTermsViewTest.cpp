@@ -18,7 +18,7 @@ protected:
     UpdatedTermsView* showView()
     {
         view = std::make_unique<UpdatedTermsView>(
-            services(),
+            setupServices(),
             [this] {
                 ++agrees;
                 acceptedWhenAgreed = TermsAgreement::isAccepted();

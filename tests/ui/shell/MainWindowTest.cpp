@@ -98,7 +98,7 @@ TEST_F(MainWindowTest, EachCommandOpensItsOneWindow)
         {app->mainWindow().testAudioAction(),
          WindowIds::audioTest,
          "Test Audio",
-         "placeholder.audioTest",
+         "audioTestWindow",
          {560, 620}},
         {app->mainWindow().salesPackAction(),
          WindowIds::salesPack,

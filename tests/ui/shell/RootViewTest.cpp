@@ -62,6 +62,16 @@ protected:
         button->click();
     }
 
+    // Agrees on the first step, then passes the others by their quickest way.
+    void agreeAndFinishOnboarding()
+    {
+        click("onboarding.agreeBox");
+        click("onboarding.agree");
+        for (const char* next : {"onboarding.skip", "onboarding.continue", "onboarding.continue",
+                                 "onboarding.skip", "onboarding.skip", "onboarding.start"})
+            click(QLatin1String(next));
+    }
+
     bool reaches(Screen screen, int ms = 10000)
     {
         return waitUntil([&] { return root->screen() == screen; }, ms);
@@ -144,7 +154,7 @@ TEST_F(RootViewTest, FirstLaunchCopiesTheModelsBesideTheAppAndStartsAfterTheAgre
     EXPECT_EQ(serverStarts, 0);
     EXPECT_FALSE(root->findChild<FirstRunDownloadBanner*>()->isVisibleTo(root));
 
-    click("placeholder.onboarding.agree");
+    agreeAndFinishOnboarding();
     EXPECT_TRUE(root->termsAccepted());
     EXPECT_TRUE(root->onboardingDone());
     EXPECT_TRUE(TermsAgreement::isAccepted());
@@ -191,7 +201,7 @@ TEST_F(RootViewTest, DownloadWaitsForTheAgreementThenShowsProgress)
     EXPECT_EQ(root->screen(), Screen::onboarding);
     EXPECT_EQ(modelServer.manifestRequests(), 0) << "nothing is fetched before the agreement";
 
-    click("placeholder.onboarding.agree");
+    agreeAndFinishOnboarding();
     ASSERT_TRUE(waitUntil([&] { return serverStarts == 1; }));
     EXPECT_TRUE(screens.contains(Screen::downloadProgress));
     EXPECT_EQ(root->screen(), Screen::startupProgress);

@@ -1,13 +1,11 @@
-#include "ui/shell/PlaceholderScreen.h"
+#include "ui/setup/AudioTestWindow.h"
 #include "ui/shell/ScreenFactory.h"
-
-#include <QLayout>
 
 namespace quillmere {
 
-QWidget* ScreenFactory::audioTestWindow(AppModel&)
+QWidget* ScreenFactory::audioTestWindow(AppModel& model)
 {
-    return new PlaceholderScreen(QStringLiteral("audioTest"), QStringLiteral("Test Audio"));
+    return new AudioTestWindow(model, SetupServices::production());
 }
 
 } // namespace quillmere

@@ -1,0 +1,377 @@
+#include "ui/setup/AudioTestChecks.h"
+
+#include "app/AppModel.h"
+#include "platform/Preferences.h"
+#include "ui/design/QMButton.h"
+#include "ui/design/QMCard.h"
+#include "ui/design/QMFont.h"
+#include "ui/design/QMRadius.h"
+#include "ui/design/QMSpacing.h"
+#include "ui/design/QMText.h"
+#include "ui/setup/AnswerButton.h"
+#include "ui/setup/AudioTestLogic.h"
+#include "ui/setup/SymbolSwitch.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace quillmere {
+
+namespace {
+
+using namespace AudioTestLogic;
+
+constexpr char callAudioConfirmedKey[] = "com.quillmere.callAudioConfirmed";
+
+QMText* caption(const QString& text, QWidget* parent, QMColor::Token color, bool wrap = true)
+{
+    auto* label = new QMText(text, parent);
+    label->setFont(QMFont::font(QMFont::Token::caption));
+    label->setColorToken(color);
+    label->setWordWrap(wrap);
+    if (wrap) {
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+        policy.setHeightForWidth(true);
+        label->setSizePolicy(policy);
+    }
+    return label;
+}
+
+// The header row of a card: its symbol (a check mark once passed) and its title.
+QWidget* header(const QString& title, SymbolSwitch* icon, QWidget* parent)
+{
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(QMSpacing::s8);
+    layout->addWidget(icon);
+    auto* text = new QMText(title, row);
+    text->setFont(QMFont::font(QMFont::Token::bodyMedium));
+    layout->addWidget(text);
+    layout->addStretch();
+    return row;
+}
+
+// A labelled device picker whose entries are "System default" (no value) and the devices.
+QWidget* pickerRow(const QString& label, QComboBox* picker, QWidget* parent)
+{
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* text = new QLabel(label, row);
+    text->setBuddy(picker);
+    layout->addWidget(text);
+    picker->setParent(row);
+    layout->addWidget(picker, 1);
+    return row;
+}
+
+// Fills a picker with "System default" and the devices unless it already holds them, then
+// selects `uid`.
+template <typename Device>
+void fillPicker(QComboBox* picker, const QList<Device>& devices, const std::optional<QString>& uid)
+{
+    QStringList wanted{QStringLiteral("\n")};
+    for (const Device& device : devices)
+        wanted << device.uid + QLatin1Char('\n') + device.name;
+    QStringList have;
+    for (int i = 0; i < picker->count(); ++i)
+        have << picker->itemData(i).toString() + QLatin1Char('\n') +
+                    (i == 0 ? QString() : picker->itemText(i));
+    QSignalBlocker block(picker);
+    if (have != wanted) {
+        picker->clear();
+        picker->addItem(QObject::tr("System default"), QVariant());
+        for (const Device& device : devices)
+            picker->addItem(device.name, device.uid);
+    }
+    const int index = uid ? picker->findData(*uid) : 0;
+    picker->setCurrentIndex(index < 0 ? 0 : index);
+}
+
+std::optional<QString> pickedValue(QComboBox* picker, int index)
+{
+    const QVariant value = picker->itemData(index);
+    if (!value.isValid())
+        return std::nullopt;
+    return value.toString();
+}
+
+} // namespace
+
+AudioTestChecks::AudioTestChecks(AppModel& model, SetupServices services, QWidget* parent)
+    : QWidget(parent), model_(model), services_(std::move(services))
+{
+    setObjectName(QStringLiteral("audioTestChecks"));
+    readPermission();
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(QMSpacing::s16);
+
+    // The microphone.
+    auto* mic = new QMCard(QMSpacing::s12, QMRadius::card, this);
+    mic->setObjectName(QStringLiteral("audioTest.micCard"));
+    auto* micLayout = mic->contentLayout();
+    micLayout->setSpacing(QMSpacing::s8);
+    micIcon_ = new SymbolSwitch(18, mic);
+    micIcon_->setObjectName(QStringLiteral("audioTest.micHeaderIcon"));
+    micLayout->addWidget(header(tr("Microphone"), micIcon_, mic));
+    micLayout->addWidget(caption(
+        tr("Captures microphone audio temporarily to measure volume, without transcription. Stop "
+           "or leave this screen to end capture. The temporary file is deleted afterwards; "
+           "interrupted-test files are cleaned up next launch. Test away from active calls and "
+           "people who have not agreed."),
+        mic, QMColor::Token::textSecondary));
+    micPicker_ = new QComboBox;
+    micPicker_->setObjectName(QStringLiteral("audioTest.micPicker"));
+    micPickerRow_ = pickerRow(tr("Microphone"), micPicker_, mic);
+    micLayout->addWidget(micPickerRow_);
+    connect(micPicker_, &QComboBox::activated, this, [this](int index) {
+        model_.setSelectedInputDeviceUID(pickedValue(micPicker_, index));
+    });
+    auto* micRow = new QHBoxLayout;
+    micRow->setSpacing(QMSpacing::s12);
+    auto* micButton = new QMButton(QMButtonKind::outline, QString(), mic);
+    micButton_ = micButton;
+    micButton_->setObjectName(QStringLiteral("audioTest.micButton"));
+    connect(micButton_, &QPushButton::clicked, this, &AudioTestChecks::pressMicButton);
+    micRow->addWidget(micButton_);
+    level_ = new QProgressBar(mic);
+    level_->setObjectName(QStringLiteral("audioTest.micLevel"));
+    level_->setRange(0, 1000);
+    level_->setTextVisible(false);
+    level_->setFixedHeight(6);
+    levelOpacity_ = new QGraphicsOpacityEffect(level_);
+    level_->setGraphicsEffect(levelOpacity_);
+    micRow->addWidget(level_, 1);
+    micLayout->addLayout(micRow);
+    micStatusLine_ = caption(QString(), mic, QMColor::Token::textMuted);
+    micStatusLine_->setObjectName(QStringLiteral("audioTest.micStatus"));
+    micLayout->addWidget(micStatusLine_);
+    layout->addWidget(mic);
+
+    // The speakers and the call audio.
+    auto* speakers = new QMCard(QMSpacing::s12, QMRadius::card, this);
+    speakers->setObjectName(QStringLiteral("audioTest.speakersCard"));
+    auto* speakersLayout = speakers->contentLayout();
+    speakersLayout->setSpacing(QMSpacing::s8);
+    speakersIcon_ = new SymbolSwitch(18, speakers);
+    speakersIcon_->setObjectName(QStringLiteral("audioTest.speakersHeaderIcon"));
+    speakersLayout->addWidget(header(tr("Speakers and call audio"), speakersIcon_, speakers));
+    outputPicker_ = new QComboBox;
+    outputPicker_->setObjectName(QStringLiteral("audioTest.outputPicker"));
+    outputPickerRow_ = pickerRow(tr("Output"), outputPicker_, speakers);
+    speakersLayout->addWidget(outputPickerRow_);
+    connect(outputPicker_, &QComboBox::activated, this, &AudioTestChecks::chooseOutput);
+    speakersLayout->addWidget(
+        caption(tr("Speaker or headset check: Plays a chime without recording."), speakers,
+                QMColor::Token::textSecondary));
+    auto* chimeRow = new QHBoxLayout;
+    chimeRow->setSpacing(QMSpacing::s12);
+    playChime_ = new QMButton(QMButtonKind::outline, tr("Play chime"), speakers);
+    playChime_->setObjectName(QStringLiteral("audioTest.playChime"));
+    connect(playChime_, &QPushButton::clicked, this, [this] {
+        heardTestSound_.reset();
+        model_.playTestSound();
+        refresh();
+    });
+    chimeRow->addWidget(playChime_);
+    chimeRow->addWidget(
+        caption(tr("Did you hear it?"), speakers, QMColor::Token::textSecondary, false), 0,
+        Qt::AlignVCenter);
+    yes_ = new AnswerButton(tr("Yes"), QStringLiteral("audioTest.yes"), speakers);
+    no_ = new AnswerButton(tr("No"), QStringLiteral("audioTest.no"), speakers);
+    connect(yes_, &AnswerButton::clicked, this, [this] { answer(true); });
+    connect(no_, &AnswerButton::clicked, this, [this] { answer(false); });
+    chimeRow->addWidget(yes_);
+    chimeRow->addWidget(no_);
+    chimeRow->addStretch();
+    speakersLayout->addLayout(chimeRow);
+    answerLine_ = caption(QString(), speakers, QMColor::Token::success);
+    answerLine_->setObjectName(QStringLiteral("audioTest.answer"));
+    speakersLayout->addWidget(answerLine_);
+    auto* divider = new QFrame(speakers);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFrameShadow(QFrame::Plain);
+    divider->setContentsMargins(0, 2, 0, 2);
+    speakersLayout->addWidget(divider);
+    speakersLayout->addWidget(caption(
+        tr("Call-audio test: Captures only Quillmere\u2019s test chime, not your microphone or "
+           "other apps\u2019 sound."),
+        speakers, QMColor::Token::textSecondary));
+    callAudioButton_ = new QMButton(QMButtonKind::outline, QString(), speakers);
+    callAudioButton_->setObjectName(QStringLiteral("audioTest.callAudioButton"));
+    // The test runs on its own; the card follows the model's result.
+    connect(callAudioButton_, &QPushButton::clicked, this, [this] { model_.runCallAudioTest(); });
+    speakersLayout->addWidget(callAudioButton_, 0, Qt::AlignLeft);
+    callAudioLine_ = caption(QString(), speakers, QMColor::Token::textMuted);
+    callAudioLine_->setObjectName(QStringLiteral("audioTest.callAudioStatus"));
+    speakersLayout->addWidget(callAudioLine_);
+    layout->addWidget(speakers);
+
+    for (auto signal :
+         {&AppModel::availableInputDevicesChanged, &AppModel::selectedInputDeviceUIDChanged,
+          &AppModel::micTestRunningChanged, &AppModel::micTestHeardSpeechChanged,
+          &AppModel::micTestSilentChanged, &AppModel::availableOutputDevicesChanged,
+          &AppModel::selectedOutputDeviceUIDChanged, &AppModel::callAudioTestResultChanged})
+        connect(&model_, signal, this, &AudioTestChecks::scheduleRefresh);
+    // The meter moves with every buffer: only the bar follows it.
+    connect(&model_, &AppModel::currentMicLevelChanged, this, &AudioTestChecks::updateLevel);
+    refresh();
+}
+
+AudioTestChecks::~AudioTestChecks()
+{
+    leaveScreen();
+}
+
+void AudioTestChecks::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    comeOnScreen();
+}
+
+void AudioTestChecks::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    leaveScreen();
+}
+
+void AudioTestChecks::comeOnScreen()
+{
+    if (onScreen_)
+        return;
+    onScreen_ = true;
+    model_.refreshInputDevices();
+    model_.refreshOutputDevices();
+    readPermission();
+    refresh();
+}
+
+void AudioTestChecks::leaveScreen()
+{
+    onScreen_ = false;
+    model_.stopMicTest();
+}
+
+void AudioTestChecks::readPermission()
+{
+    if (services_.microphone)
+        micStatus_ = services_.microphone->status();
+    model_.setCallAudioConfirmed(
+        Preferences::boolValue(QLatin1String(callAudioConfirmedKey)).value_or(false));
+}
+
+void AudioTestChecks::scheduleRefresh()
+{
+    if (refreshQueued_)
+        return;
+    refreshQueued_ = true;
+    QTimer::singleShot(0, this, [this] {
+        refreshQueued_ = false;
+        refresh();
+    });
+}
+
+void AudioTestChecks::refresh()
+{
+    using Kind = CallAudioTestResult::Kind;
+    const bool running = model_.micTestRunning();
+    const CallAudioTestResult result = model_.callAudioTestResult();
+
+    // Microphone.
+    micIcon_->setSymbol(model_.micTestHeardSpeech() ? QStringLiteral("checkmark.circle.fill")
+                                                    : QStringLiteral("mic.fill"),
+                        model_.micTestHeardSpeech() ? QMColor::Token::success
+                                                    : QMColor::Token::textSecondary);
+    micPickerRow_->setVisible(showDevicePicker(int(model_.availableInputDevices().size())));
+    fillPicker(micPicker_, model_.availableInputDevices(), model_.selectedInputDeviceUID());
+    micPicker_->setEnabled(!running);
+    micButton_->setText(micButton(micStatus_, running).label);
+    levelOpacity_->setOpacity(running ? 1.0 : 0.3);
+    updateLevel();
+    const Line status =
+        micStatusLine(model_.micTestHeardSpeech(), model_.micTestSilent(), running, micStatus_);
+    micStatusLine_->setText(status.text);
+    micStatusLine_->setColorToken(status.color);
+
+    // Speakers and call audio.
+    const bool passed = speakersPassed(heardTestSound_, result);
+    speakersIcon_->setSymbol(passed ? QStringLiteral("checkmark.circle.fill")
+                                    : QStringLiteral("speaker.wave.2.fill"),
+                             passed ? QMColor::Token::success : QMColor::Token::textSecondary);
+    outputPickerRow_->setVisible(showDevicePicker(int(model_.availableOutputDevices().size())));
+    fillPicker(outputPicker_, model_.availableOutputDevices(), model_.selectedOutputDeviceUID());
+    const bool testing = result.kind == Kind::running;
+    playChime_->setEnabled(!testing);
+    yes_->setChosen(heardTestSound_ == true);
+    no_->setChosen(heardTestSound_ == false);
+    const auto answer = answerLine(heardTestSound_);
+    answerLine_->setVisible(answer.has_value());
+    if (answer) {
+        answerLine_->setText(answer->text);
+        answerLine_->setColorToken(answer->color);
+    }
+    callAudioButton_->setText(testing ? tr("Testing\u2026") : tr("Test call audio"));
+    callAudioButton_->setEnabled(!testing);
+    const auto line = callAudioLine(result);
+    callAudioLine_->setVisible(line.has_value());
+    if (line) {
+        callAudioLine_->setText(line->text);
+        callAudioLine_->setColorToken(line->color);
+    }
+}
+
+void AudioTestChecks::updateLevel()
+{
+    const int value = qRound(qBound(0.0f, model_.currentMicLevel(), 1.0f) * 1000);
+    if (level_->value() != value)
+        level_->setValue(value);
+}
+
+void AudioTestChecks::pressMicButton()
+{
+    switch (micButton(micStatus_, model_.micTestRunning()).action) {
+    case MicAction::start:
+        model_.startMicTest();
+        break;
+    case MicAction::stop:
+        model_.stopMicTest();
+        break;
+    case MicAction::request:
+        if (services_.microphone)
+            services_.microphone->request(this, [this] {
+                readPermission();
+                refresh();
+            });
+        break;
+    case MicAction::openSettings: {
+        const QUrl address(QLatin1String(microphoneSettings), QUrl::StrictMode);
+        if (address.isValid() && !address.scheme().isEmpty() && services_.openUrl)
+            services_.openUrl(address);
+        break;
+    }
+    }
+    refresh();
+}
+
+void AudioTestChecks::chooseOutput(int index)
+{
+    model_.switchOutputDevice(pickedValue(outputPicker_, index));
+    // A refused switch publishes nothing; the picker shows what is in use either way.
+    fillPicker(outputPicker_, model_.availableOutputDevices(), model_.selectedOutputDeviceUID());
+}
+
+void AudioTestChecks::answer(bool heard)
+{
+    heardTestSound_ = heard;
+    refresh();
+}
+
+} // namespace quillmere

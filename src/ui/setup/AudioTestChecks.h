@@ -1,0 +1,76 @@
+#pragma once
+
+#include "platform/MicrophoneAccess.h"
+#include "ui/setup/SetupServices.h"
+
+#include <QWidget>
+
+#include <optional>
+
+class QComboBox;
+class QGraphicsOpacityEffect;
+class QProgressBar;
+class QPushButton;
+
+namespace quillmere {
+
+class AppModel;
+class AnswerButton;
+class QMText;
+class SymbolSwitch;
+
+// The microphone check and the speakers and call-audio check. The tests are the model's; this
+// view starts them and shows their state. Each time it comes on screen it reads the devices and
+// the permission afresh; each time it leaves, a running microphone test stops.
+class AudioTestChecks : public QWidget
+{
+    Q_OBJECT
+public:
+    AudioTestChecks(AppModel& model, SetupServices services, QWidget* parent = nullptr);
+    ~AudioTestChecks() override;
+
+    MicAuthorization micStatus() const { return micStatus_; }
+    std::optional<bool> heardTestSound() const { return heardTestSound_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void comeOnScreen();
+    void leaveScreen();
+    void scheduleRefresh();
+    void refresh();
+    void updateLevel();
+    void pressMicButton();
+    void chooseOutput(int index);
+    void answer(bool heard);
+    void readPermission();
+
+    AppModel& model_;
+    SetupServices services_;
+    MicAuthorization micStatus_ = MicAuthorization::notDetermined;
+    std::optional<bool> heardTestSound_;
+    bool refreshQueued_ = false;
+    bool onScreen_ = false;
+
+    SymbolSwitch* micIcon_;
+    QWidget* micPickerRow_;
+    QComboBox* micPicker_;
+    QPushButton* micButton_;
+    QProgressBar* level_;
+    QGraphicsOpacityEffect* levelOpacity_;
+    QMText* micStatusLine_;
+
+    SymbolSwitch* speakersIcon_;
+    QWidget* outputPickerRow_;
+    QComboBox* outputPicker_;
+    QPushButton* playChime_;
+    AnswerButton* yes_;
+    AnswerButton* no_;
+    QMText* answerLine_;
+    QPushButton* callAudioButton_;
+    QMText* callAudioLine_;
+};
+
+} // namespace quillmere

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "platform/MicrophoneAccess.h"
+#include "ui/setup/Onboarding.h"
+#include "ui/setup/OnboardingLogic.h"
+#include "ui/setup/SetupServices.h"
+
+#include <QPointer>
+#include <QSet>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QAbstractButton;
+class QScrollArea;
+class QVBoxLayout;
+
+namespace quillmere {
+
+class AppModel;
+class PermissionRow;
+class QMText;
+
+// The first-run flow: the terms, then role, call languages, permissions, an audio test,
+// documents, a first question and a summary, one step at a time. Each step change is stored
+// before it shows, so a relaunch resumes at the step shown. A user who completed onboarding but
+// accepted no terms sees the agreement alone.
+class OnboardingView : public QWidget
+{
+    Q_OBJECT
+public:
+    OnboardingView(AppModel& model, SetupServices services, std::function<void()> onAgreed,
+                   std::function<void()> onFinish, QWidget* parent = nullptr);
+
+    Onboarding::Step step() const { return step_; }
+    bool agreementOnly() const { return agreementOnly_; }
+    QWidget* currentStep() const { return stepWidget_; }
+
+    // Reads the microphone permission and the stored call-audio confirmation again.
+    void refreshPermissions();
+
+private:
+    void goTo(Onboarding::Step step);
+    void showStep();
+    void pressDefault();
+    void scheduleRefresh();
+    void refresh();
+
+    QWidget* buildAgreementStep();
+    QWidget* buildRoleStep();
+    QWidget* buildLanguagesStep();
+    QWidget* buildPermissionsStep();
+    QWidget* buildAudioTestStep();
+    QWidget* buildDocumentsStep();
+    QWidget* buildTryQuestionStep();
+    QWidget* buildReadyStep();
+
+    void agree();
+    void pickFiles();
+    void pickFolder();
+    void refreshPermissionRows();
+    void refreshDocumentsStep();
+    void refreshTryQuestionStep();
+
+    AppModel& model_;
+    SetupServices services_;
+    std::function<void()> onAgreed_;
+    std::function<void()> onFinish_;
+
+    // The view's own state.
+    Onboarding::Step step_ = Onboarding::Step::agreement;
+    bool agreed_ = false;
+    OnboardingLogic::RoleChoice role_;
+    QString languagePrimary_;
+    QSet<QString> languageOthers_;
+    MicAuthorization micStatus_ = MicAuthorization::notDetermined;
+    bool callAudioRequested_ = false;
+    int documentsAdded_ = 0;
+    std::optional<QString> folderMessage_;
+    const bool agreementOnly_;
+    bool refreshQueued_ = false;
+
+    QMText* header_;
+    QVBoxLayout* stepHost_;
+    QPointer<QWidget> stepWidget_;
+    QPointer<QAbstractButton> defaultButton_;
+    // The current step's parts that follow state.
+    QPointer<PermissionRow> micRow_;
+    QPointer<PermissionRow> systemAudioRow_;
+};
+
+} // namespace quillmere

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "ui/setup/OnboardingLogic.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class QPushButton;
+
+namespace quillmere {
+
+class QMText;
+class SymbolSwitch;
+
+// One permission on a card: its state, what it is for, what to do when it is turned off, and the
+// button that asks for it or opens the sound settings.
+class PermissionRow : public QWidget
+{
+    Q_OBJECT
+public:
+    PermissionRow(const QString& key, const QString& title, const QString& detail,
+                  QWidget* parent = nullptr);
+
+    // Shows the state of `granted` and `denied` (granted wins but for the instruction line).
+    void apply(bool granted, bool denied);
+
+Q_SIGNALS:
+    void allowClicked();
+    void openSettingsClicked();
+
+private:
+    QString title_;
+    SymbolSwitch* icon_;
+    QMText* status_;
+    QMText* instruction_;
+    QPushButton* allow_;
+    QPushButton* openSettings_;
+};
+
+} // namespace quillmere

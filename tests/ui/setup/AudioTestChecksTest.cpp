@@ -1,0 +1,237 @@
+#include "SetupModelTesting.h"
+
+#include "ui/design/QMButton.h"
+#include "ui/design/QMText.h"
+#include "ui/setup/AudioTestChecks.h"
+#include "ui/setup/AudioTestWindow.h"
+
+#include <QComboBox>
+#include <QGraphicsOpacityEffect>
+#include <QProgressBar>
+
+using namespace quillmere;
+using namespace quillmere::test;
+using Kind = CallAudioTestResult::Kind;
+
+namespace {
+
+class AudioTestChecksTest : public SetupModelFixture
+{
+protected:
+    AudioTestWindow* showWindow()
+    {
+        if (!model)
+            makeSetupModel();
+        window = std::make_unique<AudioTestWindow>(*model, setupServices());
+        window->resize(560, 620);
+        SetupRecorder::showWindow(window.get());
+        return window.get();
+    }
+    AudioTestChecks* checks() const { return window->checks(); }
+    template <typename T = QAbstractButton> T* find(const char* name) const
+    {
+        return child<T>(window.get(), name);
+    }
+    QString text(const char* name) const { return find<QMText>(name)->text(); }
+    QString color(const char* name) const
+    {
+        return find<QWidget>(name)->property("qmColor").toString();
+    }
+    bool shown(const char* name) const
+    {
+        auto* widget = window->findChild<QWidget*>(QLatin1String(name));
+        return widget && widget->isVisibleTo(window.get());
+    }
+    QStringList entries(const char* picker) const
+    {
+        QStringList list;
+        auto* combo = find<QComboBox>(picker);
+        for (int i = 0; i < combo->count(); ++i)
+            list << combo->itemText(i);
+        return list;
+    }
+
+    std::unique_ptr<AudioTestWindow> window;
+};
+
+} // namespace
+
+TEST_F(AudioTestChecksTest, TheMicrophoneTestMeetsSilenceThenSpeech)
+{
+    showWindow();
+    EXPECT_EQ(text("audioTest.title"), "Test your audio");
+    EXPECT_EQ(find("audioTest.micButton")->text(), "Start mic test");
+    EXPECT_EQ(find<QWidget>("audioTest.micHeaderIcon")->property("qmSymbol"), "mic.fill");
+    EXPECT_EQ(text("audioTest.micStatus"), "Choose the microphone you'll use on calls, click "
+                                           "Start mic test and say a few words.");
+    auto* opacity = qobject_cast<QGraphicsOpacityEffect*>(
+        find<QProgressBar>("audioTest.micLevel")->graphicsEffect());
+    EXPECT_DOUBLE_EQ(opacity->opacity(), 0.3);
+
+    // Two microphones: a picker with the system default first; choosing one only selects it.
+    ASSERT_TRUE(shown("audioTest.micPicker"));
+    EXPECT_EQ(entries("audioTest.micPicker"), (QStringList{"System default", "Desk", "Headset"}));
+    auto* picker = find<QComboBox>("audioTest.micPicker");
+    picker->setCurrentIndex(2);
+    Q_EMIT picker->activated(2);
+    EXPECT_EQ(model->selectedInputDeviceUID(), "mic2");
+    picker->setCurrentIndex(1);
+    Q_EMIT picker->activated(1);
+
+    FifoWriter mic(server->path("mic1.fifo"));
+    find("audioTest.micButton")->click();
+    ASSERT_TRUE(model->micTestRunning()) << model->captureError().value_or("").toStdString();
+    QTRY_COMPARE(find("audioTest.micButton")->text(), QString("Stop mic test"));
+    EXPECT_FALSE(picker->isEnabled());
+    EXPECT_DOUBLE_EQ(opacity->opacity(), 1.0);
+    EXPECT_TRUE(text("audioTest.micStatus").startsWith("Say a few words"));
+
+    // Nothing arrives for three seconds: the warning.
+    ASSERT_TRUE(waitUntil([&] { return model->micTestSilent(); }, 8000));
+    QTRY_COMPARE(color("audioTest.micStatus"), QString("warning"));
+    EXPECT_TRUE(text("audioTest.micStatus").startsWith("No sound is coming from this microphone."));
+
+    // Speech: the check mark and the meter moves.
+    ASSERT_TRUE(mic.write(spokenTone(1.0)));
+    ASSERT_TRUE(waitUntil([&] { return model->micTestHeardSpeech(); }, 10000));
+    QTRY_COMPARE(text("audioTest.micStatus"), QString("Quillmere can hear you."));
+    EXPECT_EQ(color("audioTest.micStatus"), "success");
+    EXPECT_EQ(find<QWidget>("audioTest.micHeaderIcon")->property("qmSymbol"),
+              "checkmark.circle.fill");
+    EXPECT_GT(find<QProgressBar>("audioTest.micLevel")->value(), 0);
+    saveScreenshot(window.get(), "setup-audio-test-heard");
+
+    // Stopped: the outcome stays.
+    find("audioTest.micButton")->click();
+    EXPECT_FALSE(model->micTestRunning());
+    QTRY_COMPARE(find("audioTest.micButton")->text(), QString("Start mic test"));
+    EXPECT_EQ(text("audioTest.micStatus"), "Quillmere can hear you.");
+    EXPECT_TRUE(picker->isEnabled());
+}
+
+TEST_F(AudioTestChecksTest, TheChimeAndTheCallAudio)
+{
+    showWindow();
+    EXPECT_FALSE(shown("audioTest.answer"));
+    EXPECT_FALSE(shown("audioTest.callAudioStatus")) << "no test has run";
+    EXPECT_EQ(find<QWidget>("audioTest.speakersHeaderIcon")->property("qmSymbol"),
+              "speaker.wave.2.fill");
+
+    // "Yes" before any chime: the answer line, but the card waits for the call audio.
+    find("audioTest.yes")->click();
+    QTRY_VERIFY(shown("audioTest.answer"));
+    EXPECT_EQ(text("audioTest.answer"), "Good, your speakers work.");
+    EXPECT_EQ(find<QMButton>("audioTest.yes")->kind(), QMButtonKind::primary);
+    EXPECT_EQ(find<QMButton>("audioTest.no")->kind(), QMButtonKind::outline);
+    EXPECT_EQ(find<QWidget>("audioTest.speakersHeaderIcon")->property("qmSymbol"),
+              "speaker.wave.2.fill");
+
+    // The call-audio test: everything but the answers waits for it.
+    find("audioTest.callAudioButton")->click();
+    QTRY_COMPARE(find("audioTest.callAudioButton")->text(), QString("Testing\u2026"));
+    EXPECT_FALSE(find("audioTest.callAudioButton")->isEnabled());
+    EXPECT_FALSE(find("audioTest.playChime")->isEnabled());
+    EXPECT_TRUE(find("audioTest.yes")->isEnabled());
+    EXPECT_EQ(text("audioTest.callAudioStatus"), "Listening\u2026");
+    ASSERT_TRUE(waitUntil([&] { return model->callAudioTestResult().kind == Kind::heard; }, 10000));
+    QTRY_COMPARE(text("audioTest.callAudioStatus"), QString("Quillmere can capture call audio."));
+    EXPECT_EQ(find<QWidget>("audioTest.speakersHeaderIcon")->property("qmSymbol"),
+              "checkmark.circle.fill");
+    EXPECT_TRUE(find("audioTest.playChime")->isEnabled());
+    saveScreenshot(window.get(), "setup-audio-test-speakers");
+
+    // "Play chime" asks again.
+    find("audioTest.playChime")->click();
+    QTRY_VERIFY(!shown("audioTest.answer"));
+    EXPECT_EQ(find<QMButton>("audioTest.yes")->kind(), QMButtonKind::outline);
+    EXPECT_EQ(find<QWidget>("audioTest.speakersHeaderIcon")->property("qmSymbol"),
+              "speaker.wave.2.fill");
+    find("audioTest.no")->click();
+    QTRY_COMPARE(color("audioTest.answer"), QString("warning"));
+}
+
+TEST_F(AudioTestChecksTest, TheOutputPickerShowsTheOutputInUse)
+{
+    // The sound server takes the speakers but refuses the headphones.
+    AppServices refusing = services();
+    refusing.setDefaultOutput = [](const QString& uid) { return uid != "headphones"; };
+    model = makeModel(std::move(refusing));
+    showWindow();
+    ASSERT_TRUE(shown("audioTest.outputPicker"));
+    auto* picker = find<QComboBox>("audioTest.outputPicker");
+    EXPECT_EQ(entries("audioTest.outputPicker"),
+              (QStringList{"System default", "Speakers", "Headphones"}));
+    EXPECT_EQ(picker->currentText(), "Speakers");
+
+    picker->setCurrentIndex(2);
+    Q_EMIT picker->activated(2);
+    EXPECT_EQ(model->selectedOutputDeviceUID(), "speakers");
+    EXPECT_EQ(picker->currentText(), "Speakers") << "the picker shows the output in use";
+
+    // "System default" only clears the choice.
+    picker->setCurrentIndex(0);
+    Q_EMIT picker->activated(0);
+    EXPECT_EQ(model->selectedOutputDeviceUID(), std::nullopt);
+    EXPECT_EQ(picker->currentText(), "System default");
+}
+
+TEST_F(AudioTestChecksTest, ACallTakesTheChecksAwayAndStopsTheMicrophone)
+{
+    installStandins({"whisper-server"});
+    for (const char* file : {"gemma4-e2b-q4.gguf", "whisper-base.en.bin", "ggml-large-v3.bin"})
+        touch(AppPaths::path(QStringLiteral("models/") + file), "model\n");
+    CallLanguages::setSelected({"en"});
+    showWindow();
+    find("audioTest.micButton")->click();
+    ASSERT_TRUE(model->micTestRunning());
+    find("audioTest.yes")->click();
+
+    // A call starts: only the notice, and the microphone test has stopped.
+    model->stopMicTest();
+    model->setConsentGiven(true);
+    model->startRecording();
+    ASSERT_TRUE(waitUntil([&] { return model->isCapturing() && !model->isCaptureStarting(); }))
+        << model->captureError().value_or("").toStdString();
+    QTRY_VERIFY(window->checks() == nullptr);
+    EXPECT_TRUE(shown("audioTest.recordingNotice"));
+    EXPECT_FALSE(shown("audioTest.note"));
+    saveScreenshot(window.get(), "setup-audio-test-recording");
+
+    model->discardRecording();
+    ASSERT_TRUE(waitUntil([&] { return !model->isCapturing(); }));
+    QTRY_VERIFY(window->checks() != nullptr);
+    EXPECT_EQ(window->checks()->heardTestSound(), std::nullopt) << "fresh checks";
+    EXPECT_FALSE(shown("audioTest.recordingNotice"));
+}
+
+TEST_F(AudioTestChecksTest, LeavingTheScreenStopsTheMicrophoneTest)
+{
+    showWindow();
+    find("audioTest.micButton")->click();
+    ASSERT_TRUE(model->micTestRunning());
+    window->hide();
+    EXPECT_FALSE(model->micTestRunning());
+    window->show();
+    find("audioTest.micButton")->click();
+    ASSERT_TRUE(model->micTestRunning());
+    window.reset();
+    EXPECT_FALSE(model->micTestRunning());
+}
+
+TEST_F(AudioTestChecksTest, TheMicrophonePermission)
+{
+    microphone->current = MicAuthorization::denied;
+    showWindow();
+    EXPECT_EQ(find("audioTest.micButton")->text(), "Open Settings");
+    find("audioTest.micButton")->click();
+    EXPECT_EQ(opened, QList<QUrl>{QUrl("quillmere-settings:microphone")});
+    window.reset();
+
+    microphone->current = MicAuthorization::notDetermined;
+    microphone->afterRequest = MicAuthorization::authorized;
+    showWindow();
+    EXPECT_EQ(find("audioTest.micButton")->text(), "Allow microphone");
+    find("audioTest.micButton")->click();
+    QTRY_COMPARE(find("audioTest.micButton")->text(), QString("Start mic test"));
+    EXPECT_EQ(microphone->requests, 1);
+}
