@@ -198,7 +198,7 @@ AudioTestChecks::AudioTestChecks(AppModel& model, SetupServices services, QWidge
     speakersLayout->addWidget(answerLine_);
     auto* divider = new QFrame(speakers);
     divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Plain);
+    divider->setFrameShadow(QFrame::Sunken);
     divider->setContentsMargins(0, 2, 0, 2);
     speakersLayout->addWidget(divider);
     speakersLayout->addWidget(caption(

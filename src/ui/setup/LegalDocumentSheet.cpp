@@ -45,7 +45,7 @@ LegalDocumentSheet::LegalDocumentSheet(const QString& title, const std::optional
 
     auto* divider = new QFrame(this);
     divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Plain);
+    divider->setFrameShadow(QFrame::Sunken);
     layout->addWidget(divider);
     layout->addWidget(document_, 1);
 }
