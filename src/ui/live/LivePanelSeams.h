@@ -22,7 +22,7 @@ struct LivePanelSeams
     // Builds the "Tag this call" sheet for a meeting, or for the next call when there is none.
     // Unset: the panel's own small sheet.
     std::function<QDialog*(QWidget* parent, std::optional<QUuid> sessionID)> makeTagSheet;
-    // Builds the live question cards. Unset: an empty column.
+    // Builds the live question cards. Unset: the conversation view on the model.
     std::function<QWidget*(AppModel& model, QWidget* parent)> makeConversation;
 };
 

@@ -16,6 +16,7 @@
 #include "ui/design/QMTheme.h"
 #include "ui/live/CallTagSheet.h"
 #include "ui/live/LiveAudioDevices.h"
+#include "ui/live/LiveConversationView.h"
 #include "ui/live/LiveRegion.h"
 #include "ui/live/LiveStyle.h"
 #include "ui/live/StartRecordingSection.h"
@@ -154,8 +155,8 @@ LivePanelView::LivePanelView(AppModel& model, LivePanelSeams seams, QWidget* par
     column->addWidget(tagButton_, 0, Qt::AlignLeft);
 
     // 5. Questions and notes.
-    QWidget* conversation =
-        seams_.makeConversation ? seams_.makeConversation(model_, this) : new QWidget(this);
+    QWidget* conversation = seams_.makeConversation ? seams_.makeConversation(model_, this)
+                                                    : new LiveConversationView(model_, this);
     if (conversation->objectName().isEmpty())
         conversation->setObjectName(QStringLiteral("livePanel.conversation"));
     region_ = new LiveRegion(model_, conversation, this);

@@ -1,0 +1,151 @@
+// The live conversation with many answered cards: adding one card and following it to the end.
+// Prints the main thread's own processor time from the model's change to the card laid out and
+// the scroll started, and the longest single step of the scroll that follows, over many rounds.
+// Run by hand: QT_QPA_PLATFORM=offscreen bench/bench_LiveConversationBench [cards] [rounds]
+
+#include "app/AppModel.h"
+#include "ui/design/QMTheme.h"
+#include "ui/live/LiveConversationView.h"
+
+#include "support/TestEnvironment.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include <time.h>
+
+using namespace quillmere;
+
+namespace {
+
+double threadMilliseconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+double percentile(std::vector<double> values, double p)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, size_t(p * double(values.size())))];
+}
+
+LiveAutoAnswer answeredCard(int i)
+{
+    LiveAutoAnswer card;
+    card.id = QUuid::createUuid();
+    card.origin = i % 3 == 0 ? LiveAutoAnswer::Origin::typed : LiveAutoAnswer::Origin::them;
+    card.question = QStringLiteral("What does the premium plan cost for a team of %1?").arg(i);
+    QueryResult result;
+    result.path = i % 2 ? QueryPath::tier1Instant : QueryPath::tier2Generated;
+    result.answer = QStringLiteral("The premium plan costs 40 euros per seat and month, billed "
+                                   "yearly; teams above fifty get a volume price.");
+    result.source = QStringLiteral("Pricing %1.pdf").arg(i);
+    card.result = result;
+    return card;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    test::isolateEnvironment();
+    QApplication app(argc, argv);
+    const int cardCount = argc > 1 ? std::atoi(argv[1]) : 300;
+    const int rounds = argc > 2 ? std::atoi(argv[2]) : 40;
+    QMTheme::install();
+
+    AppServices services = AppServices::production();
+    services.handleTerminationSignals = false;
+    services.quit = [] {};
+    {
+        AppModel model(std::move(services));
+        QList<LiveAutoAnswer> cards;
+        for (int i = 0; i < cardCount; ++i)
+            cards << answeredCard(i);
+        model.setLiveAutoAnswers(cards);
+
+        QElapsedTimer clock;
+        clock.start();
+        const double buildStart = threadMilliseconds();
+        LiveConversationView view(model);
+        QMTheme::instance().attachWindow(&view);
+        view.resize(248, 420);
+        view.show();
+        app.processEvents();
+        std::printf("%d cards shown in %.1f ms of main-thread work\n", cardCount,
+                    threadMilliseconds() - buildStart);
+        QScrollBar* bar = view.scrollArea()->verticalScrollBar();
+        bar->setValue(bar->maximum());
+        app.processEvents();
+
+        // One round: a detected question arrives, is laid out and followed; then its answer.
+        std::vector<double> adding;
+        std::vector<double> steps;
+        std::vector<double> answering;
+        const auto untilFollowed = [&](std::vector<double>& first) {
+            // The refresh and the scroll's start, then every frame of the scroll on its own.
+            double start = threadMilliseconds();
+            app.processEvents();
+            first.push_back(threadMilliseconds() - start);
+            while (view.isScrolling()) {
+                start = threadMilliseconds();
+                app.processEvents(QEventLoop::WaitForMoreEvents);
+                steps.push_back(threadMilliseconds() - start);
+            }
+        };
+        for (int round = 0; round < rounds; ++round) {
+            LiveAutoAnswer card = answeredCard(cardCount + round);
+            std::optional<QueryResult> result = card.result;
+            card.result.reset();
+            QList<LiveAutoAnswer> next = model.liveAutoAnswers();
+            next << card;
+            const double start = threadMilliseconds();
+            model.setLiveAutoAnswers(next);
+            const double setting = threadMilliseconds() - start;
+            untilFollowed(adding);
+            adding.back() += setting;
+            next.last().result = result;
+            const double answerStart = threadMilliseconds();
+            model.setLiveAutoAnswers(next);
+            const double answerSetting = threadMilliseconds() - answerStart;
+            untilFollowed(answering);
+            answering.back() += answerSetting;
+            if (bar->value() + view.scrollArea()->viewport()->height() < bar->maximum()) {
+                std::fprintf(stderr, "round %d: the view did not follow the new card\n", round);
+                return 1;
+            }
+        }
+        std::printf("add a card and start following it (%d rounds, %d+ cards):\n"
+                    "  max %7.3f ms  p90 %7.3f ms  median %7.3f ms\n",
+                    rounds, cardCount, *std::max_element(adding.begin(), adding.end()),
+                    percentile(adding, 0.9), percentile(adding, 0.5));
+        std::printf("its answer arrives and the grown card is followed:\n"
+                    "  max %7.3f ms  p90 %7.3f ms  median %7.3f ms\n",
+                    *std::max_element(answering.begin(), answering.end()),
+                    percentile(answering, 0.9), percentile(answering, 0.5));
+        std::printf("one step of the scroll animation (%zu steps):\n"
+                    "  max %7.3f ms  p90 %7.3f ms  median %7.3f ms\n",
+                    steps.size(), steps.empty() ? 0 : *std::max_element(steps.begin(), steps.end()),
+                    percentile(steps, 0.9), percentile(steps, 0.5));
+        std::printf("wall clock for all rounds: %.0f ms\n", double(clock.elapsed()));
+        if (qEnvironmentVariableIsSet("BENCH_VERBOSE")) {
+            for (size_t i = 0; i < adding.size(); ++i)
+                std::printf("round %zu: add %.2f ms, answer %.2f ms\n", i, adding[i], answering[i]);
+            for (size_t i = 0; i < steps.size(); ++i)
+                if (steps[i] > 10)
+                    std::printf("step %zu: %.2f ms\n", i, steps[i]);
+        }
+    }
+    test::removeEnvironment();
+    return 0;
+}
