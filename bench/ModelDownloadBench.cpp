@@ -1,8 +1,9 @@
 // Downloads one large model file from a loopback server through the ranged, verified download
-// and prints its throughput, the peak memory growth and the longest stall of the event loop,
-// next to curl fetching the same file, and the SHA-256 rate on its own. Targets: at least half
-// of curl's rate, memory that does not grow with the file, hashing at 0.8 GB/s or more.
-//   bench_ModelDownloadBench [megabytes]   (default 1024)
+// and prints its rate, SHA-256 check included, next to curl fetching the same file to disk in the
+// same run (rounds alternate; each figure is the median), with the peak memory growth and the
+// longest stall of the event loop. Targets: at least half of curl's rate, and memory that does
+// not grow with the file.
+//   bench_ModelDownloadBench [megabytes=1024] [rounds=3]
 #include "runtime/ModelDownloader.h"
 #include "support/Await.h"
 #include "support/ModelFileServer.h"
@@ -18,9 +19,8 @@
 #include <QProcess>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
-
-#include <sys/resource.h>
 
 using namespace quillmere;
 
@@ -44,6 +44,20 @@ double rate(qint64 bytes, qint64 ms)
     return ms > 0 ? double(bytes) / 1e6 / (double(ms) / 1000.0) : 0;
 }
 
+double median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.isEmpty() ? 0 : values[values.size() / 2];
+}
+
+// The kernel's peak figure restarts from the current one.
+void resetPeak()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -51,6 +65,7 @@ int main(int argc, char** argv)
     test::isolateEnvironment();
     QCoreApplication app(argc, argv);
     const qint64 megabytes = argc > 1 ? QByteArray(argv[1]).toLongLong() : 1024;
+    const int rounds = argc > 2 ? QByteArray(argv[2]).toInt() : 3;
     const qint64 size = megabytes * 1024 * 1024;
 
     test::ModelFileServer server;
@@ -64,64 +79,80 @@ int main(int argc, char** argv)
                                                                 {"sha256", digest},
                                                             }}}})
                            .toJson());
+    QFile loadavg(QStringLiteral("/proc/loadavg"));
+    loadavg.open(QIODevice::ReadOnly);
+    std::printf("load average: %s", loadavg.readAll().constData());
 
-    // curl: one plain request for the whole file, written to disk like ours.
-    const QString curlTarget = test::testRoot() + QStringLiteral("/curl.bin");
+    QList<double> curlTimes, transferTimes, totalTimes;
+    qint64 longestStall = 0, growth = 0;
+    bool verified = true;
+    const QString models = test::testRoot() + QStringLiteral("/models");
+    for (int round = 0; round < rounds; ++round) {
+        // curl: one plain request for the whole file, written to disk like ours.
+        const QString curlTarget = test::testRoot() + QStringLiteral("/curl.bin");
+        QElapsedTimer clock;
+        clock.start();
+        QProcess curl;
+        curl.start(QStringLiteral("curl"),
+                   {"-s", "-o", curlTarget, server.fileUrl(QStringLiteral("big.gguf"))});
+        curl.waitForFinished(-1);
+        curlTimes.append(double(clock.elapsed()));
+        QFile::remove(curlTarget);
+
+        QDir(models).removeRecursively();
+        QDir().mkpath(models);
+        ModelDownloader downloader(models, 16ULL << 30);
+        downloader.setManifestUrl(QUrl(server.url(QStringLiteral("/manifest.json"))));
+        downloader.setFreeSpace([](const QString&) { return std::optional<qint64>(); });
+
+        QElapsedTimer tick;
+        tick.start();
+        QTimer heartbeat;
+        QObject::connect(&heartbeat, &QTimer::timeout,
+                         [&] { longestStall = std::max(longestStall, tick.restart()); });
+        heartbeat.start(10);
+
+        resetPeak();
+        const qint64 rssBefore = statusField("VmRSS:");
+        qint64 transferMs = -1;
+        clock.restart();
+        QObject::connect(&downloader, &ModelDownloader::stateChanged, [&] {
+            const auto& state = downloader.state();
+            if (state.kind == ModelDownloader::State::Kind::downloading && state.done == size &&
+                transferMs < 0)
+                transferMs = clock.elapsed();
+        });
+        const bool finished = test::await(downloader.runOnce());
+        totalTimes.append(double(clock.elapsed()));
+        transferTimes.append(double(transferMs));
+        growth = std::max(growth, statusField("VmHWM:") - rssBefore);
+        heartbeat.stop();
+        verified = verified && finished && QFile::exists(models + QStringLiteral("/big.gguf"));
+    }
+
+    const double curlMs = median(curlTimes);
+    const double totalMs = median(totalTimes);
+    const double transferMs = median(transferTimes);
     QElapsedTimer clock;
     clock.start();
-    QProcess curl;
-    curl.start(QStringLiteral("curl"),
-               {"-s", "-o", curlTarget, server.fileUrl(QStringLiteral("big.gguf"))});
-    curl.waitForFinished(-1);
-    const qint64 curlMs = clock.elapsed();
-    rusage children{};
-    ::getrusage(RUSAGE_CHILDREN, &children);
-    QFile::remove(curlTarget);
-
-    const QString models = test::testRoot() + QStringLiteral("/models");
-    QDir().mkpath(models);
-    ModelDownloader downloader(models, 16ULL << 30);
-    downloader.setManifestUrl(QUrl(server.url(QStringLiteral("/manifest.json"))));
-    downloader.setFreeSpace([](const QString&) { return std::optional<qint64>(); });
-
-    qint64 longestStall = 0;
-    QElapsedTimer tick;
-    tick.start();
-    QTimer heartbeat;
-    QObject::connect(&heartbeat, &QTimer::timeout,
-                     [&] { longestStall = std::max(longestStall, tick.restart()); });
-    heartbeat.start(10);
-
-    const qint64 rssBefore = statusField("VmRSS:");
-    qint64 transferMs = -1;
-    clock.restart();
-    QObject::connect(&downloader, &ModelDownloader::stateChanged, [&] {
-        const auto& state = downloader.state();
-        if (state.kind == ModelDownloader::State::Kind::downloading && state.done == size &&
-            transferMs < 0)
-            transferMs = clock.elapsed();
-    });
-    const bool finished = test::await(downloader.runOnce());
-    const qint64 totalMs = clock.elapsed();
-    const qint64 peak = statusField("VmHWM:");
-    heartbeat.stop();
-
-    clock.restart();
-    const QString again = ModelDownloader::sha256Hex(models + QStringLiteral("/big.gguf"));
+    const QString again =
+        verified ? ModelDownloader::sha256Hex(models + QStringLiteral("/big.gguf")) : QString();
     const qint64 hashMs = clock.elapsed();
 
-    std::printf("file: %lld MiB, verified: %s\n", megabytes,
-                finished && again == digest ? "yes" : "NO");
-    std::printf("curl:        %7.1f MB/s (%lld ms), peak RSS %ld MiB\n", rate(size, curlMs), curlMs,
-                children.ru_maxrss / 1024);
-    std::printf("download:    %7.1f MB/s (%lld ms transfer, %lld ms with hashing)\n",
-                rate(size, transferMs), transferMs, totalMs);
-    std::printf("ratio:       %7.2f of curl's rate\n",
-                transferMs > 0 ? double(curlMs) / double(transferMs) : 0.0);
-    std::printf("memory:      RSS %lld MiB before, peak %lld MiB (growth %lld MiB)\n",
-                rssBefore >> 20, peak >> 20, (peak - rssBefore) >> 20);
-    std::printf("SHA-256:     %7.1f MB/s (%lld ms)\n", rate(size, hashMs), hashMs);
-    std::printf("event loop:  longest stall %lld ms\n", longestStall);
+    std::printf("file: %lld MiB, %d rounds, verified: %s\n", megabytes, rounds,
+                verified && again == digest ? "yes" : "NO");
+    std::printf("baseline, curl:        %7.1f MB/s (%.0f ms)\n", rate(size, qint64(curlMs)),
+                curlMs);
+    std::printf("download and verify:   %7.1f MB/s (%.0f ms; the last byte arrived at %.0f ms)\n",
+                rate(size, qint64(totalMs)), totalMs, transferMs);
+    std::printf("ratio:                 %7.2f of curl's rate (target >= 0.5)\n",
+                totalMs > 0 ? curlMs / totalMs : 0.0);
+    std::printf("memory:                peak growth %lld MiB for a %lld MiB file (target: flat, "
+                "within the 16 MiB backlog and Qt's 4 MiB buffer and a few MiB more)\n",
+                growth >> 20, megabytes);
+    std::printf("SHA-256 of the file:   %7.1f MB/s (%lld ms), for comparison\n", rate(size, hashMs),
+                hashMs);
+    std::printf("event loop:            longest stall %lld ms\n", longestStall);
     test::removeEnvironment();
-    return 0;
+    return verified && again == digest ? 0 : 1;
 }

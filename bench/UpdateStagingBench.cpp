@@ -1,5 +1,7 @@
 // How long the window's thread can stall while a large update is downloaded, hashed, verified
-// and unpacked. The target: no gap in the event loop longer than 100 ms for a 200 MB package.
+// and unpacked, next to the longest gap of the same heartbeat over an idle event loop in the same
+// run (what the machine's load alone costs). The target: no gap in the event loop longer than
+// 20 ms for a 200 MB package.
 //   bench_UpdateStagingBench [megabytes]
 #include "platform/Preferences.h"
 #include "support/LoopbackHttpServer.h"
@@ -104,17 +106,25 @@ int main(int argc, char** argv)
 
         // A 5 ms heartbeat: the longest time between two beats is the longest stall.
         QElapsedTimer clock;
-        qint64 lastBeat = 0, longestGap = 0;
+        qint64 lastBeat = 0, longestGap = 0, longestAt = 0;
         QTimer heartbeat;
         QObject::connect(&heartbeat, &QTimer::timeout, [&] {
             const qint64 at = clock.elapsed();
-            longestGap = std::max(longestGap, at - lastBeat);
+            if (at - lastBeat > longestGap) {
+                longestGap = at - lastBeat;
+                longestAt = at;
+            }
             lastBeat = at;
         });
         heartbeat.start(5);
+        clock.start();
+        test::waitUntil([] { return false; }, 2000);
+        const qint64 idleGap = longestGap;
+        longestGap = 0;
         const QString sha256 =
             QCryptographicHash::hash(package, QCryptographicHash::Sha256).toHex();
-        clock.start();
+        clock.restart();
+        lastBeat = 0;
         manager.downloadIfNeeded("2.0", http.url("/Quillmere-2.0.zip"), sha256);
         test::waitUntil(
             [&] { return manager.state().kind != PendingUpdateManager::State::Kind::downloading; },
@@ -124,8 +134,11 @@ int main(int argc, char** argv)
                                          ? "staged"
                                          : qPrintable(state.failure));
         std::printf("download, verify and unpack: %lld ms\n", clock.elapsed());
-        std::printf("longest stall of the main thread: %lld ms (target: under 100 ms)\n",
-                    longestGap);
+        constexpr qint64 targetMs = 20;
+        std::printf("baseline, longest gap of an idle event loop: %lld ms\n", idleGap);
+        std::printf("longest stall of the main thread: %lld ms, ending at %lld ms (%.2f x the "
+                    "target of under %lld ms)\n",
+                    longestGap, longestAt, double(longestGap) / double(targetMs), targetMs);
         rc = state.kind == PendingUpdateManager::State::Kind::staged ? 0 : 1;
     }
     test::removeEnvironment();

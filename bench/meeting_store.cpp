@@ -1,4 +1,8 @@
-// Loads and syncs a large meeting history and prints the time of each operation.
+// Loads and syncs a large meeting history and prints each operation's time and the memory the
+// loaded meetings hold, next to baselines measured in the same run on the same files: reading
+// the files' bytes alone, and decoding them one after another on one thread. Targets: a load
+// within 0.5 ms per meeting of 200 turns (1 s for 2,000, 5 s for 10,000), memory at most twice
+// the files' size, and a sync that changes nothing writes nothing.
 // Usage: bench_meeting_store [meetings=2000] [turns=200]
 #include "records/JsonConventions.h"
 #include "records/MeetingStore.h"
@@ -7,10 +11,14 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QThread>
 
 #include <cstdio>
+
+#include <malloc.h>
 
 using namespace quillmere;
 
@@ -64,7 +72,38 @@ int changedFiles(const QHash<QString, QDateTime>& before)
 
 double msSince(const QElapsedTimer& timer)
 {
-    return timer.nsecsElapsed() / 1e6;
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+qint64 residentBytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return -1;
+}
+
+QStringList meetingFiles(qint64* totalBytes)
+{
+    QStringList paths;
+    *totalBytes = 0;
+    const auto entries =
+        QDir(MeetingStore::defaultDirectory()).entryInfoList({"*.json"}, QDir::Files, QDir::Name);
+    for (const QFileInfo& info : entries) {
+        paths.append(info.filePath());
+        *totalBytes += info.size();
+    }
+    return paths;
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace
@@ -77,38 +116,101 @@ int main(int argc, char** argv)
         QCoreApplication app(argc, argv);
         const int count = argc > 1 ? std::atoi(argv[1]) : 2000;
         const int turns = argc > 2 ? std::atoi(argv[2]) : 200;
+        std::printf("%d meetings x %d turns, %d threads, load average %s\n", count, turns,
+                    QThread::idealThreadCount(),
+                    readAll("/proc/loadavg").split(' ').mid(0, 3).join(' ').constData());
 
-        QList<CallSession> meetings;
-        for (int i = 0; i < count; ++i)
-            meetings.append(makeMeeting(i, turns));
+        {
+            QList<CallSession> meetings;
+            for (int i = 0; i < count; ++i)
+                meetings.append(makeMeeting(i, turns));
+            QElapsedTimer timer;
+            timer.start();
+            MeetingStore().sync(meetings);
+            std::printf("first sync: %.1f ms (%d files)\n", msSince(timer), int(stamps().size()));
+        }
+        qint64 fileBytes = 0;
+        const QStringList paths = meetingFiles(&fileBytes);
 
+        // Baselines over the same files, each read once before so that all come from the cache.
         QElapsedTimer timer;
+        for (const QString& path : paths)
+            readAll(path);
         timer.start();
-        MeetingStore().sync(meetings);
-        std::printf("first sync, %d meetings x %d turns: %.1f ms (%d files)\n", count, turns,
-                    msSince(timer), int(stamps().size()));
+        qint64 readBytes = 0;
+        for (const QString& path : paths)
+            readBytes += readAll(path).size();
+        const double readMs = msSince(timer);
+        timer.restart();
+        int decoded = 0;
+        for (const QString& path : paths) {
+            const CallSession meeting = decodeCallSession(readAll(path));
+            decoded += meeting.mergedTranscript.size() > 0;
+        }
+        const double serialMs = msSince(timer);
 
-        // A new store reads as the next start of the application would.
+        ::malloc_trim(0);
+        const qint64 residentBefore = residentBytes();
         MeetingStore store;
         timer.restart();
         QList<CallSession> loaded = store.load();
-        std::printf("load: %.1f ms (%d meetings, %.3f ms each)\n", msSince(timer),
-                    int(loaded.size()), msSince(timer) / qMax(1, int(loaded.size())));
-        if (loaded.size() != count)
+        const double loadMs = msSince(timer);
+        const qint64 held = residentBytes() - residentBefore;
+        if (loaded.size() != count || decoded != count || readBytes != fileBytes)
             rc = 1;
+
+        // The load as it was: one file after another on one thread, every meeting kept, into
+        // fresh memory as the store's load had (its meetings are still held).
+        double keptMs = 0;
+        {
+            QList<CallSession> kept;
+            timer.restart();
+            for (const QString& path : paths)
+                kept.append(decodeCallSession(readAll(path)));
+            keptMs = msSince(timer);
+        }
+        const double targetMs = 0.5 * count * turns / 200.0;
+        std::printf("files: %.1f MB\n", double(fileBytes) / 1e6);
+        std::printf("baseline, reading the bytes alone:    %8.1f ms\n", readMs);
+        std::printf("baseline, decoding on one thread:     %8.1f ms\n", serialMs);
+        std::printf("baseline, the same keeping every one:  %8.1f ms\n", keptMs);
+        std::printf("load:                                 %8.1f ms  (%.2f x one thread keeping "
+                    "all; %.2f x the target of %.0f ms)\n",
+                    loadMs, loadMs / keptMs, loadMs / targetMs, targetMs);
+        std::printf("memory held by the loaded meetings:   %8.1f MB  (%.2f x the files; target "
+                    "<= 2)\n",
+                    double(held) / 1e6, double(held) / double(fileBytes));
+
+        // The work of a sync before digests: every meeting encoded and compared byte for byte,
+        // one after another.
+        timer.restart();
+        qint64 encodedBytes = 0;
+        for (const CallSession& meeting : loaded)
+            encodedBytes += encodeCallSession(meeting).size();
+        const double encodeMs = msSince(timer);
 
         auto before = stamps();
         timer.restart();
         store.sync(loaded);
-        std::printf("sync, nothing changed: %.1f ms, %d files written\n", msSince(timer),
-                    changedFiles(before));
+        const double unchangedMs = msSince(timer);
+        const int unchangedWrites = changedFiles(before);
+        std::printf("baseline, encoding on one thread:     %8.1f ms  (%.1f MB)\n", encodeMs,
+                    double(encodedBytes) / 1e6);
+        std::printf("sync, nothing changed:                %8.1f ms  (%.2f x one thread; %d "
+                    "files written, target 0)\n",
+                    unchangedMs, unchangedMs / encodeMs, unchangedWrites);
 
         loaded[count / 2].title = QStringLiteral("Edited");
         before = stamps();
         timer.restart();
         store.sync(loaded);
-        std::printf("sync, one meeting changed: %.1f ms, %d files written\n", msSince(timer),
-                    changedFiles(before));
+        const double oneMs = msSince(timer);
+        const int oneWrites = changedFiles(before);
+        std::printf("sync, one meeting changed:            %8.1f ms  (%d files written, "
+                    "target 1)\n",
+                    oneMs, oneWrites);
+        if (unchangedWrites != 0 || oneWrites != 1)
+            rc = 1;
     }
     test::removeEnvironment();
     return rc;

@@ -367,6 +367,31 @@ std::optional<QString> JsonReader::optionalString(QByteArrayView key)
     return readString();
 }
 
+std::optional<QString> JsonReader::optionalSharedString(QByteArrayView key)
+{
+    // A few distinct values are expected; past that, strings are no longer shared.
+    constexpr qsizetype maximumShared = 32;
+    if (skipNull())
+        return std::nullopt;
+    if (peek() != Type::string)
+        typeMismatch(key, "a string");
+    const char* quote = p_;
+    skipString();
+    const QByteArrayView raw(quote + 1, p_ - 1 - (quote + 1));
+    if (raw.contains('\\')) {
+        p_ = quote;
+        return readString();
+    }
+    for (const auto& [bytes, text] : shared_) {
+        if (bytes == raw)
+            return text;
+    }
+    QString text = QString::fromUtf8(raw);
+    if (shared_.size() < maximumShared)
+        shared_.append({raw.toByteArray(), text});
+    return text;
+}
+
 std::optional<double> JsonReader::optionalNumber(QByteArrayView key)
 {
     if (skipNull())

@@ -55,6 +55,9 @@ public:
     // type than the member's throws JsonError naming `key`.
     bool skipNull();
     std::optional<QString> optionalString(QByteArrayView key);
+    // The same for a value repeated throughout a document (a speaker's name on every turn):
+    // equal values share one string.
+    std::optional<QString> optionalSharedString(QByteArrayView key);
     std::optional<double> optionalNumber(QByteArrayView key);
     std::optional<bool> optionalBool(QByteArrayView key);
     std::optional<QUuid> optionalUuid(QByteArrayView key);
@@ -125,6 +128,7 @@ private:
     const char* end_;
     QByteArray keyBuffer_;
     QByteArray valueBuffer_;
+    QList<std::pair<QByteArray, QString>> shared_; // raw bytes, decoded value
     int depth_ = 0;
     bool first_ = true; // no member or element read yet in the innermost container
 };

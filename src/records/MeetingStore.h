@@ -2,11 +2,12 @@
 
 #include "records/CallSession.h"
 
-#include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QString>
 #include <QUuid>
+
+#include <array>
 
 namespace quillmere {
 
@@ -14,7 +15,8 @@ namespace quillmere {
 // no list of its own, only what it last read or wrote per meeting, so that a sync after every
 // edit rewrites just the meetings that changed. It never reports an error: an unreadable file is
 // left out (and left on disk), a failed write keeps the previous file. One object per folder,
-// owned by the application; a new object starts as a new run would.
+// owned by the application; a new object starts as a new run would. Files are read and meetings
+// encoded on the thread pool; the calls themselves return only when all is done.
 class MeetingStore
 {
 public:
@@ -40,9 +42,12 @@ public:
     void sync(const QList<CallSession>& meetings);
 
 private:
+    // SHA-256 of a file's bytes: what the store remembers of each file instead of the bytes.
+    using Digest = std::array<unsigned char, 32>;
+
     QString directory_; // empty for the default folder
-    // The exact bytes last read from or written to each meeting's file.
-    QHash<QUuid, QByteArray> written_;
+    // The digest of the exact bytes last read from or written to each meeting's file.
+    QHash<QUuid, Digest> written_;
 };
 
 } // namespace quillmere

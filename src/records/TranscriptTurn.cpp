@@ -26,7 +26,7 @@ TranscriptTurn readTranscriptTurn(JsonReader& r)
         if (key == "id")
             id = r.optionalUuid(key);
         else if (key == "speaker")
-            speaker = r.optionalString(key);
+            speaker = r.optionalSharedString(key);
         else if (key == "text")
             text = r.optionalString(key);
         else if (key == "start")

@@ -1,8 +1,8 @@
 #include "runtime/ModelDownloader.h"
 
 #include "platform/HttpClient.h"
-#include "platform/RunBlocking.h"
 #include "records/CallLanguages.h"
+#include "runtime/ModelFileWriter.h"
 
 #include <QCoroFuture>
 #include <QCoroNetworkReply>
@@ -16,6 +16,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QStorageInfo>
 
 #include <openssl/evp.h>
@@ -444,36 +445,67 @@ QCoro::Task<void> ModelDownloader::download(const Entry& entry)
         }
     }
     qint64 offset = QFileInfo(partialPath).size();
+    // Opened when the first piece is due, so that hashing what the file holds waits out a call
+    // as well.
+    std::unique_ptr<ModelFileWriter> writer;
     int attempt = 0;
-    while (offset < total) {
-        while (callLive_) {
-            setState(State::pausedForCall(entry.file, offset, total));
-            co_await pause(delays_.callCheck);
-        }
-        setState(State::downloading(entry.file, offset, total));
-        const qint64 end = std::min(total, offset + pieceSize);
+    for (;;) {
         std::exception_ptr failure;
-        try {
-            const QByteArray piece = co_await fetchPiece(url, offset, end);
-            if (!self)
-                throw Cancelled();
-            QFile partial(partialPath);
-            if (!partial.open(QIODevice::WriteOnly | QIODevice::Append))
-                throw TransferError(partial.errorString());
-            if (partial.write(piece) != piece.size() || !partial.flush()) {
-                const QString reason = partial.errorString();
-                // Keep the file a clean prefix of the model: drop whatever was half written.
-                partial.resize(offset);
-                throw TransferError(reason);
+        if (offset >= total) {
+            // Every piece arrived; a write that failed after its piece makes that piece fail.
+            QString writeError;
+            if (writer) {
+                auto settling = writer->settle();
+                writeError = co_await std::move(settling);
+                if (!self)
+                    throw Cancelled();
             }
-            offset += piece.size();
-            attempt = 0;
-        } catch (const Cancelled&) {
-            throw;
-        } catch (const std::exception&) {
-            failure = std::current_exception();
+            if (writeError.isEmpty())
+                break;
+            failure = std::make_exception_ptr(TransferError(writeError));
+        } else {
+            while (callLive_) {
+                setState(State::pausedForCall(entry.file, offset, total));
+                co_await pause(delays_.callCheck);
+            }
+            setState(State::downloading(entry.file, offset, total));
+            if (!writer) {
+                writer = std::make_unique<ModelFileWriter>(partialPath);
+                offset = writer->initialSize();
+                if (offset >= total)
+                    continue;
+            }
+            const qint64 end = std::min(total, offset + pieceSize);
+            try {
+                auto fetching = fetchPiece(url, offset, end, *writer);
+                co_await std::move(fetching);
+                if (!self)
+                    throw Cancelled();
+                writer->commit();
+                offset = end;
+                attempt = 0;
+            } catch (const Cancelled&) {
+                throw;
+            } catch (const std::exception&) {
+                failure = std::current_exception();
+            }
         }
         if (failure) {
+            // Keep the file a clean prefix of the model: drop whatever of the piece was written.
+            bool reopen = false;
+            try {
+                auto rollingBack = writer->rollback();
+                offset = co_await std::move(rollingBack);
+            } catch (const std::exception&) {
+                reopen = true;
+            }
+            if (!self)
+                throw Cancelled();
+            if (reopen) {
+                // The next try reads the file afresh.
+                writer.reset();
+                offset = QFileInfo(partialPath).size();
+            }
             if (attempt == 4)
                 std::rethrow_exception(failure);
             co_await pause(delays_.retryStep * (attempt + 1));
@@ -482,8 +514,11 @@ QCoro::Task<void> ModelDownloader::download(const Entry& entry)
     }
 
     setState(State::downloading(entry.file, total, total));
-    auto hashing = runBlocking([partialPath] { return sha256Hex(partialPath); });
+    if (!writer)
+        writer = std::make_unique<ModelFileWriter>(partialPath);
+    auto hashing = writer->digest();
     const QString hash = co_await std::move(hashing);
+    writer.reset();
     if (!self)
         throw Cancelled();
     if (hash.compare(entry.sha256, Qt::CaseInsensitive) != 0) {
@@ -495,9 +530,12 @@ QCoro::Task<void> ModelDownloader::download(const Entry& entry)
         throw TransferError(partial.errorString());
 }
 
-QCoro::Task<QByteArray> ModelDownloader::fetchPiece(const QUrl& url, qint64 offset, qint64 end)
+QCoro::Task<void> ModelDownloader::fetchPiece(const QUrl& url, qint64 offset, qint64 end,
+                                              ModelFileWriter& writer)
 {
     QPointer<ModelDownloader> self(this);
+    if (writer.failed())
+        throw TransferError(writer.errorString());
     QNetworkRequest request(url);
     request.setRawHeader("Range", QByteArray("bytes=") + QByteArray::number(offset) + '-' +
                                       QByteArray::number(end - 1));
@@ -509,13 +547,13 @@ QCoro::Task<QByteArray> ModelDownloader::fetchPiece(const QUrl& url, qint64 offs
         HttpClient::shared().get(request), [](QNetworkReply* r) { r->deleteLater(); });
 
     const qint64 expected = end - offset;
-    // The piece goes straight into one buffer of its exact size; Qt keeps at most a few MiB of
-    // its own, so memory stays bounded by one piece.
-    QByteArray body(expected, Qt::Uninitialized);
     qint64 received = 0;
     bool notRanged = false;
     bool overlong = false;
+    bool writeFailed = false;
     QNetworkReply* r = reply.get();
+    // Memory stays bounded by Qt's buffer and the writer's backlog: while the writer is
+    // behind, the reply's buffer fills and the transfer waits.
     r->setReadBufferSize(readBufferSize);
     // Give up on a wrong answer as soon as it shows, rather than after a whole file of it.
     QObject::connect(r, &QNetworkReply::metaDataChanged, r, [&notRanged, r] {
@@ -526,31 +564,50 @@ QCoro::Task<QByteArray> ModelDownloader::fetchPiece(const QUrl& url, qint64 offs
             QMetaObject::invokeMethod(r, &QNetworkReply::abort, Qt::QueuedConnection);
         }
     });
-    const auto drain = [&body, &received, &overlong, &notRanged, expected, r] {
-        if (overlong || notRanged) {
+    // Each arrival goes to the writer as it is. `all` takes what is left once the reply has
+    // finished, which Qt's buffer bounds.
+    const auto drain = [&received, &overlong, &notRanged, &writeFailed, &writer, expected,
+                        r](bool all) {
+        if (!writeFailed && writer.failed()) {
+            writeFailed = true;
+            QMetaObject::invokeMethod(r, &QNetworkReply::abort, Qt::QueuedConnection);
+        }
+        if (overlong || notRanged || writeFailed) {
             r->skip(r->bytesAvailable());
             return;
         }
-        const qint64 available = r->bytesAvailable();
-        if (received + available > expected) {
-            overlong = true;
-            r->skip(available);
-            QMetaObject::invokeMethod(r, &QNetworkReply::abort, Qt::QueuedConnection);
-            return;
-        }
-        if (available > 0) {
-            const qint64 n = r->read(body.data() + received, available);
-            if (n > 0)
-                received += n;
+        while (all || writer.hasRoom()) {
+            const qint64 available = r->bytesAvailable();
+            if (available <= 0)
+                return;
+            if (received + available > expected) {
+                overlong = true;
+                r->skip(available);
+                QMetaObject::invokeMethod(r, &QNetworkReply::abort, Qt::QueuedConnection);
+                return;
+            }
+            QByteArray bytes = r->read(available);
+            received += bytes.size();
+            writer.append(std::move(bytes));
         }
     };
-    QObject::connect(r, &QNetworkReply::readyRead, r, drain);
+    const QMetaObject::Connection arrivals =
+        QObject::connect(r, &QNetworkReply::readyRead, r, [&drain] { drain(false); });
+    const QMetaObject::Connection room =
+        QObject::connect(&writer, &ModelFileWriter::roomAvailable, r, [&drain] { drain(false); });
+    // A late signal must not reach this frame's locals once it is gone.
+    const auto disconnect = qScopeGuard([arrivals, room] {
+        QObject::disconnect(arrivals);
+        QObject::disconnect(room);
+    });
     co_await r;
     if (!self)
         throw Cancelled();
-    drain();
+    drain(true);
     if (notRanged)
         throw DownloadError(DownloadError::Kind::noRangeSupport);
+    if (writeFailed)
+        throw TransferError(writer.errorString());
     if (!overlong && r->error() != QNetworkReply::NoError) {
         if (!r->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
             throw TransferError(r->errorString()); // e.g. a file location
@@ -562,7 +619,6 @@ QCoro::Task<QByteArray> ModelDownloader::fetchPiece(const QUrl& url, qint64 offs
         throw DownloadError(DownloadError::Kind::noRangeSupport);
     if (overlong || received != expected)
         throw DownloadError(DownloadError::Kind::shortChunk);
-    co_return body;
 }
 
 QCoro::Task<void> ModelDownloader::pause(std::chrono::milliseconds delay)

@@ -15,9 +15,12 @@
 
 namespace quillmere {
 
+class ModelFileWriter;
+
 // Keeps the models directory in line with the remote models manifest: an hourly background run
 // that installs every file this machine needs, and the download of the required files for
-// first-run setup. Each file arrives in ranged, resumable pieces and is verified by SHA-256.
+// first-run setup. Each file arrives in ranged, resumable pieces and is verified by SHA-256; the
+// bytes are written and hashed on a thread of their own as they arrive.
 class ModelDownloader final : public QObject
 {
     Q_OBJECT
@@ -149,7 +152,8 @@ private:
 
     QCoro::Task<ManifestReply> fetchManifest();
     QCoro::Task<void> download(const Entry& entry);
-    QCoro::Task<QByteArray> fetchPiece(const QUrl& url, qint64 offset, qint64 end);
+    QCoro::Task<void> fetchPiece(const QUrl& url, qint64 offset, qint64 end,
+                                 ModelFileWriter& writer);
     QCoro::Task<void> pause(std::chrono::milliseconds delay);
     void setState(const State& state);
     qint64 remainingBytes(const QList<Entry>& entries) const;

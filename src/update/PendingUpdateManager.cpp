@@ -13,7 +13,6 @@
 #include <QCoroFuture>
 #include <QCoroNetworkReply>
 #include <QCoroProcess>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -26,12 +25,17 @@
 #include <QTemporaryFile>
 #include <QUuid>
 
+#include <openssl/evp.h>
+
 #include <cmath>
 #include <filesystem>
+#include <memory>
 
 namespace quillmere {
 
 namespace {
+
+constexpr qint64 hashReadSize = 8 << 20;
 
 const QString scheduledInstallTimeKey = QStringLiteral("com.quillmere.scheduledInstallTime");
 
@@ -69,23 +73,56 @@ bool isPlainVersion(const QString& version)
 
 struct Digest
 {
-    QByteArray bytes;
     QString hex;
     QString error;
 };
 
-Digest readAndHash(const QString& path)
+// Read as a stream: a package of hundreds of megabytes is never held in memory at once.
+Digest hashFile(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return {{}, {}, file.errorString()};
-    Digest digest;
-    digest.bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return {{}, {}, file.errorString()};
-    digest.hex = QString::fromLatin1(
-        QCryptographicHash::hash(digest.bytes, QCryptographicHash::Sha256).toHex());
-    return digest;
+        return {{}, file.errorString()};
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(),
+                                                                    &EVP_MD_CTX_free);
+    if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1)
+        return {{}, QStringLiteral("SHA-256 is not available")};
+    QByteArray buffer(hashReadSize, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = file.read(buffer.data(), buffer.size());
+        if (n < 0)
+            return {{}, file.errorString()};
+        if (n == 0)
+            break;
+        EVP_DigestUpdate(context.get(), buffer.constData(), size_t(n));
+    }
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_DigestFinal_ex(context.get(), digest, &length);
+    return {
+        QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(digest), int(length)).toHex()),
+        {}};
+}
+
+// The signature covers the package's exact bytes, which the file maps without a copy; the
+// mapping goes away on the worker thread that made it.
+bool isSignedByMaker(const QString& path, const QByteArray& signature)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const qint64 size = file.size();
+    if (size == 0)
+        return UpdateVerification::verifyPackageSignature(QByteArray(), signature,
+                                                          UpdateVerification::publicKey());
+    uchar* data = file.map(0, size);
+    if (!data)
+        return false;
+    const bool valid = UpdateVerification::verifyPackageSignature(
+        QByteArray::fromRawData(reinterpret_cast<const char*>(data), size), signature,
+        UpdateVerification::publicKey());
+    file.unmap(data);
+    return valid;
 }
 
 // A path inside double quotes, read literally by the shell.
@@ -218,7 +255,7 @@ PendingUpdateManager::stage(QString version, QUrl url, QString expectedSHA256)
     co_await fetchArchive(url, staging, archive);
 
     // Reading and hashing a large archive would freeze the window on the main thread.
-    auto hashing = runBlocking([archive] { return readAndHash(archive); });
+    auto hashing = runBlocking([archive] { return hashFile(archive); });
     const Digest digest = co_await std::move(hashing);
     ensureAlive(self);
     if (!digest.error.isEmpty())
@@ -232,10 +269,8 @@ PendingUpdateManager::stage(QString version, QUrl url, QString expectedSHA256)
     const std::optional<QByteArray> signature = co_await fetchSignature(url);
     bool signedByMaker = false;
     if (signature) {
-        auto verifying = runBlocking([bytes = digest.bytes, signature = *signature] {
-            return UpdateVerification::verifyPackageSignature(bytes, signature,
-                                                              UpdateVerification::publicKey());
-        });
+        auto verifying = runBlocking(
+            [archive, signature = *signature] { return isSignedByMaker(archive, signature); });
         signedByMaker = co_await std::move(verifying);
         ensureAlive(self);
     }
@@ -252,7 +287,12 @@ PendingUpdateManager::stage(QString version, QUrl url, QString expectedSHA256)
         throw PendingUpdateError::downloadFailed(error.message());
     }
     ensureAlive(self);
-    QFile::remove(archive);
+    {
+        // Unlinking hundreds of megabytes drops their cached pages inside the call.
+        auto removing = runBlocking([archive] { QFile::remove(archive); });
+        co_await std::move(removing);
+        ensureAlive(self);
+    }
 
     const QString app = unpackDir + QStringLiteral("/Quillmere");
     if (!QFileInfo::exists(app + QStringLiteral("/bin/quillmere")))

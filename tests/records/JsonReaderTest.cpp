@@ -248,3 +248,31 @@ TEST(JsonReader, ReadsMinusZeroAsNegativeZero)
         EXPECT_TRUE(std::signbit(value)) << json;
     }
 }
+
+TEST(JsonReader, SharedStringsShareOneCopyAndReadAsPlainStrings)
+{
+    JsonReader reader(R"([{"s":"You"},{"s":"Speaker 1"},{"s":"You"},{"s":"Y\u006fu"},{"s":null},
+                          {"s":""},{"s":""}])");
+    QList<std::optional<QString>> values;
+    reader.beginArray();
+    while (reader.nextElement()) {
+        reader.readObject(
+            "s", [&](QByteArrayView key) { values.append(reader.optionalSharedString(key)); });
+    }
+    reader.finish();
+    ASSERT_EQ(values.size(), 7);
+    EXPECT_EQ(values[0], "You");
+    EXPECT_EQ(values[1], "Speaker 1");
+    EXPECT_EQ(values[2], "You");
+    EXPECT_TRUE(values[2]->isSharedWith(*values[0]));
+    EXPECT_EQ(values[3], "You") << "escapes read as in any string";
+    EXPECT_FALSE(values[4]);
+    EXPECT_EQ(values[5], "");
+    EXPECT_EQ(values[6], "");
+
+    JsonReader wrongType(R"({"s":1})");
+    wrongType.beginObject();
+    QByteArrayView key;
+    ASSERT_TRUE(wrongType.nextKey(key));
+    EXPECT_THROW(wrongType.optionalSharedString(key), JsonError);
+}

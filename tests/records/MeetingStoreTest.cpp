@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <sys/stat.h>
 
@@ -131,6 +132,75 @@ TEST_F(MeetingStoreTest, WritesOnlyWhatChanged)
     EXPECT_EQ(stampOf(pathOf(a.id)), aLoaded);
     EXPECT_NE(stampOf(pathOf(b.id)), bLoaded);
     EXPECT_TRUE(test::readFile(pathOf(b.id)).contains(upperId));
+}
+
+TEST_F(MeetingStoreTest, SyncWritesExactlyTheMeetingsWhoseEncodedRecordChanged)
+{
+    QList<CallSession> meetings;
+    for (int i = 0; i < 6; ++i)
+        meetings.append(meeting(CallSession::Status::done(), 725760000 + i));
+    meetings[4].status = CallSession::Status::queued();
+    store.sync(meetings);
+    store = MeetingStore(); // compares with what it reads, as a new run would
+    ASSERT_EQ(store.load().size(), 6);
+    QList<Stamp> before;
+    for (const CallSession& m : meetings)
+        before.append(stampOf(pathOf(m.id)));
+
+    meetings[0].title = "Retitled";
+    meetings[1].mergedTranscript[0].text = "Hello again";
+    meetings[2].meetingSummary->summary = "Shorter";
+    // Not part of a queued meeting's file: the same bytes, no write.
+    meetings[4].mergedTranscript[0].text = "Not stored while queued";
+    // Set to what it was: the same bytes, no write.
+    meetings[5].title = QString(meetings[5].title);
+    store.sync(meetings);
+    const bool written[] = {true, true, true, false, false, false};
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(stampOf(pathOf(meetings[i].id)) != before[i], written[i]);
+        const QByteArray onDisk = test::readFile(pathOf(meetings[i].id));
+        if (i == 4)
+            EXPECT_TRUE(decodeCallSession(onDisk).mergedTranscript.isEmpty());
+        else
+            EXPECT_EQ(onDisk, encodeCallSession(meetings[i]));
+    }
+
+    // A file edited outside the application before a run reads as the same meeting, but its
+    // bytes differ from the encoding: the first sync writes it once, the next ones leave it.
+    QByteArray spaced = test::readFile(pathOf(meetings[3].id));
+    spaced.replace(",", ", ");
+    test::writeFile(pathOf(meetings[3].id), spaced);
+    store = MeetingStore();
+    const QList<CallSession> loaded = store.load();
+    ASSERT_EQ(loaded.size(), 6);
+    store.sync(loaded);
+    EXPECT_EQ(test::readFile(pathOf(meetings[3].id)), encodeCallSession(meetings[3]));
+    const Stamp rewritten = stampOf(pathOf(meetings[3].id));
+    store.sync(loaded);
+    EXPECT_EQ(stampOf(pathOf(meetings[3].id)), rewritten);
+}
+
+TEST_F(MeetingStoreTest, LoadsManyFilesAsReadOneByOne)
+{
+    // Enough files for the pool to decode them on several threads, broken ones among them.
+    QList<CallSession> expected;
+    const QString dir = MeetingStore::defaultDirectory();
+    for (int i = 0; i < 300; ++i) {
+        CallSession m = meeting(CallSession::Status::done(), 725760000 + (i * 7919) % 300);
+        m.mergedTranscript.append(TranscriptTurn{QUuid::createUuid(), "Speaker 1", "Hi", 1, 2});
+        test::writeFile(pathOf(m.id), encodeCallSession(m));
+        expected.append(m);
+        if (i % 50 == 0)
+            test::writeFile(dir + QStringLiteral("/broken-%1.json").arg(i), "{\"id\": 1}");
+    }
+    std::stable_sort(
+        expected.begin(), expected.end(),
+        [](const CallSession& a, const CallSession& b) { return a.startedAt < b.startedAt; });
+    const QList<CallSession> loaded = store.load();
+    ASSERT_EQ(loaded.size(), expected.size());
+    for (qsizetype i = 0; i < loaded.size(); ++i)
+        EXPECT_EQ(encodeCallSession(loaded[i]), encodeCallSession(expected[i])) << i;
 }
 
 TEST_F(MeetingStoreTest, LoadsDecodableJsonFilesOldestFirst)

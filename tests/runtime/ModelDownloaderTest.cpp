@@ -3,21 +3,26 @@
 #include "platform/HttpClient.h"
 #include "records/CallLanguages.h"
 #include "support/Await.h"
+#include "support/Files.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/ModelFileServer.h"
 #include "support/TestEnvironment.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
+#include <QProcess>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
 #include <thread>
+
+#include <csignal>
 
 using namespace quillmere;
 using namespace std::chrono_literals;
@@ -258,6 +263,53 @@ TEST_F(ModelDownloaderTest, RangedPiecesResumeAndVerify)
     EXPECT_TRUE(test::await(downloader()->runOnce()));
     EXPECT_EQ(server.fileRequests().size(), 5);
     EXPECT_TRUE(QFile::exists(path("m.gguf")));
+}
+
+TEST_F(ModelDownloaderTest, DownloadKilledMidPieceResumesAndVerifies)
+{
+    const qint64 size = 2 * ModelDownloader::pieceSize + 5'000'000;
+    const qint64 heldAt = ModelDownloader::pieceSize + 3'000'000;
+    serve({entry("k.gguf", size)});
+    server.holdAt(heldAt);
+    test::writeFile(test::testRoot() + "/download-child.txt",
+                    (models + "\n" + server.url("/manifest.json")).toUtf8());
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QUILLMERE_TEST_SHARED_ROOT", test::testRoot());
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_filter=ModelDownloaderChild.DownloadsUntilKilled"});
+
+    // Bytes reach the disk as they arrive: part of the held second piece is there.
+    const QString partial = path("k.gguf.partial");
+    ASSERT_TRUE(test::waitUntil([&] { return QFileInfo(partial).size() == heldAt; }, 60000))
+        << QFileInfo(partial).size();
+    ::kill(pid_t(child.processId()), SIGKILL);
+    ASSERT_TRUE(child.waitForFinished(10000));
+    EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
+    server.release();
+    EXPECT_EQ(QFileInfo(partial).size(), heldAt);
+
+    EXPECT_TRUE(test::await(downloader()->runOnce()));
+    EXPECT_EQ(server.fileRequests().mid(2),
+              QStringList({"k.gguf bytes=36554432-70108863", "k.gguf bytes=70108864-72108863"}));
+    EXPECT_TRUE(holdsPattern("k.gguf", size));
+    EXPECT_FALSE(QFile::exists(partial));
+}
+
+// The process that DownloadKilledMidPieceResumesAndVerifies kills.
+TEST(ModelDownloaderChild, DownloadsUntilKilled)
+{
+    if (!test::isFreshProcess())
+        GTEST_SKIP() << "started by DownloadKilledMidPieceResumesAndVerifies";
+    const QStringList lines =
+        QString::fromUtf8(test::readFile(test::testRoot() + "/download-child.txt")).split('\n');
+    ASSERT_EQ(lines.size(), 2);
+    ModelDownloader downloader(lines[0], 16 * GiB);
+    downloader.setManifestUrl(QUrl(lines[1]));
+    downloader.setFreeSpace([](const QString&) { return std::optional<qint64>(); });
+    test::await(downloader.runOnce());
+    FAIL() << "the server did not hold the download";
 }
 
 TEST_F(ModelDownloaderTest, OversizePartialStartsOverAndUpperCaseDigestVerifies)

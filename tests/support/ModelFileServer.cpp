@@ -120,15 +120,43 @@ ModelFileServer::ModelFileServer()
             }
         }
         // Served whole; httplib cuts out the asked range and answers 206.
-        res.set_content_provider(size_t(file.size), "application/octet-stream",
-                                 [slice](size_t offset, size_t length, httplib::DataSink& sink) {
-                                     const qint64 chunk = std::min<qint64>(qint64(length), 1 << 20);
-                                     const QByteArray part = slice(qint64(offset), chunk);
-                                     sink.write(part.constData(), size_t(part.size()));
-                                     return true;
-                                 });
+        res.set_content_provider(
+            size_t(file.size), "application/octet-stream",
+            [this, slice](size_t offset, size_t length, httplib::DataSink& sink) {
+                qint64 chunk = std::min<qint64>(qint64(length), 1 << 20);
+                {
+                    std::unique_lock lock(mutex_);
+                    released_.wait(lock, [&] { return !holdAt_ || qint64(offset) < *holdAt_; });
+                    if (holdAt_)
+                        chunk = std::min(chunk, *holdAt_ - qint64(offset));
+                }
+                const QByteArray part = slice(qint64(offset), chunk);
+                sink.write(part.constData(), size_t(part.size()));
+                return true;
+            });
     });
     http_.start();
+}
+
+ModelFileServer::~ModelFileServer()
+{
+    // A held transfer would keep the server from stopping.
+    release();
+}
+
+void ModelFileServer::holdAt(qint64 offset)
+{
+    std::lock_guard guard(mutex_);
+    holdAt_ = offset;
+}
+
+void ModelFileServer::release()
+{
+    {
+        std::lock_guard guard(mutex_);
+        holdAt_.reset();
+    }
+    released_.notify_all();
 }
 
 void ModelFileServer::setManifest(const QByteArray& body, int status)

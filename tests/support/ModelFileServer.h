@@ -6,9 +6,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <condition_variable>
 #include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
 
 namespace quillmere::test {
 
@@ -29,6 +31,7 @@ public:
     };
 
     ModelFileServer();
+    ~ModelFileServer();
 
     // "http://127.0.0.1:<port><path>"
     QString url(const QString& path) const { return http_.url(path); }
@@ -39,6 +42,9 @@ public:
     void addPatternFile(const QString& name, qint64 size);
     // The next `count` requests for files fail with `fault`.
     void failNext(Fault fault, int count = 1);
+    // Files are sent up to byte `offset` only, until release(): a transfer caught mid-way.
+    void holdAt(qint64 offset);
+    void release();
 
     // Each file request as "<name> <Range header>", in arrival order.
     QStringList fileRequests() const;
@@ -63,6 +69,8 @@ private:
     int manifestRequests_ = 0;
     std::map<QString, File> files_;
     std::deque<Fault> faults_;
+    std::optional<qint64> holdAt_;
+    std::condition_variable released_;
     QStringList requests_;
 };
 
