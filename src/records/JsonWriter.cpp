@@ -3,6 +3,7 @@
 #include "records/JsonConventions.h"
 
 #include <QLocale>
+#include <QStringEncoder>
 
 #include <algorithm>
 #include <cmath>
@@ -32,7 +33,12 @@ void appendEscaped(QByteArray& out, const QString& text)
         return u < 0x20 || u == u'"' || u == u'\\' || QChar::isSurrogate(u);
     });
     if (plain) {
-        out.append(text.toUtf8());
+        // Straight into the output, without a temporary array per string.
+        const qsizetype start = out.size();
+        QStringEncoder utf8(QStringEncoder::Utf8);
+        out.resize(start + utf8.requiredSpace(size));
+        char* end = utf8.appendToBuffer(out.data() + start, QStringView(text));
+        out.resize(end - out.constData());
         out.append('"');
         return;
     }
@@ -158,14 +164,18 @@ void JsonWriter::value(const QUuid& id)
 {
     separate();
     static const char hex[] = "0123456789ABCDEF";
-    const QByteArray raw = id.toRfc4122();
+    const uchar raw[16] = {
+        uchar(id.data1 >> 24), uchar(id.data1 >> 16), uchar(id.data1 >> 8), uchar(id.data1),
+        uchar(id.data2 >> 8),  uchar(id.data2),       uchar(id.data3 >> 8), uchar(id.data3),
+        id.data4[0],           id.data4[1],           id.data4[2],          id.data4[3],
+        id.data4[4],           id.data4[5],           id.data4[6],          id.data4[7]};
     char text[38];
     char* q = text;
     *q++ = '"';
     for (int i = 0; i < 16; ++i) {
         if (i == 4 || i == 6 || i == 8 || i == 10)
             *q++ = '-';
-        const auto byte = static_cast<unsigned char>(raw[i]);
+        const uchar byte = raw[i];
         *q++ = hex[byte >> 4];
         *q++ = hex[byte & 0xf];
     }
