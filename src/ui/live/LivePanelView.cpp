@@ -3,6 +3,7 @@
 #include "app/AppModel.h"
 #include "platform/Preferences.h"
 #include "records/AccountStore.h"
+#include "ui/accounts/AccountTagSheet.h"
 #include "ui/design/QMAccessibility.h"
 #include "ui/design/QMButton.h"
 #include "ui/design/QMConfirmDialog.h"
@@ -14,7 +15,6 @@
 #include "ui/design/QMTalkRatioBar.h"
 #include "ui/design/QMText.h"
 #include "ui/design/QMTheme.h"
-#include "ui/live/CallTagSheet.h"
 #include "ui/live/LiveAudioDevices.h"
 #include "ui/live/LiveConversationView.h"
 #include "ui/live/LiveRegion.h"
@@ -337,7 +337,7 @@ void LivePanelView::openTagSheet()
         currentSession(model_.callSessions(), model_.currentSessionID());
     const std::optional<QUuid> id = session ? std::optional<QUuid>(session->id) : std::nullopt;
     QDialog* sheet =
-        seams_.makeTagSheet ? seams_.makeTagSheet(this, id) : new CallTagSheet(model_, id, this);
+        seams_.makeTagSheet ? seams_.makeTagSheet(this, id) : new AccountTagSheet(model_, id, this);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->setWindowModality(Qt::WindowModal);
     tagSheet_ = sheet;

@@ -2,6 +2,7 @@
 
 #include "app/AppModel.h"
 #include "records/AccountStore.h"
+#include "ui/accounts/AccountTagSheet.h"
 #include "ui/design/QMColor.h"
 #include "ui/design/QMDegradedNotice.h"
 #include "ui/design/QMFont.h"
@@ -368,9 +369,10 @@ bool ReviewView::eventFilter(QObject* watched, QEvent* event)
 
 void ReviewView::openTagSheet()
 {
-    if (!tagSheetFactory_ || tagSheet_)
+    if (tagSheet_)
         return;
-    QDialog* sheet = tagSheetFactory_(this, sessionID_);
+    QDialog* sheet = tagSheetFactory_ ? tagSheetFactory_(this, sessionID_)
+                                      : new AccountTagSheet(model_, sessionID_, this);
     if (!sheet)
         return;
     showAccountTag_ = true;

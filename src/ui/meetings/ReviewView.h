@@ -34,8 +34,8 @@ class ReviewView : public QWidget
 {
     Q_OBJECT
 public:
-    // Builds the "Tag this call" sheet for a meeting; the screen opens it and waits for it to
-    // close.
+    // Builds the "Tag this call" sheet for a meeting (unset: AccountTagSheet); the screen opens
+    // it and waits for it to close.
     using TagSheetFactory = std::function<QDialog*(QWidget* parent, const QUuid& sessionID)>;
 
     // The places of the sections other screens provide, in their order on the screen.

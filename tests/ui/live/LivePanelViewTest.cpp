@@ -6,6 +6,8 @@
 #include "LivePanelTesting.h"
 #include "platform/Preferences.h"
 #include "records/AccountStore.h"
+#include "ui/accounts/AccountTagSheet.h"
+#include "ui/accounts/SuggestionBox.h"
 #include "ui/design/QMButton.h"
 #include "ui/design/QMConfirmDialog.h"
 #include "ui/design/QMDegradedNotice.h"
@@ -14,7 +16,6 @@
 #include "ui/design/QMSegmented.h"
 #include "ui/design/QMTalkRatioBar.h"
 #include "ui/design/QMText.h"
-#include "ui/live/CallTagSheet.h"
 #include "ui/live/LiveRegion.h"
 
 #include <QCheckBox>
@@ -468,7 +469,7 @@ TEST_F(LivePanelViewTest, TagRowOpensTheSheetForTheCurrentMeeting)
     LivePanelSeams seams;
     seams.makeTagSheet = [&](QWidget* parent, std::optional<QUuid> id) -> QDialog* {
         asked << id;
-        return new CallTagSheet(*model, id, parent);
+        return new AccountTagSheet(*model, id, parent);
     };
     showPanel(seams);
     auto* tag = find<QPushButton>("livePanel.tagButton");
@@ -480,15 +481,15 @@ TEST_F(LivePanelViewTest, TagRowOpensTheSheetForTheCurrentMeeting)
     // Before a call the sheet sets the pending tag.
     click("livePanel.tagButton");
     ASSERT_EQ(asked, (QList<std::optional<QUuid>>{std::nullopt}));
-    auto* sheet = panel->findChild<CallTagSheet*>();
+    auto* sheet = panel->findChild<AccountTagSheet*>();
     ASSERT_TRUE(sheet);
-    sheet->contactMenu()->setCurrentIndex(sheet->contactMenu()->findText("Ada"));
-    for (QPushButton* button : sheet->findChildren<QPushButton*>())
-        if (button->text() == "Save")
-            button->click();
+    sheet->contactField()->setText("Ada");
+    ASSERT_TRUE(sheet->contactSuggestions()->suggestionRow(0));
+    sheet->contactSuggestions()->suggestionRow(0)->click();
+    sheet->saveButton()->click();
     settle();
     EXPECT_EQ(model->pendingContactID(), ada.id);
-    EXPECT_FALSE(panel->findChild<CallTagSheet*>());
+    EXPECT_FALSE(panel->findChild<AccountTagSheet*>());
     EXPECT_EQ(tag->text(), "Ada");
     EXPECT_EQ(tag->property("qmSymbol").toString(), "person");
     EXPECT_EQ(tag->property("qmColor").toString(), "accent");
@@ -503,7 +504,7 @@ TEST_F(LivePanelViewTest, TagRowOpensTheSheetForTheCurrentMeeting)
     click("livePanel.tagButton");
     ASSERT_EQ(asked.size(), 2);
     EXPECT_EQ(asked[1], model->currentSessionID());
-    panel->findChild<CallTagSheet*>()->reject();
+    panel->findChild<AccountTagSheet*>()->reject();
     settle();
 
     // A deleted account leaves the person.

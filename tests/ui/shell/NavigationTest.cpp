@@ -1,5 +1,6 @@
 #include "ShellTestSupport.h"
 
+#include "ui/accounts/AccountDetailView.h"
 #include "ui/shell/MainContent.h"
 #include "ui/shell/NavigationStack.h"
 #include "ui/shell/NoticeBand.h"
@@ -79,7 +80,7 @@ TEST_F(NavigationTest, SectionsInOrderWithMeetingsFirst)
         const char* screen;
     } cases[] = {{1, "placeholder.actionItems"},
                  {2, "placeholder.knowledgeBase"},
-                 {3, "placeholder.accounts"},
+                 {3, "accounts"},
                  {0, "meetings"}};
     for (const auto& c : cases) {
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
@@ -112,10 +113,10 @@ TEST_F(NavigationTest, PushedPagesStayUnderTheNoticeBand)
     EXPECT_EQ(stack->path(), QList<NavigationRoute>{meetingID});
     QWidget* meetingPage = stack->currentWidget();
     NavigationStack::of(stack->currentWidget())->push(AccountRoute{accountID});
-    EXPECT_EQ(topKey(), "placeholder.account");
-    EXPECT_EQ(stack->currentWidget()->property("routeID").toUuid(), accountID);
+    EXPECT_EQ(topKey(), "accountDetail");
+    EXPECT_EQ(qobject_cast<AccountDetailView*>(stack->currentWidget())->accountID(), accountID);
     stack->push(PersonRoute{personID});
-    EXPECT_EQ(topKey(), "placeholder.person");
+    EXPECT_EQ(topKey(), "personDetail");
     EXPECT_EQ(stack->path(),
               (QList<NavigationRoute>{meetingID, AccountRoute{accountID}, PersonRoute{personID}}));
 
@@ -127,14 +128,14 @@ TEST_F(NavigationTest, PushedPagesStayUnderTheNoticeBand)
 
     EXPECT_TRUE(content->backAction()->isEnabled());
     content->backAction()->trigger();
-    EXPECT_EQ(topKey(), "placeholder.account");
+    EXPECT_EQ(topKey(), "accountDetail");
     QTest::keyClick(content.get(), Qt::Key_Left, Qt::AltModifier);
     EXPECT_EQ(stack->currentWidget(), meetingPage);
 
     // Another section starts with its own empty stack.
     content->sidebar()->setSelection(NavItem::accounts);
     EXPECT_TRUE(stack->path().isEmpty());
-    EXPECT_EQ(topKey(), "placeholder.accounts");
+    EXPECT_EQ(topKey(), "accounts");
     EXPECT_FALSE(content->backAction()->isEnabled());
 }
 

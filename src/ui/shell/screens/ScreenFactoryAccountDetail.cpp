@@ -1,15 +1,17 @@
-#include "ui/shell/PlaceholderScreen.h"
+#include "ui/accounts/AccountDetailView.h"
+#include "ui/shell/NavigationStack.h"
 #include "ui/shell/ScreenFactory.h"
-
-#include <QLayout>
 
 namespace quillmere {
 
-QWidget* ScreenFactory::accountDetail(AppModel&, const QUuid& accountID)
+QWidget* ScreenFactory::accountDetail(AppModel& model, const QUuid& accountID)
 {
-    auto* screen = new PlaceholderScreen(QStringLiteral("account"), QStringLiteral("Account"));
-    screen->setProperty("routeID", accountID);
-    return screen;
+    auto* page = new AccountDetailView(model, accountID);
+    QObject::connect(page, &AccountDetailView::dismissRequested, page, [page] {
+        if (NavigationStack* stack = NavigationStack::of(page))
+            stack->pop();
+    });
+    return page;
 }
 
 } // namespace quillmere

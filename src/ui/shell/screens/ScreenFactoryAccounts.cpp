@@ -1,13 +1,11 @@
-#include "ui/shell/PlaceholderScreen.h"
+#include "ui/accounts/AccountsView.h"
 #include "ui/shell/ScreenFactory.h"
-
-#include <QLayout>
 
 namespace quillmere {
 
-QWidget* ScreenFactory::accounts(AppModel&)
+QWidget* ScreenFactory::accounts(AppModel& model)
 {
-    return new PlaceholderScreen(QStringLiteral("accounts"), QStringLiteral("Accounts"));
+    return new AccountsView(model);
 }
 
 } // namespace quillmere

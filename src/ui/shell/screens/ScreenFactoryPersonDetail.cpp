@@ -1,15 +1,17 @@
-#include "ui/shell/PlaceholderScreen.h"
+#include "ui/accounts/PersonDetailView.h"
+#include "ui/shell/NavigationStack.h"
 #include "ui/shell/ScreenFactory.h"
-
-#include <QLayout>
 
 namespace quillmere {
 
-QWidget* ScreenFactory::personDetail(AppModel&, const QUuid& contactID)
+QWidget* ScreenFactory::personDetail(AppModel& model, const QUuid& contactID)
 {
-    auto* screen = new PlaceholderScreen(QStringLiteral("person"), QStringLiteral("Person"));
-    screen->setProperty("routeID", contactID);
-    return screen;
+    auto* page = new PersonDetailView(model, contactID);
+    QObject::connect(page, &PersonDetailView::dismissRequested, page, [page] {
+        if (NavigationStack* stack = NavigationStack::of(page))
+            stack->pop();
+    });
+    return page;
 }
 
 } // namespace quillmere

@@ -1,0 +1,200 @@
+// Times the accounts screens over a large directory: one keystroke in the browser's search field
+// (filter, sort, counts and the rows), one keystroke in the "Tag this call" sheet (both
+// suggestion lists), and a refresh of an account page with many past calls.
+// Usage: bench_accounts_search [accounts=1000] [people=5000] [meetings=5000]
+#include "app/AppModel.h"
+#include "platform/AppPaths.h"
+#include "records/AccountStore.h"
+#include "records/JsonConventions.h"
+#include "support/TestEnvironment.h"
+#include "ui/accounts/AccountDetailView.h"
+#include "ui/accounts/AccountTagSheet.h"
+#include "ui/accounts/AccountsView.h"
+#include "ui/design/QMTheme.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QLineEdit>
+#include <QListView>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+using namespace quillmere;
+
+namespace {
+
+const char* const words[] = {"Acme",      "Globex",   "Initech", "Umbrella",  "Stark",  "Wayne",
+                             "Hooli",     "Vandelay", "Wonka",   "Cyberdyne", "Tyrell", "Soylent",
+                             "Gringotts", "Duff",     "Oscorp",  "Nakatomi"};
+constexpr int wordCount = int(sizeof(words) / sizeof(words[0]));
+
+void writeDirectory(int accountCount, int peopleCount, QList<Account>& accounts,
+                    QList<Contact>& contacts)
+{
+    QJsonArray accountArray;
+    for (int i = 0; i < accountCount; ++i) {
+        const Account account{QUuid::createUuid(),
+                              QStringLiteral("%1 %2 Holdings %3")
+                                  .arg(QString::fromLatin1(words[i % wordCount]),
+                                       QString::fromLatin1(words[(i / wordCount) % wordCount]))
+                                  .arg(i),
+                              {}};
+        accounts << account;
+        accountArray.append(toJson(account));
+    }
+    QJsonArray contactArray;
+    for (int i = 0; i < peopleCount; ++i) {
+        const Contact contact{QUuid::createUuid(),
+                              QStringLiteral("Person %1 %2")
+                                  .arg(i)
+                                  .arg(QString::fromLatin1(words[(i * 7) % wordCount])),
+                              QStringLiteral("p%1@example.com").arg(i),
+                              i % 10 == 0 ? std::nullopt
+                                          : std::optional<QUuid>(accounts[i % accountCount].id)};
+        contacts << contact;
+        contactArray.append(toJson(contact));
+    }
+    QDir().mkpath(AppPaths::root());
+    QFile accountsFile(AppPaths::path(QStringLiteral("accounts.json")));
+    accountsFile.open(QIODevice::WriteOnly);
+    accountsFile.write(Json::encode(accountArray));
+    QFile contactsFile(AppPaths::path(QStringLiteral("contacts.json")));
+    contactsFile.open(QIODevice::WriteOnly);
+    contactsFile.write(Json::encode(contactArray));
+}
+
+QList<CallSession> meetings(int count, const QList<Account>& accounts,
+                            const QList<Contact>& contacts, const QUuid& busyAccount)
+{
+    QList<CallSession> sessions;
+    for (int i = 0; i < count; ++i) {
+        CallSession session;
+        session.id = QUuid::createUuid();
+        session.startedAt = 790000000.0 + i * 3600.0;
+        session.status = CallSession::Status::done();
+        session.title = QStringLiteral("Call %1").arg(i);
+        // A tenth of the calls go to one busy account, for its page.
+        session.accountID = i % 10 == 0 ? busyAccount : accounts[i % accounts.size()].id;
+        session.contactID = contacts[i % contacts.size()].id;
+        sessions << session;
+    }
+    return sessions;
+}
+
+double percentile(std::vector<double> values, double p)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[size_t(p * double(values.size() - 1))];
+}
+
+// Types `text` one character at a time, then deletes it again; returns each keystroke's time
+// until the screen has followed (and repainted what it shows).
+std::vector<double> typeAndErase(QLineEdit* field, const QString& text, QWidget* repaint)
+{
+    std::vector<double> times;
+    QElapsedTimer timer;
+    QString typed;
+    const auto keystroke = [&](const QString& value) {
+        timer.restart();
+        field->setText(value);
+        QCoreApplication::processEvents();
+        repaint->repaint();
+        times.push_back(double(timer.nsecsElapsed()) / 1e6);
+    };
+    for (const QChar c : text)
+        keystroke(typed += c);
+    while (!typed.isEmpty()) {
+        typed.chop(1);
+        keystroke(typed);
+    }
+    return times;
+}
+
+void report(const char* what, const std::vector<double>& times, double target)
+{
+    std::printf("  %s: median %.2f ms, 95th percentile %.2f ms, worst %.2f ms (target < %.0f ms)\n",
+                what, percentile(times, 0.5), percentile(times, 0.95), percentile(times, 1),
+                target);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    test::isolateEnvironment();
+    QApplication app(argc, argv);
+    QMTheme::install();
+    const int accountCount = argc > 1 ? std::atoi(argv[1]) : 1000;
+    const int peopleCount = argc > 2 ? std::atoi(argv[2]) : 5000;
+    const int meetingCount = argc > 3 ? std::atoi(argv[3]) : 5000;
+
+    QList<Account> accounts;
+    QList<Contact> contacts;
+    writeDirectory(accountCount, peopleCount, accounts, contacts);
+    AppServices services = AppServices::production();
+    services.handleTerminationSignals = false;
+    services.quit = [] {};
+    AppModel model(services);
+    const QUuid busy = accounts[1].id;
+    {
+        const QList<CallSession> sessions = meetings(meetingCount, accounts, contacts, busy);
+        QSignalBlocker quiet(&model);
+        model.setCallSessions(sessions);
+    }
+
+    QElapsedTimer timer;
+    timer.start();
+    auto* screen = new AccountsView(model);
+    screen->resize(900, 800);
+    screen->show();
+    QCoreApplication::processEvents();
+    screen->grab();
+    const double buildMs = double(timer.nsecsElapsed()) / 1e6;
+
+    std::printf("accounts screens: %d accounts, %d people, %d meetings\n", accountCount,
+                peopleCount, meetingCount);
+    std::printf("  browser built and painted: %.1f ms\n", buildMs);
+    report("browser keystroke, accounts (\"globex\" typed and erased)",
+           typeAndErase(screen->searchField(), QStringLiteral("globex"), screen), 16);
+    screen->setShowsPeople(true);
+    QCoreApplication::processEvents();
+    report("browser keystroke, people (\"person 12\" typed and erased)",
+           typeAndErase(screen->searchField(), QStringLiteral("person 12"), screen), 16);
+    delete screen;
+
+    auto* host = new QWidget;
+    host->resize(500, 600);
+    host->show();
+    auto* sheet = new AccountTagSheet(model, std::nullopt, host);
+    sheet->open();
+    QCoreApplication::processEvents();
+    report("tag sheet keystroke, accounts (\"umbrella\")",
+           typeAndErase(sheet->accountField(), QStringLiteral("umbrella"), sheet), 16);
+    report("tag sheet keystroke, people (\"person 4\")",
+           typeAndErase(sheet->contactField(), QStringLiteral("person 4"), sheet), 16);
+    delete host;
+
+    auto* page = new AccountDetailView(model, busy);
+    page->resize(900, 800);
+    timer.restart();
+    page->show();
+    QCoreApplication::processEvents();
+    page->grab();
+    const double pageMs = double(timer.nsecsElapsed()) / 1e6;
+    std::vector<double> pageRefresh;
+    for (int i = 0; i < 20; ++i) {
+        timer.restart();
+        Q_EMIT model.callSessionsChanged();
+        QCoreApplication::processEvents();
+        pageRefresh.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    std::printf("  account page with %d past calls: built %.1f ms\n", meetingCount / 10, pageMs);
+    report("account page refresh", pageRefresh, 30);
+    delete page;
+    return 0;
+}

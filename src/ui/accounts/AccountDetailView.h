@@ -1,0 +1,98 @@
+#pragma once
+
+#include "records/Account.h"
+#include "records/Contact.h"
+#include "ui/accounts/AccountEditTarget.h"
+#include "ui/accounts/ContactEditTarget.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QUuid>
+#include <QWidget>
+
+#include <optional>
+
+class QAction;
+class QDialog;
+class QHBoxLayout;
+class QScrollArea;
+class QVBoxLayout;
+
+namespace quillmere {
+
+class AppModel;
+class FilterChip;
+class PastCallCard;
+class QMCard;
+class QMConfirmDialog;
+class QMLabel;
+class QMText;
+
+// The page of one account: its name, deal sheet, people, a filter by person and the past calls.
+// It keeps only the account's id and looks everything up again on every refresh; the toolbar
+// actions rename and delete the account.
+class AccountDetailView : public QWidget
+{
+    Q_OBJECT
+public:
+    AccountDetailView(AppModel& model, const QUuid& accountID, QWidget* parent = nullptr);
+
+    QUuid accountID() const { return accountID_; }
+    const std::optional<QUuid>& selectedContactID() const { return selectedContactID_; }
+    void setSelectedContactID(const std::optional<QUuid>& contactID);
+
+    // Where the account's deal sheet goes (the sales screens provide it).
+    QVBoxLayout* dealSheetSlot() const { return dealSheetSlot_; }
+    QAction* renameAction() const { return rename_; }
+    QAction* deleteAction() const { return delete_; }
+
+    const std::optional<Contact>& deletingContact() const { return deletingContact_; }
+    const std::optional<Account>& deletingAccount() const { return deletingAccount_; }
+
+    void refreshNow();
+
+Q_SIGNALS:
+    // The account was deleted here: the page is to leave the navigation stack.
+    void dismissRequested();
+
+private:
+    void scheduleRefresh();
+    void refresh();
+    void refreshPeople(const QList<Contact>& people);
+    void refreshChips(const QList<Contact>& people);
+    void refreshPastCalls();
+    void editAccount();
+    void editContact(const ContactEditTarget& target);
+    void askToDeleteAccount();
+    void askToDeleteContact(const Contact& contact);
+
+    AppModel& model_;
+    const QUuid accountID_;
+    std::optional<QUuid> selectedContactID_;
+    std::optional<Account> deletingAccount_;
+    std::optional<Contact> deletingContact_;
+    std::optional<AccountEditTarget> editingAccount_;
+    std::optional<ContactEditTarget> editingContact_;
+
+    QScrollArea* scroll_;
+    QMText* header_;
+    QVBoxLayout* dealSheetSlot_;
+    QMCard* peopleCard_;
+    QMText* noPeople_;
+    QWidget* chipRow_;
+    QHBoxLayout* chipLayout_;
+    QMLabel* pastCallsLabel_;
+    QWidget* pastCalls_;
+    QVBoxLayout* pastCallsLayout_;
+    QMText* noPastCalls_;
+    QAction* rename_;
+    QAction* delete_;
+    QHash<QUuid, QWidget*> personRows_;
+    QList<FilterChip*> chips_;
+    QHash<QUuid, PastCallCard*> cards_;
+    QPointer<QDialog> sheet_;
+    QPointer<QMConfirmDialog> confirmation_;
+    bool refreshPending_ = false;
+};
+
+} // namespace quillmere

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "records/Account.h"
+#include "records/Contact.h"
+
+#include <QDialog>
+#include <QPointer>
+#include <QUuid>
+
+#include <optional>
+
+class QLineEdit;
+
+namespace quillmere {
+
+class AppModel;
+class PlainButton;
+class QMButton;
+class QMConfirmDialog;
+class QMText;
+class SuggestionBox;
+
+// "Tag this call": the account and the person of a meeting, or of the next call when there is
+// no meeting yet, picked from suggestions as the user types or created on the spot. Only "Save"
+// and "Remove tag" change the tag; records created here stay in the directory either way.
+class AccountTagSheet : public QDialog
+{
+    Q_OBJECT
+public:
+    AccountTagSheet(AppModel& model, std::optional<QUuid> sessionID, QWidget* parent);
+
+    const std::optional<Account>& selectedAccount() const { return selectedAccount_; }
+    const std::optional<Contact>& selectedContact() const { return selectedContact_; }
+
+    QLineEdit* accountField() const { return accountField_; }
+    QLineEdit* contactField() const { return contactField_; }
+    QLineEdit* emailField() const { return emailField_; }
+    SuggestionBox* accountSuggestions() const { return accountBox_; }
+    SuggestionBox* contactSuggestions() const { return contactBox_; }
+    QWidget* accountChip() const { return accountChip_; }
+    QWidget* contactChip() const { return contactChip_; }
+    PlainButton* removeTagButton() const { return removeTag_; }
+    QMButton* saveButton() const { return save_; }
+
+private:
+    void scheduleRefresh();
+    void refresh();
+    void chooseAccount(int index);
+    void createAccount();
+    void chooseContact(int index);
+    void createContact();
+    void askToDeleteAccount(int index);
+    void askToDeleteContact(int index);
+    void clearDeletedSelection();
+    void setTag(const std::optional<QUuid>& accountID, const std::optional<QUuid>& contactID);
+    void save();
+    void removeTag();
+
+    AppModel& model_;
+    const std::optional<QUuid> sessionID_;
+    std::optional<Account> selectedAccount_;
+    std::optional<Contact> selectedContact_;
+    std::optional<Account> deletingAccount_;
+    std::optional<Contact> deletingContact_;
+    // The suggestions shown, so a row's menu deletes the record it shows.
+    QList<Account> shownAccounts_;
+    QList<Contact> shownContacts_;
+
+    QLineEdit* accountField_;
+    SuggestionBox* accountBox_;
+    QWidget* accountChip_;
+    QMText* accountChipName_;
+    QLineEdit* contactField_;
+    QLineEdit* emailField_;
+    QWidget* emailRow_;
+    SuggestionBox* contactBox_;
+    QWidget* contactChip_;
+    QMText* contactChipName_;
+    PlainButton* removeTag_;
+    QMButton* save_;
+    QPointer<QMConfirmDialog> confirmation_;
+    bool refreshPending_ = false;
+};
+
+} // namespace quillmere

@@ -1,0 +1,345 @@
+#include "ui/accounts/AccountsView.h"
+
+#include "app/AppModel.h"
+#include "platform/Preferences.h"
+#include "records/AccountStore.h"
+#include "ui/accounts/AccountEditSheet.h"
+#include "ui/accounts/AccountsLogic.h"
+#include "ui/accounts/ContactEditSheet.h"
+#include "ui/accounts/DeleteConfirmations.h"
+#include "ui/accounts/DirectoryListModel.h"
+#include "ui/accounts/DirectoryRowDelegate.h"
+#include "ui/design/QMButton.h"
+#include "ui/design/QMFont.h"
+#include "ui/design/QMSegmented.h"
+#include "ui/design/QMSpacing.h"
+#include "ui/design/QMSymbol.h"
+#include "ui/design/QMText.h"
+#include "ui/design/QMTheme.h"
+#include "ui/shell/NavigationStack.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace quillmere {
+
+namespace L = AccountsLogic;
+
+namespace {
+
+const QString showsPeopleKey = QStringLiteral("com.quillmere.accountsShowsPeople");
+
+// A list view as tall as all its rows; the screen's own scroll area scrolls.
+class FullHeightListView : public QListView
+{
+public:
+    using QListView::QListView;
+    QSize sizeHint() const override
+    {
+        const int rows = model() ? model()->rowCount() : 0;
+        return {QListView::sizeHint().width(),
+                rows * (DirectoryRowDelegate::cardHeight() + DirectoryRowDelegate::rowGap)};
+    }
+    QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
+
+    // Enter or Return on the focused row opens it, as a click does.
+    std::function<void(int row)> onEnter;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+        if (enter && currentIndex().isValid() && onEnter) {
+            onEnter(currentIndex().row());
+            return;
+        }
+        QListView::keyPressEvent(event);
+    }
+};
+
+QString menuText(QString text)
+{
+    return text.replace(QLatin1Char('&'), QLatin1String("&&"));
+}
+
+} // namespace
+
+AccountsView::AccountsView(AppModel& model, QWidget* parent) : QWidget(parent), model_(model)
+{
+    setObjectName(QStringLiteral("accounts"));
+    setWindowTitle(QStringLiteral("Accounts"));
+    showsPeople_ = Preferences::boolValue(showsPeopleKey).value_or(false);
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    scroll_ = new QScrollArea(this);
+    scroll_->setObjectName(QStringLiteral("accounts.scroll"));
+    scroll_->setWidgetResizable(true);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setBackgroundRole(QPalette::Window);
+    outer->addWidget(scroll_);
+
+    auto* content = new QWidget;
+    content->setBackgroundRole(QPalette::Window);
+    content->setAutoFillBackground(true);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(QMSpacing::s24, QMSpacing::s24, QMSpacing::s24, QMSpacing::s24);
+    column->setSpacing(QMSpacing::s16);
+
+    auto* controls = new QHBoxLayout;
+    controls->setSpacing(QMSpacing::s12);
+    segment_ = new QMSegmented({QStringLiteral("Accounts"), QStringLiteral("People")}, content);
+    segment_->setObjectName(QStringLiteral("accounts.segment"));
+    segment_->setMaximumWidth(200);
+    segment_->setCurrentIndex(showsPeople_ ? 1 : 0);
+    connect(segment_, &QMSegmented::activated, this,
+            [this](int index) { setShowsPeople(index == 1); });
+    controls->addWidget(segment_, 0, Qt::AlignVCenter);
+    search_ = new QLineEdit(content);
+    search_->setObjectName(QStringLiteral("accounts.search"));
+    search_->setClearButtonEnabled(true);
+    search_->setMaximumWidth(260);
+    search_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(search_, &QLineEdit::textChanged, this, &AccountsView::scheduleRefresh);
+    controls->addWidget(search_, 1, Qt::AlignVCenter);
+    controls->addStretch(0);
+    newButton_ = new QMButton(QMButtonKind::primary, QString(), content);
+    newButton_->setObjectName(QStringLiteral("accounts.new"));
+    connect(newButton_, &QPushButton::clicked, this, [this] {
+        if (showsPeople_)
+            editContact(ContactEditTarget::makeNew());
+        else
+            editAccount(AccountEditTarget::makeNew());
+    });
+    controls->addWidget(newButton_, 0, Qt::AlignVCenter);
+    column->addLayout(controls);
+
+    rows_ = new DirectoryListModel(this);
+    auto* list = new FullHeightListView(content);
+    list->onEnter = [this](int row) { activateRow(row); };
+    list_ = list;
+    list_->setObjectName(QStringLiteral("accounts.list"));
+    list_->setModel(rows_);
+    list_->setItemDelegate(new DirectoryRowDelegate(list_));
+    list_->setUniformItemSizes(true);
+    list_->setSelectionMode(QAbstractItemView::NoSelection);
+    list_->setFrameShape(QFrame::NoFrame);
+    list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    list_->viewport()->setAutoFillBackground(false);
+    list_->setContextMenuPolicy(Qt::CustomContextMenu);
+    list_->viewport()->setCursor(Qt::PointingHandCursor);
+    connect(list_, &QListView::clicked, this,
+            [this](const QModelIndex& index) { activateRow(index.row()); });
+    connect(list_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        const QModelIndex index = list_->indexAt(at);
+        if (!index.isValid())
+            return;
+        if (QMenu* menu = rowMenu(index.row())) {
+            menu->setAttribute(Qt::WA_DeleteOnClose);
+            menu->popup(list_->viewport()->mapToGlobal(at));
+        }
+    });
+    column->addWidget(list_);
+
+    // The text sits 8 points below the controls, as the design spaces it.
+    auto* emptyBox = new QWidget(content);
+    auto* emptyLayout = new QVBoxLayout(emptyBox);
+    emptyLayout->setContentsMargins(0, QMSpacing::s8, 0, 0);
+    empty_ = new QMText(QString(), emptyBox);
+    empty_->setObjectName(QStringLiteral("accounts.empty"));
+    empty_->setFont(QMFont::font(QMFont::Token::caption));
+    empty_->setColorToken(QMColor::Token::textMuted);
+    empty_->setWordWrap(true);
+    emptyLayout->addWidget(empty_);
+    column->addWidget(emptyBox);
+    column->addStretch(1);
+    scroll_->setWidget(content);
+
+    const auto later = [this] { scheduleRefresh(); };
+    connect(&model_, &AppModel::callSessionsChanged, this, later);
+    connect(&model_.accountStore(), &AccountStore::accountsChanged, this, later);
+    connect(&model_.accountStore(), &AccountStore::contactsChanged, this, later);
+    connect(&QMTheme::instance(), &QMTheme::appearanceChanged, this,
+            [this] { list_->viewport()->update(); });
+    refresh();
+}
+
+void AccountsView::setShowsPeople(bool showsPeople)
+{
+    // Written on every choice, so the screen opens in this mode next time.
+    Preferences::setBool(showsPeopleKey, showsPeople);
+    segment_->setCurrentIndex(showsPeople ? 1 : 0);
+    if (showsPeople_ == showsPeople)
+        return;
+    showsPeople_ = showsPeople;
+    refresh();
+}
+
+void AccountsView::scheduleRefresh()
+{
+    if (refreshPending_)
+        return;
+    refreshPending_ = true;
+    QMetaObject::invokeMethod(this, &AccountsView::refresh, Qt::QueuedConnection);
+}
+
+void AccountsView::refreshNow()
+{
+    if (refreshPending_)
+        refresh();
+}
+
+void AccountsView::refresh()
+{
+    refreshPending_ = false;
+    const AccountStore& store = model_.accountStore();
+    const QString query = search_->text();
+    search_->setPlaceholderText(showsPeople_ ? QStringLiteral("Search people")
+                                             : QStringLiteral("Search accounts"));
+    newButton_->setText(showsPeople_ ? QStringLiteral("New person")
+                                     : QStringLiteral("New account"));
+
+    const L::MeetingTagIndex meetings = L::buildTagIndex(model_.callSessions());
+    const auto last = [](const L::MeetingTagIndex::Entry& entry) {
+        return L::lastCallText(entry.count > 0 ? std::optional<double>(entry.newestStartedAt)
+                                               : std::nullopt);
+    };
+    QList<DirectoryListModel::Row> rows;
+    bool storeIsEmpty = false;
+    if (showsPeople_) {
+        storeIsEmpty = store.contacts().isEmpty();
+        QHash<QUuid, QString> accountNames;
+        for (const Account& account : store.accounts())
+            accountNames.insert(account.id, account.name);
+        for (const Contact& contact : L::filterPeople(store.contacts(), store.accounts(), query)) {
+            const L::MeetingTagIndex::Entry entry = meetings.contact(contact.id);
+            std::optional<QString> company;
+            if (contact.accountID) {
+                if (const auto found = accountNames.constFind(*contact.accountID);
+                    found != accountNames.cend())
+                    company = *found;
+            }
+            rows.append({contact.id, contact.name,
+                         L::personDetail(company, contact.email, entry.count), last(entry)});
+        }
+    } else {
+        storeIsEmpty = store.accounts().isEmpty();
+        QHash<QUuid, qsizetype> people;
+        for (const Contact& contact : store.contacts()) {
+            if (contact.accountID)
+                ++people[*contact.accountID];
+        }
+        for (const Account& account :
+             L::filterAccounts(store.accounts(), store.contacts(), query)) {
+            const L::MeetingTagIndex::Entry entry = meetings.account(account.id);
+            rows.append({account.id, account.name,
+                         L::accountDetail(people.value(account.id), entry.count), last(entry)});
+        }
+    }
+    rows_->setRows(std::move(rows));
+    list_->updateGeometry();
+    list_->setVisible(rows_->rowCount() > 0);
+    empty_->parentWidget()->setVisible(rows_->rowCount() == 0);
+    if (rows_->rowCount() == 0)
+        empty_->setText(L::emptyListText(showsPeople_, storeIsEmpty, query));
+}
+
+void AccountsView::activateRow(int row)
+{
+    if (row < 0 || row >= rows_->rowCount())
+        return;
+    NavigationStack* stack = NavigationStack::of(this);
+    if (!stack)
+        return;
+    const QUuid id = rows_->row(row).id;
+    if (showsPeople_)
+        stack->push(PersonRoute{id});
+    else
+        stack->push(AccountRoute{id});
+}
+
+QMenu* AccountsView::rowMenu(int row)
+{
+    if (row < 0 || row >= rows_->rowCount())
+        return nullptr;
+    const QUuid id = rows_->row(row).id;
+    const AccountStore& store = model_.accountStore();
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("accounts.rowMenu"));
+    const QIcon trash(QMSymbol::pixmap(QStringLiteral("trash"), 16,
+                                       QMTheme::color(this, QMColor::Token::live),
+                                       devicePixelRatioF()));
+    if (showsPeople_) {
+        const std::optional<Contact> contact = store.contact(id);
+        if (!contact)
+            return menu;
+        menu->addAction(menuText(QStringLiteral("Edit\u2026")), this,
+                        [this, c = *contact] { editContact(ContactEditTarget::edit(c)); });
+        menu->addAction(trash, menuText(QStringLiteral("Delete\u2026")), this,
+                        [this, c = *contact] { askToDelete(c); });
+    } else {
+        const std::optional<Account> account = store.account(id);
+        if (!account)
+            return menu;
+        menu->addAction(menuText(QStringLiteral("Rename\u2026")), this,
+                        [this, a = *account] { editAccount(AccountEditTarget::rename(a)); });
+        menu->addAction(trash, menuText(QStringLiteral("Delete\u2026")), this,
+                        [this, a = *account] { askToDelete(a); });
+    }
+    return menu;
+}
+
+void AccountsView::editAccount(const AccountEditTarget& target)
+{
+    // The sheet is window-modal: a second one cannot be asked for while it is open.
+    if (sheet_)
+        return;
+    editingAccount_ = target;
+    auto* sheet = new AccountEditSheet(model_, target, this);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    // However the sheet ends, the screen no longer edits.
+    connect(sheet, &QDialog::finished, this, [this] { editingAccount_.reset(); });
+    sheet_ = sheet;
+    sheet->open();
+}
+
+void AccountsView::editContact(const ContactEditTarget& target)
+{
+    if (sheet_)
+        return;
+    editingContact_ = target;
+    auto* sheet = new ContactEditSheet(model_, target, this);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    connect(sheet, &QDialog::finished, this, [this] { editingContact_.reset(); });
+    sheet_ = sheet;
+    sheet->open();
+}
+
+void AccountsView::askToDelete(const Account& account)
+{
+    if (confirmation_)
+        return;
+    deletingAccount_ = account;
+    confirmation_ = DeleteConfirmations::openAccountDialog(this, model_, account,
+                                                           [this] { deletingAccount_.reset(); });
+}
+
+void AccountsView::askToDelete(const Contact& contact)
+{
+    if (confirmation_)
+        return;
+    deletingContact_ = contact;
+    confirmation_ = DeleteConfirmations::openContactDialog(this, model_, contact,
+                                                           [this] { deletingContact_.reset(); });
+}
+
+} // namespace quillmere

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "records/Account.h"
+#include "records/Contact.h"
+#include "ui/accounts/AccountEditTarget.h"
+#include "ui/accounts/ContactEditTarget.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+
+class QDialog;
+class QLineEdit;
+class QListView;
+class QMenu;
+class QScrollArea;
+
+namespace quillmere {
+
+class AppModel;
+class DirectoryListModel;
+class QMButton;
+class QMConfirmDialog;
+class QMSegmented;
+class QMText;
+
+// The "Accounts" screen: the directory's accounts or people, searched as the user types, with
+// counts and the latest call of each. Rows open the account or person page; their menus edit
+// and delete.
+class AccountsView : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit AccountsView(AppModel& model, QWidget* parent = nullptr);
+
+    bool showsPeople() const { return showsPeople_; }
+    void setShowsPeople(bool showsPeople);
+
+    QLineEdit* searchField() const { return search_; }
+    QListView* listView() const { return list_; }
+    DirectoryListModel* listModel() const { return rows_; }
+    // The context menu of a row, not yet shown; the caller owns it.
+    QMenu* rowMenu(int row);
+
+    const std::optional<AccountEditTarget>& editingAccount() const { return editingAccount_; }
+    const std::optional<ContactEditTarget>& editingContact() const { return editingContact_; }
+    const std::optional<Account>& deletingAccount() const { return deletingAccount_; }
+    const std::optional<Contact>& deletingContact() const { return deletingContact_; }
+
+    // Runs the refresh a change asked for now rather than on the next turn of the event loop.
+    void refreshNow();
+
+private:
+    void scheduleRefresh();
+    void refresh();
+    void activateRow(int row);
+    void editAccount(const AccountEditTarget& target);
+    void editContact(const ContactEditTarget& target);
+    void askToDelete(const Account& account);
+    void askToDelete(const Contact& contact);
+
+    AppModel& model_;
+    bool showsPeople_ = false;
+    QScrollArea* scroll_;
+    QMSegmented* segment_;
+    QLineEdit* search_;
+    QMButton* newButton_;
+    QListView* list_;
+    DirectoryListModel* rows_;
+    QMText* empty_;
+    std::optional<AccountEditTarget> editingAccount_;
+    std::optional<ContactEditTarget> editingContact_;
+    std::optional<Account> deletingAccount_;
+    std::optional<Contact> deletingContact_;
+    QPointer<QDialog> sheet_;
+    QPointer<QMConfirmDialog> confirmation_;
+    bool refreshPending_ = false;
+};
+
+} // namespace quillmere

@@ -1,0 +1,243 @@
+#include "ui/accounts/PersonDetailView.h"
+
+#include "app/AppModel.h"
+#include "records/AccountStore.h"
+#include "ui/accounts/ContactEditSheet.h"
+#include "ui/accounts/DeleteConfirmations.h"
+#include "ui/accounts/PastCallCard.h"
+#include "ui/accounts/RecordPagesLogic.h"
+#include "ui/design/QMButton.h"
+#include "ui/design/QMFont.h"
+#include "ui/design/QMLabel.h"
+#include "ui/design/QMSpacing.h"
+#include "ui/design/QMSymbol.h"
+#include "ui/design/QMText.h"
+#include "ui/design/QMTheme.h"
+#include "ui/shell/NavigationStack.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace quillmere {
+
+namespace L = RecordPagesLogic;
+
+namespace {
+
+QIcon symbolIcon(const QString& name, const QWidget* widget)
+{
+    return QIcon(QMSymbol::pixmap(name, 16, QMTheme::color(widget, QMColor::Token::text),
+                                  widget->devicePixelRatioF()));
+}
+
+QString buttonText(QString text)
+{
+    return text.replace(QLatin1Char('&'), QLatin1String("&&"));
+}
+
+} // namespace
+
+PersonDetailView::PersonDetailView(AppModel& model, const QUuid& contactID, QWidget* parent)
+    : QWidget(parent), model_(model), contactID_(contactID)
+{
+    setObjectName(QStringLiteral("personDetail"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("personDetail.scroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setBackgroundRole(QPalette::Window);
+    outer->addWidget(scroll);
+
+    auto* page = new QWidget;
+    page->setBackgroundRole(QPalette::Window);
+    page->setAutoFillBackground(true);
+    auto* pageColumn = new QVBoxLayout(page);
+    pageColumn->setContentsMargins(QMSpacing::s24, QMSpacing::s24, QMSpacing::s24, QMSpacing::s24);
+    pageColumn->setSpacing(0);
+    // Everything sits in one widget that hides while the person is missing.
+    content_ = new QWidget(page);
+    content_->setObjectName(QStringLiteral("personDetail.content"));
+    auto* column = new QVBoxLayout(content_);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(QMSpacing::s16);
+    pageColumn->addWidget(content_);
+    pageColumn->addStretch(1);
+
+    auto* header = new QVBoxLayout;
+    header->setSpacing(4);
+    name_ = new QMText(QString(), content_);
+    name_->setObjectName(QStringLiteral("personDetail.name"));
+    name_->setFont(QMFont::system(20, QFont::DemiBold));
+    name_->setWordWrap(true);
+    header->addWidget(name_);
+    auto* links = new QHBoxLayout;
+    links->setSpacing(QMSpacing::s8);
+    accountLink_ = new QMButton(QMButtonKind::link, QString(), content_);
+    accountLink_->setObjectName(QStringLiteral("personDetail.accountLink"));
+    accountLink_->setFont(QMFont::font(QMFont::Token::body));
+    connect(accountLink_, &QPushButton::clicked, this, [this] {
+        NavigationStack* stack = NavigationStack::of(this);
+        if (stack && linkedAccountID_)
+            stack->push(AccountRoute{*linkedAccountID_});
+    });
+    links->addWidget(accountLink_, 0, Qt::AlignVCenter);
+    email_ = new QLabel(content_);
+    email_->setObjectName(QStringLiteral("personDetail.email"));
+    email_->setTextFormat(Qt::PlainText);
+    email_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    email_->setFont(QMFont::font(QMFont::Token::body));
+    QPalette palette = email_->palette();
+    palette.setColor(QPalette::WindowText, QMTheme::color(this, QMColor::Token::textSecondary));
+    email_->setPalette(palette);
+    links->addWidget(email_, 0, Qt::AlignVCenter);
+    links->addStretch(1);
+    header->addLayout(links);
+    column->addLayout(header);
+
+    pastCallsLabel_ =
+        new QMLabel(QStringLiteral("Past calls"), QMColor::Token::textMuted, content_);
+    pastCallsLabel_->setObjectName(QStringLiteral("personDetail.pastCallsLabel"));
+    column->addWidget(pastCallsLabel_);
+    pastCalls_ = new QWidget(content_);
+    pastCalls_->setObjectName(QStringLiteral("personDetail.pastCalls"));
+    pastCallsLayout_ = new QVBoxLayout(pastCalls_);
+    pastCallsLayout_->setContentsMargins(0, 0, 0, 0);
+    pastCallsLayout_->setSpacing(QMSpacing::s8);
+    column->addWidget(pastCalls_);
+    noPastCalls_ = new QMText(QString(), content_);
+    noPastCalls_->setObjectName(QStringLiteral("personDetail.noPastCalls"));
+    noPastCalls_->setFont(QMFont::font(QMFont::Token::caption));
+    noPastCalls_->setColorToken(QMColor::Token::textMuted);
+    noPastCalls_->setWordWrap(true);
+    column->addWidget(noPastCalls_);
+    scroll->setWidget(page);
+
+    edit_ = new QAction(symbolIcon(QStringLiteral("pencil"), this), QStringLiteral("Edit"), this);
+    edit_->setObjectName(QStringLiteral("personDetail.edit"));
+    edit_->setToolTip(QStringLiteral("Edit name, email and company"));
+    connect(edit_, &QAction::triggered, this, &PersonDetailView::edit);
+    addAction(edit_);
+    delete_ = new QAction(symbolIcon(QStringLiteral("trash"), this),
+                          QStringLiteral("Delete person"), this);
+    delete_->setObjectName(QStringLiteral("personDetail.delete"));
+    delete_->setToolTip(QStringLiteral("Delete this person"));
+    connect(delete_, &QAction::triggered, this, &PersonDetailView::askToDelete);
+    addAction(delete_);
+
+    const auto later = [this] { scheduleRefresh(); };
+    connect(&model_, &AppModel::callSessionsChanged, this, later);
+    connect(&model_.accountStore(), &AccountStore::accountsChanged, this, later);
+    connect(&model_.accountStore(), &AccountStore::contactsChanged, this, later);
+    connect(&QMTheme::instance(), &QMTheme::appearanceChanged, this, [this] {
+        edit_->setIcon(symbolIcon(QStringLiteral("pencil"), this));
+        delete_->setIcon(symbolIcon(QStringLiteral("trash"), this));
+        QPalette palette = email_->palette();
+        palette.setColor(QPalette::WindowText, QMTheme::color(this, QMColor::Token::textSecondary));
+        email_->setPalette(palette);
+    });
+    refresh();
+}
+
+void PersonDetailView::scheduleRefresh()
+{
+    if (refreshPending_)
+        return;
+    refreshPending_ = true;
+    QMetaObject::invokeMethod(this, &PersonDetailView::refresh, Qt::QueuedConnection);
+}
+
+void PersonDetailView::refreshNow()
+{
+    if (refreshPending_)
+        refresh();
+}
+
+void PersonDetailView::refresh()
+{
+    refreshPending_ = false;
+    const AccountStore& store = model_.accountStore();
+    const std::optional<Contact> contact = store.contact(contactID_);
+    const QString title = L::personPageTitle(contact);
+    if (windowTitle() != title)
+        setWindowTitle(title);
+    edit_->setEnabled(contact.has_value());
+    delete_->setEnabled(contact.has_value());
+    content_->setVisible(contact.has_value());
+    if (!contact) {
+        qDeleteAll(cards_);
+        cards_.clear();
+        linkedAccountID_.reset();
+        return;
+    }
+
+    name_->setText(contact->name);
+    const std::optional<Account> account = store.account(contact->accountID);
+    linkedAccountID_ = account ? std::optional<QUuid>(account->id) : std::nullopt;
+    accountLink_->setVisible(account.has_value());
+    accountLink_->setText(account ? buttonText(account->name) : QString());
+    email_->setVisible(contact->email.has_value());
+    email_->setText(contact->email.value_or(QString()));
+
+    const QList<CallSession> calls = model_.priorSessions(std::nullopt, contactID_, std::nullopt);
+    pastCallsLabel_->setVisible(!calls.isEmpty());
+    pastCalls_->setVisible(!calls.isEmpty());
+    noPastCalls_->setVisible(calls.isEmpty());
+    noPastCalls_->setText(L::personEmptyText(contact->name));
+    QHash<QUuid, PastCallCard*> kept;
+    for (qsizetype i = 0; i < calls.size(); ++i) {
+        PastCallCard* card = cards_.take(calls[i].id);
+        if (!card) {
+            card = new PastCallCard(pastCalls_);
+            connect(card, &PastCallCard::activated, this, [this](const QUuid& id) {
+                if (NavigationStack* stack = NavigationStack::of(this))
+                    stack->push(id);
+            });
+        }
+        card->setSession(calls[i]);
+        if (pastCallsLayout_->indexOf(card) != i) {
+            pastCallsLayout_->removeWidget(card);
+            pastCallsLayout_->insertWidget(int(i), card);
+        }
+        card->show();
+        kept.insert(calls[i].id, card);
+    }
+    for (PastCallCard* gone : std::as_const(cards_))
+        gone->deleteLater();
+    cards_ = kept;
+}
+
+void PersonDetailView::edit()
+{
+    const std::optional<Contact> contact = model_.accountStore().contact(contactID_);
+    if (!contact || sheet_)
+        return;
+    editing_ = ContactEditTarget::edit(*contact);
+    auto* sheet = new ContactEditSheet(model_, *editing_, this);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    connect(sheet, &QDialog::finished, this, [this] { editing_.reset(); });
+    sheet_ = sheet;
+    sheet->open();
+}
+
+void PersonDetailView::askToDelete()
+{
+    const std::optional<Contact> contact = model_.accountStore().contact(contactID_);
+    if (!contact || confirmation_)
+        return;
+    deleting_ = contact;
+    confirmation_ = DeleteConfirmations::openContactDialog(
+        this, model_, *contact, [this] { deleting_.reset(); },
+        // Leaving the stack deletes the page; the dialog's click is still being handled.
+        [this] {
+            QMetaObject::invokeMethod(this, &PersonDetailView::dismissRequested,
+                                      Qt::QueuedConnection);
+        });
+}
+
+} // namespace quillmere

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "records/Contact.h"
+#include "ui/accounts/ContactEditTarget.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QUuid>
+#include <QWidget>
+
+#include <optional>
+
+class QAction;
+class QDialog;
+class QLabel;
+class QScrollArea;
+class QVBoxLayout;
+
+namespace quillmere {
+
+class AppModel;
+class PastCallCard;
+class QMButton;
+class QMConfirmDialog;
+class QMLabel;
+class QMText;
+
+// The page of one person: name, company link, e-mail and the meetings tagged with them. It
+// keeps only the person's id; the toolbar actions edit and delete the person.
+class PersonDetailView : public QWidget
+{
+    Q_OBJECT
+public:
+    PersonDetailView(AppModel& model, const QUuid& contactID, QWidget* parent = nullptr);
+
+    QUuid contactID() const { return contactID_; }
+    QAction* editAction() const { return edit_; }
+    QAction* deleteAction() const { return delete_; }
+    const std::optional<Contact>& deleting() const { return deleting_; }
+
+    void refreshNow();
+
+Q_SIGNALS:
+    // The person was deleted here: the page is to leave the navigation stack.
+    void dismissRequested();
+
+private:
+    void scheduleRefresh();
+    void refresh();
+    void edit();
+    void askToDelete();
+
+    AppModel& model_;
+    const QUuid contactID_;
+    std::optional<ContactEditTarget> editing_;
+    std::optional<Contact> deleting_;
+    std::optional<QUuid> linkedAccountID_;
+
+    QWidget* content_;
+    QMText* name_;
+    QMButton* accountLink_;
+    QLabel* email_;
+    QMLabel* pastCallsLabel_;
+    QWidget* pastCalls_;
+    QVBoxLayout* pastCallsLayout_;
+    QMText* noPastCalls_;
+    QAction* edit_;
+    QAction* delete_;
+    QHash<QUuid, PastCallCard*> cards_;
+    QPointer<QDialog> sheet_;
+    QPointer<QMConfirmDialog> confirmation_;
+    bool refreshPending_ = false;
+};
+
+} // namespace quillmere

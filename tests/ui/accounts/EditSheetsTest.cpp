@@ -1,0 +1,193 @@
+#include "ui/accounts/AccountEditSheet.h"
+#include "ui/accounts/ContactEditSheet.h"
+
+#include "AccountsTestSupport.h"
+#include "ui/accounts/EditSheetsLogic.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+
+namespace quillmere {
+namespace {
+
+using test::names;
+
+class EditSheetsTest : public test::AccountsFixture
+{
+protected:
+    void SetUp() override
+    {
+        AccountsFixture::SetUp();
+        show(new QWidget, {500, 400});
+    }
+    template <typename Sheet, typename Target> Sheet* openSheet(const Target& target)
+    {
+        auto* sheet = new Sheet(*model, target, window.get());
+        sheet->setAttribute(Qt::WA_DeleteOnClose);
+        sheet->open();
+        settle();
+        return sheet;
+    }
+    static void choose(QComboBox* picker, const QString& text)
+    {
+        const int index = picker->findText(text);
+        ASSERT_GE(index, 0) << text.toStdString();
+        picker->setCurrentIndex(index);
+        Q_EMIT picker->activated(index);
+    }
+    static QStringList pickerTexts(QComboBox* picker)
+    {
+        QStringList texts;
+        for (int i = 0; i < picker->count(); ++i)
+            texts << picker->itemText(i);
+        return texts;
+    }
+};
+
+TEST_F(EditSheetsTest, AccountSheetCreatesAndRenames)
+{
+    auto* sheet = openSheet<AccountEditSheet>(AccountEditTarget::makeNew());
+    EXPECT_EQ(sheet->windowTitle(), "New account");
+    EXPECT_EQ(sheet->width(), 380);
+    EXPECT_EQ(sheet->nameField()->placeholderText(), "Company or account name");
+    EXPECT_EQ(sheet->confirmButton()->text(), "Add");
+    QTest::keyClicks(sheet->nameField(), " \t ");
+    EXPECT_FALSE(sheet->confirmButton()->isEnabled());
+    QTest::keyClick(sheet->nameField(), Qt::Key_Return);
+    settle();
+    EXPECT_TRUE(sheet->isVisible()) << "a blank name does nothing";
+    EXPECT_TRUE(store().accounts().isEmpty());
+    test::saveScreenshot(sheet, "accounts-new-account-sheet");
+
+    sheet->nameField()->setText("Acme\t");
+    QTest::keyClick(sheet->nameField(), Qt::Key_Return);
+    settle();
+    EXPECT_FALSE(sheet->isVisible());
+    EXPECT_EQ(names(AccountStore().accounts()), QStringList{"Acme"});
+
+    // The sheet shows the name the target carries; an unchanged name changes nothing.
+    Account acme = store().accounts().first();
+    Account copy = acme;
+    copy.name = "Acme (as listed)";
+    auto* rename = openSheet<AccountEditSheet>(AccountEditTarget::rename(copy));
+    EXPECT_EQ(rename->windowTitle(), "Rename account");
+    EXPECT_EQ(rename->confirmButton()->text(), "Save");
+    EXPECT_EQ(rename->nameField()->text(), "Acme (as listed)");
+    rename->nameField()->setText("Acme Holdings");
+    rename->confirmButton()->click();
+    settle();
+    EXPECT_EQ(names(AccountStore().accounts()), QStringList{"Acme Holdings"});
+
+    auto* cancel = openSheet<AccountEditSheet>(AccountEditTarget::rename(store().accounts()[0]));
+    cancel->nameField()->setText("Other");
+    QTest::keyClick(cancel->nameField(), Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(cancel->isVisible());
+    EXPECT_EQ(names(AccountStore().accounts()), QStringList{"Acme Holdings"});
+}
+
+TEST_F(EditSheetsTest, PersonWithANewCompanyLinksItAndLearnsTheDomain)
+{
+    store().createAccount("b");
+    store().createAccount("A");
+    store().createAccount("a");
+    auto* sheet = openSheet<ContactEditSheet>(ContactEditTarget::makeNew());
+    EXPECT_EQ(sheet->windowTitle(), "New person");
+    EXPECT_EQ(sheet->width(), 400);
+    EXPECT_EQ(sheet->confirmButton()->text(), "Add");
+    EXPECT_EQ(sheet->nameField()->placeholderText(), "Name");
+    EXPECT_EQ(sheet->emailField()->placeholderText(), "Email (optional)");
+    EXPECT_EQ(pickerTexts(sheet->companyPicker()),
+              (QStringList{"No company", "A", "a", "b", "", "New company\u2026"}));
+    EXPECT_EQ(sheet->companyPicker()->currentText(), "No company");
+    EXPECT_FALSE(sheet->newCompanyField()->isVisible());
+    EXPECT_FALSE(sheet->confirmButton()->isEnabled());
+
+    QTest::keyClicks(sheet->nameField(), "Wanda");
+    EXPECT_TRUE(sheet->confirmButton()->isEnabled());
+    choose(sheet->companyPicker(), "New company\u2026");
+    settle();
+    EXPECT_TRUE(sheet->newCompanyField()->isVisible());
+    EXPECT_EQ(sheet->newCompanyField()->placeholderText(), "New company name");
+    EXPECT_FALSE(sheet->confirmButton()->isEnabled()) << "no company name yet";
+    QTest::keyClicks(sheet->newCompanyField(), " Globex ");
+    EXPECT_TRUE(sheet->confirmButton()->isEnabled());
+    // Away and back: the typed name is still there.
+    choose(sheet->companyPicker(), "No company");
+    EXPECT_FALSE(sheet->newCompanyField()->isVisibleTo(sheet));
+    choose(sheet->companyPicker(), "New company\u2026");
+    EXPECT_EQ(sheet->newCompanyField()->text(), " Globex ");
+    QTest::keyClicks(sheet->emailField(), "x@globex.com");
+    test::saveScreenshot(sheet, "accounts-new-person-sheet");
+    QTest::keyClick(sheet->emailField(), Qt::Key_Return);
+    settle();
+    EXPECT_FALSE(sheet->isVisible());
+
+    const AccountStore saved;
+    ASSERT_EQ(saved.accounts().size(), 4);
+    const Account globex = saved.accounts().last();
+    EXPECT_EQ(globex.name, "Globex");
+    EXPECT_EQ(globex.knownDomains, QStringList{"globex.com"});
+    ASSERT_EQ(saved.contacts().size(), 1);
+    EXPECT_EQ(saved.contacts()[0].name, "Wanda");
+    EXPECT_EQ(saved.contacts()[0].email, "x@globex.com");
+    EXPECT_EQ(saved.contacts()[0].accountID, globex.id);
+}
+
+TEST_F(EditSheetsTest, EditingAPersonReplacesEmailAndCompany)
+{
+    const Account acme = store().createAccount("Acme");
+    const Account initech = store().createAccount("Initech");
+    const Contact ann = store().createContact("Ann", QString("ann@acme.example"), acme.id);
+    auto* sheet = openSheet<ContactEditSheet>(ContactEditTarget::edit(ann));
+    EXPECT_EQ(sheet->windowTitle(), "Edit person");
+    EXPECT_EQ(sheet->confirmButton()->text(), "Save");
+    EXPECT_EQ(sheet->nameField()->text(), "Ann");
+    EXPECT_EQ(sheet->emailField()->text(), "ann@acme.example");
+    EXPECT_EQ(sheet->companyPicker()->currentText(), "Acme");
+    sheet->emailField()->setText("   ");
+    choose(sheet->companyPicker(), "No company");
+    sheet->confirmButton()->click();
+    settle();
+    std::optional<Contact> saved = AccountStore().contact(ann.id);
+    ASSERT_TRUE(saved);
+    EXPECT_FALSE(saved->email);
+    EXPECT_FALSE(saved->accountID);
+
+    // A new company typed, then an existing one chosen: nothing is created.
+    sheet = openSheet<ContactEditSheet>(ContactEditTarget::edit(*saved));
+    choose(sheet->companyPicker(), "New company\u2026");
+    QTest::keyClicks(sheet->newCompanyField(), "Typed Co");
+    choose(sheet->companyPicker(), "Initech");
+    sheet->confirmButton()->click();
+    settle();
+    EXPECT_EQ(names(AccountStore().accounts()), (QStringList{"Acme", "Initech"}));
+    EXPECT_EQ(AccountStore().contact(ann.id)->accountID, initech.id);
+
+    // Cancel after typing a new company creates nothing.
+    sheet = openSheet<ContactEditSheet>(ContactEditTarget::newInAccount(acme.id));
+    EXPECT_EQ(sheet->windowTitle(), "New person");
+    EXPECT_EQ(sheet->confirmButton()->text(), "Add");
+    EXPECT_EQ(sheet->companyPicker()->currentText(), "Acme") << "preselected";
+    sheet->nameField()->setText("Bob");
+    choose(sheet->companyPicker(), "New company\u2026");
+    sheet->newCompanyField()->setText("Never");
+    QTest::keyClick(sheet->nameField(), Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(sheet->isVisible());
+    EXPECT_EQ(AccountStore().accounts().size(), 2);
+    EXPECT_EQ(AccountStore().contacts().size(), 1);
+
+    // An account that no longer exists stays the person's as it is.
+    const Contact stale = store().createContact("Stale", std::nullopt, QUuid::createUuid());
+    sheet = openSheet<ContactEditSheet>(ContactEditTarget::edit(stale));
+    EXPECT_EQ(sheet->companyPicker()->currentIndex(), -1);
+    sheet->nameField()->setText("Stale Two");
+    sheet->confirmButton()->click();
+    settle();
+    EXPECT_EQ(AccountStore().contact(stale.id)->accountID, stale.accountID);
+    EXPECT_EQ(AccountStore().contact(stale.id)->name, "Stale Two");
+}
+
+} // namespace
+} // namespace quillmere
