@@ -217,8 +217,11 @@ void AccountDetailView::refreshPeople(const QList<Contact>& people)
         row->show();
         kept.insert(person.id, row);
     }
-    for (QWidget* gone : std::as_const(personRows_))
+    // Hidden at once: a deferred delete leaves them on screen until the next turn.
+    for (QWidget* gone : std::as_const(personRows_)) {
+        gone->hide();
         gone->deleteLater();
+    }
     personRows_ = kept;
     peopleCard_->setVisible(!people.isEmpty());
     noPeople_->setVisible(people.isEmpty());
@@ -228,8 +231,11 @@ void AccountDetailView::refreshChips(const QList<Contact>& people)
 {
     const QList<L::Chip> models = L::chipModels(people, selectedContactID_);
     chipRow_->setVisible(!models.isEmpty());
-    while (chips_.size() > models.size())
-        chips_.takeLast()->deleteLater();
+    while (chips_.size() > models.size()) {
+        FilterChip* gone = chips_.takeLast();
+        gone->hide();
+        gone->deleteLater();
+    }
     for (qsizetype i = 0; i < models.size(); ++i) {
         if (i == chips_.size()) {
             auto* chip = new FilterChip(QString(), chipRow_);
@@ -277,8 +283,10 @@ void AccountDetailView::refreshPastCalls()
         card->show();
         kept.insert(calls[i].id, card);
     }
-    for (PastCallCard* gone : std::as_const(cards_))
+    for (PastCallCard* gone : std::as_const(cards_)) {
+        gone->hide();
         gone->deleteLater();
+    }
     cards_ = kept;
 }
 

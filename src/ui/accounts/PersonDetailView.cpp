@@ -207,8 +207,10 @@ void PersonDetailView::refresh()
         card->show();
         kept.insert(calls[i].id, card);
     }
-    for (PastCallCard* gone : std::as_const(cards_))
+    for (PastCallCard* gone : std::as_const(cards_)) {
+        gone->hide();
         gone->deleteLater();
+    }
     cards_ = kept;
 }
 

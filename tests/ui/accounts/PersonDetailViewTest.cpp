@@ -6,6 +6,7 @@
 #include "ui/accounts/PastCallCard.h"
 #include "ui/design/QMButton.h"
 #include "ui/design/QMFont.h"
+#include "ui/design/QMText.h"
 #include "ui/shell/ScreenFactory.h"
 
 #include <QAction>
