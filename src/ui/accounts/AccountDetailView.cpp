@@ -18,6 +18,7 @@
 #include "ui/design/QMSymbol.h"
 #include "ui/design/QMText.h"
 #include "ui/design/QMTheme.h"
+#include "ui/sales/DealSheetSection.h"
 #include "ui/shell/NavigationStack.h"
 
 #include <QAction>
@@ -80,6 +81,7 @@ AccountDetailView::AccountDetailView(AppModel& model, const QUuid& accountID, QW
     dealSheetSlot_ = new QVBoxLayout;
     dealSheetSlot_->setContentsMargins(0, 0, 0, 0);
     dealSheetSlot_->setSpacing(0);
+    dealSheetSlot_->addWidget(new DealSheetSection(model_, accountID_, content));
     column->addLayout(dealSheetSlot_);
 
     auto* peopleHeader = new QHBoxLayout;

@@ -41,7 +41,7 @@ public:
     const std::optional<QUuid>& selectedContactID() const { return selectedContactID_; }
     void setSelectedContactID(const std::optional<QUuid>& contactID);
 
-    // Where the account's deal sheet goes (the sales screens provide it).
+    // Where the account's deal sheet sits, between the name and the people.
     QVBoxLayout* dealSheetSlot() const { return dealSheetSlot_; }
     QAction* renameAction() const { return rename_; }
     QAction* deleteAction() const { return delete_; }

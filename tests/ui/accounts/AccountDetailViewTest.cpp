@@ -9,11 +9,13 @@
 #include "ui/design/QMButton.h"
 #include "ui/design/QMLabel.h"
 #include "ui/meetings/PlainButton.h"
+#include "ui/sales/DealSheetSection.h"
 #include "ui/shell/ScreenFactory.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QVBoxLayout>
 
 namespace quillmere {
 namespace {
@@ -286,6 +288,30 @@ TEST_F(AccountDetailViewTest, ToolbarRenamesAndDeletesTheAccount)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(alive);
     EXPECT_FALSE(AccountStore().account(acme.id));
+}
+
+TEST_F(AccountDetailViewTest, TheDealSheetShowsWithTheSalesPack)
+{
+    CallSession call = test::taggedMeeting("Call", test::thursdayMorning, acme.id, std::nullopt);
+    call.meetingSummary = MeetingSummary{};
+    call.meetingSummary->dealNotes = DealNotes{};
+    call.meetingSummary->dealNotes->budget = "50k a year";
+    model->setCallSessions({call});
+    openPage();
+    auto* sheet = page->findChild<DealSheetSection*>();
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->accountID(), acme.id);
+    EXPECT_EQ(page->dealSheetSlot()->indexOf(sheet), 0);
+    EXPECT_FALSE(sheet->isVisibleTo(page)) << "the sales pack is off";
+    model->setSalesPackEnabled(true);
+    refresh();
+    EXPECT_TRUE(sheet->isVisibleTo(page));
+    const int sheetBottom = sheet->mapTo(page, QPoint(0, sheet->height())).y();
+    EXPECT_LT(page->findChild<QWidget*>("accountDetail.name")->mapTo(page, QPoint()).y(),
+              sheet->mapTo(page, QPoint()).y());
+    EXPECT_LE(sheetBottom,
+              page->findChild<QWidget*>("accountDetail.addPerson")->mapTo(page, QPoint()).y());
+    test::saveScreenshot(window.get(), "accounts-account-page-deal-sheet");
 }
 
 TEST_F(AccountDetailViewTest, AMissingAccountStillRenders)
