@@ -6,6 +6,8 @@
 #include "records/AccountStore.h"
 #include "records/SalesPack.h"
 #include "ui/design/QMText.h"
+#include "ui/meetings/MeetingListModel.h"
+#include "ui/meetings/MeetingsView.h"
 #include "ui/sales/DealSheetSection.h"
 #include "ui/sales/SwitchToggle.h"
 #include "ui/shell/ScreenFactory.h"
@@ -33,13 +35,22 @@ TEST_F(SalesPackWindowTest, TheSwitchTurnsEverySalesViewOnAndOffAtOnce)
     session.accountID = acme.id;
     model->setCallSessions({session});
 
-    // The meeting's screen as the shell builds it, and the account's deal sheet beside it.
+    // The meetings list and the meeting's screen as the shell builds them, and the account's
+    // deal sheet beside them.
     auto* page = new QWidget;
     auto* layout = new QHBoxLayout(page);
+    auto* list = qobject_cast<MeetingsView*>(ScreenFactory::meetingsList(*model, {}));
+    ASSERT_TRUE(list);
+    layout->addWidget(list, 1);
     layout->addWidget(ScreenFactory::meetingScreen(*model, session.id), 1);
     auto* dealSheet = new DealSheetSection(*model, acme.id, page);
     layout->addWidget(dealSheet, 1, Qt::AlignTop);
-    show(page, {1100, 800});
+    show(page, {1500, 800});
+    const auto listMeta = [list] {
+        return list->listModel()->index(0).data(MeetingListModel::MetaRole).toString();
+    };
+    const QString startTime = QString::fromUtf8("Mar 5, 2026, 9:30\u202fAM");
+    EXPECT_EQ(listMeta(), startTime);
     EXPECT_FALSE(shown("review.talkRatio"));
     EXPECT_FALSE(shown("dealNotes"));
     EXPECT_FALSE(shown("dealSheet"));
@@ -62,6 +73,7 @@ TEST_F(SalesPackWindowTest, TheSwitchTurnsEverySalesViewOnAndOffAtOnce)
     EXPECT_TRUE(shown("dealNotes"));
     EXPECT_TRUE(shown("dealNotes.card"));
     EXPECT_TRUE(shown("dealSheet"));
+    EXPECT_EQ(listMeta(), QString::fromUtf8("You 40% · Them 60%"));
     test::saveScreenshot(window.get(), "sales-meeting-screen-on");
     test::saveScreenshot(packWindow, "sales-pack-window-on");
 
@@ -75,6 +87,7 @@ TEST_F(SalesPackWindowTest, TheSwitchTurnsEverySalesViewOnAndOffAtOnce)
     EXPECT_FALSE(shown("review.talkRatio"));
     EXPECT_TRUE(child<QWidget>("dealNotes")->isHidden());
     EXPECT_TRUE(dealSheet->isHidden());
+    EXPECT_EQ(listMeta(), startTime);
     EXPECT_EQ(child<QWidget>("review.column")->height(), columnOff);
     // The switch does not touch what the meeting has stored.
     EXPECT_EQ(model->callSessions().first().meetingSummary->dealNotes->need.value_or(""),
