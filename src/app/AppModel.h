@@ -261,6 +261,7 @@ public:
     bool importWaitingForCall() const { return isCapturing_ && importDone_ < importTotal_; }
 
     // The services, for the screens that use one directly and for tests.
+    const AppServices& services() const { return services_; }
     AccountStore& accountStore() const { return *accountStore_; }
     EventStore& eventStore() const { return *eventStore_; }
     AudioCapture& audioCapture() const { return *audioCapture_; }

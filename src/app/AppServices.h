@@ -2,7 +2,9 @@
 
 #include <QCoroTask>
 #include <QDateTime>
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <chrono>
@@ -52,6 +54,14 @@ struct AppServices
     // A folder panel with a message and an accept button; the chosen folder's path.
     std::function<QCoro::Task<std::optional<QString>>(QString message, QString button)>
         chooseFolder;
+    // An open panel for several files matching `nameFilters` ("Documents (*.pdf *.txt)"), or
+    // for one folder; the chosen items in the panel's order, empty when cancelled.
+    struct OpenPanel
+    {
+        bool folder = false;
+        QStringList nameFilters;
+    };
+    std::function<QCoro::Task<QList<QUrl>>(OpenPanel panel)> chooseToOpen;
 
     static AppServices production();
 };

@@ -1,6 +1,7 @@
 #include "ui/shell/QuillmereApp.h"
 
 #include "app/AppModel.h"
+#include "ui/shell/FileDialogs.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/WindowRegistry.h"
 
@@ -45,7 +46,7 @@ int QuillmereApp::run(int argc, char** argv)
 
     std::unique_ptr<AppModel> model;
     try {
-        model = std::make_unique<AppModel>();
+        model = std::make_unique<AppModel>(FileDialogs::withPanels(AppServices::production()));
     } catch (const AppPathsError& error) {
         QMessageBox::critical(nullptr, QStringLiteral("Quillmere"),
                               QString::fromUtf8(error.what()));

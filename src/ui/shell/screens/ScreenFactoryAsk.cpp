@@ -1,13 +1,11 @@
-#include "ui/shell/PlaceholderScreen.h"
+#include "ui/knowledge/AskOverlayView.h"
 #include "ui/shell/ScreenFactory.h"
-
-#include <QLayout>
 
 namespace quillmere {
 
-QWidget* ScreenFactory::askWindow(AppModel&)
+QWidget* ScreenFactory::askWindow(AppModel& model)
 {
-    return new PlaceholderScreen(QStringLiteral("ask"), QStringLiteral("Ask Quillmere"));
+    return new AskOverlayView(model);
 }
 
 } // namespace quillmere

@@ -1,13 +1,11 @@
-#include "ui/shell/PlaceholderScreen.h"
+#include "ui/knowledge/KnowledgeBaseView.h"
 #include "ui/shell/ScreenFactory.h"
-
-#include <QLayout>
 
 namespace quillmere {
 
-QWidget* ScreenFactory::knowledgeBase(AppModel&)
+QWidget* ScreenFactory::knowledgeBase(AppModel& model)
 {
-    return new PlaceholderScreen(QStringLiteral("knowledgeBase"), QStringLiteral("Knowledge base"));
+    return new KnowledgeBaseView(model);
 }
 
 } // namespace quillmere

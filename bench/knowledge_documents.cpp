@@ -1,0 +1,103 @@
+// Times the knowledge base's document list over a large library: building the rows of 2,000
+// documents (sorting, relative dates, folders) and showing them, following a change of the
+// names being processed as an import run publishes it, and opening the contents of a document
+// with 2 MB of text.
+// Usage: bench_knowledge_documents [documents=2000] [refreshes=200]
+#include "ui/design/QMTheme.h"
+#include "ui/knowledge/DocumentListModel.h"
+#include "ui/knowledge/DocumentRowDelegate.h"
+#include "ui/knowledge/DocumentsList.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QListView>
+#include <QPlainTextEdit>
+#include <QTimeZone>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+using namespace quillmere;
+
+namespace {
+
+double percentile(std::vector<double> values, double p)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[size_t(p * double(values.size() - 1))];
+}
+
+double elapsedMs(const QElapsedTimer& timer)
+{
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QMTheme::install();
+    const int count = argc > 1 ? std::atoi(argv[1]) : 2000;
+    const int refreshes = argc > 2 ? std::atoi(argv[2]) : 200;
+
+    const QDateTime now(QDate(2026, 3, 15), QTime(12, 0), QTimeZone::utc());
+    QList<KBDocument> documents;
+    ConnectedFolder vault;
+    vault.path = QStringLiteral("/home/user/Vault");
+    for (int i = 0; i < count; ++i) {
+        KBDocument document{QUuid::createUuid(),
+                            QStringLiteral("Document %1.md").arg(i),
+                            now.addSecs(-qint64(i % 700) * 5400),
+                            {},
+                            {}};
+        if (i % 2 == 0)
+            vault.files.insert(document.name, {document.id, 0, 0});
+        documents.append(document);
+    }
+    const QList<ConnectedFolder> folders{vault};
+
+    QListView view;
+    DocumentListModel rows;
+    view.setModel(&rows);
+    view.setItemDelegate(new DocumentRowDelegate(&view));
+    view.setUniformItemSizes(true);
+    view.resize(560, 800);
+    view.show();
+    QCoreApplication::processEvents();
+
+    QElapsedTimer timer;
+    timer.start();
+    rows.setRows(DocumentsList::rowsFor(documents, folders, now));
+    const QImage first = view.viewport()->grab().toImage();
+    const double build = elapsedMs(timer);
+
+    // An import run publishes its names again and again; the rows are worked out each time.
+    std::vector<double> times;
+    for (int i = 0; i < refreshes; ++i) {
+        timer.restart();
+        rows.setRows(DocumentsList::rowsFor(documents, folders, now.addSecs(i)));
+        view.viewport()->repaint();
+        times.push_back(elapsedMs(timer));
+    }
+
+    const QString line =
+        QStringLiteral("Plain extracted words of a long document, line by line.\n");
+    const QString text = line.repeated(2 * 1024 * 1024 / line.size() + 1);
+    QPlainTextEdit sheet;
+    sheet.resize(448, 380);
+    timer.restart();
+    sheet.setPlainText(text.left(2 * 1024 * 1024));
+    sheet.show();
+    sheet.viewport()->repaint();
+    const double contents = elapsedMs(timer);
+
+    std::printf("documents: %d (%lld in one folder)\n", count, qlonglong(vault.files.size()));
+    std::printf("list built and first painted: %.1f ms (target < 100 ms)\n", build);
+    std::printf("refresh with every row worked out again: median %.2f ms, p95 %.2f ms, max %.2f "
+                "ms (target < 30 ms)\n",
+                percentile(times, 0.5), percentile(times, 0.95), percentile(times, 1.0));
+    std::printf("contents of 2 MB shown: %.1f ms (target < 300 ms)\n", contents);
+    return first.isNull() ? 1 : 0;
+}

@@ -1,0 +1,120 @@
+#include "ui/knowledge/AskSession.h"
+
+#include "app/AppModel.h"
+#include "knowledge/KnowledgeBase.h"
+#include "ui/knowledge/AskLogic.h"
+
+#include <QCoroTimer>
+#include <QPointer>
+#include <QTimer>
+
+namespace quillmere {
+
+AskSession::AskSession(AppModel& model, std::chrono::milliseconds quietThreshold, QObject* parent)
+    : QObject(parent), model_(model), quietThreshold_(quietThreshold)
+{}
+
+AskSession::~AskSession()
+{
+    // A search still running finds its session gone and drops its answer.
+    ++generation_;
+}
+
+bool AskSession::submit(const QString& text)
+{
+    const QString question = AskLogic::trimSpacesTabs(text);
+    if (question.isEmpty())
+        return false;
+    pendingQuestion_ = question;
+    pastQuietThreshold_ = false;
+    const quint64 generation = ++generation_;
+    Q_EMIT pendingChanged();
+    search(generation, question);
+    return true;
+}
+
+void AskSession::dismiss()
+{
+    ++generation_;
+    if (!pendingQuestion_)
+        return;
+    pendingQuestion_.reset();
+    pastQuietThreshold_ = false;
+    Q_EMIT pendingChanged();
+}
+
+void AskSession::clear()
+{
+    if (history_.isEmpty())
+        return;
+    history_.clear();
+    Q_EMIT historyCleared();
+}
+
+QCoro::Task<void> AskSession::search(quint64 generation, QString question)
+{
+    QPointer<AskSession> self(this);
+    AppModel* const model = &model_;
+    // The query runs alongside the wait; an answer never shows before the threshold.
+    QCoro::Task<QueryResult> query = model->query(question, std::nullopt, false, std::nullopt);
+    QTimer quiet;
+    quiet.setSingleShot(true);
+    // A coarse timer may fire a little early.
+    quiet.setTimerType(Qt::PreciseTimer);
+    quiet.start(quietThreshold_);
+    co_await quiet;
+    if (!self)
+        co_return;
+    if (generation != generation_) {
+        // Still awaited, only to say that its answer went nowhere.
+        co_await std::move(query);
+        if (self)
+            Q_EMIT answerDropped(question);
+        co_return;
+    }
+    pastQuietThreshold_ = true;
+    if (!query.isReady())
+        Q_EMIT pendingChanged();
+    const QueryResult result = co_await std::move(query);
+    if (!self)
+        co_return;
+    if (generation != generation_) {
+        Q_EMIT answerDropped(question);
+        co_return;
+    }
+
+    const Entry entry{QUuid::createUuid(), question, result};
+    history_.prepend(entry);
+    Q_EMIT entryInserted(entry.id);
+    pendingQuestion_.reset();
+    Q_EMIT pendingChanged();
+    if (result.checkPending)
+        check(entry.id, result);
+}
+
+QCoro::Task<void> AskSession::check(QUuid id, QueryResult result)
+{
+    QPointer<AskSession> self(this);
+    KnowledgeBase* const knowledgeBase = model_.knowledgeBase();
+    if (!knowledgeBase)
+        co_return; // the entry keeps its checking state
+    bool doubt = false;
+    try {
+        doubt = co_await knowledgeBase->doubtsAnswer(result.checkQuestion, result.answer);
+    } catch (const std::exception&) {
+        doubt = false; // a check that cannot run finds no fault
+    }
+    if (!self)
+        co_return;
+    result.mayNotAnswer = doubt;
+    result.checkPending = false;
+    for (Entry& entry : history_) {
+        if (entry.id == id) {
+            entry.result = result;
+            Q_EMIT entryChanged(id);
+            co_return;
+        }
+    }
+}
+
+} // namespace quillmere

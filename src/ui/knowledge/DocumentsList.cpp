@@ -1,0 +1,187 @@
+#include "ui/knowledge/DocumentsList.h"
+
+#include "app/AppModel.h"
+#include "ui/design/QMButton.h"
+#include "ui/design/QMCard.h"
+#include "ui/design/QMFont.h"
+#include "ui/design/QMLabel.h"
+#include "ui/design/QMRadius.h"
+#include "ui/design/QMSpacing.h"
+#include "ui/design/QMSpinner.h"
+#include "ui/design/QMText.h"
+#include "ui/knowledge/DocumentListModel.h"
+#include "ui/knowledge/KnowledgeBaseLogic.h"
+
+#include <QHBoxLayout>
+#include <QListView>
+#include <QProgressBar>
+#include <QVBoxLayout>
+
+namespace quillmere {
+
+namespace L = KnowledgeBaseLogic;
+
+namespace {
+
+QMText* smallText(const QString& words, QWidget* parent)
+{
+    auto* text = new QMText(words, parent);
+    text->setFont(QMFont::system(11));
+    text->setColorToken(QMColor::Token::textMuted);
+    return text;
+}
+
+// The documents grow with the user's library: a list view as tall as all its rows, scrolled by
+// the screen's own scroll area.
+class FullHeightListView : public QListView
+{
+public:
+    using QListView::QListView;
+    QSize sizeHint() const override
+    {
+        const int rows = model() ? model()->rowCount() : 0;
+        return {QListView::sizeHint().width(),
+                rows * (DocumentRowDelegate::cardHeight() + DocumentRowDelegate::rowGap)};
+    }
+    QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
+};
+
+} // namespace
+
+DocumentsList::DocumentsList(AppModel& model, std::function<QDateTime()> now, QWidget* parent)
+    : QWidget(parent), model_(model), now_(std::move(now))
+{
+    setObjectName(QStringLiteral("kbDocuments"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(QMSpacing::s8);
+    column->addWidget(
+        new QMLabel(QString::fromUtf8(L::sourcesLabel), QMColor::Token::textMuted, this));
+
+    auto* progress = new QMCard(QMSpacing::s12, QMRadius::card - 1, this);
+    progress->setObjectName(QStringLiteral("kbImportProgress"));
+    progress->contentLayout()->setSpacing(6);
+    auto* head = new QHBoxLayout;
+    progressText_ = new QMText(QString(), progress);
+    progressText_->setObjectName(QStringLiteral("kbImportProgressText"));
+    progressText_->setFont(QMFont::system(13, QFont::Medium));
+    head->addWidget(progressText_, 0, Qt::AlignVCenter);
+    head->addStretch(1);
+    pauseResume_ = new QMButton(QMButtonKind::outline, QString::fromUtf8(L::pauseText), progress);
+    pauseResume_->setObjectName(QStringLiteral("kbImportPauseResume"));
+    pauseResume_->setTint(QMColor::Token::text);
+    head->addWidget(pauseResume_, 0, Qt::AlignVCenter);
+    progress->contentLayout()->addLayout(head);
+    connect(pauseResume_, &QPushButton::clicked, this,
+            [this] { model_.setImportPaused(!model_.importPaused()); });
+    progressBar_ = new QProgressBar(progress);
+    progressBar_->setObjectName(QStringLiteral("kbImportProgressBar"));
+    progressBar_->setTextVisible(false);
+    progressBar_->setFixedHeight(6);
+    progress->contentLayout()->addWidget(progressBar_);
+    progressNote_ = smallText(QString(), progress);
+    progressNote_->setObjectName(QStringLiteral("kbImportNote"));
+    progressNote_->setWordWrap(true);
+    progress->contentLayout()->addWidget(progressNote_);
+    progressCard_ = progress;
+    column->addWidget(progress);
+
+    // At most three names show; a row is known by its place, so equal names are separate rows.
+    for (int i = 0; i < 3; ++i) {
+        auto* card = new QMCard(QMSpacing::s12, QMRadius::card - 1, this);
+        card->setObjectName(QStringLiteral("kbProcessing/%1").arg(i));
+        auto* row = new QHBoxLayout;
+        row->setSpacing(8);
+        card->contentLayout()->addLayout(row);
+        row->addWidget(new QMSpinner(QMSpinner::Size::small, card), 0, Qt::AlignVCenter);
+        auto* name = new QMText(QString(), card);
+        name->setObjectName(QStringLiteral("kbProcessingName"));
+        name->setFont(QMFont::system(13));
+        name->setColorToken(QMColor::Token::textMuted);
+        row->addWidget(name, 1, Qt::AlignVCenter);
+        row->addWidget(smallText(QString::fromUtf8(L::processingText), card), 0, Qt::AlignVCenter);
+        column->addWidget(card);
+        processingRows_.append(card);
+    }
+    overflow_ = smallText(QString(), this);
+    overflow_->setObjectName(QStringLiteral("kbProcessingOverflow"));
+    column->addWidget(overflow_);
+
+    rows_ = new DocumentListModel(this);
+    view_ = new FullHeightListView(this);
+    view_->setObjectName(QStringLiteral("kbDocumentList"));
+    view_->setModel(rows_);
+    auto* delegate = new DocumentRowDelegate(view_);
+    view_->setItemDelegate(delegate);
+    view_->setUniformItemSizes(true);
+    view_->setSelectionMode(QAbstractItemView::NoSelection);
+    view_->setFocusPolicy(Qt::NoFocus);
+    view_->setFrameShape(QFrame::NoFrame);
+    view_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    view_->viewport()->setAutoFillBackground(false);
+    column->addWidget(view_);
+    connect(delegate, &DocumentRowDelegate::actionTriggered, this,
+            [this](const QUuid& id, DocumentRowDelegate::Action action, const QRect& button) {
+                Q_EMIT actionTriggered(
+                    id, action,
+                    QRect(view_->viewport()->mapToGlobal(button.topLeft()), button.size()));
+            });
+}
+
+QList<DocumentListModel::Row> DocumentsList::rowsFor(const QList<KBDocument>& documents,
+                                                     const QList<ConnectedFolder>& folders,
+                                                     const QDateTime& now)
+{
+    const QHash<QUuid, QString> folderNames = L::documentFolderNames(folders);
+    QList<DocumentListModel::Row> rows;
+    rows.reserve(documents.size());
+    for (const KBDocument& document : L::sortedDocuments(documents)) {
+        const auto folder = folderNames.constFind(document.id);
+        rows.append({document.id, document.name, L::relativeDateText(document.addedAt, now),
+                     folder == folderNames.cend() ? std::nullopt : std::optional(*folder)});
+    }
+    return rows;
+}
+
+QRect DocumentsList::rowRect(const QUuid& id) const
+{
+    const int row = rows_->rowOf(id);
+    return row < 0 ? QRect() : view_->visualRect(rows_->index(row));
+}
+
+void DocumentsList::refresh()
+{
+    const int total = model_.importTotal();
+    const int done = model_.importDone();
+    progressCard_->setVisible(total >= 1);
+    if (total >= 1) {
+        progressText_->setText(L::importProgressText(done, total));
+        pauseResume_->setText(L::pauseResumeTitle(model_.importPaused()));
+        const auto range = L::importProgressRange(done, total);
+        progressBar_->setRange(0, range.maximum);
+        progressBar_->setValue(range.value);
+        progressNote_->setText(L::importNote(model_.importPaused(), model_.importWaitingForCall()));
+    }
+
+    const auto processing = L::processingRows(model_.processingDocumentNames());
+    for (int i = 0; i < processingRows_.size(); ++i) {
+        QWidget* row = processingRows_[i];
+        row->setVisible(i < processing.shown.size());
+        if (i < processing.shown.size())
+            row->findChild<QMText*>(QStringLiteral("kbProcessingName"))
+                ->setText(processing.shown[i]);
+    }
+    overflow_->setVisible(processing.overflowText.has_value());
+    overflow_->setText(processing.overflowText.value_or(QString()));
+
+    QList<DocumentListModel::Row> rows =
+        rowsFor(model_.knowledgeBaseDocuments(), model_.connectedFolders(), now_());
+    const bool sized = rows.size() != rows_->rowCount();
+    rows_->setRows(std::move(rows));
+    if (sized)
+        view_->updateGeometry();
+}
+
+} // namespace quillmere

@@ -1,0 +1,128 @@
+#pragma once
+
+// Shared by the knowledge screens' tests: a real application model whose knowledge base runs on
+// the stand-in llama-server, documents with vectors of their own so each question finds its
+// passage, and a window to show a screen in.
+
+#include "app/AppModelKnowledgeSupport.h"
+
+#include "knowledge/KnowledgeBase.h"
+#include "records/CallLanguages.h"
+#include "support/Await.h"
+#include "support/Screenshot.h"
+#include "ui/design/QMTheme.h"
+
+#include <QApplication>
+#include <QJsonArray>
+#include <QLocale>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <cstdlib>
+#include <ctime>
+
+namespace quillmere::test {
+
+inline QJsonArray vectorOf(std::initializer_list<std::pair<int, double>> components)
+{
+    QJsonArray vector;
+    for (int i = 0; i < 768; ++i) {
+        double value = 0;
+        for (const auto& [index, weight] : components) {
+            if (index == i)
+                value = weight;
+        }
+        vector.append(value);
+    }
+    return vector;
+}
+
+class KnowledgeScreensFixture : public AppModelKnowledgeFixture
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        AppModelKnowledgeFixture::SetUpTestSuite();
+        ::setenv("TZ", "UTC", 1);
+        ::tzset();
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        QMTheme::install();
+        QMTheme::instance().setForcedAppearance(Appearance::light);
+    }
+
+    void SetUp() override
+    {
+        AppModelKnowledgeFixture::SetUp();
+        CallLanguages::setSelected({"en"});
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        if (model)
+            quit(*model);
+        model.reset();
+        AppModelKnowledgeFixture::TearDown();
+    }
+
+    // Answers are checked afterwards, as with the answer models that give their verdict first.
+    void useCheckingAnswerServer()
+    {
+        gen->stop();
+        gen = std::make_unique<OnDemandModelServer>(
+            std::make_shared<ModelServer>(freePort(), testRoot() + "/embed.gguf", QStringList()),
+            true, false);
+        gen->setStartTimeout(20);
+    }
+
+    // The model, its knowledge base on the stand-ins.
+    AppModel& makeScreenModel(AppServices services)
+    {
+        model = makeModel(std::move(services));
+        model->adoptKnowledgeBase(std::make_unique<KnowledgeBase>(embed.get(), gen.get()));
+        return *model;
+    }
+    AppModel& makeScreenModel() { return makeScreenModel(services()); }
+
+    // The stand-in's replies: embedding rules first, then the rules of the chat endpoint.
+    void setReplies(const QJsonArray& embedding, const QJsonArray& chat = {})
+    {
+        setFixture({{"embedding", QJsonObject{{"rules", embedding}}},
+                    {"chat", QJsonObject{{"rules", chat}}}});
+    }
+
+    // Shows `screen` in a window of the given size, laid out and painted.
+    void show(QWidget* screen, QSize size = {520, 640})
+    {
+        window = std::make_unique<QWidget>();
+        window->setAutoFillBackground(true);
+        QMTheme::instance().attachWindow(window.get());
+        auto* layout = new QVBoxLayout(window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(screen);
+        window->resize(size);
+        window->show();
+        settle();
+    }
+
+    static void settle()
+    {
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+    }
+
+    template <typename T> T* child(const QString& name) const
+    {
+        return window->findChild<T*>(name);
+    }
+    bool shown(const QString& name) const
+    {
+        auto* widget = child<QWidget>(name);
+        return widget && widget->isVisible();
+    }
+
+    std::unique_ptr<AppModel> model;
+    std::unique_ptr<QWidget> window;
+};
+
+} // namespace quillmere::test
