@@ -290,6 +290,8 @@ AskInlineView::AskInlineView(AppModel& model, std::function<void()> onDismiss,
     historyLayout_->addStretch(1);
     historyScroll_->setWidget(list);
     column->addWidget(historyScroll_, 1);
+    // Takes the room the history leaves while it is hidden, so the rest stays at the top.
+    column->addStretch(0);
     earlier_ = new QMLabel(utf8(AskLogic::earlierText), QMColor::Token::textMuted, list);
     earlier_->setObjectName(QStringLiteral("askEarlier"));
     earlier_->setContentsMargins(0, 2, 0, 0);

@@ -83,10 +83,11 @@ QCoro::Task<void> AskSession::search(quint64 generation, QString question)
         co_return;
     }
 
+    // Both changes before anyone hears of either: the answer replaces the indicator at once.
     const Entry entry{QUuid::createUuid(), question, result};
     history_.prepend(entry);
-    Q_EMIT entryInserted(entry.id);
     pendingQuestion_.reset();
+    Q_EMIT entryInserted(entry.id);
     Q_EMIT pendingChanged();
     if (result.checkPending)
         check(entry.id, result);

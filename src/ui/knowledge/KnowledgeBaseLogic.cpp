@@ -3,6 +3,7 @@
 #include "knowledge/documents/DocumentTextExtractor.h"
 #include "ui/knowledge/AskLogic.h"
 
+#include <QDir>
 #include <QLocale>
 
 #include <unicode/udat.h>
@@ -130,7 +131,7 @@ QList<QUrl> localFileUrls(const QList<QUrl>& urls)
 {
     QList<QUrl> local;
     for (const QUrl& url : urls) {
-        if (url.isLocalFile() && !url.toLocalFile().isEmpty())
+        if (url.isLocalFile() && QDir::isAbsolutePath(url.toLocalFile()))
             local.append(url);
     }
     return local;

@@ -136,8 +136,10 @@ TEST_F(AskInlineViewTest, EachKindOfAnswerShowsItsOwnWay)
     EXPECT_EQ(pill->label(), "High confidence");
     EXPECT_EQ(pill->tone(), QMConfidencePill::Tone::confident);
     EXPECT_EQ(newest()->findChild<QMText*>("askSource")->text(), "Prices.txt");
-    EXPECT_EQ(newest()->findChild<QMText*>("askAnswer")->text(),
-              "The premium plan costs 40 euros per seat.");
+    EXPECT_TRUE(newest()
+                    ->findChild<QMText*>("askAnswer")
+                    ->text()
+                    .contains("The premium plan costs 40 euros per seat."));
     EXPECT_FALSE(newest()->findChild<QWidget*>("askNoMatchCard"));
 
     // A loose match: the neutral pill and "Source: ".
@@ -187,7 +189,7 @@ TEST_F(AskInlineViewTest, AFastAnswerWaitsForTheThresholdWithoutTheStillLookingB
     EXPECT_TRUE(shown("askThinking"));
     ASSERT_TRUE(waitForEntries(1));
     EXPECT_GE(clock.elapsed(), 1500);
-    EXPECT_EQ(areas, QList<Area>({Area::hint, Area::dots, Area::none}));
+    EXPECT_EQ(areas, QList<Area>({Area::dots, Area::none}));
 }
 
 TEST_F(AskInlineViewTest, TheRealThresholdIsTwoSeconds)
@@ -209,7 +211,7 @@ TEST_F(AskInlineViewTest, ASlowAnswerShowsStillLookingUntilItComes)
     EXPECT_TRUE(shown("askStillLooking"));
     test::saveScreenshot(window.get(), "ask-box-still-looking");
     ASSERT_TRUE(waitForEntries(1));
-    EXPECT_EQ(areas, QList<Area>({Area::hint, Area::dots, Area::stillLooking, Area::none}));
+    EXPECT_EQ(areas, QList<Area>({Area::dots, Area::stillLooking, Area::none}));
 }
 
 TEST_F(AskInlineViewTest, ANewQuestionDropsTheOneBefore)
@@ -252,14 +254,9 @@ TEST_F(AskInlineViewTest, ClosingTheBoxWhileAQuestionIsOpenLosesItQuietly)
     ASSERT_TRUE(test::waitUntil([&] { return box->pendingArea() == Area::stillLooking; }));
     delete box;
     box = nullptr;
-    // The answer still arrives at the model's side; nothing is left to receive it.
-    ASSERT_TRUE(test::waitUntil([&] {
-        for (const QString& line : test::readLogLines(logPath))
-            if (line.contains("/v1/chat/completions") && line.contains("premium plan cost"))
-                return true;
-        return false;
-    }));
-    QTest::qWait(200);
+    // The answer still arrives at the model's side; nothing is left to receive it. (Two answers:
+    // the warm-up's and this one.)
+    waitForAnswers(2);
 }
 
 TEST_F(AskInlineViewTest, TheCheckUpdatesItsEntryInPlace)

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 
@@ -32,7 +33,7 @@ protected:
         for (const char* file : {"gemma4-e2b-q4.gguf", "gemma4-e4b-q4.gguf"})
             test::touch(AppPaths::path(QStringLiteral("models/") + file), "model\n");
         setReplies({QJsonObject{{"contains", "premium"}, {"vector", test::vectorOf({{0, 1}})}}},
-                   {QJsonObject{{"contains", "A user asked"}, {"delayMs", 3000}}});
+                   {QJsonObject{{"contains", "A user asked"}, {"delayMs", 1000}}});
         makeScreenModel();
         test::await(model->knowledgeBase()->ingest("The premium plan costs 40 euros per seat.",
                                                    "Prices.txt", QUuid::createUuid()));
@@ -93,6 +94,8 @@ TEST_F(AskOverlayViewTest, EscapeClosesAndTheNextOpeningStartsAfresh)
     close = window->findChild<QToolButton*>("askClose");
     close->click();
     ASSERT_TRUE(test::waitUntil([&] { return window.isNull(); }));
+    // The abandoned question's answer still comes; nothing is left to show it.
+    waitForAnswers(1);
 }
 
 TEST_F(AskOverlayViewTest, DismissClosesTheWindow)
@@ -107,9 +110,12 @@ TEST_F(AskOverlayViewTest, DismissClosesTheWindow)
     ASSERT_TRUE(
         test::waitUntil([&] { return view->askBox()->pendingArea() == Area::stillLooking; }));
     test::saveScreenshot(&window, "ask-window-still-looking");
+    QSignalSpy dropped(&view->askBox()->session(), &AskSession::answerDropped);
     window.findChild<QPushButton*>("askDismiss")->click();
     EXPECT_FALSE(window.isVisible());
     EXPECT_FALSE(view->askBox()->session().pendingQuestion());
+    ASSERT_TRUE(test::waitUntil([&] { return dropped.size() == 1; }));
+    EXPECT_TRUE(view->askBox()->session().history().isEmpty());
 }
 
 TEST_F(AskOverlayViewTest, TheWindowStopsAtItsContentsMinimum)

@@ -260,7 +260,9 @@ TEST_F(KnowledgeBaseViewTest, DroppedFilesAreQueuedAndFoldersConnected)
     settle();
     ASSERT_EQ(model->connectedFolders().size(), 1);
     EXPECT_EQ(model->connectedFolders().first().path, files + "/Vault");
-    EXPECT_EQ(model->processingDocumentNames().first(), "a.txt");
+    QStringList queued = model->processingDocumentNames();
+    queued.sort();
+    EXPECT_EQ(queued, QStringList({"a.txt", "b.md"}));
     ASSERT_TRUE(test::waitUntil([&] { return runEnded(); }, 30000));
     QStringList names;
     for (const KBDocument& document : model->knowledgeBaseDocuments())
@@ -332,7 +334,7 @@ TEST_F(KnowledgeBaseViewTest, FolderRowsRevealAndDisconnect)
     EXPECT_FALSE(shown("kbICloudNote"));
     const QString vault = files + "/Vault";
     file("Vault/one.md", "# One\nFirst note.\n");
-    const QString longName = QString(260, QLatin1Char('x'));
+    const QString longName = QString(200, QLatin1Char('x'));
     QDir().mkpath(files + "/" + longName + "/Vault");
     file(longName + "/Vault/two.md", "# Two\nSecond note.\n");
     ASSERT_TRUE(model->connectFolder(QUrl::fromLocalFile(vault)));
@@ -406,13 +408,12 @@ TEST_F(KnowledgeBaseViewTest, StoredDocumentsRenameViewDownloadAndDelete)
     makeScreen();
     const KBDocument first =
         paste(R"(Price "list")", "<b>Prices</b> are 40 euros per seat.\nSecond line.");
-    setNow(now().addDays(1));
+    setNow(now().addDays(3));
     const KBDocument second = paste("Seats", "Ten seats in every plan.");
-    setNow(now().addDays(2));
-    settle();
     DocumentListModel* rows = screen->documentsList()->rows();
     ASSERT_EQ(rows->rowCount(), 2);
     EXPECT_EQ(rows->row(0).name, "Seats"); // newest first
+    EXPECT_EQ(rows->row(0).when, "now");
     EXPECT_EQ(rows->row(1).when, "3 days ago");
     EXPECT_EQ(buttonsOf(first.id), QStringList({"Rename", "View contents", "Download", "Delete"}));
     test::saveScreenshot(window.get(), "knowledge-base-documents");

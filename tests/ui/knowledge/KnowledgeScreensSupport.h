@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QJsonArray>
 #include <QLocale>
+#include <QTest>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -109,6 +110,22 @@ protected:
     {
         for (int i = 0; i < 5; ++i)
             QCoreApplication::processEvents();
+    }
+
+    // Waits until the answer server has sent `count` replies and they have been received: the
+    // knowledge base must not go while a request is on its way.
+    void waitForAnswers(int count) const
+    {
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                int sent = 0;
+                for (const QString& line : readLogLines(logPath))
+                    if (line.contains("/v1/chat/completions"))
+                        ++sent;
+                return sent >= count;
+            },
+            20000));
+        QTest::qWait(300);
     }
 
     template <typename T> T* child(const QString& name) const
