@@ -7,11 +7,12 @@
 #include "ui/knowledge/DocumentListModel.h"
 #include "ui/knowledge/DocumentRowDelegate.h"
 #include "ui/knowledge/DocumentsList.h"
+#include "ui/knowledge/KnowledgeBaseView.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QListView>
-#include <QPlainTextEdit>
 #include <QTimeZone>
 
 #include <algorithm>
@@ -85,12 +86,15 @@ int main(int argc, char** argv)
     const QString line =
         QStringLiteral("Plain extracted words of a long document, line by line.\n");
     const QString text = line.repeated(2 * 1024 * 1024 / line.size() + 1);
-    QPlainTextEdit sheet;
-    sheet.resize(448, 380);
+    QWidget window;
+    window.resize(600, 600);
+    window.show();
+    const KBDocument large{
+        QUuid::createUuid(), QStringLiteral("Large.pdf"), now, {}, text.left(2 * 1024 * 1024)};
     timer.restart();
-    sheet.setPlainText(text.left(2 * 1024 * 1024));
-    sheet.show();
-    sheet.viewport()->repaint();
+    QDialog* sheet = KnowledgeBaseView::makeContentsSheet(large, &window);
+    sheet->show();
+    sheet->repaint();
     const double contents = elapsedMs(timer);
 
     std::printf("documents: %d (%lld in one folder)\n", count, qlonglong(vault.files.size()));

@@ -141,7 +141,7 @@ void DocumentRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         const QString words =
             QStringLiteral("in ") + index.data(DocumentListModel::FolderRole).toString();
         const QFontMetrics metrics(smallFont());
-        const int wordsWidth = std::min(metrics.horizontalAdvance(words), card.width() / 3);
+        const int wordsWidth = std::min(metrics.horizontalAdvance(words) + 2, card.width() / 3);
         const QRect wordsRect(textRight - wordsWidth, card.top(), wordsWidth, card.height());
         painter->setFont(smallFont());
         painter->setPen(QMTheme::color(view, QMColor::Token::textMuted));

@@ -11,6 +11,7 @@
 #include <unicode/ureldatefmt.h>
 
 #include <algorithm>
+#include <array>
 
 namespace quillmere::KnowledgeBaseLogic {
 
@@ -26,25 +27,30 @@ QString fromICU(const UChar* text, int32_t length)
     return QString(reinterpret_cast<const QChar*>(text), length);
 }
 
-// Whole calendar units from `from` to `to` (from <= to), largest first: years, months, weeks,
-// days, hours, minutes, seconds.
+// Whole calendar units from `from` to `to` (from <= to, both in local time), largest first:
+// years, months, weeks, days, hours, minutes, seconds. Worked out on the wall-clock fields, as a
+// calendar counts them.
 std::array<qint64, 7> calendarDifference(const QDateTime& from, const QDateTime& to)
 {
-    QDateTime cursor = from;
-    qint64 years = to.date().year() - from.date().year();
-    while (years > 0 && cursor.addYears(int(years)) > to)
-        --years;
-    cursor = cursor.addYears(int(years));
-    qint64 months = 0;
-    while (cursor.addMonths(int(months) + 1) <= to)
-        ++months;
-    cursor = cursor.addMonths(int(months));
-    qint64 days = cursor.date().daysTo(to.date());
-    while (days > 0 && cursor.addDays(days) > to)
+    const QDate fromDate = from.date();
+    const QDate toDate = to.date();
+    const QTime fromTime = from.time();
+    const QTime toTime = to.time();
+    int months = (toDate.year() - fromDate.year()) * 12 + (toDate.month() - fromDate.month());
+    const auto after = [&](const QDate& date) {
+        return date > toDate || (date == toDate && fromTime > toTime);
+    };
+    while (months > 0 && after(fromDate.addMonths(months)))
+        --months;
+    const QDate cursor = fromDate.addMonths(months);
+    qint64 days = cursor.daysTo(toDate);
+    qint64 seconds = fromTime.secsTo(toTime);
+    if (seconds < 0) {
         --days;
-    cursor = cursor.addDays(days);
-    const qint64 seconds = cursor.secsTo(to);
-    return {years, months, days / 7, days % 7, seconds / 3600, seconds % 3600 / 60, seconds % 60};
+        seconds += 24 * 3600;
+    }
+    return {months / 12,    months % 12,         days / 7,    days % 7,
+            seconds / 3600, seconds % 3600 / 60, seconds % 60};
 }
 
 // One formatter per locale for the life of the process: a list of thousands of documents
@@ -239,7 +245,14 @@ QString relativeDateText(const QDateTime& addedAt, const QDateTime& now, const Q
     }
     const double offset = double(past ? -difference[unit] : difference[unit]);
 
-    URelativeDateTimeFormatter* formatter = relativeFormatter(localeName(locale));
+    // Few distinct texts recur across a long list: each is formatted once. Main thread only.
+    const QByteArray name = localeName(locale);
+    static QHash<QByteArray, QHash<qint64, QString>> texts;
+    const qint64 key = qint64(unit) << 40 | (qint64(offset) & 0xffffffffff);
+    QHash<qint64, QString>& known = texts[name];
+    if (const auto found = known.constFind(key); found != known.cend())
+        return *found;
+    URelativeDateTimeFormatter* formatter = relativeFormatter(name);
     if (!formatter)
         return QLocale().toString(addedAt, QLocale::ShortFormat);
     UErrorCode status = U_ZERO_ERROR;
@@ -248,7 +261,9 @@ QString relativeDateText(const QDateTime& addedAt, const QDateTime& now, const Q
                                               int32_t(std::size(buffer)), &status);
     if (U_FAILURE(status))
         return QLocale().toString(addedAt, QLocale::ShortFormat);
-    return fromICU(buffer, length);
+    const QString text = fromICU(buffer, length);
+    known.insert(key, text);
+    return text;
 }
 
 QString addedLine(const QDateTime& addedAt, const QString& locale)

@@ -297,7 +297,15 @@ void KnowledgeBaseView::showContents(const KBDocument& document)
     if (contentsSheet_)
         return;
     viewingDocument_ = document; // the sheet shows this copy
-    auto* sheet = new QDialog(this);
+    QDialog* sheet = makeContentsSheet(document, this);
+    connect(sheet, &QDialog::finished, this, [this] { viewingDocument_.reset(); });
+    contentsSheet_ = sheet;
+    sheet->open();
+}
+
+QDialog* KnowledgeBaseView::makeContentsSheet(const KBDocument& document, QWidget* parent)
+{
+    auto* sheet = new QDialog(parent);
     sheet->setObjectName(QStringLiteral("kbContentsSheet"));
     sheet->setWindowTitle(document.name);
     sheet->setWindowModality(Qt::WindowModal);
@@ -330,19 +338,18 @@ void KnowledgeBaseView::showContents(const KBDocument& document)
     auto* text = new QPlainTextEdit(sheet);
     text->setObjectName(QStringLiteral("kbContentsText"));
     text->setReadOnly(true);
+    text->setUndoRedoEnabled(false);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     text->setFrameShape(QFrame::NoFrame);
     text->setFont(QMFont::system(12.5));
     text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     QPalette palette = text->palette();
-    palette.setColor(QPalette::Text, QMTheme::color(this, QMColor::Token::textSecondary));
+    palette.setColor(QPalette::Text, QMTheme::color(parent, QMColor::Token::textSecondary));
     palette.setColor(QPalette::Base, Qt::transparent);
     text->setPalette(palette);
     text->setPlainText(document.extractedText);
     column->addWidget(text, 1);
-    connect(sheet, &QDialog::finished, this, [this] { viewingDocument_.reset(); });
-    contentsSheet_ = sheet;
-    sheet->open();
+    return sheet;
 }
 
 void KnowledgeBaseView::showRename(const KBDocument& document, const QRect& button)

@@ -47,6 +47,9 @@ public:
     }
     bool isImporterPresented() const { return isFilePickerPresented_ || isFolderPickerPresented_; }
 
+    // The contents sheet of a document, not yet shown.
+    static QDialog* makeContentsSheet(const KBDocument& document, QWidget* parent);
+
 private:
     void scheduleRefresh();
     void refresh();

@@ -93,7 +93,7 @@ TEST_F(MainWindowTest, EachCommandOpensItsOneWindow)
         {app->mainWindow().askAction(),
          WindowIds::globalAsk,
          "Ask Quillmere",
-         "placeholder.ask",
+         "askOverlay",
          {420, 480}},
         {app->mainWindow().testAudioAction(),
          WindowIds::audioTest,

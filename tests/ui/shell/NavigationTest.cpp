@@ -79,7 +79,7 @@ TEST_F(NavigationTest, SectionsInOrderWithMeetingsFirst)
         int row;
         const char* screen;
     } cases[] = {{1, "placeholder.actionItems"},
-                 {2, "placeholder.knowledgeBase"},
+                 {2, "knowledgeBaseView"},
                  {3, "accounts"},
                  {0, "meetings"}};
     for (const auto& c : cases) {
@@ -90,7 +90,7 @@ TEST_F(NavigationTest, SectionsInOrderWithMeetingsFirst)
 
     // No selection still shows the meetings.
     content->sidebar()->setSelection(NavItem::knowledgeBase);
-    EXPECT_EQ(rootKey(), "placeholder.knowledgeBase");
+    EXPECT_EQ(rootKey(), "knowledgeBaseView");
     content->sidebar()->setSelection(std::nullopt);
     EXPECT_FALSE(content->sidebar()->selection());
     EXPECT_EQ(rootKey(), "meetings");
