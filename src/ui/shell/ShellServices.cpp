@@ -20,6 +20,7 @@ ShellServices ShellServices::production()
     services.physicalMemory = BundledRuntime::physicalMemory();
     services.refreshModelChoices = [](AppModel& model) { model.refreshModelChoices(); };
     services.startServersIfNeeded = [](AppModel& model) { model.startServersIfNeeded(); };
+    services.exportAllMeetings = [](AppModel& model) { model.exportAllMeetingsWithPanel(); };
     services.makeFirstRunSetup = [] { return std::make_unique<FirstRunModelSetup>(); };
     services.makeUpdateChecker = [] { return std::make_unique<UpdateChecker>(); };
     services.makePendingUpdateManager = [] { return std::make_unique<PendingUpdateManager>(); };
