@@ -497,6 +497,9 @@ void AppModel::startRecording()
 {
     if (isCaptureStarting_ || isCapturing_ || updateRequiredBlock_ || updatedTermsPending_)
         return;
+    // The test holds the microphone capture the call needs.
+    if (micTestRunning_)
+        stopMicTest();
     setCaptureError(std::nullopt);
     setMicSeemsQuiet(false);
     setCurrentMicLevel(0.0f);

@@ -352,6 +352,35 @@ TEST_F(AppModelCallTest, ADiscardedCallLeavesNothingOnDisk)
     EXPECT_EQ(model->liveWhisperServer().process(), nullptr);
 }
 
+// Starting a call ends a running microphone test: its recording goes, and the microphone then
+// records the call.
+TEST_F(AppModelCallTest, StartingACallEndsTheMicrophoneTest)
+{
+    auto model = makeCallModel();
+    const QString testFolder = QDir::tempPath() + "/quillmere-" + QString::number(::getuid());
+    const auto testRecordings = [&] {
+        return QDir(testFolder).entryList({"quillmere-setup-test-*"}, QDir::Files);
+    };
+    model->startMicTest();
+    ASSERT_TRUE(model->micTestRunning()) << model->captureError().value_or("").toStdString();
+    ASSERT_EQ(testRecordings().size(), 1);
+
+    startCall(*model);
+    EXPECT_FALSE(model->micTestRunning());
+    EXPECT_TRUE(testRecordings().isEmpty());
+    EXPECT_FALSE(model->captureError());
+
+    // The microphone's sound reaches the call's own recording.
+    FifoWriter mic1(fifo("mic1"));
+    ASSERT_TRUE(mic1.write(bursts(48000, 1.0, 0.2f, {{0.0, 1.0}})));
+    ASSERT_TRUE(waitUntil([&] { return model->currentMicLevel() > 0; }));
+    ASSERT_EQ(model->callSessions().size(), 1);
+    const QString you = model->callSessions().first().youRecordingURL.toLocalFile();
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo(you).size() > 44; }));
+    model->discardRecording();
+    EXPECT_FALSE(model->micTestRunning());
+}
+
 // A stop or discard pressed while system audio is still starting is carried out once it has.
 TEST_F(AppModelCallTest, AStopAskedWhileStartingWaitsForTheStart)
 {
