@@ -634,6 +634,14 @@ private:
     // ---------------------------------------------------------------------------------------
     // Documents, connected folders, meeting edits, follow-ups, Markdown export, audio tests
 
+    // A picked file on its way into the document store.
+    struct PickedFile
+    {
+        QUuid id;
+        QString path;
+        QString name;
+    };
+    QCoro::Task<void> storePickedFiles();
     void enqueueImports(const QList<PendingImport>& items);
     QCoro::Task<void> runImportQueue();
     void finishImportRun();
@@ -659,6 +667,9 @@ private:
     QCoro::Task<void> extractDealNotes(QUuid sessionID, QList<TranscriptTurn> transcript,
                                        QString language);
 
+    // Picks whose files are still being copied into the store, in the order they were made.
+    QList<QList<PickedFile>> pickedBatches_;
+    bool storingPickedFiles_ = false;
     QList<PendingImport> importQueue_;
     bool importWorkerRunning_ = false;
     QSet<QUuid> removedWhileImporting_;

@@ -5,6 +5,7 @@
 #include "knowledge/KnowledgeBase.h"
 #include "knowledge/documents/DocumentTextExtractor.h"
 #include "knowledge/documents/KnowledgeBaseDocumentStore.h"
+#include "platform/RunBlocking.h"
 #include "platform/UserFacingError.h"
 #include "records/JsonConventions.h"
 
@@ -162,27 +163,65 @@ void AppModel::ingestFiles(const QList<QUrl>& urls)
     if (urls.isEmpty())
         return;
     setDocumentUploadError(std::nullopt);
-    QStringList failures;
-    QList<PendingImport> items;
+    QList<PickedFile> files;
     for (const QUrl& url : urls) {
         const QString path = url.toLocalFile();
         if (QFileInfo(path).isDir()) {
             connectFolder(url);
             continue;
         }
-        const QUuid id = QUuid::createUuid();
-        const QString name = QFileInfo(path).fileName();
-        try {
-            const QString stored = KnowledgeBaseDocumentStore::persistUploadedFile(path, id);
-            items.append({id, name, services_.now(), QUrl::fromLocalFile(stored), true});
-        } catch (const std::exception& error) {
-            failures.append(name + QStringLiteral(": ") + describe(error));
-            KnowledgeBaseDocumentStore::remove(id); // no half-made document folder stays
-        }
+        files.append({QUuid::createUuid(), path, QFileInfo(path).fileName()});
     }
-    if (!failures.isEmpty())
-        setDocumentUploadError(failures.join(QLatin1Char('\n')));
-    enqueueImports(items);
+    if (files.isEmpty())
+        return;
+    pickedBatches_.append(files);
+    if (storingPickedFiles_)
+        return;
+    storingPickedFiles_ = true;
+    QMetaObject::invokeMethod(
+        this, [this] { storePickedFiles(); }, Qt::QueuedConnection);
+}
+
+QCoro::Task<void> AppModel::storePickedFiles()
+{
+    // Copying many or large files would hold the event loop: the copies are made on the thread
+    // pool, one pick after the other, and each pick is queued in one go once its copies exist.
+    QPointer<AppModel> self(this);
+    while (!pickedBatches_.isEmpty()) {
+        const QList<PickedFile> files = pickedBatches_.takeFirst();
+        struct Stored
+        {
+            QList<PickedFile> stored;
+            QStringList storedPaths;
+            QStringList failures;
+        };
+        auto copying = runBlocking([files] {
+            Stored result;
+            for (const PickedFile& file : files) {
+                try {
+                    result.storedPaths.append(
+                        KnowledgeBaseDocumentStore::persistUploadedFile(file.path, file.id));
+                    result.stored.append(file);
+                } catch (const std::exception& error) {
+                    result.failures.append(file.name + QStringLiteral(": ") + describe(error));
+                    KnowledgeBaseDocumentStore::remove(file.id); // no half-made folder stays
+                }
+            }
+            return result;
+        });
+        const Stored result = co_await std::move(copying);
+        if (!self)
+            co_return; // the stored copies are imported at the next start
+        if (!result.failures.isEmpty())
+            setDocumentUploadError(result.failures.join(QLatin1Char('\n')));
+        QList<PendingImport> items;
+        const QDateTime now = services_.now();
+        for (qsizetype i = 0; i < result.stored.size(); ++i)
+            items.append({result.stored[i].id, result.stored[i].name, now,
+                          QUrl::fromLocalFile(result.storedPaths[i]), true});
+        enqueueImports(items);
+    }
+    storingPickedFiles_ = false;
 }
 
 void AppModel::enqueueImports(const QList<PendingImport>& items)

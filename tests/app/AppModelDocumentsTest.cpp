@@ -43,6 +43,15 @@ bool runEnded(const AppModel& model)
     return model.importTotal() == 0 && model.processingDocumentNames().isEmpty();
 }
 
+// Picks files and waits until their copies are stored and queued: the copies are made off the
+// main thread.
+void pick(AppModel& model, const QList<QUrl>& urls)
+{
+    QSignalSpy queued(&model, &AppModel::importTotalChanged);
+    model.ingestFiles(urls);
+    ASSERT_TRUE(waitUntil([&] { return !queued.isEmpty(); }, 20000));
+}
+
 QStringList storedDocumentFolders()
 {
     return QDir(KnowledgeBaseDocumentStore::rootDir()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
@@ -99,8 +108,11 @@ TEST_F(AppModelDocumentsTest, PickedFilesAreStoredImportedAndListed)
 
     model->ingestFiles({picked("pricing.md", "# Pricing\n\nThe Pro plan costs 10 EUR."), vanished,
                         picked("faq.txt", "Refunds take five days.")});
+    // Copied off the main thread: nothing shows before the copies exist.
+    EXPECT_EQ(model->importTotal(), 0);
+    ASSERT_TRUE(waitUntil([&] { return !totals.isEmpty(); }));
 
-    // The copy failure is shown at once, one line; the other two are queued in one go.
+    // The copy failure is shown with the queuing, one line; the other two are queued in one go.
     ASSERT_TRUE(model->documentUploadError());
     EXPECT_TRUE(model->documentUploadError()->startsWith("vanished.txt: "))
         << model->documentUploadError()->toStdString();
@@ -129,10 +141,10 @@ TEST_F(AppModelDocumentsTest, FailuresOfARunBecomeOneMessageAndLoseTheirCopies)
 {
     auto model = makeKnowledgeModel();
     failEmbeddingsOf("broken");
-    model->ingestFiles({picked("notes.xyz", "some text"), picked("empty.txt", "  \n"),
-                        picked("ok.txt", "A document that imports."),
-                        picked("server.txt", "This text is broken for the server."),
-                        picked("report.docx", "not a zip archive")});
+    pick(*model, {picked("notes.xyz", "some text"), picked("empty.txt", "  \n"),
+                  picked("ok.txt", "A document that imports."),
+                  picked("server.txt", "This text is broken for the server."),
+                  picked("report.docx", "not a zip archive")});
     ASSERT_TRUE(waitUntil([&] { return runEnded(*model); }, 60000));
 
     EXPECT_EQ(documentNames(*model), QStringList{"ok.txt"});
@@ -149,7 +161,7 @@ TEST_F(AppModelDocumentsTest, PausedImportsWaitAndGoOnWhenResumed)
 {
     auto model = makeKnowledgeModel();
     model->setImportPaused(true);
-    model->ingestFiles({picked("a.txt", "Alpha text."), picked("b.txt", "Beta text.")});
+    pick(*model, {picked("a.txt", "Alpha text."), picked("b.txt", "Beta text.")});
     QTest::qWait(1500);
     EXPECT_TRUE(model->knowledgeBaseDocuments().isEmpty());
     EXPECT_EQ(model->importTotal(), 2);
@@ -163,7 +175,7 @@ TEST_F(AppModelDocumentsTest, PausedImportsWaitAndGoOnWhenResumed)
 TEST_F(AppModelDocumentsTest, WithoutAKnowledgeBaseImportsWaitForIt)
 {
     auto model = makeModel();
-    model->ingestFiles({picked("a.txt", "Alpha text.")});
+    pick(*model, {picked("a.txt", "Alpha text.")});
     QTest::qWait(1200);
     EXPECT_EQ(model->importTotal(), 1);
     model->adoptKnowledgeBase(std::make_unique<KnowledgeBase>(embed.get(), gen.get()));
@@ -175,7 +187,7 @@ TEST_F(AppModelDocumentsTest, StoredDocumentsAreImportedAgainAtStart)
 {
     {
         auto model = makeKnowledgeModel();
-        model->ingestFiles({picked("a.txt", "Alpha text."), picked("b.txt", "Beta text.")});
+        pick(*model, {picked("a.txt", "Alpha text."), picked("b.txt", "Beta text.")});
         ASSERT_TRUE(waitUntil([&] { return runEnded(*model); }, 60000));
         model->renameDocument(model->knowledgeBaseDocuments()[0].id, "  Alpha  ");
     }
@@ -241,7 +253,7 @@ TEST_F(AppModelDocumentsTest, PastedTextThatCannotBeIndexedSaysSo)
 TEST_F(AppModelDocumentsTest, RenameAndDeleteReachTheListTheIndexAndTheStore)
 {
     auto model = makeKnowledgeModel();
-    model->ingestFiles({picked("a.txt", "Alpha text."), picked("b.txt", "Beta text.")});
+    pick(*model, {picked("a.txt", "Alpha text."), picked("b.txt", "Beta text.")});
     ASSERT_TRUE(waitUntil([&] { return runEnded(*model); }, 60000));
     const KBDocument a = model->knowledgeBaseDocuments()[0];
     const KBDocument b = model->knowledgeBaseDocuments()[1];
@@ -284,7 +296,7 @@ TEST_F(AppModelDocumentsTest, ExportReplacesTheChosenFileOrSaysWhyNot)
     };
     auto model = makeModel(std::move(services));
     model->adoptKnowledgeBase(std::make_unique<KnowledgeBase>(embed.get(), gen.get()));
-    model->ingestFiles({picked("plan.txt", "The plan, version two.")});
+    pick(*model, {picked("plan.txt", "The plan, version two.")});
     ASSERT_TRUE(waitUntil([&] { return runEnded(*model); }, 60000));
     const QUuid id = model->knowledgeBaseDocuments().first().id;
 
