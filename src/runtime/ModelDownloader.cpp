@@ -214,7 +214,11 @@ void ModelDownloader::start()
     [](QPointer<ModelDownloader> self) -> QCoro::Task<void> {
         while (self) {
             try {
-                if (co_await self->runOnce())
+                // Awaited outside the condition: g++ 12 destroys a condition's temporaries
+                // when the coroutine suspends.
+                auto running = self->runOnce();
+                const bool finished = co_await std::move(running);
+                if (finished)
                     co_return;
                 if (!self)
                     co_return;

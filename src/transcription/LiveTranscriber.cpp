@@ -165,8 +165,9 @@ QCoro::Task<> LiveTranscriber::send(QByteArray wav, QString prompt, QString lang
                                     bool wantLanguages, qint64 generation)
 {
     QPointer<LiveTranscriber> self(this);
-    const LiveWhisperClient::Result result = co_await client_->transcribe(
-        std::move(wav), std::move(prompt), std::move(language), wantLanguages, server_->ready());
+    auto transcribing = client_->transcribe(std::move(wav), std::move(prompt), std::move(language),
+                                            wantLanguages, server_->ready());
+    const LiveWhisperClient::Result result = co_await std::move(transcribing);
     if (!self || generation != generation_)
         co_return;
 

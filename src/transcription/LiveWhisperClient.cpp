@@ -62,9 +62,16 @@ LiveWhisperClient::transcribe(QByteArray wav, QString prompt, QString language, 
 
     if (previous)
         co_await *previous;
-    if (!ready || !co_await resolvedTrue(*ready))
+    if (!ready)
         co_return Result{};
-    co_return co_await post(std::move(wav), std::move(prompt), std::move(language), wantLanguages);
+    // Never co_await inside a condition: g++ 12 then destroys the expression's temporaries when
+    // the coroutine suspends (the server may still be starting) and again after it resumes.
+    auto checking = resolvedTrue(*ready);
+    const bool isReady = co_await std::move(checking);
+    if (!isReady)
+        co_return Result{};
+    auto posting = post(std::move(wav), std::move(prompt), std::move(language), wantLanguages);
+    co_return co_await std::move(posting);
 }
 
 QCoro::Task<LiveWhisperClient::Result> LiveWhisperClient::post(QByteArray wav, QString prompt,

@@ -56,7 +56,7 @@ protected:
         server->start();
         const QFuture<bool> ready = *server->ready();
         ASSERT_TRUE(test::waitUntil([&] { return ready.isFinished(); }, 25000));
-        ASSERT_TRUE(ready.result());
+        ASSERT_TRUE(ready.result()) << test::startFailure(server->process(), log);
         transcriber = std::make_unique<LiveTranscriber>(client.get(), server.get());
         transcriber->setClock([this] { return now; });
         transcriber->setWatchdogInterval(5ms);

@@ -59,6 +59,9 @@ protected:
         return ready.resultCount() > 0 && ready.result();
     }
 
+    // Why the last start did not become ready.
+    std::string whyNotReady() const { return test::startFailure(server->process(), log); }
+
     Result transcribe(const QString& prompt = QString(), bool wantLanguages = false)
     {
         return test::await(
@@ -107,7 +110,7 @@ TEST_F(LiveWhisper, StartsWithItsCommandLineAndWaitsForHealth)
 {
     makeServer("whisper-base.en.bin", {"health-503 3"});
     server->start();
-    EXPECT_EQ(readiness(), true);
+    EXPECT_EQ(readiness(), true) << whyNotReady();
     EXPECT_FALSE(server->multilingual());
 
     const auto argv = test::standinLog(log, "argv");
@@ -123,11 +126,27 @@ TEST_F(LiveWhisper, StartsWithItsCommandLineAndWaitsForHealth)
     EXPECT_EQ(transcribe().text, "w1");
 }
 
+TEST_F(LiveWhisper, ARequestWaitsForAServerThatIsStillStarting)
+{
+    makeServer("whisper-base.en.bin", {"health-503 3"});
+    server->start();
+    ASSERT_TRUE(server->ready());
+    ASSERT_FALSE(server->ready()->isFinished());
+    // Asked before the server is ready: the request waits, then goes out.
+    EXPECT_EQ(transcribe().text, "w1");
+    EXPECT_EQ(test::standinLog(log, "inference").size(), 1);
+
+    // After a stop there is no readiness to wait for: nothing is sent.
+    server->stop();
+    EXPECT_EQ(transcribe().text, "");
+    EXPECT_EQ(test::standinLog(log, "inference").size(), 1);
+}
+
 TEST_F(LiveWhisper, KeepsItsProcessUntilStopped)
 {
     makeServer("whisper-small-q5_1.bin", {});
     server->start();
-    ASSERT_EQ(readiness(), true);
+    ASSERT_EQ(readiness(), true) << whyNotReady();
     EXPECT_TRUE(server->multilingual());
     const qint64 first = server->process()->processId();
 
@@ -145,7 +164,7 @@ TEST_F(LiveWhisper, KeepsItsProcessUntilStopped)
     EXPECT_EQ(transcribe().text, "");
 
     server->start();
-    ASSERT_EQ(readiness(), true);
+    ASSERT_EQ(readiness(), true) << whyNotReady();
     const qint64 second = server->process()->processId();
     EXPECT_NE(second, first);
     EXPECT_EQ(test::standinLog(log, "argv").size(), 2);
@@ -159,7 +178,7 @@ TEST_F(LiveWhisper, HaltingPostCallWorkLeavesItRunning)
 {
     makeServer("whisper-base.en.bin", {});
     server->start();
-    ASSERT_EQ(readiness(), true);
+    ASSERT_EQ(readiness(), true) << whyNotReady();
     EXPECT_FALSE(BackgroundSubprocesses::isRegistered(server->process()));
     BackgroundSubprocesses::haltAll();
     test::waitUntil([] { return false; }, 300);
@@ -180,7 +199,7 @@ TEST_F(LiveWhisper, FailedLaunchesAreNeverReady)
 
     test::installStandins({"whisper-server"});
     server->start();
-    EXPECT_EQ(readiness(), true);
+    EXPECT_EQ(readiness(), true) << whyNotReady();
     server->stop();
 
     // A server that exits at once.
@@ -229,7 +248,7 @@ TEST_F(LiveWhisper, RepliesBecomeResults)
          R"(reply {"body": "fffe68656a"})", R"(reply {"body": "5b312c20325d"})",
          R"(reply {"text": "plain answer"})"});
     server->start();
-    ASSERT_EQ(readiness(), true);
+    ASSERT_EQ(readiness(), true) << whyNotReady();
 
     const Result failed = transcribe(QString(), true);
     EXPECT_EQ(failed.text, "");
@@ -254,7 +273,7 @@ TEST_F(LiveWhisper, RequestsRunOneAtATimeInOrder)
                                        R"(reply {"text": "b1", "delay_ms": 50})",
                                        R"(reply {"text": "a2"})", R"(reply {"text": "b2"})"});
     server->start();
-    ASSERT_EQ(readiness(), true);
+    ASSERT_EQ(readiness(), true) << whyNotReady();
 
     // Two callers, each asking twice, all before any answer came back.
     auto a1 = client->transcribe(someChunk, "a1", "en", false, server->ready());

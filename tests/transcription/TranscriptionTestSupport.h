@@ -13,10 +13,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QList>
+#include <QProcess>
 #include <QStringList>
 #include <QUuid>
 
 #include <cmath>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -74,6 +76,25 @@ inline QList<QJsonObject> standinLog(const QString& path, const QString& event =
             entries.append(entry);
     }
     return entries;
+}
+
+// Why a launched stand-in server did not become ready: its process state and its log.
+inline std::string startFailure(const QProcess* process, const QString& log)
+{
+    QString why;
+    if (!process) {
+        why = QStringLiteral("no process");
+    } else {
+        why = QStringLiteral("process %1, state %2, exit status %3, exit code %4, error %5 (%6)")
+                  .arg(process->processId())
+                  .arg(int(process->state()))
+                  .arg(int(process->exitStatus()))
+                  .arg(process->exitCode())
+                  .arg(int(process->error()))
+                  .arg(process->errorString());
+    }
+    return (why + QStringLiteral("\nstand-in log:\n") + readLogLines(log).join(u'\n'))
+        .toStdString();
 }
 
 inline QStringList argvOf(const QJsonObject& entry)
