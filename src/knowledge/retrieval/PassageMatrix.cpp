@@ -2,15 +2,13 @@
 
 #include "knowledge/retrieval/Similarity.h"
 
+#include <algorithm>
+
 namespace quillmere {
 
 PassageMatrix::PassageMatrix(const QList<GroundingChunk>& chunks)
 {
-    size_t total = 0;
-    for (const GroundingChunk& chunk : chunks)
-        total += chunk.vec.size();
-    values_.reserve(total);
-    starts_.reserve(size_t(chunks.size()) + 1);
+    rows_.reserve(size_t(chunks.size()));
     norms_.reserve(size_t(chunks.size()));
     for (const GroundingChunk& chunk : chunks)
         append(chunk.vec);
@@ -18,15 +16,20 @@ PassageMatrix::PassageMatrix(const QList<GroundingChunk>& chunks)
 
 void PassageMatrix::append(std::span<const float> vector)
 {
-    values_.insert(values_.end(), vector.begin(), vector.end());
-    starts_.push_back(values_.size());
+    if (blocks_.empty() || blocks_.back().capacity() - blocks_.back().size() < vector.size()) {
+        // Reserved, not filled: the block's memory is touched row by row as it fills.
+        blocks_.emplace_back().reserve(std::max(blockFloats, vector.size()));
+    }
+    std::vector<float>& block = blocks_.back();
+    rows_.push_back({blocks_.size() - 1, block.size(), vector.size()});
+    block.insert(block.end(), vector.begin(), vector.end());
     norms_.push_back(Similarity::norm(vector));
 }
 
 void PassageMatrix::clear()
 {
-    values_.clear();
-    starts_.assign(1, 0);
+    blocks_.clear();
+    rows_.clear();
     norms_.clear();
 }
 

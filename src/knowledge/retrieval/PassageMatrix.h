@@ -9,12 +9,17 @@
 
 namespace quillmere {
 
-// The passage vectors one after another in one block of memory, with the norm of each, so that
-// a scan over all passages streams through memory once instead of chasing one allocation per
-// passage. Rows keep their own lengths: a vector of another dimension scores 0.
+// The passage vectors one after another in large blocks of memory, with the norm of each, so
+// that a scan over all passages streams through memory instead of chasing one allocation per
+// passage. Appending never moves the rows already stored: a full block is left as it is and a
+// new one begun, so adding a document to a large knowledge base never copies the whole matrix
+// on the main thread. Rows keep their own lengths: a vector of another dimension scores 0.
 class PassageMatrix
 {
 public:
+    // Floats per block (4 MB); a longer row gets a block of its own size.
+    static constexpr size_t blockFloats = size_t(1) << 20;
+
     PassageMatrix() = default;
     explicit PassageMatrix(const QList<GroundingChunk>& chunks);
 
@@ -24,14 +29,21 @@ public:
     qsizetype rows() const { return qsizetype(norms_.size()); }
     std::span<const float> row(qsizetype index) const
     {
-        return std::span<const float>(values_).subspan(
-            starts_[size_t(index)], starts_[size_t(index) + 1] - starts_[size_t(index)]);
+        const Row& r = rows_[size_t(index)];
+        return std::span<const float>(blocks_[r.block]).subspan(r.start, r.length);
     }
     float norm(qsizetype index) const { return norms_[size_t(index)]; }
 
 private:
-    std::vector<float> values_;
-    std::vector<size_t> starts_{0}; // row i is values_[starts_[i], starts_[i + 1])
+    struct Row
+    {
+        size_t block;
+        size_t start;
+        size_t length;
+    };
+
+    std::vector<std::vector<float>> blocks_;
+    std::vector<Row> rows_;
     std::vector<float> norms_;
 };
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace quillmere;
 
 namespace {
@@ -182,4 +184,31 @@ TEST(Retrieval, PassageMatrixKeepsEachRowAndItsNorm)
     EXPECT_EQ(appended.rows(), 0);
     appended.append(chunks[2].vec);
     EXPECT_EQ(appended.norm(0), 3.0f);
+}
+
+// A large matrix grows without moving what it holds: no append copies the rows stored before.
+TEST(Retrieval, PassageMatrixNeverMovesStoredRows)
+{
+    const Embedding first{1, 2, 3};
+    PassageMatrix matrix;
+    matrix.append(first);
+    const float* const stored = matrix.row(0).data();
+    const Embedding wide(768, 0.5f);
+    const qsizetype count = qsizetype(3 * PassageMatrix::blockFloats / wide.size());
+    for (qsizetype i = 0; i < count; ++i)
+        matrix.append(wide);
+    const Embedding longer(PassageMatrix::blockFloats + 5, 1.0f); // longer than a block
+    matrix.append(longer);
+
+    EXPECT_EQ(matrix.row(0).data(), stored);
+    ASSERT_EQ(matrix.rows(), count + 2);
+    const auto row0 = matrix.row(0);
+    EXPECT_EQ(Embedding(row0.begin(), row0.end()), first);
+    for (const qsizetype i : {qsizetype(1), count / 2, count}) {
+        const auto row = matrix.row(i);
+        EXPECT_EQ(Embedding(row.begin(), row.end()), wide) << i;
+    }
+    const auto last = matrix.row(count + 1);
+    EXPECT_EQ(Embedding(last.begin(), last.end()), longer);
+    EXPECT_FLOAT_EQ(matrix.norm(count + 1), std::sqrt(float(longer.size())));
 }
