@@ -189,12 +189,16 @@ TEST_F(AppModelDocumentsTest, StoredDocumentsAreImportedAgainAtStart)
         auto model = makeKnowledgeModel();
         pick(*model, {picked("a.txt", "Alpha text."), picked("b.txt", "Beta text.")});
         ASSERT_TRUE(waitUntil([&] { return runEnded(*model); }, 60000));
+        ASSERT_EQ(documentNames(*model), (QStringList{"a.txt", "b.txt"}))
+            << model->documentUploadError().value_or("").toStdString();
         model->renameDocument(model->knowledgeBaseDocuments()[0].id, "  Alpha  ");
     }
     auto model = makeKnowledgeModel();
     model->loadPersistedKnowledgeBaseDocuments();
     EXPECT_EQ(model->importTotal(), 2);
     ASSERT_TRUE(waitUntil([&] { return runEnded(*model); }, 60000));
+    EXPECT_FALSE(model->documentUploadError())
+        << model->documentUploadError().value_or("").toStdString();
     QStringList names = documentNames(*model);
     names.sort();
     EXPECT_EQ(names, (QStringList{"Alpha", "b.txt"}));
