@@ -148,10 +148,17 @@ void AppModel::loadPersistedKnowledgeBaseDocuments()
     const auto stored = KnowledgeBaseDocumentStore::loadPersistedDocuments();
     QList<PendingImport> items;
     for (const auto& document : stored) {
-        // A file picked before the servers ran is stored already and waits in the queue.
+        // A file picked before the servers ran is stored already and waits in the queue, or
+        // its pick is still being copied and queues it when done.
         const bool queued =
             std::any_of(importQueue_.cbegin(), importQueue_.cend(),
-                        [&](const PendingImport& item) { return item.id == document.id; });
+                        [&](const PendingImport& item) { return item.id == document.id; }) ||
+            std::any_of(pickedBatches_.cbegin(), pickedBatches_.cend(),
+                        [&](const QList<PickedFile>& batch) {
+                            return std::any_of(
+                                batch.cbegin(), batch.cend(),
+                                [&](const PickedFile& file) { return file.id == document.id; });
+                        });
         if (!queued)
             items.append({document.id, document.name, document.addedAt, document.fileURL, false});
     }
@@ -188,7 +195,8 @@ QCoro::Task<void> AppModel::storePickedFiles()
     // pool, one pick after the other, and each pick is queued in one go once its copies exist.
     QPointer<AppModel> self(this);
     while (!pickedBatches_.isEmpty()) {
-        const QList<PickedFile> files = pickedBatches_.takeFirst();
+        // The pick stays listed while it is copied (the start-up load skips its files).
+        const QList<PickedFile> files = pickedBatches_.first();
         struct Stored
         {
             QList<PickedFile> stored;
@@ -212,6 +220,7 @@ QCoro::Task<void> AppModel::storePickedFiles()
         const Stored result = co_await std::move(copying);
         if (!self)
             co_return; // the stored copies are imported at the next start
+        pickedBatches_.removeFirst();
         if (!result.failures.isEmpty())
             setDocumentUploadError(result.failures.join(QLatin1Char('\n')));
         QList<PendingImport> items;
