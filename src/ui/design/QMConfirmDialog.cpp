@@ -22,11 +22,13 @@ QMConfirmDialog::QMConfirmDialog(const QString& title, const QString& message,
     column->setContentsMargins(20, 20, 20, 16);
     column->setSpacing(8);
 
-    auto* heading = new QMText(title);
-    heading->setFont(QMFont::system(13, QFont::Bold));
-    heading->setWordWrap(true);
-    column->addWidget(heading);
+    heading_ = new QMText(title);
+    heading_->setObjectName(QStringLiteral("confirm.title"));
+    heading_->setFont(QMFont::system(13, QFont::Bold));
+    heading_->setWordWrap(true);
+    column->addWidget(heading_);
     auto* body = new QMText(message);
+    body->setObjectName(QStringLiteral("confirm.message"));
     body->setFont(QMFont::system(11));
     body->setColorToken(QMColor::Token::textSecondary);
     body->setWordWrap(true);
@@ -58,6 +60,17 @@ QPushButton* QMConfirmDialog::button(const QString& title) const
             return buttons_[i];
     }
     return nullptr;
+}
+
+QString QMConfirmDialog::title() const
+{
+    return heading_->text();
+}
+
+void QMConfirmDialog::setTitle(const QString& title)
+{
+    setWindowTitle(title);
+    heading_->setText(title);
 }
 
 void QMConfirmDialog::choose(int index)

@@ -10,6 +10,8 @@ class QPushButton;
 
 namespace quillmere {
 
+class QMText;
+
 // A window-modal confirmation whose buttons keep the order the caller gives (a button box would
 // reorder them by platform). The default button answers Return, the cancel button Escape and
 // the window's own close; each button runs its action and then closes the dialog.
@@ -29,6 +31,9 @@ public:
                     QWidget* parent);
 
     QPushButton* button(const QString& title) const;
+    // The question can follow what it asks about while the dialog is open.
+    QString title() const;
+    void setTitle(const QString& title);
     QList<QPushButton*> buttons() const { return buttons_; }
 
 protected:
@@ -37,6 +42,7 @@ protected:
 private:
     void choose(int index);
 
+    QMText* heading_;
     QList<Choice> choices_;
     QList<QPushButton*> buttons_;
     bool chosen_ = false;

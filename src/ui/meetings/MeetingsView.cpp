@@ -2,12 +2,12 @@
 
 #include "app/AppModel.h"
 #include "ui/design/QMButton.h"
+#include "ui/design/QMConfirmDialog.h"
 #include "ui/design/QMFont.h"
 #include "ui/design/QMSpacing.h"
 #include "ui/design/QMSymbol.h"
 #include "ui/design/QMText.h"
 #include "ui/design/QMTheme.h"
-#include "ui/meetings/MeetingEdits.h"
 #include "ui/meetings/MeetingListModel.h"
 #include "ui/meetings/MeetingRowDelegate.h"
 #include "ui/meetings/MeetingsListLogic.h"
@@ -17,7 +17,6 @@
 #include <QHBoxLayout>
 #include <QListView>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -188,6 +187,8 @@ MeetingsView::MeetingsView(AppModel& model, QWidget* parent) : QWidget(parent), 
     exportAll_->setToolTip(QString::fromUtf8(L::exportAllTooltip));
     exportAll_->setIcon(symbolIcon(QStringLiteral("square.and.arrow.up"), this));
     exportAll_->setProperty("qmSymbol", QStringLiteral("square.and.arrow.up"));
+    // The model asks for the folder, writes the files and shows them.
+    connect(exportAll_, &QAction::triggered, this, [this] { model_.exportAllMeetingsWithPanel(); });
     addAction(exportAll_);
 
     const auto later = [this] { scheduleRefresh(); };
@@ -279,26 +280,19 @@ void MeetingsView::askToDelete(const CallSession& session)
     if (deleteAlert_)
         deleteAlert_->close();
     deletingSession_ = session;
-    auto* alert = new QMessageBox(this);
+    using Role = QMConfirmDialog::Role;
+    // The alert deletes the meeting it was opened for, whatever happened to the list meanwhile.
+    auto* alert = new QMConfirmDialog(
+        L::deleteAlertTitle(L::rowTitle(session, model_.currentSessionID(), model_.liveTitle())),
+        QString::fromUtf8(L::deleteMessage),
+        {{QStringLiteral("Cancel"), Role::cancel, {}},
+         {QStringLiteral("Delete"), Role::destructive,
+          [this, id = session.id] { model_.deleteMeeting(id); }}},
+        this);
     alert->setObjectName(QStringLiteral("meetings.deleteAlert"));
     alert->setAttribute(Qt::WA_DeleteOnClose);
-    alert->setWindowModality(Qt::WindowModal);
-    alert->setIcon(QMessageBox::Warning);
-    alert->setTextFormat(Qt::PlainText);
-    alert->setText(
-        L::deleteAlertTitle(L::rowTitle(session, model_.currentSessionID(), model_.liveTitle())));
-    alert->setInformativeText(QString::fromUtf8(L::deleteMessage));
-    // One role for both keeps them in the order given; a button box would sort them by platform.
-    QPushButton* cancel = alert->addButton(QStringLiteral("Cancel"), QMessageBox::ActionRole);
-    QPushButton* remove = alert->addButton(QStringLiteral("Delete"), QMessageBox::ActionRole);
-    alert->setDefaultButton(cancel);
-    alert->setEscapeButton(cancel);
-    // The alert reports its end before the button's own click handlers run; the meeting to
-    // delete is the one it was opened for.
-    connect(remove, &QPushButton::clicked, this,
-            [this, id = session.id] { MeetingEdits::deleteMeeting(model_, id); });
     // However the alert goes away, nothing waits for a confirmation any more.
-    connect(alert, &QMessageBox::finished, this, [this] { deletingSession_.reset(); });
+    connect(alert, &QDialog::finished, this, [this] { deletingSession_.reset(); });
     deleteAlert_ = alert;
     alert->open();
 }

@@ -11,11 +11,11 @@
 class QAction;
 class QListView;
 class QMenu;
-class QMessageBox;
 class QScrollArea;
 
 namespace quillmere {
 
+class QMConfirmDialog;
 class AppModel;
 class MeetingListModel;
 class QMButton;
@@ -68,7 +68,7 @@ private:
     QWidget* emptyState_;
     QAction* exportAll_;
     std::optional<CallSession> deletingSession_;
-    QPointer<QMessageBox> deleteAlert_;
+    QPointer<QMConfirmDialog> deleteAlert_;
     bool refreshPending_ = false;
     qsizetype shownCount_ = -1;
 };

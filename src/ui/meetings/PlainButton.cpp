@@ -37,6 +37,15 @@ void PlainButton::setSymbol(const QString& symbol)
     update();
 }
 
+void PlainButton::setColor(QMColor::Token color)
+{
+    if (color_ == color)
+        return;
+    color_ = color;
+    setProperty("qmColor", QString::fromLatin1(QMColor::name(color)));
+    update();
+}
+
 void PlainButton::setWords(const QString& text, const QString& extra)
 {
     if (this->text() == text && extra_ == extra)

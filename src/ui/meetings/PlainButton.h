@@ -17,6 +17,8 @@ public:
                 QMColor::Token color, QWidget* parent = nullptr);
 
     void setSymbol(const QString& symbol);
+    void setColor(QMColor::Token color);
+    QMColor::Token color() const { return color_; }
     QString symbol() const { return symbol_; }
     void setWords(const QString& text, const QString& extra = {});
     QString extra() const { return extra_; }

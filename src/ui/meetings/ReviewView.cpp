@@ -4,6 +4,7 @@
 #include "records/AccountStore.h"
 #include "ui/accounts/AccountTagSheet.h"
 #include "ui/design/QMColor.h"
+#include "ui/design/QMConfirmDialog.h"
 #include "ui/design/QMDegradedNotice.h"
 #include "ui/design/QMFont.h"
 #include "ui/design/QMLabel.h"
@@ -15,19 +16,24 @@
 #include "ui/design/QMTalkRatioBar.h"
 #include "ui/design/QMText.h"
 #include "ui/design/QMTheme.h"
-#include "ui/meetings/MeetingEdits.h"
+#include "ui/meetings/ActionItemsSection.h"
+#include "ui/meetings/FactsSection.h"
 #include "ui/meetings/MeetingScreenLogic.h"
 #include "ui/meetings/MeetingsListLogic.h"
 #include "ui/meetings/PlainButton.h"
+#include "ui/meetings/RenamePopover.h"
+#include "ui/meetings/SummarySection.h"
+#include "ui/meetings/TranscriptSection.h"
 
 #include <QAction>
 #include <QDialog>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -100,7 +106,7 @@ ReviewView::ReviewView(AppModel& model, const QUuid& sessionID, QWidget* parent)
     titleField_->installEventFilter(this);
     // Every edit renames at once; the model stores the text trimmed.
     connect(titleField_, &QLineEdit::textEdited, this,
-            [this](const QString& text) { MeetingEdits::renameMeeting(model_, sessionID_, text); });
+            [this](const QString& text) { model_.renameMeeting(sessionID_, text); });
     auto* underline = new QFrame(titleBlock);
     underline->setObjectName(QStringLiteral("review.titleUnderline"));
     underline->setFixedHeight(1);
@@ -181,7 +187,7 @@ ReviewView::ReviewView(AppModel& model, const QUuid& sessionID, QWidget* parent)
     // Notes are stored as typed, on every change.
     connect(notes_, &QPlainTextEdit::textChanged, this, [this] {
         if (!updatingNotes_)
-            MeetingEdits::updateNotes(model_, sessionID_, notes_->toPlainText());
+            model_.updateNotes(sessionID_, notes_->toPlainText());
     });
     notesLayout->addWidget(notes_);
     column->addWidget(notesBlock);
@@ -208,6 +214,22 @@ ReviewView::ReviewView(AppModel& model, const QUuid& sessionID, QWidget* parent)
         column->addLayout(place);
         slots_.append(place);
     }
+    summary_ = new SummarySection(model_, column_);
+    sectionSlot(Section::summary)->addWidget(summary_);
+    actionItems_ = new ActionItemsSection(model_, column_);
+    sectionSlot(Section::actionItems)->addWidget(actionItems_);
+    facts_ = new FactsSection(model_, column_);
+    sectionSlot(Section::facts)->addWidget(facts_);
+    transcript_ = new TranscriptSection(column_);
+    sectionSlot(Section::transcript)->addWidget(transcript_);
+    connect(transcript_, &TranscriptSection::renameRequested, this, &ReviewView::openRenamePopover);
+
+    export_ = new QAction(QString::fromUtf8(S::exportText), this);
+    export_->setObjectName(QStringLiteral("review.export"));
+    export_->setToolTip(QString::fromUtf8(S::exportTooltip));
+    export_->setProperty("qmSymbol", QStringLiteral("square.and.arrow.up"));
+    connect(export_, &QAction::triggered, this, [this] { exportMeeting(); });
+    addAction(export_);
 
     delete_ = new QAction(QString::fromUtf8(S::deleteText), this);
     delete_->setObjectName(QStringLiteral("review.delete"));
@@ -219,6 +241,7 @@ ReviewView::ReviewView(AppModel& model, const QUuid& sessionID, QWidget* parent)
         QPalette line = underline->palette();
         line.setColor(QPalette::Window, QMTheme::color(this, QMColor::Token::border));
         underline->setPalette(line);
+        export_->setIcon(symbolIcon(QStringLiteral("square.and.arrow.up"), this));
         delete_->setIcon(symbolIcon(QStringLiteral("trash"), this));
         applyNotesStyle();
     };
@@ -228,6 +251,7 @@ ReviewView::ReviewView(AppModel& model, const QUuid& sessionID, QWidget* parent)
     const auto later = [this] { scheduleRefresh(); };
     connect(&model_, &AppModel::callSessionsChanged, this, later);
     connect(&model_, &AppModel::salesPackEnabledChanged, this, later);
+    connect(&model_, &AppModel::remindersErrorChanged, this, later);
     connect(&model_.accountStore(), &AccountStore::accountsChanged, this, later);
     connect(&model_.accountStore(), &AccountStore::contactsChanged, this, later);
     refresh();
@@ -265,10 +289,11 @@ void ReviewView::refresh()
     refreshPending_ = false;
     const std::optional<CallSession> found = lookup();
     const S::Toolbar toolbar = S::toolbarState(found);
+    if (deleteAlert_)
+        deleteAlert_->setTitle(S::deleteAlertTitle(found));
+    export_->setEnabled(toolbar.enabled);
     delete_->setEnabled(toolbar.enabled);
     delete_->setToolTip(toolbar.deleteTooltip);
-    if (deleteAlert_)
-        deleteAlert_->setText(S::deleteAlertTitle(found));
 
     notFoundBox_->setVisible(!found);
     column_->setVisible(found.has_value());
@@ -309,6 +334,13 @@ void ReviewView::refresh()
     };
     showSlot(Section::actionItems, sections.actionItems);
     showSlot(Section::facts, sections.facts);
+
+    summary_->update(session);
+    if (sections.actionItems)
+        actionItems_->update(session, model_.remindersError());
+    if (sections.facts)
+        facts_->update(session);
+    transcript_->update(session);
 }
 
 void ReviewView::refreshTagRow(const CallSession& session)
@@ -344,6 +376,36 @@ void ReviewView::refreshBanner(const CallSession& session)
     failureSymbol_->setVisible(failure);
     bannerText_->setText(banner.text);
     bannerText_->setColorToken(failure ? QMColor::Token::live : QMColor::Token::textSecondary);
+}
+
+void ReviewView::openRenamePopover(const QString& speaker)
+{
+    if (!renamePopover_) {
+        renamePopover_ = new RenamePopover(this);
+        connect(renamePopover_, &RenamePopover::renameRequested, this, &ReviewView::rename);
+        // Closed by any means, nobody is being renamed any more.
+        connect(renamePopover_, &RenamePopover::closed, this, [this] { renamingSpeaker_.reset(); });
+    }
+    renamingSpeaker_ = speaker;
+    renamePopover_->setSpeaker(renamingSpeaker_);
+    renamePopover_->field()->clear();
+    renamePopover_->adjustSize();
+    // Over the screen, near its top, wherever the screen is scrolled to.
+    const QPoint centre = mapToGlobal(QPoint(width() / 2, height() / 3));
+    renamePopover_->move(centre - QPoint(renamePopover_->width() / 2, 0));
+    renamePopover_->show();
+    renamePopover_->field()->setFocus();
+}
+
+void ReviewView::rename(const QString& name)
+{
+    if (!renamingSpeaker_)
+        return;
+    // The model trims the name and ignores a blank one.
+    const QString from = *renamingSpeaker_;
+    renamingSpeaker_.reset();
+    model_.renameSpeaker(sessionID_, from, name);
+    renamePopover_->hide();
 }
 
 void ReviewView::applyNotesStyle()
@@ -389,26 +451,43 @@ void ReviewView::confirmDelete()
     if (deleteAlert_)
         return;
     confirmingDelete_ = true;
-    auto* alert = new QMessageBox(this);
+    using Role = QMConfirmDialog::Role;
+    // The meeting's name as it is now; a meeting gone meanwhile still goes nowhere.
+    auto* alert = new QMConfirmDialog(S::deleteAlertTitle(lookup()),
+                                      QString::fromUtf8(MeetingsListLogic::deleteMessage),
+                                      {{QStringLiteral("Cancel"), Role::cancel, {}},
+                                       {QStringLiteral("Delete"), Role::destructive,
+                                        [this] {
+                                            model_.deleteMeeting(sessionID_);
+                                            Q_EMIT closeRequested();
+                                        }}},
+                                      this);
     alert->setObjectName(QStringLiteral("review.deleteAlert"));
     alert->setAttribute(Qt::WA_DeleteOnClose);
-    alert->setWindowModality(Qt::WindowModal);
-    alert->setIcon(QMessageBox::Warning);
-    alert->setTextFormat(Qt::PlainText);
-    alert->setText(S::deleteAlertTitle(lookup()));
-    alert->setInformativeText(QString::fromUtf8(MeetingsListLogic::deleteMessage));
-    // One role for both keeps Cancel before Delete; a button box would sort them by platform.
-    QPushButton* cancel = alert->addButton(QStringLiteral("Cancel"), QMessageBox::ActionRole);
-    QPushButton* remove = alert->addButton(QStringLiteral("Delete"), QMessageBox::ActionRole);
-    alert->setDefaultButton(cancel);
-    alert->setEscapeButton(cancel);
-    connect(remove, &QPushButton::clicked, this, [this] {
-        MeetingEdits::deleteMeeting(model_, sessionID_);
-        Q_EMIT closeRequested();
-    });
-    connect(alert, &QMessageBox::finished, this, [this] { confirmingDelete_ = false; });
+    connect(alert, &QDialog::finished, this, [this] { confirmingDelete_ = false; });
     deleteAlert_ = alert;
     alert->open();
+}
+
+QCoro::Task<void> ReviewView::exportMeeting()
+{
+    const std::optional<CallSession> found = lookup();
+    const auto& choose = model_.services().chooseSaveFile;
+    if (!found || !choose)
+        co_return;
+    // What is written is the meeting as it was when the user asked.
+    const QByteArray markdown = model_.meetingMarkdown(*found).toUtf8();
+    QPointer<ReviewView> self(this);
+    auto choosing = choose(AppModel::meetingFileName(*found));
+    const std::optional<QString> path = co_await std::move(choosing);
+    if (!self || !path || path->isEmpty())
+        co_return;
+    // Written whole or not at all; a failure leaves the chosen file as it was.
+    QSaveFile file(*path);
+    if (file.open(QIODevice::WriteOnly) && file.write(markdown) == markdown.size())
+        file.commit();
+    else
+        file.cancelWriting();
 }
 
 } // namespace quillmere

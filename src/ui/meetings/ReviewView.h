@@ -2,6 +2,8 @@
 
 #include "records/CallSession.h"
 
+#include <QCoroTask>
+
 #include <QPointer>
 #include <QUuid>
 #include <QWidget>
@@ -12,15 +14,20 @@
 class QAction;
 class QDialog;
 class QLineEdit;
-class QMessageBox;
 class QPlainTextEdit;
 class QScrollArea;
 class QVBoxLayout;
 
 namespace quillmere {
 
+class ActionItemsSection;
 class AppModel;
+class FactsSection;
 class PlainButton;
+class RenamePopover;
+class SummarySection;
+class TranscriptSection;
+class QMConfirmDialog;
 class QMDegradedNotice;
 class QMSpinner;
 class QMSymbolView;
@@ -46,11 +53,23 @@ public:
     QUuid sessionID() const { return sessionID_; }
     void setTagSheetFactory(TagSheetFactory factory);
     // Where a section's widget goes. Action items and facts show only while the meeting has
-    // some; the others are always placed and decide themselves what to show.
+    // some; the others are always placed and decide themselves what to show. The deal notes'
+    // place is left for the sales views.
     QVBoxLayout* sectionSlot(Section section) const;
+    SummarySection* summarySection() const { return summary_; }
+    ActionItemsSection* actionItemsSection() const { return actionItems_; }
+    FactsSection* factsSection() const { return facts_; }
+    TranscriptSection* transcriptSection() const { return transcript_; }
 
-    // Delete, as the toolbar runs it.
+    // Naming a speaker: the popover is open exactly while a speaker is being renamed.
+    void openRenamePopover(const QString& speaker);
+    const std::optional<QString>& renamingSpeaker() const { return renamingSpeaker_; }
+    RenamePopover* renamePopover() const { return renamePopover_; }
+
+    // Delete and Export, as the toolbar runs them. The export proposes the meeting's file name
+    // in a save panel and writes its Markdown there; a cancel or a failed write leaves nothing.
     void confirmDelete();
+    QCoro::Task<void> exportMeeting();
 
 Q_SIGNALS:
     // The screen is done (its meeting deleted): the navigation is to go back.
@@ -68,6 +87,7 @@ private:
     void refreshTagRow(const CallSession& session);
     void refreshBanner(const CallSession& session);
     void openTagSheet();
+    void rename(const QString& name);
     void applyNotesStyle();
 
     AppModel& model_;
@@ -92,13 +112,20 @@ private:
     QMDegradedNotice* diarizationNotice_;
     QMDegradedNotice* transcriptionNotice_;
     QList<QVBoxLayout*> slots_;
+    SummarySection* summary_;
+    ActionItemsSection* actionItems_;
+    FactsSection* facts_;
+    TranscriptSection* transcript_;
+    RenamePopover* renamePopover_ = nullptr;
+    QAction* export_;
     QAction* delete_;
 
     // View state: the open sheet and alert.
     bool showAccountTag_ = false;
     bool confirmingDelete_ = false;
+    std::optional<QString> renamingSpeaker_;
     QPointer<QDialog> tagSheet_;
-    QPointer<QMessageBox> deleteAlert_;
+    QPointer<QMConfirmDialog> deleteAlert_;
     std::optional<QUuid> chipAccount_;
     bool updatingNotes_ = false;
     bool refreshPending_ = false;

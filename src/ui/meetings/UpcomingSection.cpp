@@ -72,7 +72,6 @@ void UpcomingSection::refresh()
         return;
 
     QSet<QString> shown;
-    const QList<CallSession>& sessions = model_.callSessions();
     for (qsizetype i = 0; i < meetings.size(); ++i) {
         const UpcomingMeeting& meeting = meetings.at(i);
         if (shown.contains(meeting.id))
@@ -86,7 +85,9 @@ void UpcomingSection::refresh()
                     &UpcomingSection::accountActivated);
             cards_.insert(meeting.id, card);
         }
-        card->setMeeting(meeting, UpcomingSectionLogic::pastCallCount(sessions, meeting));
+        const auto account = meeting.account ? std::optional(meeting.account->id) : std::nullopt;
+        const auto contact = meeting.contact ? std::optional(meeting.contact->id) : std::nullopt;
+        card->setMeeting(meeting, model_.priorSessions(account, contact, std::nullopt).size());
         // Keep the calendar's order: move the card to its place only when it is elsewhere.
         if (cardsLayout_->indexOf(card) != shown.size() - 1) {
             cardsLayout_->removeWidget(card);

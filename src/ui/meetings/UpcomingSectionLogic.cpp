@@ -25,24 +25,6 @@ QString cardSymbol(const UpcomingMeeting& meeting)
     return meeting.account ? QStringLiteral("building.2") : QStringLiteral("person");
 }
 
-qsizetype pastCallCount(const QList<CallSession>& sessions, const UpcomingMeeting& meeting)
-{
-    const std::optional<QUuid> account =
-        meeting.account ? std::optional(meeting.account->id) : std::nullopt;
-    const std::optional<QUuid> contact =
-        meeting.contact ? std::optional(meeting.contact->id) : std::nullopt;
-    if (!account && !contact)
-        return 0;
-    qsizetype count = 0;
-    for (const CallSession& session : sessions) {
-        const bool matches =
-            account ? session.accountID == account && (!contact || session.contactID == contact)
-                    : session.contactID == contact;
-        count += matches ? 1 : 0;
-    }
-    return count;
-}
-
 QString pastCallsText(qsizetype count)
 {
     if (count <= 0)

@@ -20,9 +20,6 @@ Form formFor(bool calendarAccessGranted, bool hasUpcomingMeetings);
 QString cardName(const UpcomingMeeting& meeting);
 // "building.2" whenever an account is matched, else "person".
 QString cardSymbol(const UpcomingMeeting& meeting);
-// The stored meetings of the card's account and/or person, of any status: with both, those
-// tagged with both; with neither, none.
-qsizetype pastCallCount(const QList<CallSession>& sessions, const UpcomingMeeting& meeting);
 // "1 past call", "2 past calls"; nothing for none.
 QString pastCallsText(qsizetype count);
 

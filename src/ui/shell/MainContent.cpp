@@ -1,6 +1,7 @@
 #include "ui/shell/MainContent.h"
 
 #include "app/AppModel.h"
+#include "ui/design/QMFont.h"
 #include "ui/design/QMSymbol.h"
 #include "ui/design/QMTheme.h"
 #include "ui/shell/Feedback.h"
@@ -10,6 +11,7 @@
 
 #include <QAction>
 #include <QKeySequence>
+#include <QLabel>
 #include <QSplitter>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -44,6 +46,13 @@ MainContent::MainContent(AppModel& model, UpdateChecker& checker, PendingUpdateM
     back_->setObjectName(QStringLiteral("mainContent.back"));
     back_->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Left));
     back_->setEnabled(false);
+    // The page on top names itself here, and renames itself as it changes.
+    title_ = new QLabel(toolbar);
+    title_->setObjectName(QStringLiteral("mainContent.title"));
+    title_->setTextFormat(Qt::PlainText);
+    title_->setFont(QMFont::system(13, QFont::DemiBold));
+    title_->setContentsMargins(8, 0, 8, 0);
+    toolbar->addWidget(title_);
     auto* spacer = new QWidget(toolbar);
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     toolbar->addWidget(spacer);
@@ -112,6 +121,11 @@ MainContent::MainContent(AppModel& model, UpdateChecker& checker, PendingUpdateM
     showPageActions();
 }
 
+QString MainContent::pageTitle() const
+{
+    return title_->text();
+}
+
 void MainContent::showPageActions()
 {
     for (const QPointer<QAction>& action : std::as_const(pageActions_)) {
@@ -119,9 +133,12 @@ void MainContent::showPageActions()
             toolbar_->removeAction(action);
     }
     pageActions_.clear();
+    disconnect(pageTitle_);
     QWidget* page = stack_->currentWidget();
+    title_->setText(page ? page->windowTitle() : QString());
     if (!page)
         return;
+    pageTitle_ = connect(page, &QWidget::windowTitleChanged, title_, &QLabel::setText);
     for (QAction* action : page->actions()) {
         toolbar_->insertAction(ask_, action);
         pageActions_.append(action);

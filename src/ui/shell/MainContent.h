@@ -8,6 +8,7 @@
 #include <QWidget>
 
 class QAction;
+class QLabel;
 class QSplitter;
 class QToolBar;
 
@@ -34,6 +35,8 @@ public:
     QSplitter* splitter() const { return splitter_; }
     QAction* askAction() const { return ask_; }
     QAction* backAction() const { return back_; }
+    // The title of the page on top of the stack.
+    QString pageTitle() const;
     // The section whose screen is the stack's root.
     NavItem shownSection() const { return shown_; }
 
@@ -56,6 +59,8 @@ private:
     QAction* ask_;
     QAction* back_;
     QToolBar* toolbar_;
+    QLabel* title_;
+    QMetaObject::Connection pageTitle_;
     QList<QPointer<QAction>> pageActions_;
     NavItem shown_ = NavItem::meetings;
 };

@@ -62,9 +62,12 @@ protected:
         QDir(calendarRoot).removeRecursively();
     }
 
-    std::unique_ptr<AppModel> makeScreenModel()
+    // `adjust` may answer the model's panels (save, folder) for the test.
+    std::unique_ptr<AppModel> makeScreenModel(const std::function<void(AppServices&)>& adjust = {})
     {
         AppServices services = this->services();
+        if (adjust)
+            adjust(services);
         services.makeEventStore = [this] {
             VdirEventStore::Options options;
             options.root = calendarRoot;

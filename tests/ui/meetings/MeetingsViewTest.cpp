@@ -2,6 +2,9 @@
 
 #include "MeetingsTestSupport.h"
 
+#include "ui/design/QMConfirmDialog.h"
+#include "ui/design/QMText.h"
+
 #include "audio/SystemAudioCapture.h"
 #include "records/CallLanguages.h"
 #include "support/PulseTestServer.h"
@@ -11,9 +14,9 @@
 
 #include <QAction>
 #include <QCoroTimer>
+#include <QDir>
 #include <QListView>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -42,19 +45,16 @@ protected:
         const QRect rect = screen->listView()->visualRect(screen->listModel()->index(row));
         QTest::mouseClick(screen->listView()->viewport(), Qt::LeftButton, {}, rect.center());
     }
-    QMessageBox* deleteAlert() const
+    QMConfirmDialog* deleteAlert() const
     {
-        return window->findChild<QMessageBox*>("meetings.deleteAlert");
+        return window->findChild<QMConfirmDialog*>("meetings.deleteAlert");
     }
-    static void press(QMessageBox* box, const QString& text)
+    static void press(QMConfirmDialog* box, const QString& text)
     {
-        for (QAbstractButton* button : box->buttons()) {
-            if (button->text() == text) {
-                button->click();
-                return;
-            }
-        }
-        ADD_FAILURE() << "no button " << text.toStdString();
+        ASSERT_TRUE(box);
+        QPushButton* button = box->button(text);
+        ASSERT_TRUE(button) << "no button " << text.toStdString();
+        button->click();
     }
 };
 
@@ -199,12 +199,11 @@ TEST_F(MeetingsViewTest, DeletingAsksFirstAndRemovesTheStoredMeeting)
     // Cancel leaves everything as it was.
     std::unique_ptr<QMenu> menu(screen->rowMenu(gone));
     menu->actions().first()->trigger();
-    QMessageBox* alert = deleteAlert();
+    QMConfirmDialog* alert = deleteAlert();
     ASSERT_TRUE(alert);
     EXPECT_TRUE(alert->isVisible());
-    EXPECT_EQ(alert->text(), "Delete \"Quote \"Q3\" <b>\"?");
-    EXPECT_EQ(alert->textFormat(), Qt::PlainText);
-    EXPECT_EQ(alert->informativeText(),
+    EXPECT_EQ(alert->title(), "Delete \"Quote \"Q3\" <b>\"?");
+    EXPECT_EQ(alert->findChild<QMText*>("confirm.message")->text(),
               "This permanently deletes its transcript, summary, action items and notes from "
               "this computer. Action items already sent to Reminders stay there.");
     EXPECT_EQ(screen->deletingSession()->id, gone.id);
@@ -234,6 +233,42 @@ TEST_F(MeetingsViewTest, DeletingAsksFirstAndRemovesTheStoredMeeting)
     EXPECT_TRUE(model->callSessions().isEmpty());
     EXPECT_TRUE(shown("meetings.emptyState"));
     EXPECT_FALSE(shown("meetings.list"));
+}
+
+TEST_F(MeetingsViewTest, ExportAllWritesEveryFinishedMeetingIntoTheChosenFolder)
+{
+    const QString folder = test::testRoot() + "/export-all";
+    QDir().mkpath(folder);
+    QStringList asked;
+    QStringList revealed;
+    auto model = makeScreenModel([&](AppServices& services) {
+        services.chooseFolder = [&](QString message,
+                                    QString button) -> QCoro::Task<std::optional<QString>> {
+            asked = {message, button};
+            co_return folder;
+        };
+        services.revealInFileManager = [&](const QString& path) { revealed.append(path); };
+    });
+    const CallSession done = test::meetingWith(Status::done(), "Done call");
+    const CallSession failed =
+        test::meetingWith(Status::failed("No audio"), "Failed call", 794482200.0);
+    const CallSession processing =
+        test::meetingWith(Status::processing(), "Busy call", 794568600.0);
+    model->setCallSessions({done, failed, processing});
+    auto* screen = new MeetingsView(*model);
+    show(screen);
+
+    ASSERT_TRUE(exportAll(screen)->isEnabled());
+    exportAll(screen)->trigger();
+    QTRY_COMPARE(revealed, QStringList{folder});
+    EXPECT_EQ(asked.value(1), "Export Here");
+    QStringList files = QDir(folder).entryList(QDir::Files, QDir::Name);
+    QStringList expected = {AppModel::meetingFileName(done), AppModel::meetingFileName(failed)};
+    expected.sort();
+    EXPECT_EQ(files, expected);
+    QFile file(folder + "/" + AppModel::meetingFileName(done));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(file.readAll()), model->meetingMarkdown(done));
 }
 
 TEST_F(MeetingsViewTest, ADamagedRecordingFolderPathIsNotRemoved)

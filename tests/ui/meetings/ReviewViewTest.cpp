@@ -2,6 +2,10 @@
 
 #include "MeetingsTestSupport.h"
 
+#include "support/Await.h"
+#include "ui/design/QMConfirmDialog.h"
+#include "ui/design/QMText.h"
+
 #include "ui/design/QMDegradedNotice.h"
 #include "ui/design/QMSymbolView.h"
 #include "ui/design/QMTalkRatioBar.h"
@@ -9,16 +13,18 @@
 #include "ui/meetings/PlainButton.h"
 
 #include <QAction>
+#include <QCoroTimer>
 #include <QDialog>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 
 using namespace quillmere;
+using namespace std::chrono_literals;
 using Status = CallSession::Status;
 
 namespace {
@@ -37,15 +43,12 @@ protected:
             return {};
         return QJsonDocument::fromJson(file.readAll()).object();
     }
-    static void press(QMessageBox* box, const QString& text)
+    static void press(QMConfirmDialog* box, const QString& text)
     {
-        for (QAbstractButton* button : box->buttons()) {
-            if (button->text() == text) {
-                button->click();
-                return;
-            }
-        }
-        ADD_FAILURE() << "no button " << text.toStdString();
+        ASSERT_TRUE(box);
+        QPushButton* button = box->button(text);
+        ASSERT_TRUE(button) << "no button " << text.toStdString();
+        button->click();
     }
 };
 
@@ -72,15 +75,15 @@ TEST_F(ReviewViewTest, AMeetingThatIsGoneShowsOnlyItsAbsence)
     EXPECT_EQ(screen->windowTitle(), "Weekly sync");
     EXPECT_TRUE(shown("review.column"));
     screen->confirmDelete();
-    auto* alert = child<QMessageBox>("review.deleteAlert");
+    auto* alert = child<QMConfirmDialog>("review.deleteAlert");
     ASSERT_TRUE(alert);
-    EXPECT_EQ(alert->text(), "Delete \"Weekly sync\"?");
+    EXPECT_EQ(alert->title(), "Delete \"Weekly sync\"?");
     model->setCallSessions({});
     settle();
     EXPECT_TRUE(shown("review.notFound"));
     EXPECT_FALSE(shown("review.column"));
     EXPECT_EQ(screen->windowTitle(), "Review");
-    EXPECT_EQ(alert->text(), "Delete \"this meeting\"?");
+    EXPECT_EQ(alert->title(), "Delete \"this meeting\"?");
     press(alert, "Cancel");
 }
 
@@ -312,10 +315,12 @@ TEST_F(ReviewViewTest, DeleteAsksThenRemovesTheMeetingAndCloses)
     show(screen);
 
     action(screen, "review.delete")->trigger();
-    auto* alert = child<QMessageBox>("review.deleteAlert");
+    auto* alert = child<QMConfirmDialog>("review.deleteAlert");
     ASSERT_TRUE(alert);
-    EXPECT_EQ(alert->text(), "Delete \"Old call\"?");
+    EXPECT_EQ(alert->title(), "Delete \"Old call\"?");
     ASSERT_EQ(alert->buttons().size(), 2);
+    EXPECT_EQ(alert->buttons()[0]->text(), "Cancel");
+    EXPECT_EQ(alert->buttons()[1]->text(), "Delete");
     test::saveScreenshot(alert, "review-delete-alert");
     press(alert, "Cancel");
     settle();
@@ -323,12 +328,70 @@ TEST_F(ReviewViewTest, DeleteAsksThenRemovesTheMeetingAndCloses)
     EXPECT_TRUE(closed.isEmpty());
 
     action(screen, "review.delete")->trigger();
-    press(child<QMessageBox>("review.deleteAlert"), "Delete");
+    press(child<QMConfirmDialog>("review.deleteAlert"), "Delete");
     settle();
     EXPECT_TRUE(model->callSessions().isEmpty());
     EXPECT_FALSE(QFile::exists(test::meetingFile(session.id)));
     EXPECT_FALSE(QFileInfo::exists(session.sessionDirectory.toLocalFile()));
     EXPECT_EQ(closed.size(), 1);
+}
+
+TEST_F(ReviewViewTest, ExportWritesTheMeetingAsItWasWhenAskedWhereTheUserChose)
+{
+    // The panel's answers, in turn: a file, nothing (cancelled), a folder that cannot exist.
+    QStringList proposed;
+    QList<std::optional<QString>> answers;
+    auto model = makeScreenModel([&](AppServices& services) {
+        services.chooseSaveFile = [&](QString name) -> QCoro::Task<std::optional<QString>> {
+            proposed.append(name);
+            // A panel stays open a while; the meeting may change meanwhile.
+            co_await QCoro::sleepFor(20ms);
+            co_return answers.isEmpty() ? std::nullopt : answers.takeFirst();
+        };
+    });
+    CallSession session = test::meetingWith(Status::done(), "Q3 pricing");
+    session.notes = "Bring the <b>deck</b>";
+    model->setCallSessions({session});
+    auto* screen = new ReviewView(*model, session.id);
+    show(screen);
+    QAction* exportAction = action(screen, "review.export");
+    ASSERT_TRUE(exportAction);
+    EXPECT_EQ(exportAction->text(), "Export meeting…");
+    EXPECT_TRUE(exportAction->isEnabled());
+
+    const QString target = test::testRoot() + "/exports/q3.md";
+    QDir().mkpath(test::testRoot() + "/exports");
+    answers = {target};
+    const QString expected = model->meetingMarkdown(session);
+    exportAction->trigger();
+    CallSession changed = session;
+    changed.title = "Changed while the panel was open";
+    model->setCallSessions({changed});
+    QTRY_VERIFY(QFile::exists(target));
+    EXPECT_EQ(proposed, QStringList{AppModel::meetingFileName(session)});
+    QFile written(target);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(written.readAll()), expected);
+    written.close();
+
+    // Cancelled: the earlier file stays as it was; an impossible path: nothing, no crash.
+    answers = {std::nullopt};
+    session.title = "Renamed";
+    model->setCallSessions({session});
+    test::await(screen->exportMeeting());
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(written.readAll()), expected);
+    written.close();
+    answers = {test::testRoot() + "/no/such/folder/x.md"};
+    test::await(screen->exportMeeting());
+    EXPECT_FALSE(QFile::exists(test::testRoot() + "/no/such/folder/x.md"));
+    EXPECT_EQ(proposed.size(), 3);
+
+    // A meeting still being processed cannot be exported.
+    session.status = Status::processing();
+    model->setCallSessions({session});
+    settle();
+    EXPECT_FALSE(exportAction->isEnabled());
 }
 
 } // namespace

@@ -23,15 +23,6 @@ Contact contact(const char* name)
     return c;
 }
 
-CallSession tagged(std::optional<QUuid> accountID, std::optional<QUuid> contactID)
-{
-    CallSession session;
-    session.id = QUuid::createUuid();
-    session.accountID = accountID;
-    session.contactID = contactID;
-    return session;
-}
-
 TEST(UpcomingSectionLogic, FormFollowsAccessAndTheList)
 {
     EXPECT_EQ(U::formFor(false, false), U::Form::connect);
@@ -40,15 +31,11 @@ TEST(UpcomingSectionLogic, FormFollowsAccessAndTheList)
     EXPECT_EQ(U::formFor(true, false), U::Form::absent);
 }
 
-TEST(UpcomingSectionLogic, CardNamesSymbolsAndPastCalls)
+TEST(UpcomingSectionLogic, CardNamesSymbolsAndPastCallTexts)
 {
     const Account acme = account("Acme");
     const Contact ann = contact("Ann Lee");
     const Contact zoe = contact("Zoe");
-    const QList<CallSession> sessions = {
-        tagged(acme.id, ann.id), tagged(acme.id, ann.id),      tagged(acme.id, std::nullopt),
-        tagged(acme.id, zoe.id), tagged(std::nullopt, zoe.id), tagged(std::nullopt, std::nullopt),
-    };
     const struct
     {
         const char* why;
@@ -56,20 +43,17 @@ TEST(UpcomingSectionLogic, CardNamesSymbolsAndPastCalls)
         std::optional<Contact> contact;
         const char* name;
         const char* symbol;
-        qsizetype count;
     } cases[] = {
-        {"both: the company's name and icon, meetings tagged with both", acme, ann, "Acme",
-         "building.2", 2},
-        {"company only: every meeting of the company", acme, std::nullopt, "Acme", "building.2", 4},
-        {"person only: every meeting of the person", std::nullopt, zoe, "Zoe", "person", 2},
-        {"neither", std::nullopt, std::nullopt, "Event title", "person", 0},
+        {"both: the company's name and icon", acme, ann, "Acme", "building.2"},
+        {"company only", acme, std::nullopt, "Acme", "building.2"},
+        {"person only", std::nullopt, zoe, "Zoe", "person"},
+        {"neither", std::nullopt, std::nullopt, "Event title", "person"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
         const UpcomingMeeting meeting{"id", "Event title", {}, c.account, c.contact};
         EXPECT_EQ(U::cardName(meeting), QString::fromUtf8(c.name));
         EXPECT_EQ(U::cardSymbol(meeting), QString::fromUtf8(c.symbol));
-        EXPECT_EQ(U::pastCallCount(sessions, meeting), c.count);
     }
 
     EXPECT_EQ(U::pastCallsText(0), "");

@@ -78,7 +78,7 @@ TEST_F(NavigationTest, SectionsInOrderWithMeetingsFirst)
     {
         int row;
         const char* screen;
-    } cases[] = {{1, "placeholder.actionItems"},
+    } cases[] = {{1, "actionItems"},
                  {2, "knowledgeBaseView"},
                  {3, "accounts"},
                  {0, "meetings"}};
@@ -86,7 +86,10 @@ TEST_F(NavigationTest, SectionsInOrderWithMeetingsFirst)
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                           list->visualItemRect(list->item(c.row)).center());
         EXPECT_EQ(rootKey(), QLatin1String(c.screen));
+        // The toolbar names the page shown.
+        EXPECT_EQ(content->pageTitle(), content->stack()->root()->windowTitle());
     }
+    EXPECT_EQ(content->pageTitle(), "Meetings");
 
     // No selection still shows the meetings.
     content->sidebar()->setSelection(NavItem::knowledgeBase);
@@ -112,6 +115,7 @@ TEST_F(NavigationTest, PushedPagesStayUnderTheNoticeBand)
     EXPECT_NE(stack->currentWidget(), meetings);
     EXPECT_EQ(stack->path(), QList<NavigationRoute>{meetingID});
     QWidget* meetingPage = stack->currentWidget();
+    EXPECT_EQ(content->pageTitle(), "Review") << "a meeting that is not there";
     NavigationStack::of(stack->currentWidget())->push(AccountRoute{accountID});
     EXPECT_EQ(topKey(), "accountDetail");
     EXPECT_EQ(qobject_cast<AccountDetailView*>(stack->currentWidget())->accountID(), accountID);

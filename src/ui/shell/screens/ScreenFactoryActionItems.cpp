@@ -1,13 +1,11 @@
-#include "ui/shell/PlaceholderScreen.h"
+#include "ui/meetings/ActionItemsView.h"
 #include "ui/shell/ScreenFactory.h"
-
-#include <QLayout>
 
 namespace quillmere {
 
-QWidget* ScreenFactory::actionItems(AppModel&)
+QWidget* ScreenFactory::actionItems(AppModel& model)
 {
-    return new PlaceholderScreen(QStringLiteral("actionItems"), QStringLiteral("Action items"));
+    return new ActionItemsView(model);
 }
 
 } // namespace quillmere

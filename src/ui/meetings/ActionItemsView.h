@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QHash>
+#include <QUuid>
+#include <QWidget>
+
+class QScrollArea;
+class QVBoxLayout;
+
+namespace quillmere {
+
+class ActionItemList;
+class AppModel;
+class QMDegradedNotice;
+class QMSegmented;
+class QMText;
+
+// Every meeting's action items, open or completed, one card per meeting in stored order. Each
+// time the screen is built it starts on the open items.
+class ActionItemsView : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit ActionItemsView(AppModel& model, QWidget* parent = nullptr);
+
+    bool showCompleted() const { return showCompleted_; }
+    void setShowCompleted(bool completed);
+    // The list of a meeting's card, or null when the meeting has no card on this list.
+    ActionItemList* listOf(const QUuid& sessionID) const;
+
+private:
+    class Card;
+
+    void scheduleRefresh();
+    void refresh();
+
+    AppModel& model_;
+    bool showCompleted_ = false;
+    bool refreshPending_ = false;
+    QMSegmented* segments_;
+    QMDegradedNotice* remindersError_;
+    QWidget* emptyBox_;
+    QMText* empty_;
+    QVBoxLayout* cardsLayout_;
+    QHash<QUuid, Card*> cards_;
+};
+
+} // namespace quillmere
