@@ -132,8 +132,11 @@ int TranscriptLines::heightForWidth(int width) const
 
 QSize TranscriptLines::sizeHint() const
 {
-    const int w = width() > 0 ? width() : 480;
-    return {w, heightForWidth(w)};
+    // Layouts size the lines by heightForWidth(); measuring every text again at some other
+    // width just for a hint would double the cost of unfolding a long transcript.
+    if (layoutWidth_ > 0)
+        return {layoutWidth_, int(std::ceil(tops_.constLast()))};
+    return {480, int(turns_.size()) * 40};
 }
 
 QRect TranscriptLines::lineRect(const QUuid& turnID) const
