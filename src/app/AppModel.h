@@ -281,8 +281,6 @@ public:
         return answerModelChoice_;
     }
     std::optional<QUuid> currentSessionID() const { return currentSessionID_; }
-    // The seams the model was built with, for screens that ask through the same panels.
-    const AppServices& services() const { return services_; }
 
     // --- Model servers, model downloads and live lookups ----------------------------------
     // Re-reads which model files are installed: the post-call Whisper model and the answer
