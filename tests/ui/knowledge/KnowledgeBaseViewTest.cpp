@@ -286,7 +286,10 @@ TEST_F(KnowledgeBaseViewTest, TheImporterPicksDocumentsOrOneFolder)
     ASSERT_EQ(panels.size(), 1);
     EXPECT_FALSE(panels[0].folder);
     EXPECT_EQ(panels[0].nameFilters.first(), "Documents (*.pdf *.rtf *.txt *.md *.docx *.doc)");
-    EXPECT_EQ(model->processingDocumentNames(), QStringList({"a.txt", "b.txt"}));
+    // The picked files are queued once their copies in the store exist.
+    EXPECT_TRUE(test::waitUntil(
+        [&] { return model->processingDocumentNames() == QStringList({"a.txt", "b.txt"}); }, 10000))
+        << model->processingDocumentNames().join(", ").toStdString();
     EXPECT_FALSE(screen->isImporterPresented());
 
     panelAnswer = {QUrl::fromLocalFile(files + "/One"), QUrl::fromLocalFile(files + "/Two")};
