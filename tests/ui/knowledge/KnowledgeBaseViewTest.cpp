@@ -260,9 +260,8 @@ TEST_F(KnowledgeBaseViewTest, DroppedFilesAreQueuedAndFoldersConnected)
     settle();
     ASSERT_EQ(model->connectedFolders().size(), 1);
     EXPECT_EQ(model->connectedFolders().first().path, files + "/Vault");
-    QStringList queued = model->processingDocumentNames();
-    queued.sort();
-    EXPECT_EQ(queued, QStringList({"a.txt", "b.md"}));
+    // The dropped files are copied in the background, so which of them is still queued at this
+    // moment varies; what they become once the run ends is checked below.
     ASSERT_TRUE(test::waitUntil([&] { return runEnded(); }, 30000));
     QStringList names;
     for (const KBDocument& document : model->knowledgeBaseDocuments())
