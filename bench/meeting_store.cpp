@@ -4,6 +4,7 @@
 // within 0.5 ms per meeting of 200 turns (1 s for 2,000, 5 s for 10,000), memory at most twice
 // the files' size, and a sync that changes nothing writes nothing.
 // Usage: bench_meeting_store [meetings=2000] [turns=200]
+#include "SampleMeeting.h"
 #include "records/JsonConventions.h"
 #include "records/MeetingStore.h"
 #include "support/TestEnvironment.h"
@@ -23,32 +24,6 @@
 using namespace quillmere;
 
 namespace {
-
-CallSession makeMeeting(int index, int turns)
-{
-    const QUuid id = QUuid::createUuid();
-    const QString folder = QDir::tempPath() + "/recordings/" + Json::fromUuid(id);
-    CallSession m = CallSession::makeNew(
-        id, QUrl::fromLocalFile(folder + "/"), QUrl::fromLocalFile(folder + "/you.wav"),
-        QUrl::fromLocalFile(folder + "/them.wav"), false, 725760000.0 + index * 3600.123);
-    m.status = CallSession::Status::done();
-    m.title = QStringLiteral("Meeting %1 with a customer").arg(index);
-    m.finalTalkFraction = 0.42;
-    for (int t = 0; t < turns; ++t) {
-        m.mergedTranscript.append(TranscriptTurn{
-            QUuid::createUuid(), t % 2 ? QStringLiteral("Speaker 1") : QStringLiteral("You"),
-            QStringLiteral("This is what was said in turn %1, about pricing, timelines and the "
-                           "next steps we agreed on.")
-                .arg(t),
-            t * 7.25, t * 7.25 + 6.5});
-    }
-    m.meetingSummary = MeetingSummary{
-        QStringLiteral("A summary of the call."),
-        {ActionItem{QUuid::createUuid(), "Send the quote", "Me", "Friday", false, std::nullopt}},
-        {ExtractedFact{QUuid::createUuid(), "Budget 10k", false}},
-        std::nullopt};
-    return m;
-}
 
 QHash<QString, QDateTime> stamps()
 {
@@ -123,7 +98,7 @@ int main(int argc, char** argv)
         {
             QList<CallSession> meetings;
             for (int i = 0; i < count; ++i)
-                meetings.append(makeMeeting(i, turns));
+                meetings.append(bench::makeSampleMeeting(i, turns));
             QElapsedTimer timer;
             timer.start();
             MeetingStore().sync(meetings);

@@ -2,6 +2,7 @@
 // window's main content, with the models already set up and the model programs being the
 // compiled stand-ins. Run by hand; prints its figures.
 // Usage: bench_shell_startup [stored meetings, default 2000]
+#include "SampleMeeting.h"
 #include "app/AppModel.h"
 #include "platform/Preferences.h"
 #include "records/CallLanguages.h"
@@ -27,31 +28,6 @@ using namespace quillmere;
 
 namespace {
 
-CallSession makeMeeting(int index)
-{
-    const QUuid id = QUuid::createUuid();
-    const QString folder = QDir::tempPath() + "/recordings/" + Json::fromUuid(id);
-    CallSession m = CallSession::makeNew(
-        id, QUrl::fromLocalFile(folder + "/"), QUrl::fromLocalFile(folder + "/you.wav"),
-        QUrl::fromLocalFile(folder + "/them.wav"), false, 725760000.0 + index * 3600.123);
-    m.status = CallSession::Status::done();
-    m.title = QStringLiteral("Meeting %1 with a customer").arg(index);
-    m.finalTalkFraction = 0.42;
-    for (int t = 0; t < 40; ++t)
-        m.mergedTranscript.append(TranscriptTurn{
-            QUuid::createUuid(), t % 2 ? QStringLiteral("Speaker 1") : QStringLiteral("You"),
-            QStringLiteral("This is what was said in turn %1, about pricing, timelines and the "
-                           "next steps we agreed on.")
-                .arg(t),
-            t * 7.25, t * 7.25 + 6.5});
-    m.meetingSummary = MeetingSummary{
-        QStringLiteral("A summary of the call."),
-        {ActionItem{QUuid::createUuid(), "Send the quote", "Me", "Friday", false, std::nullopt}},
-        {ExtractedFact{QUuid::createUuid(), "Budget 10k", false}},
-        std::nullopt};
-    return m;
-}
-
 double msSince(const QElapsedTimer& timer)
 {
     return double(timer.nsecsElapsed()) / 1e6;
@@ -72,7 +48,7 @@ int main(int argc, char** argv)
         // A returning user: onboarding done, terms accepted, languages chosen, models in place.
         QList<CallSession> meetings;
         for (int i = 0; i < count; ++i)
-            meetings << makeMeeting(i);
+            meetings << bench::makeSampleMeeting(i, 40);
         MeetingStore().sync(meetings);
         Preferences::setInt(QStringLiteral("com.quillmere.onboardingCompletedVersion"), 1);
         Preferences::setString(QStringLiteral("com.quillmere.acceptedTermsVersion"),
