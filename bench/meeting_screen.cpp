@@ -110,24 +110,23 @@ int main(int argc, char** argv)
     screen->grab();
     const double expandMs = ms(timer);
 
-    // Renames: the model's own work (it saves the meeting once per renamed turn) is timed
-    // apart from the screen's refresh that follows.
+    // Renames as the user sees them: the model renames and saves the meeting, then the screen
+    // refreshes and repaints. The model's share is also shown on its own.
     std::vector<double> modelMs;
     std::vector<double> refreshMs;
+    std::vector<double> totalMs;
     for (int i = 0; i < renames; ++i) {
         const QString from = i == 0 ? QStringLiteral("Them") : QStringLiteral("Them %1").arg(i - 1);
         const QString to = QStringLiteral("Them %1").arg(i);
         timer.restart();
-        {
-            QSignalBlocker quiet(&model);
-            model.renameSpeaker(session.id, from, to);
-        }
-        modelMs.push_back(ms(timer));
-        timer.restart();
-        Q_EMIT model.callSessionsChanged();
+        model.renameSpeaker(session.id, from, to);
+        const double modelPart = ms(timer);
         QCoreApplication::processEvents();
         screen->grab();
-        refreshMs.push_back(ms(timer));
+        const double total = ms(timer);
+        modelMs.push_back(modelPart);
+        refreshMs.push_back(total - modelPart);
+        totalMs.push_back(total);
     }
     const int renamed = int(
         std::count_if(session.mergedTranscript.begin(), session.mergedTranscript.end(),
@@ -139,11 +138,14 @@ int main(int argc, char** argv)
                 "(target < 200 ms)\n",
                 openMs);
     std::printf("  unfold the transcript (lines laid out and painted): %.1f ms\n", expandMs);
-    std::printf("  speaker renamed, screen refresh and repaint: median %.2f ms, worst %.2f ms "
-                "(target < 50 ms)\n",
+    std::printf("  speaker renamed, as the user sees it (model + screen): median %.2f ms, worst "
+                "%.2f ms (target < 50 ms)\n",
+                median(totalMs), *std::max_element(totalMs.begin(), totalMs.end()));
+    std::printf(
+        "    of which the model (rename, publish, save once): median %.2f ms, worst %.2f ms\n",
+        median(modelMs), *std::max_element(modelMs.begin(), modelMs.end()));
+    std::printf("    of which the screen (refresh and repaint): median %.2f ms, worst %.2f ms\n",
                 median(refreshMs), *std::max_element(refreshMs.begin(), refreshMs.end()));
-    std::printf("  speaker renamed, the model's own work (one save per turn): median %.1f ms\n",
-                median(modelMs));
     delete screen;
     return 0;
 }

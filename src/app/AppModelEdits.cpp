@@ -203,13 +203,18 @@ void AppModel::renameSpeaker(const QUuid& sessionID, const QString& from, const 
     if (index < 0 || callSessions_[index].mergedTranscript.isEmpty())
         return;
     QList<CallSession> sessions = callSessions_;
-    QList<TranscriptTurn>& turns = sessions[index].mergedTranscript;
-    for (TranscriptTurn& turn : turns) {
+    bool renamed = false;
+    for (TranscriptTurn& turn : sessions[index].mergedTranscript) {
         if (turn.speaker != from)
             continue;
         turn.speaker = name;
-        setCallSessions(sessions);
+        renamed = true;
     }
+    // One publication and one save for the whole rename: a long call has hundreds of turns of
+    // one speaker, and saving after each froze the window for seconds. Nobody ever sees a
+    // transcript that is half renamed.
+    if (renamed)
+        setCallSessions(sessions);
 }
 
 void AppModel::renameMeeting(const QUuid& sessionID, const QString& title)

@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace quillmere;
 using test::touch;
 using test::waitUntil;
@@ -239,6 +241,41 @@ TEST_F(AppModelEditsTest, TitleNotesSpeakersItemsAndFactsAreWrittenThrough)
     EXPECT_EQ(stored.title, "");
     EXPECT_TRUE(stored.meetingSummary->actionItems.isEmpty());
     EXPECT_EQ(encodeCallSession(stored), encodeCallSession(model->callSessions().first()));
+}
+
+TEST_F(AppModelEditsTest, ARenameOfManyTurnsIsPublishedAndSavedOnceWhole)
+{
+    CallSession session = meeting("Long call", 1);
+    session.mergedTranscript.clear();
+    for (int i = 0; i < 300; ++i) {
+        const QString speaker = i % 3 == 0 ? "Them" : (i % 3 == 1 ? "You" : "Them B");
+        session.mergedTranscript.append(turn(speaker, QString::number(i), i * 3.0));
+    }
+    store({session});
+    auto model = makeModel();
+
+    // What each publication shows: how many turns still carry the old name.
+    QList<int> leftOver;
+    QObject listening;
+    QObject::connect(model.get(), &AppModel::callSessionsChanged, &listening, [&] {
+        const auto& turns = model->callSessions().first().mergedTranscript;
+        leftOver.append(int(std::count_if(turns.begin(), turns.end(), [](const TranscriptTurn& t) {
+            return t.speaker == "Them";
+        })));
+    });
+    model->renameSpeaker(session.id, "Them", "Dana");
+    model->renameSpeaker(session.id, "Nobody", "Zed");
+    EXPECT_EQ(leftOver, QList<int>{0});
+
+    const CallSession stored = onDisk().first();
+    QStringList speakers;
+    for (const TranscriptTurn& t : stored.mergedTranscript)
+        speakers.append(t.speaker);
+    EXPECT_EQ(speakers.count("Dana"), 100);
+    EXPECT_EQ(speakers.count("Them B"), 100);
+    EXPECT_EQ(speakers.count("You"), 100);
+    EXPECT_EQ(speakers[0], "Dana");
+    EXPECT_EQ(speakers[2], "Them B");
 }
 
 TEST_F(AppModelEditsTest, TickingAnItemTicksItsReminder)
