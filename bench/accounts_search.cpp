@@ -92,34 +92,49 @@ double percentile(std::vector<double> values, double p)
     return values.empty() ? 0 : values[size_t(p * double(values.size() - 1))];
 }
 
-// Types `text` one character at a time, then deletes it again; returns each keystroke's time
-// until the screen has followed (and repainted what it shows).
+// Sets the field's text and waits until the screen has followed (and repainted what it shows).
+double keystroke(QLineEdit* field, const QString& value, QWidget* repaint)
+{
+    QElapsedTimer timer;
+    timer.start();
+    field->setText(value);
+    QCoreApplication::processEvents();
+    repaint->repaint();
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+// Types `text` one character at a time, then deletes it again; returns each keystroke's time.
 std::vector<double> typeAndErase(QLineEdit* field, const QString& text, QWidget* repaint)
 {
     std::vector<double> times;
-    QElapsedTimer timer;
     QString typed;
-    const auto keystroke = [&](const QString& value) {
-        timer.restart();
-        field->setText(value);
-        QCoreApplication::processEvents();
-        repaint->repaint();
-        times.push_back(double(timer.nsecsElapsed()) / 1e6);
-    };
     for (const QChar c : text)
-        keystroke(typed += c);
+        times.push_back(keystroke(field, typed += c, repaint));
     while (!typed.isEmpty()) {
         typed.chop(1);
-        keystroke(typed);
+        times.push_back(keystroke(field, typed, repaint));
     }
     return times;
 }
 
+// Pastes each text over the field's content in turn, then clears it.
+std::vector<double> pasteEach(QLineEdit* field, const QStringList& texts, QWidget* repaint)
+{
+    std::vector<double> times;
+    for (const QString& text : texts)
+        times.push_back(keystroke(field, text, repaint));
+    times.push_back(keystroke(field, QString(), repaint));
+    return times;
+}
+
+// Every keystroke must answer within the target, so the worst one decides.
 void report(const char* what, const std::vector<double>& times, double target)
 {
-    std::printf("  %s: median %.2f ms, 95th percentile %.2f ms, worst %.2f ms (target < %.0f ms)\n",
-                what, percentile(times, 0.5), percentile(times, 0.95), percentile(times, 1),
-                target);
+    const double worst = percentile(times, 1);
+    std::printf("  %s: median %.2f ms, 95th percentile %.2f ms, worst %.2f ms (target < %.0f ms: "
+                "%s)\n",
+                what, percentile(times, 0.5), percentile(times, 0.95), worst, target,
+                worst < target ? "met" : "missed");
 }
 
 } // namespace
@@ -161,10 +176,40 @@ int main(int argc, char** argv)
     std::printf("  browser built and painted: %.1f ms\n", buildMs);
     report("browser keystroke, accounts (\"globex\" typed and erased)",
            typeAndErase(screen->searchField(), QStringLiteral("globex"), screen), 16);
+    report("browser paste, accounts (\"acme\", \"holdings 12\", \"zzz\", cleared)",
+           pasteEach(screen->searchField(),
+                     {QStringLiteral("acme"), QStringLiteral("holdings 12"), QStringLiteral("zzz")},
+                     screen),
+           16);
+    timer.restart();
     screen->setShowsPeople(true);
     QCoreApplication::processEvents();
+    screen->repaint();
+    std::printf("  switched to people and painted: %.1f ms\n", double(timer.nsecsElapsed()) / 1e6);
     report("browser keystroke, people (\"person 12\" typed and erased)",
            typeAndErase(screen->searchField(), QStringLiteral("person 12"), screen), 16);
+    report("browser keystroke, people (\"globex\" typed and erased)",
+           typeAndErase(screen->searchField(), QStringLiteral("globex"), screen), 16);
+    report("browser paste, people (\"p12\", \"example.com\", \"wonka\", \"zzz\", cleared)",
+           pasteEach(screen->searchField(),
+                     {QStringLiteral("p12"), QStringLiteral("example.com"), QStringLiteral("wonka"),
+                      QStringLiteral("zzz")},
+                     screen),
+           16);
+    // A change of the directory builds the rows again (not a keystroke, shown for scale).
+    screen->searchField()->setText(QStringLiteral("person 1"));
+    QCoreApplication::processEvents();
+    std::vector<double> rebuilds;
+    for (int i = 0; i < 10; ++i) {
+        timer.restart();
+        Q_EMIT model.accountStore().contactsChanged();
+        QCoreApplication::processEvents();
+        screen->repaint();
+        rebuilds.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    std::printf("  people changed under a query, rows rebuilt and painted: median %.1f ms, worst "
+                "%.1f ms\n",
+                percentile(rebuilds, 0.5), percentile(rebuilds, 1));
     delete screen;
 
     auto* host = new QWidget;

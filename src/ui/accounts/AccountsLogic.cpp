@@ -1,11 +1,11 @@
 #include "ui/accounts/AccountsLogic.h"
 
 #include "platform/DateStyles.h"
+#include "ui/accounts/DirectorySearch.h"
 
 #include <QCollator>
 #include <QCollatorSortKey>
 #include <QLocale>
-#include <QSet>
 
 #include <algorithm>
 #include <numeric>
@@ -85,45 +85,70 @@ QList<Contact> sortedByName(QList<Contact> contacts)
     return sortRecords(std::move(contacts));
 }
 
+QList<QStringList> accountSearchKeys(const QList<Account>& accounts, const QList<Contact>& contacts)
+{
+    QHash<QUuid, QStringList> peopleNames;
+    for (const Contact& contact : contacts) {
+        if (contact.accountID)
+            peopleNames[*contact.accountID].append(contact.name.toLower());
+    }
+    QList<QStringList> keys;
+    keys.reserve(accounts.size());
+    for (const Account& account : accounts)
+        keys.append(QStringList{account.name.toLower()} + peopleNames.value(account.id));
+    return keys;
+}
+
+QList<QStringList> personSearchKeys(const QList<Contact>& contacts, const QList<Account>& accounts)
+{
+    QHash<QUuid, QString> accountNames;
+    for (const Account& account : accounts)
+        accountNames.insert(account.id, account.name.toLower());
+    QList<QStringList> keys;
+    keys.reserve(contacts.size());
+    for (const Contact& contact : contacts) {
+        QStringList texts{contact.name.toLower()};
+        if (contact.email)
+            texts.append(contact.email->toLower());
+        if (contact.accountID) {
+            if (const auto found = accountNames.constFind(*contact.accountID);
+                found != accountNames.cend())
+                texts.append(*found);
+        }
+        keys.append(std::move(texts));
+    }
+    return keys;
+}
+
+namespace {
+
+// Sorting first and filtering after keeps the sorted order: the sort is stable.
+template <typename Record>
+QList<Record> sortedMatches(const QList<Record>& sorted, QList<QStringList> keys,
+                            const QString& query)
+{
+    DirectorySearch search;
+    search.setKeys(std::move(keys));
+    QList<Record> passing;
+    for (const qsizetype row : search.filter(query))
+        passing.append(sorted[row]);
+    return passing;
+}
+
+} // namespace
+
 QList<Account> filterAccounts(const QList<Account>& accounts, const QList<Contact>& contacts,
                               const QString& query)
 {
-    const QString q = normaliseQuery(query);
-    if (q.isEmpty())
-        return sortedByName(accounts);
-    // Accounts that one of their people's names lets through.
-    QSet<QUuid> byPerson;
-    for (const Contact& contact : contacts) {
-        if (contact.accountID && contact.name.toLower().contains(q))
-            byPerson.insert(*contact.accountID);
-    }
-    QList<Account> passing;
-    for (const Account& account : accounts) {
-        if (account.name.toLower().contains(q) || byPerson.contains(account.id))
-            passing.append(account);
-    }
-    return sortedByName(std::move(passing));
+    const QList<Account> sorted = sortedByName(accounts);
+    return sortedMatches(sorted, accountSearchKeys(sorted, contacts), query);
 }
 
 QList<Contact> filterPeople(const QList<Contact>& contacts, const QList<Account>& accounts,
                             const QString& query)
 {
-    const QString q = normaliseQuery(query);
-    if (q.isEmpty())
-        return sortedByName(contacts);
-    QSet<QUuid> matchingAccounts;
-    for (const Account& account : accounts) {
-        if (account.name.toLower().contains(q))
-            matchingAccounts.insert(account.id);
-    }
-    QList<Contact> passing;
-    for (const Contact& contact : contacts) {
-        if (contact.name.toLower().contains(q) ||
-            (contact.email && contact.email->toLower().contains(q)) ||
-            (contact.accountID && matchingAccounts.contains(*contact.accountID)))
-            passing.append(contact);
-    }
-    return sortedByName(std::move(passing));
+    const QList<Contact> sorted = sortedByName(contacts);
+    return sortedMatches(sorted, personSearchKeys(sorted, accounts), query);
 }
 
 QString countNoun(qsizetype count, const QString& singular, const QString& plural)

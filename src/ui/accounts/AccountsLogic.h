@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 
 #include <optional>
@@ -22,6 +23,13 @@ QString normaliseQuery(const QString& query);
 // Stable, locale-aware and case-insensitive by name: equal names keep the store's order.
 QList<Account> sortedByName(QList<Account> accounts);
 QList<Contact> sortedByName(QList<Contact> contacts);
+
+// The lower-cased texts each account is found by: its name and the names of its people. The
+// people's e-mails play no part.
+QList<QStringList> accountSearchKeys(const QList<Account>& accounts,
+                                     const QList<Contact>& contacts);
+// The lower-cased texts each person is found by: name, e-mail and the existing account's name.
+QList<QStringList> personSearchKeys(const QList<Contact>& contacts, const QList<Account>& accounts);
 
 // Accounts whose name, or the name of one of their people, contains the query; sorted.
 QList<Account> filterAccounts(const QList<Account>& accounts, const QList<Contact>& contacts,

@@ -164,7 +164,12 @@ AccountsView::AccountsView(AppModel& model, QWidget* parent) : QWidget(parent), 
     column->addStretch(1);
     scroll_->setWidget(content);
 
-    const auto later = [this] { scheduleRefresh(); };
+    // The rows and their search texts are built again only when the directory or the meetings
+    // change; a keystroke filters what was built.
+    const auto later = [this] {
+        directoryChanged_ = true;
+        scheduleRefresh();
+    };
     connect(&model_, &AppModel::callSessionsChanged, this, later);
     connect(&model_.accountStore(), &AccountStore::accountsChanged, this, later);
     connect(&model_.accountStore(), &AccountStore::contactsChanged, this, later);
@@ -208,49 +213,76 @@ void AccountsView::refresh()
     newButton_->setText(showsPeople_ ? QStringLiteral("New person")
                                      : QStringLiteral("New account"));
 
-    const L::MeetingTagIndex meetings = L::buildTagIndex(model_.callSessions());
-    const auto last = [](const L::MeetingTagIndex::Entry& entry) {
-        return L::lastCallText(entry.count > 0 ? std::optional<double>(entry.newestStartedAt)
-                                               : std::nullopt);
-    };
-    QList<DirectoryListModel::Row> rows;
-    bool storeIsEmpty = false;
-    if (showsPeople_) {
-        storeIsEmpty = store.contacts().isEmpty();
-        QHash<QUuid, QString> accountNames;
-        for (const Account& account : store.accounts())
-            accountNames.insert(account.id, account.name);
-        for (const Contact& contact : L::filterPeople(store.contacts(), store.accounts(), query)) {
-            const L::MeetingTagIndex::Entry entry = meetings.contact(contact.id);
-            std::optional<QString> company;
-            if (contact.accountID) {
-                if (const auto found = accountNames.constFind(*contact.accountID);
-                    found != accountNames.cend())
-                    company = *found;
-            }
-            rows.append({contact.id, contact.name,
-                         L::personDetail(company, contact.email, entry.count), last(entry)});
-        }
+    const bool storeIsEmpty =
+        showsPeople_ ? store.contacts().isEmpty() : store.accounts().isEmpty();
+    if (directoryChanged_ || listedPeople_ != showsPeople_) {
+        directoryChanged_ = false;
+        listedPeople_ = showsPeople_;
+        auto [rows, keys] = showsPeople_ ? peopleRows() : accountRows();
+        searchIndex_.setKeys(std::move(keys));
+        rows_->setRows(std::move(rows), searchIndex_.filter(query));
     } else {
-        storeIsEmpty = store.accounts().isEmpty();
-        QHash<QUuid, qsizetype> people;
-        for (const Contact& contact : store.contacts()) {
-            if (contact.accountID)
-                ++people[*contact.accountID];
-        }
-        for (const Account& account :
-             L::filterAccounts(store.accounts(), store.contacts(), query)) {
-            const L::MeetingTagIndex::Entry entry = meetings.account(account.id);
-            rows.append({account.id, account.name,
-                         L::accountDetail(people.value(account.id), entry.count), last(entry)});
-        }
+        rows_->setShown(searchIndex_.filter(query));
     }
-    rows_->setRows(std::move(rows));
     list_->updateGeometry();
     list_->setVisible(rows_->rowCount() > 0);
     empty_->parentWidget()->setVisible(rows_->rowCount() == 0);
     if (rows_->rowCount() == 0)
         empty_->setText(L::emptyListText(showsPeople_, storeIsEmpty, query));
+}
+
+namespace {
+
+std::optional<QString> lastCall(const L::MeetingTagIndex::Entry& entry)
+{
+    return L::lastCallText(entry.count > 0 ? std::optional<double>(entry.newestStartedAt)
+                                           : std::nullopt);
+}
+
+} // namespace
+
+std::pair<QList<DirectoryListModel::Row>, QList<QStringList>> AccountsView::accountRows() const
+{
+    const AccountStore& store = model_.accountStore();
+    const L::MeetingTagIndex meetings = L::buildTagIndex(model_.callSessions());
+    QHash<QUuid, qsizetype> people;
+    for (const Contact& contact : store.contacts()) {
+        if (contact.accountID)
+            ++people[*contact.accountID];
+    }
+    const QList<Account> accounts = L::sortedByName(store.accounts());
+    QList<DirectoryListModel::Row> rows;
+    rows.reserve(accounts.size());
+    for (const Account& account : accounts) {
+        const L::MeetingTagIndex::Entry entry = meetings.account(account.id);
+        rows.append({account.id, account.name,
+                     L::accountDetail(people.value(account.id), entry.count), lastCall(entry)});
+    }
+    return {std::move(rows), L::accountSearchKeys(accounts, store.contacts())};
+}
+
+std::pair<QList<DirectoryListModel::Row>, QList<QStringList>> AccountsView::peopleRows() const
+{
+    const AccountStore& store = model_.accountStore();
+    const L::MeetingTagIndex meetings = L::buildTagIndex(model_.callSessions());
+    QHash<QUuid, QString> accountNames;
+    for (const Account& account : store.accounts())
+        accountNames.insert(account.id, account.name);
+    const QList<Contact> contacts = L::sortedByName(store.contacts());
+    QList<DirectoryListModel::Row> rows;
+    rows.reserve(contacts.size());
+    for (const Contact& contact : contacts) {
+        const L::MeetingTagIndex::Entry entry = meetings.contact(contact.id);
+        std::optional<QString> company;
+        if (contact.accountID) {
+            if (const auto found = accountNames.constFind(*contact.accountID);
+                found != accountNames.cend())
+                company = *found;
+        }
+        rows.append({contact.id, contact.name, L::personDetail(company, contact.email, entry.count),
+                     lastCall(entry)});
+    }
+    return {std::move(rows), L::personSearchKeys(contacts, store.accounts())};
 }
 
 void AccountsView::activateRow(int row)

@@ -4,6 +4,8 @@
 #include "records/Contact.h"
 #include "ui/accounts/AccountEditTarget.h"
 #include "ui/accounts/ContactEditTarget.h"
+#include "ui/accounts/DirectoryListModel.h"
+#include "ui/accounts/DirectorySearch.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -19,7 +21,6 @@ class QScrollArea;
 namespace quillmere {
 
 class AppModel;
-class DirectoryListModel;
 class QMButton;
 class QMConfirmDialog;
 class QMSegmented;
@@ -54,6 +55,8 @@ public:
 private:
     void scheduleRefresh();
     void refresh();
+    std::pair<QList<DirectoryListModel::Row>, QList<QStringList>> accountRows() const;
+    std::pair<QList<DirectoryListModel::Row>, QList<QStringList>> peopleRows() const;
     void activateRow(int row);
     void editAccount(const AccountEditTarget& target);
     void editContact(const ContactEditTarget& target);
@@ -75,6 +78,10 @@ private:
     std::optional<Contact> deletingContact_;
     QPointer<QDialog> sheet_;
     QPointer<QMConfirmDialog> confirmation_;
+    DirectorySearch searchIndex_;
+    // Whether the rows built last are the people's, and whether the directory changed since.
+    bool listedPeople_ = false;
+    bool directoryChanged_ = true;
     bool refreshPending_ = false;
 };
 

@@ -9,9 +9,10 @@
 
 namespace quillmere {
 
-// The rows of the accounts or people list, keyed by record id. A new list with the same ids in
-// the same order updates the rows in place, so a keystroke that changes only counts repaints
-// only what changed.
+// The rows of the accounts or people list: every row of the directory, built once per change of
+// the directory, and the ones the search lets through, as positions into them. A search only
+// swaps the positions; new rows with the same ids shown in the same order update in place, so a
+// change of counts repaints only what changed.
 class DirectoryListModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -33,15 +34,21 @@ public:
 
     explicit DirectoryListModel(QObject* parent = nullptr);
 
-    void setRows(QList<Row> rows);
-    const QList<Row>& rows() const { return rows_; }
-    const Row& row(int index) const { return rows_.at(index); }
+    // All rows, and which of them are shown, in order.
+    void setRows(QList<Row> all, QList<qsizetype> shown);
+    // Another choice among the same rows.
+    void setShown(QList<qsizetype> shown);
+
+    // The shown rows.
+    QList<Row> rows() const;
+    const Row& row(int index) const { return all_.at(shown_.at(index)); }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
 
 private:
-    QList<Row> rows_;
+    QList<Row> all_;
+    QList<qsizetype> shown_;
 };
 
 } // namespace quillmere

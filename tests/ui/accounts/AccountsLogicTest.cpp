@@ -1,6 +1,7 @@
 #include "ui/accounts/AccountsLogic.h"
 
 #include "AccountsTestSupport.h"
+#include "ui/accounts/DirectorySearch.h"
 
 #include <QRandomGenerator>
 
@@ -127,6 +128,59 @@ TEST_F(AccountsLogicTest, RowTexts)
               "call\u201d.");
     EXPECT_EQ(L::emptyListText(true, true, ""),
               "No people yet. Click New person, or tag a meeting with \u201cTag this call\u201d.");
+}
+
+// A keystroke filters only the previous matches when the query extends the previous one; typing,
+// deleting back and pasting must still find exactly what a search from scratch finds.
+TEST_F(AccountsLogicTest, SearchingOnFromThePreviousQueryFindsWhatAFreshSearchFinds)
+{
+    const QList<QStringList> keys{{"acme inc", "ann lee"},
+                                  {"globex", "hank scorpio"},
+                                  {"ann", "ann@acme.example"},
+                                  {"bea", "bea@globex.example", "globex"},
+                                  {"line\nbreak"},
+                                  {"école"}};
+    const auto fresh = [&keys](const QString& query) {
+        DirectorySearch search;
+        search.setKeys(keys);
+        return search.filter(query);
+    };
+    EXPECT_EQ(fresh("ann"), (QList<qsizetype>{0, 2}));
+    EXPECT_EQ(fresh(" GLOBEX\t"), (QList<qsizetype>{1, 3}));
+
+    DirectorySearch typing;
+    typing.setKeys(keys);
+    const char* const steps[] = {
+        "a",      "an",  "ann",  "ann ",   "ann l",        "ann", "an",
+        "a",      "",                                           // typed, then deleted back
+        "globex", "bex", "x",    "xample", "acme.example", "a", // pasted over, or cut to a part
+        "ac",     "acm", "bacm", "cm",                          // grown at the front, not the end
+        " ",      "  e", "E",    "\n",     "e\nb",         "é",   "éc", // spaces, case, line breaks
+    };
+    for (const char* step : steps) {
+        const QString query = QString::fromUtf8(step);
+        SCOPED_TRACE(step);
+        EXPECT_EQ(typing.filter(query), fresh(query));
+    }
+
+    // Random edits over the letters of the keys.
+    const QString letters = QStringLiteral("acenlx .@");
+    QRandomGenerator random(29);
+    QString query;
+    for (int i = 0; i < 400; ++i) {
+        if (!query.isEmpty() && random.bounded(3) == 0)
+            query.remove(int(random.bounded(query.size())), 1);
+        else
+            query.insert(int(random.bounded(query.size() + 1)),
+                         letters[int(random.bounded(letters.size()))]);
+        SCOPED_TRACE(query.toStdString());
+        ASSERT_EQ(typing.filter(query), fresh(query));
+    }
+
+    // New keys forget the previous matches: their positions mean other rows now.
+    typing.filter(QStringLiteral("glob"));
+    typing.setKeys({{"zeta"}, {"globe"}, {"globex"}});
+    EXPECT_EQ(typing.filter(QStringLiteral("globe")), (QList<qsizetype>{1, 2}));
 }
 
 class TagIndexTest : public test::MeetingsFixture

@@ -34,14 +34,13 @@ protected:
             out << row.title;
         return out;
     }
-    const DirectoryListModel::Row& row(const QString& title) const
+    DirectoryListModel::Row row(const QString& title) const
     {
         for (const DirectoryListModel::Row& r : view->listModel()->rows())
             if (r.title == title)
                 return r;
-        static const DirectoryListModel::Row none;
         ADD_FAILURE() << "no row " << title.toStdString();
-        return none;
+        return {};
     }
     QString emptyText() const
     {
@@ -120,6 +119,36 @@ TEST_F(AccountsViewTest, SearchNarrowsAsTheUserTypes)
     EXPECT_EQ(view->findChild<QMSegmented*>("accounts.segment")->currentIndex(), 1);
     EXPECT_EQ(view->searchField()->text(), "") << "the query starts empty";
     EXPECT_EQ(titles(), (QStringList{"Ann", "Hank Scorpio"}));
+}
+
+// A keystroke filters the rows built at the last change of the directory; a change under a
+// query must still show what that query finds in the new directory.
+TEST_F(AccountsViewTest, TheDirectoryChangingUnderAQueryKeepsTheSearchRight)
+{
+    const Account acme = store().createAccount("Acme Inc");
+    store().createAccount("acme labs");
+    store().createAccount("Globex");
+    showView();
+    type("ac");
+    EXPECT_EQ(titles(), (QStringList{"Acme Inc", "acme labs"}));
+    store().createAccount("Abacus"); // sorts first: every row moves down
+    settle();
+    EXPECT_EQ(titles(), (QStringList{"Abacus", "Acme Inc", "acme labs"}));
+    type("acm");
+    EXPECT_EQ(titles(), (QStringList{"Acme Inc", "acme labs"}));
+    store().renameAccount(acme.id, "Zeta");
+    settle();
+    EXPECT_EQ(titles(), (QStringList{"acme labs"}));
+    type("ac");
+    EXPECT_EQ(titles(), (QStringList{"Abacus", "acme labs"}));
+    store().createContact("Zack Acorn", std::nullopt, acme.id);
+    settle();
+    EXPECT_EQ(titles(), (QStringList{"Abacus", "acme labs", "Zeta"})) << "by its new person";
+    type("acor");
+    EXPECT_EQ(titles(), QStringList{"Zeta"});
+    view->setShowsPeople(true);
+    settle();
+    EXPECT_EQ(titles(), QStringList{"Zack Acorn"});
 }
 
 TEST_F(AccountsViewTest, RowsCountPeopleAndMeetings)
