@@ -1,6 +1,7 @@
 // Stand-in for whisper-cli: post-call transcription and spoken-language detection. It accepts
 // the app's two command lines only. Transcription writes <prefix>.json with one entry per word,
-// the words placed on the bursts of sound in the audio (or taken from the model file); detection
+// the words recognized by PocketSphinx (see SpeechRecognizer.h), taken from the model file, or
+// else placed on the bursts of sound in the audio as placeholders; detection
 // prints the language line on standard error.
 //
 // Directives in the model file:
@@ -14,6 +15,7 @@
 //   standin: lang=<code>:<p>      the detected language (default en:0.987654)
 //   standin: detect-line <text>   print this line instead of the detection line
 
+#include "SpeechRecognizer.h"
 #include "StandinSupport.h"
 
 #include <QFile>
@@ -37,6 +39,31 @@ void expectAt(const QStringList& args, int i, const QString& expected)
         standin::reject(QStringLiteral("argument %1 is \"%2\", expected \"%3\"")
                             .arg(i)
                             .arg(argument(args, i), expected));
+}
+
+// "hh:mm:ss,mmm", as whisper-cli writes a time.
+QString clockTime(qint64 ms)
+{
+    return QStringLiteral("%1:%2:%3,%4")
+        .arg(ms / 3600000, 2, 10, QLatin1Char('0'))
+        .arg(ms / 60000 % 60, 2, 10, QLatin1Char('0'))
+        .arg(ms / 1000 % 60, 2, 10, QLatin1Char('0'))
+        .arg(ms % 1000, 3, 10, QLatin1Char('0'));
+}
+
+QJsonArray recognizedWords(standin::SpeechRecognizer& recognizer, const standin::Audio& audio)
+{
+    QJsonArray entries;
+    for (const standin::RecognizedWord& word :
+         recognizer.recognize(audio.samples, audio.sampleRate)) {
+        const qint64 from = std::lround(word.from * 1000);
+        const qint64 to = std::lround(word.to * 1000);
+        entries.append(QJsonObject{
+            {"timestamps", QJsonObject{{"from", clockTime(from)}, {"to", clockTime(to)}}},
+            {"offsets", QJsonObject{{"from", from}, {"to", to}}},
+            {"text", u' ' + word.text}});
+    }
+    return entries;
 }
 
 QJsonArray burstWords(const standin::Audio& audio)
@@ -86,10 +113,13 @@ int transcribe(const QStringList& args, const standin::Directives& directives)
     } else if (directives.has("missingkey")) {
         json = R"({"transcription":[{"offsets":{"from":100},"text":" hi"}]})";
     } else {
-        const QJsonArray entries =
-            directives.has("words")
-                ? QJsonDocument::fromJson(directives.value("words")->toUtf8()).array()
-                : burstWords(*audio);
+        QJsonArray entries;
+        if (directives.has("words"))
+            entries = QJsonDocument::fromJson(directives.value("words")->toUtf8()).array();
+        else if (auto recognizer = standin::SpeechRecognizer::fromDirectives(directives))
+            entries = recognizedWords(*recognizer, *audio);
+        else
+            entries = burstWords(*audio);
         QJsonArray transcription;
         for (const QJsonValue& entry : entries) {
             QJsonObject object = entry.toObject();

@@ -1,6 +1,7 @@
 // Stand-in for whisper-server: the live transcription server. It accepts the app's command line
 // only, answers GET /health and POST /inference (multipart, one 16 kHz mono 16-bit WAV chunk),
-// and replies either from a script in the model file or with one word per active 100 ms window.
+// and replies from a script in the model file, with the words PocketSphinx recognizes (see
+// SpeechRecognizer.h), or else with one word per active 100 ms window.
 //
 // Directives in the model file:
 //   standin: exit                 exit at once after the command line was checked
@@ -11,6 +12,7 @@
 //   standin: reply {...}          the reply to the next inference request, in order: "text",
 //                                 "language_probabilities", "status", "delay_ms", "body"
 
+#include "SpeechRecognizer.h"
 #include "StandinSupport.h"
 
 #include <QJsonArray>
@@ -117,6 +119,8 @@ int main(int argc, char** argv)
         return 1;
     if (directives.has("ignore-term"))
         std::signal(SIGTERM, SIG_IGN);
+    // Loaded before the port is bound: like the real server, healthy only with its model.
+    const auto recognizer = standin::SpeechRecognizer::fromDirectives(directives);
 
     std::atomic<int> unhealthy = directives.value("health-503").value_or("0").toInt();
     const bool healthHangs = directives.has("health-hang");
@@ -184,7 +188,12 @@ int main(int argc, char** argv)
             if (!script.isEmpty())
                 reply = QJsonDocument::fromJson(script.takeFirst().toUtf8()).object();
         }
-        if (!reply.contains("text")) {
+        if (!reply.contains("text") && recognizer) {
+            std::vector<float> audio(samples.size());
+            for (size_t i = 0; i < samples.size(); ++i)
+                audio[i] = float(samples[i]) / 32768.0f;
+            reply["text"] = standin::joined(recognizer->recognize(audio, 16000));
+        } else if (!reply.contains("text")) {
             QStringList words;
             for (int i = 1; i <= activeWindows(samples); ++i)
                 words << QStringLiteral("w%1").arg(i);
