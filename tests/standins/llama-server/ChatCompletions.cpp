@@ -1,5 +1,7 @@
-// POST /v1/chat/completions: the reply to the last user message, plain or held to a JSON schema.
+// POST /v1/chat/completions: the reply to the last user message, plain or held to a JSON schema:
+// a fixture rule's, the grounded mode's (see Grounded.h), or the least the schema allows.
 #include "Fixture.h"
+#include "Grounded.h"
 #include "StandinServer.h"
 
 #include <QJsonArray>
@@ -73,10 +75,11 @@ QString defaultReply(const QString& prompt)
     return QStringLiteral("OK");
 }
 
-void setup(httplib::Server& server, const Context&)
+void setup(httplib::Server& server, const Context& context)
 {
-    server.Post("/v1/chat/completions", [](const httplib::Request& request,
-                                           httplib::Response& response) {
+    const bool grounded = groundedModel(context.modelPath);
+    server.Post("/v1/chat/completions", [grounded](const httplib::Request& request,
+                                                   httplib::Response& response) {
         const QJsonObject section = fixtureSection("chat");
         const QJsonObject body = QJsonDocument::fromJson(toBytes(request.body)).object();
         QString prompt;
@@ -99,6 +102,12 @@ void setup(httplib::Server& server, const Context&)
                               value.isObject()
                                   ? QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact)
                                   : QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
+                chosen = true;
+            }
+        }
+        if (!chosen && grounded) {
+            if (auto reply = groundedReply(prompt)) {
+                content = *reply;
                 chosen = true;
             }
         }

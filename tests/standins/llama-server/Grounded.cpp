@@ -1,0 +1,408 @@
+#include "Grounded.h"
+
+#include "Fixture.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMap>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+
+namespace standin {
+
+namespace {
+
+const QSet<QString>& stopWords()
+{
+    static const QSet<QString> set = {
+        "a",     "an",     "the",   "is",    "are",   "was",    "were",  "be",    "been",  "of",
+        "to",    "in",     "on",    "at",    "for",   "by",     "with",  "and",   "or",    "but",
+        "it",    "its",    "this",  "that",  "these", "those",  "what",  "which", "who",   "whom",
+        "how",   "when",   "where", "why",   "do",    "does",   "did",   "can",   "could", "will",
+        "would", "should", "shall", "may",   "might", "i",      "you",   "we",    "they",  "he",
+        "she",   "me",     "us",    "them",  "my",    "your",   "our",   "their", "there", "here",
+        "about", "from",   "as",    "if",    "so",    "then",   "than",  "too",   "very",  "just",
+        "have",  "has",    "had",   "get",   "got",   "any",    "some",  "all",   "much",  "many",
+        "tell",  "please", "know",  "like",  "much",  "also",   "not",   "no",    "yes",   "okay",
+        "well",  "um",     "uh",    "hello", "hi",    "thanks", "thank", "s",     "t",     "ll",
+        "re",    "ve",     "d",     "m"};
+    return set;
+}
+
+// Lower-case content words, plural endings folded so that "plans" meets "plan".
+QStringList contentWords(const QString& text)
+{
+    QStringList result;
+    for (QString word : words(text)) {
+        if (stopWords().contains(word))
+            continue;
+        if (word.size() > 3 && word.endsWith(u's') && !word.endsWith(QLatin1String("ss")))
+            word.chop(1);
+        result << word;
+    }
+    return result;
+}
+
+QSet<QString> contentSet(const QString& text)
+{
+    const QStringList list = contentWords(text);
+    return QSet<QString>(list.begin(), list.end());
+}
+
+// Sentences of a text: a cut after ".", "!" or "?" that a space and a capital or digit follow.
+QStringList sentencesOf(const QString& text)
+{
+    static const QRegularExpression boundary(QStringLiteral("(?<=[.!?])\\s+(?=[A-Z0-9\"$€£])"));
+    QStringList result;
+    for (const QString& piece : text.split(boundary, Qt::SkipEmptyParts)) {
+        const QString sentence = piece.trimmed();
+        if (!sentence.isEmpty())
+            result << sentence;
+    }
+    return result;
+}
+
+bool hasNumber(const QString& text)
+{
+    static const QRegularExpression number(
+        QStringLiteral("\\d|\\b(one|two|three|four|five|six|seven|eight|nine|ten|eleven|twelve|"
+                       "fifteen|twenty|thirty|forty|fifty|sixty|seventy|eighty|ninety|hundred|"
+                       "thousand|million)\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    return number.match(text).hasMatch();
+}
+
+bool asksForAmount(const QString& question)
+{
+    static const QRegularExpression amount(
+        QStringLiteral("\\b(how much|how many|price|prices|pricing|cost|costs|fee|fees|charge|"
+                       "rate|when|date|long|often)\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    return amount.match(question).hasMatch();
+}
+
+QString jsonText(const QJsonObject& object)
+{
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+// The text between `start` and the next `end` (or the end of the prompt).
+QString between(const QString& prompt, const QString& start, const QString& end)
+{
+    const qsizetype from = prompt.indexOf(start);
+    if (from < 0)
+        return {};
+    const qsizetype begin = from + start.size();
+    const qsizetype to = end.isEmpty() ? -1 : prompt.indexOf(end, begin);
+    return prompt.mid(begin, to < 0 ? -1 : to - begin);
+}
+
+// ---- answers ----
+
+struct Passage
+{
+    int document = 0;
+    QString sentence;
+    int order = 0;
+};
+
+QString answer(const QString& prompt)
+{
+    const QString firstLine = prompt.section(u'\n', 0, 0);
+    QString question = between(firstLine, QStringLiteral("A user asked: \""), QString());
+    question.chop(question.endsWith(u'"') ? 1 : 0);
+    const QString english =
+        between(prompt, QStringLiteral("(In English: \""), QStringLiteral("\")"));
+    const QString asked = english.isEmpty() ? question : english;
+
+    const QString material =
+        between(prompt, QStringLiteral("subjects.\n\n"), QStringLiteral("\n\nAnswer the user's"));
+    QList<Passage> passages;
+    int document = 0;
+    for (const QString& line : material.split(u'\n')) {
+        static const QRegularExpression header(QStringLiteral("^\\[Document (\\d+): "));
+        if (const auto match = header.match(line); match.hasMatch()) {
+            document = match.captured(1).toInt();
+        } else if (line.startsWith(QLatin1String("- ")) && document > 0) {
+            for (const QString& sentence : sentencesOf(line.mid(2)))
+                passages.append({document, sentence, int(passages.size())});
+        }
+    }
+
+    const QSet<QString> wanted = contentSet(asked);
+    const bool amount = asksForAmount(asked);
+    double bestScore = 0;
+    std::optional<Passage> best;
+    QList<std::pair<double, Passage>> scored;
+    for (const Passage& passage : passages) {
+        double score = double(QSet<QString>(wanted).intersect(contentSet(passage.sentence)).size());
+        if (score > 0 && amount && hasNumber(passage.sentence))
+            score += 0.5;
+        scored.append({score, passage});
+        if (score > bestScore) {
+            bestScore = score;
+            best = passage;
+        }
+    }
+    if (!best)
+        return QStringLiteral("The material doesn't mention that.\nSOURCES: none");
+
+    // A second sentence of the same document joins when it matches as well.
+    QStringList chosen{best->sentence};
+    for (const auto& [score, passage] : scored) {
+        if (passage.order != best->order && passage.document == best->document &&
+            score >= bestScore && chosen.size() < 2)
+            chosen << passage.sentence;
+    }
+    QString text = chosen.join(u' ');
+    if (prompt.contains(QLatin1String("This is a yes/no question"))) {
+        static const QRegularExpression negation(
+            QStringLiteral("\\b(not|no|never|cannot|can't|doesn't|isn't|aren't|won't|don't)\\b"),
+            QRegularExpression::CaseInsensitiveOption);
+        text =
+            (negation.match(text).hasMatch() ? QStringLiteral("No. ") : QStringLiteral("Yes. ")) +
+            text;
+    }
+    return text + QStringLiteral("\nSOURCES: ") + QString::number(best->document);
+}
+
+QString answerCheck(const QString& prompt)
+{
+    const QString question =
+        between(prompt, QStringLiteral("\n\nQuestion: "), QStringLiteral("\nAnswer: "));
+    const QString answerText =
+        between(prompt, QStringLiteral("\nAnswer: "), QStringLiteral("\n\n1. "));
+    const QStringList askedWords = contentWords(question);
+    const QSet<QString> stated = contentSet(answerText);
+    QStringList shared;
+    for (const QString& word : askedWords)
+        if (stated.contains(word) && !shared.contains(word))
+            shared << word;
+    const QSet<QString> askedSet(askedWords.begin(), askedWords.end());
+    static const QRegularExpression declines(
+        QStringLiteral("doesn't mention|does not mention|"
+                       "doesn't say|does not say|no information"),
+        QRegularExpression::CaseInsensitiveOption);
+    const bool same = !askedSet.isEmpty() && !declines.match(answerText).hasMatch() &&
+                      2 * shared.size() >= askedSet.size() &&
+                      (!asksForAmount(question) || hasNumber(answerText));
+    QStringList statedWords = contentWords(answerText).mid(0, 6);
+    return jsonText({{"asked", askedWords.mid(0, 6).join(u' ')},
+                     {"stated", statedWords.join(u' ')},
+                     {"same", same}});
+}
+
+// ---- transcripts ----
+
+struct Said
+{
+    QString speaker;
+    QString sentence;
+};
+
+QList<Said> transcriptSentences(const QString& prompt)
+{
+    QList<Said> result;
+    const qsizetype at = prompt.lastIndexOf(QLatin1String("\n\nTranscript:\n"));
+    if (at < 0)
+        return result;
+    for (const QString& line : prompt.mid(at + 14).split(u'\n')) {
+        const qsizetype colon = line.indexOf(QLatin1String(": "));
+        if (colon <= 0)
+            continue;
+        for (const QString& sentence : sentencesOf(line.mid(colon + 2)))
+            result.append({line.left(colon), sentence});
+    }
+    return result;
+}
+
+bool commitsToAction(const QString& sentence)
+{
+    static const QRegularExpression commitment(
+        QStringLiteral("\\b(i will|i'll|we will|we'll|you will|you'll|let me|i can|we can|i am "
+                       "going to|i'm going to|we are going to|we're going to|need to|needs to|"
+                       "have to|will send|follow up|going to send|promise)\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    return !sentence.endsWith(u'?') && commitment.match(sentence).hasMatch();
+}
+
+QString dueOf(const QString& sentence)
+{
+    static const QRegularExpression due(
+        QStringLiteral("\\b((by|on|before|until|next) )?(monday|tuesday|wednesday|thursday|friday|"
+                       "saturday|sunday|tomorrow|today|tonight|next week|next month|end of the "
+                       "(week|month|quarter)|january|february|march|april|may|june|july|august|"
+                       "september|october|november|december)\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    const auto match = due.match(sentence);
+    return match.hasMatch() ? match.captured(3) : QString();
+}
+
+// Sentences with a number, or with a capitalized word that does not open the sentence.
+bool holdsFact(const QString& sentence)
+{
+    if (sentence.endsWith(u'?'))
+        return false;
+    if (hasNumber(sentence))
+        return true;
+    const QStringList parts = sentence.split(u' ', Qt::SkipEmptyParts);
+    static const QSet<QString> ordinary = {"I",        "I'll",   "I'm",      "I've",
+                                           "I'd",      "Monday", "Tuesday",  "Wednesday",
+                                           "Thursday", "Friday", "Saturday", "Sunday"};
+    for (qsizetype i = 1; i < parts.size(); ++i) {
+        const QString word = parts[i];
+        if (word.front().isUpper() &&
+            !ordinary.contains(word.chopped(word.back().isPunct() ? 1 : 0)))
+            return true;
+    }
+    return false;
+}
+
+QString summary(const QString& prompt)
+{
+    const QList<Said> said = transcriptSentences(prompt);
+    // Sentences that carry the call's most frequent content words make the summary, in the order
+    // they were said; greetings and short replies carry none.
+    QMap<QString, int> frequency;
+    for (const Said& s : said)
+        for (const QString& word : contentSet(s.sentence))
+            ++frequency[word];
+    QList<std::pair<double, int>> ranked;
+    for (qsizetype i = 0; i < said.size(); ++i) {
+        const QSet<QString> content = contentSet(said[i].sentence);
+        if (content.size() < 2)
+            continue;
+        double score = 0;
+        for (const QString& word : content)
+            score += frequency.value(word);
+        ranked.append(
+            {score / std::sqrt(double(content.size())) + 0.01 * double(content.size()), int(i)});
+    }
+    std::stable_sort(ranked.begin(), ranked.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    QList<int> picked;
+    // About one sentence in four, at least one and at most three.
+    const qsizetype length = std::clamp<qsizetype>(said.size() / 4, 1, 3);
+    for (qsizetype i = 0; i < ranked.size() && i < length; ++i)
+        picked << ranked[i].second;
+    std::sort(picked.begin(), picked.end());
+    QStringList summaryText;
+    for (const int i : picked)
+        summaryText << said[i].sentence;
+
+    QJsonArray items;
+    QStringList itemTexts;
+    for (const Said& s : said) {
+        if (!commitsToAction(s.sentence) || itemTexts.contains(s.sentence))
+            continue;
+        itemTexts << s.sentence;
+        items.append(QJsonObject{{"text", s.sentence}, {"owner", ""}, {"due", dueOf(s.sentence)}});
+    }
+    QJsonArray facts;
+    for (const Said& s : said) {
+        if (holdsFact(s.sentence) && !itemTexts.contains(s.sentence) &&
+            !summaryText.contains(s.sentence))
+            facts.append(s.sentence);
+    }
+    return jsonText(
+        {{"summary", summaryText.join(u' ')}, {"action_items", items}, {"durable_facts", facts}});
+}
+
+QString dealNotes(const QString& prompt)
+{
+    const QList<Said> said = transcriptSentences(prompt);
+    const auto firstOf = [&](const QRegularExpression& pattern, bool customerOnly) {
+        for (const Said& s : said)
+            if ((!customerOnly || s.speaker.startsWith(QLatin1String("Them"))) &&
+                !s.sentence.endsWith(u'?') && pattern.match(s.sentence).hasMatch())
+                return s.sentence;
+        return QString();
+    };
+    using RE = QRegularExpression;
+    const auto i = RE::CaseInsensitiveOption;
+    const QString need = firstOf(RE(QStringLiteral("\\b(need|needs|looking for|want|wants|"
+                                                   "problem|struggle|struggling)\\b"),
+                                    i),
+                                 true);
+    const QString budget = firstOf(RE(QStringLiteral("\\b(budget|spend|afford)\\b"), i), true);
+    const QString timeline =
+        firstOf(RE(QStringLiteral(
+                       "\\b(go live|start|decide|launch|roll out)\\b.*\\b(by|in|before|next)\\b"),
+                   i),
+                true);
+    QJsonArray objections;
+    static const RE concern(QStringLiteral("\\b(expensive|too much|concern|concerned|worried|"
+                                           "worry|risk|hesitant)\\b"),
+                            i);
+    for (const Said& s : said)
+        if (s.speaker.startsWith(QLatin1String("Them")) && concern.match(s.sentence).hasMatch())
+            objections.append(s.sentence);
+    QString nextStep;
+    for (const Said& s : said)
+        if (commitsToAction(s.sentence) && !dueOf(s.sentence).isEmpty()) {
+            nextStep = s.sentence;
+            break;
+        }
+    return jsonText({{"need", need},
+                     {"budget", hasNumber(budget) ? budget : QString()},
+                     {"timeline", timeline},
+                     {"decision_makers", QJsonArray()},
+                     {"competitors", QJsonArray()},
+                     {"objections", objections},
+                     {"next_step", nextStep}});
+}
+
+QString followUp(const QString& prompt)
+{
+    const QString greeting = between(prompt, QStringLiteral("Greeting: \""), QStringLiteral("\""));
+    const QString summaryLine =
+        between(prompt, QStringLiteral("\nSummary: "), QStringLiteral("\n"));
+    QStringList steps;
+    const QString items =
+        between(prompt, QStringLiteral("\nAction items:\n"), QStringLiteral("\n\n"));
+    for (const QString& line : items.split(u'\n'))
+        if (line.startsWith(QLatin1String("- ")))
+            steps << line;
+    QString text = (greeting.isEmpty() ? QStringLiteral("Hi,") : greeting) +
+                   QStringLiteral("\n\nThank you for your time today.");
+    if (!summaryLine.trimmed().isEmpty())
+        text += u' ' + summaryLine.trimmed();
+    if (!steps.isEmpty())
+        text += QStringLiteral("\n\nNext steps:\n") + steps.join(u'\n');
+    return text + QStringLiteral("\n\nBest,");
+}
+
+} // namespace
+
+bool groundedModel(const std::string& path)
+{
+    QFile file(QFile::decodeName(path.c_str()));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray& line : file.readAll().split('\n'))
+        if (line.trimmed() == "standin: grounded")
+            return true;
+    return false;
+}
+
+std::optional<QString> groundedReply(const QString& prompt)
+{
+    if (prompt.startsWith(QLatin1String("A user asked: \"")))
+        return answer(prompt);
+    if (prompt.startsWith(QLatin1String("A user asked a question and got an answer.")))
+        return answerCheck(prompt);
+    if (prompt.startsWith(QLatin1String("Summarize this meeting transcript")))
+        return summary(prompt);
+    if (prompt.startsWith(QLatin1String("From this sales call transcript, fill in deal notes")))
+        return dealNotes(prompt);
+    if (prompt.startsWith(QLatin1String("Write a short, friendly follow-up email")))
+        return followUp(prompt);
+    return std::nullopt;
+}
+
+} // namespace standin
