@@ -6,16 +6,15 @@
 #include "ui/accounts/ContactEditSheet.h"
 #include "ui/accounts/DeleteConfirmations.h"
 #include "ui/accounts/FilterChip.h"
-#include "ui/accounts/PastCallCard.h"
+#include "ui/accounts/PastCallList.h"
 #include "ui/accounts/PersonLinkRow.h"
+#include "ui/accounts/RecordPageParts.h"
 #include "ui/accounts/RecordPagesLogic.h"
 #include "ui/design/QMButton.h"
 #include "ui/design/QMCard.h"
-#include "ui/design/QMFont.h"
 #include "ui/design/QMLabel.h"
 #include "ui/design/QMRadius.h"
 #include "ui/design/QMSpacing.h"
-#include "ui/design/QMSymbol.h"
 #include "ui/design/QMText.h"
 #include "ui/design/QMTheme.h"
 #include "ui/sales/DealSheetSection.h"
@@ -23,58 +22,23 @@
 
 #include <QAction>
 #include <QHBoxLayout>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace quillmere {
 
 namespace L = RecordPagesLogic;
 
-namespace {
-
-QIcon symbolIcon(const QString& name, const QWidget* widget)
-{
-    return QIcon(QMSymbol::pixmap(name, 16, QMTheme::color(widget, QMColor::Token::text),
-                                  widget->devicePixelRatioF()));
-}
-
-QMText* captionText(const QString& objectName, QWidget* parent)
-{
-    auto* text = new QMText(QString(), parent);
-    text->setObjectName(objectName);
-    text->setFont(QMFont::font(QMFont::Token::caption));
-    text->setColorToken(QMColor::Token::textMuted);
-    text->setWordWrap(true);
-    return text;
-}
-
-} // namespace
+namespace P = RecordPageParts;
 
 AccountDetailView::AccountDetailView(AppModel& model, const QUuid& accountID, QWidget* parent)
     : QWidget(parent), model_(model), accountID_(accountID)
 {
     setObjectName(QStringLiteral("accountDetail"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    scroll_ = new QScrollArea(this);
-    scroll_->setObjectName(QStringLiteral("accountDetail.scroll"));
-    scroll_->setWidgetResizable(true);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->setBackgroundRole(QPalette::Window);
-    outer->addWidget(scroll_);
+    QVBoxLayout* column =
+        P::scrollingColumn(this, QStringLiteral("accountDetail.scroll"), QMSpacing::s16);
+    QWidget* content = column->parentWidget();
 
-    auto* content = new QWidget;
-    content->setBackgroundRole(QPalette::Window);
-    content->setAutoFillBackground(true);
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(QMSpacing::s24, QMSpacing::s24, QMSpacing::s24, QMSpacing::s24);
-    column->setSpacing(QMSpacing::s16);
-
-    header_ = new QMText(QString(), content);
-    header_->setObjectName(QStringLiteral("accountDetail.name"));
-    header_->setFont(QMFont::system(20, QFont::DemiBold));
-    header_->setWordWrap(true);
+    header_ = P::pageTitle(QStringLiteral("accountDetail.name"), content);
     column->addWidget(header_);
 
     // The deal sheet decides itself whether it shows anything.
@@ -100,7 +64,7 @@ AccountDetailView::AccountDetailView(AppModel& model, const QUuid& accountID, QW
     peopleCard_->setObjectName(QStringLiteral("accountDetail.people"));
     peopleCard_->contentLayout()->setContentsMargins(QMSpacing::s12, 0, QMSpacing::s12, 0);
     column->addWidget(peopleCard_);
-    noPeople_ = captionText(QStringLiteral("accountDetail.noPeople"), content);
+    noPeople_ = P::captionText(QStringLiteral("accountDetail.noPeople"), content);
     noPeople_->setText(QStringLiteral("No people at this account yet."));
     column->addWidget(noPeople_);
 
@@ -115,25 +79,21 @@ AccountDetailView::AccountDetailView(AppModel& model, const QUuid& accountID, QW
     pastCallsLabel_ = new QMLabel(QString(), QMColor::Token::textMuted, content);
     pastCallsLabel_->setObjectName(QStringLiteral("accountDetail.pastCallsLabel"));
     column->addWidget(pastCallsLabel_);
-    pastCalls_ = new QWidget(content);
+    pastCalls_ = new PastCallList(content);
     pastCalls_->setObjectName(QStringLiteral("accountDetail.pastCalls"));
-    pastCallsLayout_ = new QVBoxLayout(pastCalls_);
-    pastCallsLayout_->setContentsMargins(0, 0, 0, 0);
-    pastCallsLayout_->setSpacing(QMSpacing::s8);
     column->addWidget(pastCalls_);
-    noPastCalls_ = captionText(QStringLiteral("accountDetail.noPastCalls"), content);
+    noPastCalls_ = P::captionText(QStringLiteral("accountDetail.noPastCalls"), content);
     column->addWidget(noPastCalls_);
     column->addStretch(1);
-    scroll_->setWidget(content);
 
     // Shown in the main window's toolbar while the page is on top.
-    rename_ = new QAction(symbolIcon(QStringLiteral("pencil"), this),
+    rename_ = new QAction(P::toolbarIcon(QStringLiteral("pencil"), this),
                           QStringLiteral("Rename account"), this);
     rename_->setObjectName(QStringLiteral("accountDetail.rename"));
     rename_->setToolTip(QStringLiteral("Rename this account"));
     connect(rename_, &QAction::triggered, this, &AccountDetailView::editAccount);
     addAction(rename_);
-    delete_ = new QAction(symbolIcon(QStringLiteral("trash"), this),
+    delete_ = new QAction(P::toolbarIcon(QStringLiteral("trash"), this),
                           QStringLiteral("Delete account"), this);
     delete_->setObjectName(QStringLiteral("accountDetail.delete"));
     delete_->setToolTip(QStringLiteral("Delete this account"));
@@ -145,8 +105,8 @@ AccountDetailView::AccountDetailView(AppModel& model, const QUuid& accountID, QW
     connect(&model_.accountStore(), &AccountStore::accountsChanged, this, later);
     connect(&model_.accountStore(), &AccountStore::contactsChanged, this, later);
     connect(&QMTheme::instance(), &QMTheme::appearanceChanged, this, [this] {
-        rename_->setIcon(symbolIcon(QStringLiteral("pencil"), this));
-        delete_->setIcon(symbolIcon(QStringLiteral("trash"), this));
+        rename_->setIcon(P::toolbarIcon(QStringLiteral("pencil"), this));
+        delete_->setIcon(P::toolbarIcon(QStringLiteral("trash"), this));
     });
     refresh();
 }
@@ -266,30 +226,7 @@ void AccountDetailView::refreshPastCalls()
     pastCalls_->setVisible(!calls.isEmpty());
     noPastCalls_->setVisible(calls.isEmpty());
     noPastCalls_->setText(L::pastCallsEmptyText(selectedContactID_));
-
-    QHash<QUuid, PastCallCard*> kept;
-    for (qsizetype i = 0; i < calls.size(); ++i) {
-        PastCallCard* card = cards_.take(calls[i].id);
-        if (!card) {
-            card = new PastCallCard(pastCalls_);
-            connect(card, &PastCallCard::activated, this, [this](const QUuid& id) {
-                if (NavigationStack* stack = NavigationStack::of(this))
-                    stack->push(id);
-            });
-        }
-        card->setSession(calls[i]);
-        if (pastCallsLayout_->indexOf(card) != i) {
-            pastCallsLayout_->removeWidget(card);
-            pastCallsLayout_->insertWidget(int(i), card);
-        }
-        card->show();
-        kept.insert(calls[i].id, card);
-    }
-    for (PastCallCard* gone : std::as_const(cards_)) {
-        gone->hide();
-        gone->deleteLater();
-    }
-    cards_ = kept;
+    pastCalls_->setSessions(calls);
 }
 
 void AccountDetailView::editAccount()

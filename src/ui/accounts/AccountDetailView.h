@@ -15,14 +15,13 @@
 class QAction;
 class QDialog;
 class QHBoxLayout;
-class QScrollArea;
 class QVBoxLayout;
 
 namespace quillmere {
 
 class AppModel;
 class FilterChip;
-class PastCallCard;
+class PastCallList;
 class QMCard;
 class QMConfirmDialog;
 class QMLabel;
@@ -74,7 +73,6 @@ private:
     std::optional<AccountEditTarget> editingAccount_;
     std::optional<ContactEditTarget> editingContact_;
 
-    QScrollArea* scroll_;
     QMText* header_;
     QVBoxLayout* dealSheetSlot_;
     QMCard* peopleCard_;
@@ -82,14 +80,12 @@ private:
     QWidget* chipRow_;
     QHBoxLayout* chipLayout_;
     QMLabel* pastCallsLabel_;
-    QWidget* pastCalls_;
-    QVBoxLayout* pastCallsLayout_;
+    PastCallList* pastCalls_;
     QMText* noPastCalls_;
     QAction* rename_;
     QAction* delete_;
     QHash<QUuid, QWidget*> personRows_;
     QList<FilterChip*> chips_;
-    QHash<QUuid, PastCallCard*> cards_;
     QPointer<QDialog> sheet_;
     QPointer<QMConfirmDialog> confirmation_;
     bool refreshPending_ = false;

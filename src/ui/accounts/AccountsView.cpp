@@ -9,8 +9,8 @@
 #include "ui/accounts/DeleteConfirmations.h"
 #include "ui/accounts/DirectoryListModel.h"
 #include "ui/accounts/DirectoryRowDelegate.h"
+#include "ui/accounts/RecordPageParts.h"
 #include "ui/design/QMButton.h"
-#include "ui/design/QMFont.h"
 #include "ui/design/QMSegmented.h"
 #include "ui/design/QMSpacing.h"
 #include "ui/design/QMSymbol.h"
@@ -24,12 +24,12 @@
 #include <QListView>
 #include <QMenu>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace quillmere {
 
 namespace L = AccountsLogic;
+namespace P = RecordPageParts;
 
 namespace {
 
@@ -63,11 +63,6 @@ protected:
     }
 };
 
-QString menuText(QString text)
-{
-    return text.replace(QLatin1Char('&'), QLatin1String("&&"));
-}
-
 } // namespace
 
 AccountsView::AccountsView(AppModel& model, QWidget* parent) : QWidget(parent), model_(model)
@@ -76,22 +71,9 @@ AccountsView::AccountsView(AppModel& model, QWidget* parent) : QWidget(parent), 
     setWindowTitle(QStringLiteral("Accounts"));
     showsPeople_ = Preferences::boolValue(showsPeopleKey).value_or(false);
 
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    scroll_ = new QScrollArea(this);
-    scroll_->setObjectName(QStringLiteral("accounts.scroll"));
-    scroll_->setWidgetResizable(true);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->setBackgroundRole(QPalette::Window);
-    outer->addWidget(scroll_);
-
-    auto* content = new QWidget;
-    content->setBackgroundRole(QPalette::Window);
-    content->setAutoFillBackground(true);
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(QMSpacing::s24, QMSpacing::s24, QMSpacing::s24, QMSpacing::s24);
-    column->setSpacing(QMSpacing::s16);
+    QVBoxLayout* column =
+        P::scrollingColumn(this, QStringLiteral("accounts.scroll"), QMSpacing::s16);
+    QWidget* content = column->parentWidget();
 
     auto* controls = new QHBoxLayout;
     controls->setSpacing(QMSpacing::s12);
@@ -154,15 +136,10 @@ AccountsView::AccountsView(AppModel& model, QWidget* parent) : QWidget(parent), 
     auto* emptyBox = new QWidget(content);
     auto* emptyLayout = new QVBoxLayout(emptyBox);
     emptyLayout->setContentsMargins(0, QMSpacing::s8, 0, 0);
-    empty_ = new QMText(QString(), emptyBox);
-    empty_->setObjectName(QStringLiteral("accounts.empty"));
-    empty_->setFont(QMFont::font(QMFont::Token::caption));
-    empty_->setColorToken(QMColor::Token::textMuted);
-    empty_->setWordWrap(true);
+    empty_ = P::captionText(QStringLiteral("accounts.empty"), emptyBox);
     emptyLayout->addWidget(empty_);
     column->addWidget(emptyBox);
     column->addStretch(1);
-    scroll_->setWidget(content);
 
     // The rows and their search texts are built again only when the directory or the meetings
     // change; a keystroke filters what was built.
@@ -314,17 +291,17 @@ QMenu* AccountsView::rowMenu(int row)
         const std::optional<Contact> contact = store.contact(id);
         if (!contact)
             return menu;
-        menu->addAction(menuText(QStringLiteral("Edit\u2026")), this,
+        menu->addAction(P::withoutMnemonics(QStringLiteral("Edit\u2026")), this,
                         [this, c = *contact] { editContact(ContactEditTarget::edit(c)); });
-        menu->addAction(trash, menuText(QStringLiteral("Delete\u2026")), this,
+        menu->addAction(trash, P::withoutMnemonics(QStringLiteral("Delete\u2026")), this,
                         [this, c = *contact] { askToDelete(c); });
     } else {
         const std::optional<Account> account = store.account(id);
         if (!account)
             return menu;
-        menu->addAction(menuText(QStringLiteral("Rename\u2026")), this,
+        menu->addAction(P::withoutMnemonics(QStringLiteral("Rename\u2026")), this,
                         [this, a = *account] { editAccount(AccountEditTarget::rename(a)); });
-        menu->addAction(trash, menuText(QStringLiteral("Delete\u2026")), this,
+        menu->addAction(trash, P::withoutMnemonics(QStringLiteral("Delete\u2026")), this,
                         [this, a = *account] { askToDelete(a); });
     }
     return menu;

@@ -16,7 +16,6 @@ class QDialog;
 class QLineEdit;
 class QListView;
 class QMenu;
-class QScrollArea;
 
 namespace quillmere {
 
@@ -65,7 +64,6 @@ private:
 
     AppModel& model_;
     bool showsPeople_ = false;
-    QScrollArea* scroll_;
     QMSegmented* segment_;
     QLineEdit* search_;
     QMButton* newButton_;

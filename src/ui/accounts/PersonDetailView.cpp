@@ -4,13 +4,13 @@
 #include "records/AccountStore.h"
 #include "ui/accounts/ContactEditSheet.h"
 #include "ui/accounts/DeleteConfirmations.h"
-#include "ui/accounts/PastCallCard.h"
+#include "ui/accounts/PastCallList.h"
+#include "ui/accounts/RecordPageParts.h"
 #include "ui/accounts/RecordPagesLogic.h"
 #include "ui/design/QMButton.h"
 #include "ui/design/QMFont.h"
 #include "ui/design/QMLabel.h"
 #include "ui/design/QMSpacing.h"
-#include "ui/design/QMSymbol.h"
 #include "ui/design/QMText.h"
 #include "ui/design/QMTheme.h"
 #include "ui/shell/NavigationStack.h"
@@ -18,50 +18,21 @@
 #include <QAction>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace quillmere {
 
 namespace L = RecordPagesLogic;
 
-namespace {
-
-QIcon symbolIcon(const QString& name, const QWidget* widget)
-{
-    return QIcon(QMSymbol::pixmap(name, 16, QMTheme::color(widget, QMColor::Token::text),
-                                  widget->devicePixelRatioF()));
-}
-
-QString buttonText(QString text)
-{
-    return text.replace(QLatin1Char('&'), QLatin1String("&&"));
-}
-
-} // namespace
+namespace P = RecordPageParts;
 
 PersonDetailView::PersonDetailView(AppModel& model, const QUuid& contactID, QWidget* parent)
     : QWidget(parent), model_(model), contactID_(contactID)
 {
     setObjectName(QStringLiteral("personDetail"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("personDetail.scroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setBackgroundRole(QPalette::Window);
-    outer->addWidget(scroll);
-
-    auto* page = new QWidget;
-    page->setBackgroundRole(QPalette::Window);
-    page->setAutoFillBackground(true);
-    auto* pageColumn = new QVBoxLayout(page);
-    pageColumn->setContentsMargins(QMSpacing::s24, QMSpacing::s24, QMSpacing::s24, QMSpacing::s24);
-    pageColumn->setSpacing(0);
+    QVBoxLayout* pageColumn = P::scrollingColumn(this, QStringLiteral("personDetail.scroll"), 0);
     // Everything sits in one widget that hides while the person is missing.
-    content_ = new QWidget(page);
+    content_ = new QWidget(pageColumn->parentWidget());
     content_->setObjectName(QStringLiteral("personDetail.content"));
     auto* column = new QVBoxLayout(content_);
     column->setContentsMargins(0, 0, 0, 0);
@@ -71,10 +42,7 @@ PersonDetailView::PersonDetailView(AppModel& model, const QUuid& contactID, QWid
 
     auto* header = new QVBoxLayout;
     header->setSpacing(4);
-    name_ = new QMText(QString(), content_);
-    name_->setObjectName(QStringLiteral("personDetail.name"));
-    name_->setFont(QMFont::system(20, QFont::DemiBold));
-    name_->setWordWrap(true);
+    name_ = P::pageTitle(QStringLiteral("personDetail.name"), content_);
     header->addWidget(name_);
     auto* links = new QHBoxLayout;
     links->setSpacing(QMSpacing::s8);
@@ -104,26 +72,19 @@ PersonDetailView::PersonDetailView(AppModel& model, const QUuid& contactID, QWid
         new QMLabel(QStringLiteral("Past calls"), QMColor::Token::textMuted, content_);
     pastCallsLabel_->setObjectName(QStringLiteral("personDetail.pastCallsLabel"));
     column->addWidget(pastCallsLabel_);
-    pastCalls_ = new QWidget(content_);
+    pastCalls_ = new PastCallList(content_);
     pastCalls_->setObjectName(QStringLiteral("personDetail.pastCalls"));
-    pastCallsLayout_ = new QVBoxLayout(pastCalls_);
-    pastCallsLayout_->setContentsMargins(0, 0, 0, 0);
-    pastCallsLayout_->setSpacing(QMSpacing::s8);
     column->addWidget(pastCalls_);
-    noPastCalls_ = new QMText(QString(), content_);
-    noPastCalls_->setObjectName(QStringLiteral("personDetail.noPastCalls"));
-    noPastCalls_->setFont(QMFont::font(QMFont::Token::caption));
-    noPastCalls_->setColorToken(QMColor::Token::textMuted);
-    noPastCalls_->setWordWrap(true);
+    noPastCalls_ = P::captionText(QStringLiteral("personDetail.noPastCalls"), content_);
     column->addWidget(noPastCalls_);
-    scroll->setWidget(page);
 
-    edit_ = new QAction(symbolIcon(QStringLiteral("pencil"), this), QStringLiteral("Edit"), this);
+    edit_ =
+        new QAction(P::toolbarIcon(QStringLiteral("pencil"), this), QStringLiteral("Edit"), this);
     edit_->setObjectName(QStringLiteral("personDetail.edit"));
     edit_->setToolTip(QStringLiteral("Edit name, email and company"));
     connect(edit_, &QAction::triggered, this, &PersonDetailView::edit);
     addAction(edit_);
-    delete_ = new QAction(symbolIcon(QStringLiteral("trash"), this),
+    delete_ = new QAction(P::toolbarIcon(QStringLiteral("trash"), this),
                           QStringLiteral("Delete person"), this);
     delete_->setObjectName(QStringLiteral("personDetail.delete"));
     delete_->setToolTip(QStringLiteral("Delete this person"));
@@ -135,8 +96,8 @@ PersonDetailView::PersonDetailView(AppModel& model, const QUuid& contactID, QWid
     connect(&model_.accountStore(), &AccountStore::accountsChanged, this, later);
     connect(&model_.accountStore(), &AccountStore::contactsChanged, this, later);
     connect(&QMTheme::instance(), &QMTheme::appearanceChanged, this, [this] {
-        edit_->setIcon(symbolIcon(QStringLiteral("pencil"), this));
-        delete_->setIcon(symbolIcon(QStringLiteral("trash"), this));
+        edit_->setIcon(P::toolbarIcon(QStringLiteral("pencil"), this));
+        delete_->setIcon(P::toolbarIcon(QStringLiteral("trash"), this));
         QPalette palette = email_->palette();
         palette.setColor(QPalette::WindowText, QMTheme::color(this, QMColor::Token::textSecondary));
         email_->setPalette(palette);
@@ -170,8 +131,7 @@ void PersonDetailView::refresh()
     delete_->setEnabled(contact.has_value());
     content_->setVisible(contact.has_value());
     if (!contact) {
-        qDeleteAll(cards_);
-        cards_.clear();
+        pastCalls_->clear();
         linkedAccountID_.reset();
         return;
     }
@@ -180,7 +140,7 @@ void PersonDetailView::refresh()
     const std::optional<Account> account = store.account(contact->accountID);
     linkedAccountID_ = account ? std::optional<QUuid>(account->id) : std::nullopt;
     accountLink_->setVisible(account.has_value());
-    accountLink_->setText(account ? buttonText(account->name) : QString());
+    accountLink_->setText(account ? P::withoutMnemonics(account->name) : QString());
     email_->setVisible(contact->email.has_value());
     email_->setText(contact->email.value_or(QString()));
 
@@ -189,29 +149,7 @@ void PersonDetailView::refresh()
     pastCalls_->setVisible(!calls.isEmpty());
     noPastCalls_->setVisible(calls.isEmpty());
     noPastCalls_->setText(L::personEmptyText(contact->name));
-    QHash<QUuid, PastCallCard*> kept;
-    for (qsizetype i = 0; i < calls.size(); ++i) {
-        PastCallCard* card = cards_.take(calls[i].id);
-        if (!card) {
-            card = new PastCallCard(pastCalls_);
-            connect(card, &PastCallCard::activated, this, [this](const QUuid& id) {
-                if (NavigationStack* stack = NavigationStack::of(this))
-                    stack->push(id);
-            });
-        }
-        card->setSession(calls[i]);
-        if (pastCallsLayout_->indexOf(card) != i) {
-            pastCallsLayout_->removeWidget(card);
-            pastCallsLayout_->insertWidget(int(i), card);
-        }
-        card->show();
-        kept.insert(calls[i].id, card);
-    }
-    for (PastCallCard* gone : std::as_const(cards_)) {
-        gone->hide();
-        gone->deleteLater();
-    }
-    cards_ = kept;
+    pastCalls_->setSessions(calls);
 }
 
 void PersonDetailView::edit()

@@ -13,13 +13,12 @@
 class QAction;
 class QDialog;
 class QLabel;
-class QScrollArea;
 class QVBoxLayout;
 
 namespace quillmere {
 
 class AppModel;
-class PastCallCard;
+class PastCallList;
 class QMButton;
 class QMConfirmDialog;
 class QMLabel;
@@ -61,12 +60,10 @@ private:
     QMButton* accountLink_;
     QLabel* email_;
     QMLabel* pastCallsLabel_;
-    QWidget* pastCalls_;
-    QVBoxLayout* pastCallsLayout_;
+    PastCallList* pastCalls_;
     QMText* noPastCalls_;
     QAction* edit_;
     QAction* delete_;
-    QHash<QUuid, PastCallCard*> cards_;
     QPointer<QDialog> sheet_;
     QPointer<QMConfirmDialog> confirmation_;
     bool refreshPending_ = false;
