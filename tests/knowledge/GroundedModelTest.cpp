@@ -136,6 +136,7 @@ TEST_F(GroundedModel, AnswersWithTheBestMatchingSentenceAndItsDocument)
             << qPrintable(split.answer);
         EXPECT_EQ(split.usedSources, QStringList{QString::fromUtf8(c.source)});
         EXPECT_FALSE(split.answer.contains("Basic")) << "another plan's price stays out";
+        EXPECT_FALSE(split.answer.contains(u'[')) << "nor the passage's label";
     }
 }
 

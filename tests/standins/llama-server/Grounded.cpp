@@ -109,6 +109,7 @@ struct Passage
     int document = 0;
     QString sentence;
     int order = 0;
+    QString context; // the passage's label: its words count towards a match
 };
 
 QString answer(const QString& prompt)
@@ -129,8 +130,14 @@ QString answer(const QString& prompt)
         if (const auto match = header.match(line); match.hasMatch()) {
             document = match.captured(1).toInt();
         } else if (line.startsWith(QLatin1String("- ")) && document > 0) {
-            for (const QString& sentence : sentencesOf(line.mid(2)))
-                passages.append({document, sentence, int(passages.size())});
+            // A passage opens with its "[title › heading] " label, which is no part of a sentence.
+            static const QRegularExpression label(QStringLiteral("^\\[[^\\]]*\\]\\s*"));
+            QString text = line.mid(2);
+            const auto labelled = label.match(text);
+            const QString context = labelled.hasMatch() ? labelled.captured() : QString();
+            text.remove(0, context.size());
+            for (const QString& sentence : sentencesOf(text))
+                passages.append({document, sentence, int(passages.size()), context});
         }
     }
 
@@ -140,7 +147,8 @@ QString answer(const QString& prompt)
     std::optional<Passage> best;
     QList<std::pair<double, Passage>> scored;
     for (const Passage& passage : passages) {
-        double score = double(QSet<QString>(wanted).intersect(contentSet(passage.sentence)).size());
+        double score = double(
+            QSet<QString>(wanted).intersect(contentSet(passage.context + passage.sentence)).size());
         if (score > 0 && amount && hasNumber(passage.sentence))
             score += 0.5;
         scored.append({score, passage});
