@@ -188,9 +188,38 @@ std::unique_ptr<SpeechRecognizer> SpeechRecognizer::fromDirectives(const Directi
         if (!QFile::exists(path))
             cannotLoad(QStringLiteral("%1 does not exist").arg(path));
 
+    const double weight =
+        std::clamp(directives.value("phrase-weight").value_or("0.5").toDouble(), 0.0, 1.0);
+    const QStringList phrases = directives.values("phrase");
+
+    // Held to its phrases, the decoder needs only their words: the search over the whole
+    // dictionary with a model this small takes seconds to set up, a few lines take nothing.
+    QTemporaryFile phraseDictionary(QDir::tempPath() +
+                                    QStringLiteral("/standin-phrases-XXXXXX.dict"));
+    QString usedDictionary = dictionary;
+    if (weight >= 1 && !phrases.isEmpty()) {
+        QSet<QString> vocabulary;
+        for (const QString& phrase : phrases)
+            for (const QString& word : phraseWords(phrase))
+                vocabulary.insert(word);
+        QFile full(dictionary);
+        if (!full.open(QIODevice::ReadOnly) || !phraseDictionary.open())
+            cannotLoad(QStringLiteral("%1 does not open").arg(dictionary));
+        while (!full.atEnd()) {
+            const QByteArray line = full.readLine();
+            QByteArray head = line.left(line.indexOf(' '));
+            if (const qsizetype alternative = head.indexOf('('); alternative > 0)
+                head.truncate(alternative);
+            if (vocabulary.contains(QString::fromUtf8(head)))
+                phraseDictionary.write(line);
+        }
+        phraseDictionary.flush();
+        usedDictionary = phraseDictionary.fileName();
+    }
+
     std::unique_ptr<SpeechRecognizer> recognizer(new SpeechRecognizer);
     const QByteArray hmm = QFile::encodeName(acoustic);
-    const QByteArray dict = QFile::encodeName(dictionary);
+    const QByteArray dict = QFile::encodeName(usedDictionary);
     // Fewer active states and words per frame than the decoder's defaults: about twice as
     // fast on a call's audio. Silence stays in, so that word times are times in the audio.
     recognizer->config_ = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.constData(), "-dict",
@@ -204,9 +233,7 @@ std::unique_ptr<SpeechRecognizer> SpeechRecognizer::fromDirectives(const Directi
     logmath_t* logmath = ps_get_logmath(recognizer->decoder_);
 
     ngram_model_t* generalModel = nullptr;
-    const double weight =
-        std::clamp(directives.value("phrase-weight").value_or("0.5").toDouble(), 0.0, 1.0);
-    if (weight < 1) {
+    if (weight < 1 || phrases.isEmpty()) {
         generalModel = ngram_model_read(recognizer->config_, QFile::encodeName(general).constData(),
                                         NGRAM_AUTO, logmath);
         if (!generalModel)
@@ -215,7 +242,7 @@ std::unique_ptr<SpeechRecognizer> SpeechRecognizer::fromDirectives(const Directi
 
     ngram_model_t* phraseModel = nullptr;
     QList<QStringList> sentences;
-    for (const QString& phrase : directives.values("phrase")) {
+    for (const QString& phrase : phrases) {
         QStringList words;
         // Words the dictionary cannot pronounce could never be heard.
         for (const QString& word : phraseWords(phrase))
