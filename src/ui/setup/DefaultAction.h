@@ -13,5 +13,9 @@ namespace DefaultAction {
 
 void install(QWidget* page, std::function<QAbstractButton*()> currentButton);
 
+// Return and Enter in `field` (a text field that acts on them itself, such as a box that sends a
+// question) reach the field instead of pressing the page's default button.
+void keepReturnIn(QWidget* field);
+
 } // namespace DefaultAction
 } // namespace quillmere

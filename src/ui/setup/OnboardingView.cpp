@@ -11,6 +11,7 @@
 #include "ui/design/QMSpinner.h"
 #include "ui/design/QMSymbolView.h"
 #include "ui/design/QMText.h"
+#include "ui/knowledge/AskInlineView.h"
 #include "ui/setup/AudioTestChecks.h"
 #include "ui/setup/CallLanguagesLogic.h"
 #include "ui/setup/CallLanguagesNote.h"
@@ -20,11 +21,6 @@
 #include "ui/setup/PermissionRow.h"
 #include "ui/setup/TermsAgreement.h"
 #include "ui/setup/WrappingCheckBox.h"
-#include "ui/shell/ScreenFactory.h"
-
-#if __has_include("ui/knowledge/AskInlineView.h")
-#include "ui/knowledge/AskInlineView.h"
-#endif
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -116,16 +112,6 @@ QHBoxLayout* buttonRow(QWidget* leading, QWidget* trailing)
     row->addStretch();
     row->addWidget(trailing);
     return row;
-}
-
-// The ask box on the user's documents, its answers kept while it lives.
-QWidget* makeAskBox(AppModel& model)
-{
-#if __has_include("ui/knowledge/AskInlineView.h")
-    return new AskInlineView(model);
-#else
-    return ScreenFactory::askWindow(model);
-#endif
 }
 
 bool largerModelPresent()
@@ -716,7 +702,10 @@ void OnboardingView::refreshTryQuestionStep()
     // The ask box is made once and kept while the step shows, with its answers.
     auto* ask = step->findChild<QWidget*>(QStringLiteral("onboarding.ask"));
     if (area == AskArea::askBox && !ask) {
-        ask = makeAskBox(model_);
+        ask = new AskInlineView(model_);
+        // Return in the ask box sends the question; it must not leave the step.
+        for (QLineEdit* field : ask->findChildren<QLineEdit*>())
+            DefaultAction::keepReturnIn(field);
         ask->setObjectName(QStringLiteral("onboarding.ask"));
         auto* host = step->findChild<QVBoxLayout*>(QStringLiteral("onboarding.askHost"));
         host->addWidget(ask);

@@ -1,6 +1,8 @@
 #include "SetupModelTesting.h"
 
+#include "ui/design/QMConfidencePill.h"
 #include "ui/design/QMText.h"
+#include "ui/knowledge/AskInlineView.h"
 #include "ui/setup/AudioTestChecks.h"
 #include "ui/setup/CallLanguagesPicker.h"
 #include "ui/setup/OnboardingView.h"
@@ -83,7 +85,11 @@ TEST_F(OnboardingViewTest, AFirstTimeUserGoesThroughAllEightSteps)
     writeFile(documents + "/Renewal.txt", "Contracts renew every twelve months.");
     const QString vault = testRoot() + "/Vault";
     writeFile(vault + "/Faq.md", "# FAQ\nWe support SSO.");
-    makeSetupModel(true);
+    // Whatever mentions the premium plan points one way, so the first question finds its passage.
+    QJsonArray premium;
+    for (int i = 0; i < 768; ++i)
+        premium.append(i == 0 ? 1.0 : 0.0);
+    makeSetupModel(true, {QJsonObject{{"contains", "premium"}, {"vector", premium}}});
     physicalMemory = 16ULL << 30;
     showView();
 
@@ -199,7 +205,36 @@ TEST_F(OnboardingViewTest, AFirstTimeUserGoesThroughAllEightSteps)
                    names += d.name.toStdString() + " ";
                return names;
            }();
+
+    // The first question, typed into the step's ask box and sent with Return, is answered from
+    // a document picked above, inside the step.
+    auto* ask = view->currentStep()->findChild<AskInlineView*>("onboarding.ask");
+    ASSERT_NE(ask, nullptr);
+    auto* question = ask->findChild<QLineEdit*>("askInput");
+    question->setFocus();
+    QTest::keyClicks(question, "What does the premium plan cost?");
+    QTest::keyClick(question, Qt::Key_Return);
+    EXPECT_EQ(stepTitle(), "Try a question") << "Return asks; it does not leave the step";
+    // Answered, then checked: the answer stands with its document.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto& history = ask->session().history();
+            return history.size() == 1 && !history.first().result.checkPending;
+        },
+        20000));
+    QTRY_COMPARE(ask->findChild<QMConfidencePill*>("askPill")->label(), QString("High confidence"));
+    QWidget* answer = ask->entryWidget(ask->session().history().first().id);
+    ASSERT_NE(answer, nullptr);
+    EXPECT_TRUE(answer->isVisibleTo(view.get()));
+    EXPECT_EQ(answer->findChild<QMText*>("askQuestion")->text(),
+              "What does the premium plan cost?");
+    EXPECT_TRUE(answer->findChild<QMText*>("askAnswer")
+                    ->text()
+                    .contains("The premium plan costs 40 euros per seat and month."))
+        << answer->findChild<QMText*>("askAnswer")->text().toStdString();
+    EXPECT_EQ(answer->findChild<QMText*>("askSource")->text(), "Pricing.txt");
     snapshot("7-try-question");
+    inStep("onboarding.continue")->setFocus();
     pressReturn();
     EXPECT_EQ(storedStep(), 7);
 
