@@ -149,6 +149,17 @@ AudioTestChecks::AudioTestChecks(AppModel& model, SetupServices services, QWidge
     level_->setFixedHeight(6);
     levelOpacity_ = new QGraphicsOpacityEffect(level_);
     level_->setGraphicsEffect(levelOpacity_);
+    levelFrame_ = new QTimer(this);
+    levelFrame_->setSingleShot(true);
+    levelFrame_->setTimerType(Qt::PreciseTimer);
+    levelFrame_->setInterval(16);
+    connect(levelFrame_, &QTimer::timeout, this, [this] {
+        if (!levelPending_)
+            return;
+        levelPending_ = false;
+        showLevel();
+        levelFrame_->start();
+    });
     micRow->addWidget(level_, 1);
     micLayout->addLayout(micRow);
     micStatusLine_ = caption(QString(), mic, QMColor::Token::textMuted);
@@ -295,7 +306,7 @@ void AudioTestChecks::refresh()
     micPicker_->setEnabled(!running);
     micButton_->setText(micButton(micStatus_, running).label);
     levelOpacity_->setOpacity(running ? 1.0 : 0.3);
-    updateLevel();
+    showLevel();
     const Line status =
         micStatusLine(model_.micTestHeardSpeech(), model_.micTestSilent(), running, micStatus_);
     micStatusLine_->setText(status.text);
@@ -329,6 +340,19 @@ void AudioTestChecks::refresh()
 }
 
 void AudioTestChecks::updateLevel()
+{
+    // The bar repaints at each new value. Levels can come faster than the screen shows them,
+    // so the bar takes at most one per screen frame: the first at once, the newest at the
+    // frame's end.
+    if (levelFrame_->isActive()) {
+        levelPending_ = true;
+        return;
+    }
+    showLevel();
+    levelFrame_->start();
+}
+
+void AudioTestChecks::showLevel()
 {
     const int value = qRound(qBound(0.0f, model_.currentMicLevel(), 1.0f) * 1000);
     if (level_->value() != value)

@@ -11,6 +11,7 @@ class QComboBox;
 class QGraphicsOpacityEffect;
 class QProgressBar;
 class QPushButton;
+class QTimer;
 
 namespace quillmere {
 
@@ -42,6 +43,7 @@ private:
     void scheduleRefresh();
     void refresh();
     void updateLevel();
+    void showLevel();
     void pressMicButton();
     void chooseOutput(int index);
     void answer(bool heard);
@@ -53,6 +55,7 @@ private:
     std::optional<bool> heardTestSound_;
     bool refreshQueued_ = false;
     bool onScreen_ = false;
+    bool levelPending_ = false;
 
     SymbolSwitch* micIcon_;
     QWidget* micPickerRow_;
@@ -60,6 +63,7 @@ private:
     QPushButton* micButton_;
     QProgressBar* level_;
     QGraphicsOpacityEffect* levelOpacity_;
+    QTimer* levelFrame_;
     QMText* micStatusLine_;
 
     SymbolSwitch* speakersIcon_;

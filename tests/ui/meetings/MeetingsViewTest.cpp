@@ -8,6 +8,7 @@
 #include "audio/SystemAudioCapture.h"
 #include "records/CallLanguages.h"
 #include "support/PulseTestServer.h"
+#include "support/Soon.h"
 #include "support/StandinRuntime.h"
 #include "ui/design/QMButton.h"
 #include "ui/meetings/MeetingListModel.h"
@@ -260,7 +261,7 @@ TEST_F(MeetingsViewTest, ExportAllWritesEveryFinishedMeetingIntoTheChosenFolder)
 
     ASSERT_TRUE(exportAll(screen)->isEnabled());
     exportAll(screen)->trigger();
-    QTRY_COMPARE(revealed, QStringList{folder});
+    EXPECT_SOON_EQ(revealed, QStringList{folder});
     EXPECT_EQ(asked.value(1), "Export Here");
     QStringList files = QDir(folder).entryList(QDir::Files, QDir::Name);
     QStringList expected = {AppModel::meetingFileName(done), AppModel::meetingFileName(failed)};

@@ -3,6 +3,7 @@
 #include "MeetingsTestSupport.h"
 
 #include "support/Await.h"
+#include "support/Soon.h"
 #include "ui/design/QMConfirmDialog.h"
 #include "ui/design/QMText.h"
 
@@ -367,7 +368,7 @@ TEST_F(ReviewViewTest, ExportWritesTheMeetingAsItWasWhenAskedWhereTheUserChose)
     CallSession changed = session;
     changed.title = "Changed while the panel was open";
     model->setCallSessions({changed});
-    QTRY_VERIFY(QFile::exists(target));
+    EXPECT_SOON(QFile::exists(target));
     EXPECT_EQ(proposed, QStringList{AppModel::meetingFileName(session)});
     QFile written(target);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));

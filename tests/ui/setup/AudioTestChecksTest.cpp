@@ -1,5 +1,7 @@
 #include "SetupModelTesting.h"
 
+#include "audio/AudioCapture.h"
+#include "support/Soon.h"
 #include "ui/design/QMButton.h"
 #include "ui/design/QMText.h"
 #include "ui/setup/AudioTestChecks.h"
@@ -81,32 +83,39 @@ TEST_F(AudioTestChecksTest, TheMicrophoneTestMeetsSilenceThenSpeech)
     FifoWriter mic(server->path("mic1.fifo"));
     find("audioTest.micButton")->click();
     ASSERT_TRUE(model->micTestRunning()) << model->captureError().value_or("").toStdString();
-    QTRY_COMPARE(find("audioTest.micButton")->text(), QString("Stop mic test"));
+    EXPECT_SOON_EQ(find("audioTest.micButton")->text(), QString("Stop mic test"));
     EXPECT_FALSE(picker->isEnabled());
     EXPECT_DOUBLE_EQ(opacity->opacity(), 1.0);
     EXPECT_TRUE(text("audioTest.micStatus").startsWith("Say a few words"));
 
     // Nothing arrives for three seconds: the warning.
     ASSERT_TRUE(waitUntil([&] { return model->micTestSilent(); }, 8000));
-    QTRY_COMPARE(color("audioTest.micStatus"), QString("warning"));
+    EXPECT_SOON_EQ(color("audioTest.micStatus"), QString("warning"));
     EXPECT_TRUE(text("audioTest.micStatus").startsWith("No sound is coming from this microphone."));
 
     // Speech: the check mark and the meter moves.
     ASSERT_TRUE(mic.write(spokenTone(1.0)));
     ASSERT_TRUE(waitUntil([&] { return model->micTestHeardSpeech(); }, 10000));
-    QTRY_COMPARE(text("audioTest.micStatus"), QString("Quillmere can hear you."));
+    EXPECT_SOON_EQ(text("audioTest.micStatus"), QString("Quillmere can hear you."));
     EXPECT_EQ(color("audioTest.micStatus"), "success");
     EXPECT_EQ(find<QWidget>("audioTest.micHeaderIcon")->property("qmSymbol"),
               "checkmark.circle.fill");
-    EXPECT_GT(find<QProgressBar>("audioTest.micLevel")->value(), 0);
+    auto* meter = find<QProgressBar>("audioTest.micLevel");
+    EXPECT_SOON(meter->value() > 0);
     saveScreenshot(window.get(), "setup-audio-test-heard");
 
     // Stopped: the outcome stays.
     find("audioTest.micButton")->click();
     EXPECT_FALSE(model->micTestRunning());
-    QTRY_COMPARE(find("audioTest.micButton")->text(), QString("Start mic test"));
+    EXPECT_SOON_EQ(find("audioTest.micButton")->text(), QString("Start mic test"));
     EXPECT_EQ(text("audioTest.micStatus"), "Quillmere can hear you.");
     EXPECT_TRUE(picker->isEnabled());
+
+    // Two levels at once, faster than a screen frame (the capture has stopped, so nothing else
+    // moves the meter): it ends on the newest, full scale fallen by 15 %.
+    model->audioCapture().onLevel(0.3f, 0.01, true);
+    model->audioCapture().onLevel(0.03f, 0.01, true);
+    EXPECT_SOON_EQ(meter->value(), 865);
 }
 
 TEST_F(AudioTestChecksTest, TheChimeAndTheCallAudio)
@@ -119,7 +128,7 @@ TEST_F(AudioTestChecksTest, TheChimeAndTheCallAudio)
 
     // "Yes" before any chime: the answer line, but the card waits for the call audio.
     find("audioTest.yes")->click();
-    QTRY_VERIFY(shown("audioTest.answer"));
+    EXPECT_SOON(shown("audioTest.answer"));
     EXPECT_EQ(text("audioTest.answer"), "Good, your speakers work.");
     EXPECT_EQ(find<QMButton>("audioTest.yes")->kind(), QMButtonKind::primary);
     EXPECT_EQ(find<QMButton>("audioTest.no")->kind(), QMButtonKind::outline);
@@ -128,13 +137,13 @@ TEST_F(AudioTestChecksTest, TheChimeAndTheCallAudio)
 
     // The call-audio test: everything but the answers waits for it.
     find("audioTest.callAudioButton")->click();
-    QTRY_COMPARE(find("audioTest.callAudioButton")->text(), QString("Testing\u2026"));
+    EXPECT_SOON_EQ(find("audioTest.callAudioButton")->text(), QString("Testing\u2026"));
     EXPECT_FALSE(find("audioTest.callAudioButton")->isEnabled());
     EXPECT_FALSE(find("audioTest.playChime")->isEnabled());
     EXPECT_TRUE(find("audioTest.yes")->isEnabled());
     EXPECT_EQ(text("audioTest.callAudioStatus"), "Listening\u2026");
     ASSERT_TRUE(waitUntil([&] { return model->callAudioTestResult().kind == Kind::heard; }, 10000));
-    QTRY_COMPARE(text("audioTest.callAudioStatus"), QString("Quillmere can capture call audio."));
+    EXPECT_SOON_EQ(text("audioTest.callAudioStatus"), QString("Quillmere can capture call audio."));
     EXPECT_EQ(find<QWidget>("audioTest.speakersHeaderIcon")->property("qmSymbol"),
               "checkmark.circle.fill");
     EXPECT_TRUE(find("audioTest.playChime")->isEnabled());
@@ -142,12 +151,12 @@ TEST_F(AudioTestChecksTest, TheChimeAndTheCallAudio)
 
     // "Play chime" asks again.
     find("audioTest.playChime")->click();
-    QTRY_VERIFY(!shown("audioTest.answer"));
+    EXPECT_SOON(!shown("audioTest.answer"));
     EXPECT_EQ(find<QMButton>("audioTest.yes")->kind(), QMButtonKind::outline);
     EXPECT_EQ(find<QWidget>("audioTest.speakersHeaderIcon")->property("qmSymbol"),
               "speaker.wave.2.fill");
     find("audioTest.no")->click();
-    QTRY_COMPARE(color("audioTest.answer"), QString("warning"));
+    EXPECT_SOON_EQ(color("audioTest.answer"), QString("warning"));
 }
 
 TEST_F(AudioTestChecksTest, TheOutputPickerShowsTheOutputInUse)
@@ -192,14 +201,14 @@ TEST_F(AudioTestChecksTest, ACallTakesTheChecksAwayAndStopsTheMicrophone)
     model->startRecording();
     ASSERT_TRUE(waitUntil([&] { return model->isCapturing() && !model->isCaptureStarting(); }))
         << model->captureError().value_or("").toStdString();
-    QTRY_VERIFY(window->checks() == nullptr);
+    EXPECT_SOON(window->checks() == nullptr);
     EXPECT_TRUE(shown("audioTest.recordingNotice"));
     EXPECT_FALSE(shown("audioTest.note"));
     saveScreenshot(window.get(), "setup-audio-test-recording");
 
     model->discardRecording();
     ASSERT_TRUE(waitUntil([&] { return !model->isCapturing(); }));
-    QTRY_VERIFY(window->checks() != nullptr);
+    EXPECT_SOON(window->checks() != nullptr);
     EXPECT_EQ(window->checks()->heardTestSound(), std::nullopt) << "fresh checks";
     EXPECT_FALSE(shown("audioTest.recordingNotice"));
 }
@@ -232,6 +241,6 @@ TEST_F(AudioTestChecksTest, TheMicrophonePermission)
     showWindow();
     EXPECT_EQ(find("audioTest.micButton")->text(), "Allow microphone");
     find("audioTest.micButton")->click();
-    QTRY_COMPARE(find("audioTest.micButton")->text(), QString("Start mic test"));
+    EXPECT_SOON_EQ(find("audioTest.micButton")->text(), QString("Start mic test"));
     EXPECT_EQ(microphone->requests, 1);
 }

@@ -1,5 +1,6 @@
 #include "SetupTestSupport.h"
 
+#include "support/Soon.h"
 #include "ui/design/QMText.h"
 #include "ui/setup/LegalDocumentSheet.h"
 #include "ui/setup/LegalDocumentView.h"
@@ -99,7 +100,7 @@ TEST_F(LegalLinksTest, TheInstalledDocumentsOpenFromBesideTheProgram)
             << "legal.css not applied";
         saveScreenshot(sheet, QStringLiteral("setup-legal-") + QLatin1String(c.link).mid(11));
         sheet->accept();
-        QTRY_VERIFY(links->documentSheet() == nullptr);
+        EXPECT_SOON(links->documentSheet() == nullptr);
     }
     // Inside the terms, the privacy notice's link shows it in place.
     LegalDocumentSheet* sheet = openDocument("legalLinks.terms");
@@ -122,21 +123,21 @@ TEST_F(LegalLinksTest, DoneOrReturnClosesTheSheetAndTheSameDocumentOpensAgain)
     auto* page = sheet->findChild<LocalHTMLView*>();
     page->setFocus();
     QTest::keyClick(page, Qt::Key_Return);
-    QTRY_VERIFY(links->documentSheet() == nullptr);
+    EXPECT_SOON(links->documentSheet() == nullptr);
     EXPECT_EQ(links->openDocument(), std::nullopt);
 
     sheet = openDocument("legalLinks.terms");
     ASSERT_NE(sheet, nullptr);
     child(sheet, "legal.sheet.done")->click();
-    QTRY_VERIFY(links->documentSheet() == nullptr);
+    EXPECT_SOON(links->documentSheet() == nullptr);
 
     // Escape, and closing the window, clear it too.
     sheet = openDocument("legalLinks.terms");
     QTest::keyClick(sheet, Qt::Key_Escape);
-    QTRY_VERIFY(links->documentSheet() == nullptr);
+    EXPECT_SOON(links->documentSheet() == nullptr);
     sheet = openDocument("legalLinks.terms");
     sheet->close();
-    QTRY_VERIFY(links->documentSheet() == nullptr);
+    EXPECT_SOON(links->documentSheet() == nullptr);
     EXPECT_NE(openDocument("legalLinks.terms"), nullptr);
 }
 
@@ -169,7 +170,7 @@ TEST_F(LegalLinksTest, ThePreviousTermsOpenUnderTheirOwnTitleWithoutAWebCopy)
     EXPECT_EQ(pageText(sheet), "The old terms");
     EXPECT_EQ(links->openURL(), QUrl::fromLocalFile(legal("terms-1.0.html")));
     sheet->reject();
-    QTRY_VERIFY(links->extraSheet() == nullptr);
+    EXPECT_SOON(links->extraSheet() == nullptr);
     EXPECT_EQ(links->openURL(), std::nullopt);
 
     child(links, "legalLinks.extra.1")->click();

@@ -1,5 +1,6 @@
 #include "SetupModelTesting.h"
 
+#include "support/Soon.h"
 #include "ui/design/QMConfidencePill.h"
 #include "ui/design/QMText.h"
 #include "ui/knowledge/AskInlineView.h"
@@ -146,7 +147,7 @@ TEST_F(OnboardingViewTest, AFirstTimeUserGoesThroughAllEightSteps)
     EXPECT_EQ(textOf("permission.systemAudio.status"), "Not allowed yet");
     inStep("permission.systemAudio.allow")->click();
     ASSERT_TRUE(waitUntil([&] { return model->callAudioTestResult().kind == Kind::heard; }, 10000));
-    QTRY_COMPARE(textOf("permission.systemAudio.status"), QString("Allowed"));
+    EXPECT_SOON_EQ(textOf("permission.systemAudio.status"), QString("Allowed"));
     EXPECT_FALSE(shown("permission.systemAudio.allow"));
     snapshot("4-permissions");
     pressReturn();
@@ -162,7 +163,7 @@ TEST_F(OnboardingViewTest, AFirstTimeUserGoesThroughAllEightSteps)
     ASSERT_TRUE(model->micTestRunning()) << model->captureError().value_or("").toStdString();
     ASSERT_TRUE(mic.write(spokenTone(1.0)));
     ASSERT_TRUE(waitUntil([&] { return model->micTestHeardSpeech(); }, 10000));
-    QTRY_COMPARE(textOf("audioTest.micStatus"), QString("Quillmere can hear you."));
+    EXPECT_SOON_EQ(textOf("audioTest.micStatus"), QString("Quillmere can hear you."));
     snapshot("5-audio-test");
     pressReturn();
     EXPECT_FALSE(model->micTestRunning()) << "leaving the step stops the test";
@@ -194,7 +195,7 @@ TEST_F(OnboardingViewTest, AFirstTimeUserGoesThroughAllEightSteps)
     EXPECT_TRUE(shown("onboarding.modelsNotReady"));
     EXPECT_EQ(inStep("onboarding.continue")->text(), "Continue");
     startServers();
-    QTRY_VERIFY(view->currentStep()->findChild<QWidget*>("onboarding.ask") != nullptr);
+    EXPECT_SOON(view->currentStep()->findChild<QWidget*>("onboarding.ask") != nullptr);
     EXPECT_FALSE(shown("onboarding.modelsNotReady"));
     ASSERT_TRUE(waitUntil([&] { return model->knowledgeBaseDocuments().size() == 4; }, 30000))
         << model->knowledgeBaseDocuments().size() << " documents, import " << model->importDone()
@@ -222,7 +223,8 @@ TEST_F(OnboardingViewTest, AFirstTimeUserGoesThroughAllEightSteps)
             return history.size() == 1 && !history.first().result.checkPending;
         },
         20000));
-    QTRY_COMPARE(ask->findChild<QMConfidencePill*>("askPill")->label(), QString("High confidence"));
+    EXPECT_SOON_EQ(ask->findChild<QMConfidencePill*>("askPill")->label(),
+                   QString("High confidence"));
     QWidget* answer = ask->entryWidget(ask->session().history().first().id);
     ASSERT_NE(answer, nullptr);
     EXPECT_TRUE(answer->isVisibleTo(view.get()));
@@ -335,7 +337,7 @@ TEST_F(OnboardingViewTest, PermissionRowsFollowTheSoundServerAndTheChime)
     EXPECT_EQ(textOf("permission.microphone.status"), "Not allowed yet");
     EXPECT_TRUE(shown("permission.microphone.allow"));
     inStep("permission.microphone.allow")->click();
-    QTRY_COMPARE(textOf("permission.microphone.status"), QString("Allowed"));
+    EXPECT_SOON_EQ(textOf("permission.microphone.status"), QString("Allowed"));
     EXPECT_FALSE(shown("permission.microphone.allow"));
 
     // Refused: turned off, told what to do, and the sound settings one click away.
@@ -375,7 +377,7 @@ TEST_F(OnboardingViewTest, ASilentChimeTurnsSystemAudioOff)
     inStep("permission.systemAudio.allow")->click();
     ASSERT_TRUE(
         waitUntil([&] { return model->callAudioTestResult().kind == Kind::silent; }, 10000));
-    QTRY_COMPARE(textOf("permission.systemAudio.status"), QString("Turned off"));
+    EXPECT_SOON_EQ(textOf("permission.systemAudio.status"), QString("Turned off"));
     EXPECT_EQ(textOf("permission.systemAudio.instruction"),
               "In your sound settings, open System audio recording, turn on Quillmere, then come "
               "back here.");
@@ -432,7 +434,7 @@ TEST_F(OnboardingViewTest, TheDocumentsStepSaysWhatWasAdded)
     filesAnswer = {testRoot() + "/missing.txt"};
     inStep("onboarding.addDocuments")->click();
     EXPECT_EQ(textOf("onboarding.documentsAdded").left(17), "1 document added.");
-    QTRY_VERIFY(shown("onboarding.uploadError"));
+    EXPECT_SOON(shown("onboarding.uploadError"));
     EXPECT_EQ(textOf("onboarding.uploadError"), model->documentUploadError().value_or(""));
     snapshot("documents-error");
     inStep("onboarding.continue")->click();

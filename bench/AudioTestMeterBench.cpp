@@ -1,0 +1,228 @@
+// The audio test window while the microphone test runs: the capture's thread reports a level
+// every 10 ms (ten times the real rate, faster than a screen shows). Prints the share of one
+// core the window's level handling takes on the main thread (its slots, timed around them, and
+// the meter bar's paints) and how long a level waits before the bar shows it or a newer one.
+// Targets: under 5 % of one core; the bar about one screen frame (16 ms) behind at most.
+// Run by hand: QT_QPA_PLATFORM=offscreen bench/bench_AudioTestMeterBench [seconds=10]
+
+#include "app/AppModel.h"
+#include "audio/AudioCapture.h"
+#include "ui/design/QMTheme.h"
+#include "ui/setup/AudioTestWindow.h"
+#include "ui/setup/SetupServices.h"
+
+#include "support/PulseTestServer.h"
+#include "support/TestEnvironment.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QProgressBar>
+#include <QTimer>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include <time.h>
+
+using namespace quillmere;
+
+namespace {
+
+// The main thread's own processor time, which other programs on a busy machine do not inflate.
+double threadMilliseconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+double percentile(std::vector<double> values, double p)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, size_t(p * double(values.size())))];
+}
+
+int barValueFor(float level)
+{
+    return int(std::lround(std::clamp(level, 0.0f, 1.0f) * 1000));
+}
+
+// Times every paint the bar receives by running it from the filter, and tells paints that
+// happen inside the window's slots from later ones.
+class PaintTimer : public QObject
+{
+public:
+    using QObject::QObject;
+    bool inSlots = false;
+    std::vector<double> inside;
+    std::vector<double> outside;
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Paint)
+            return QObject::eventFilter(watched, event);
+        const double start = threadMilliseconds();
+        watched->event(event);
+        (inSlots ? inside : outside).push_back(threadMilliseconds() - start);
+        return true;
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    test::isolateEnvironment();
+    QApplication app(argc, argv);
+    const double seconds = argc > 1 ? std::atof(argv[1]) : 10.0;
+    QMTheme::install();
+
+    test::PulseTestServer server({
+        QStringLiteral("load-module module-null-sink sink_name=speakers format=float32le "
+                       "rate=16000 channels=1"),
+        QStringLiteral("load-module module-pipe-source source_name=mic1 file=%DIR%/mic1.fifo "
+                       "format=float32le rate=48000 channels=1"),
+        QStringLiteral("set-default-source mic1"),
+        QStringLiteral("set-default-sink speakers"),
+    });
+    if (!server.isRunning() || !server.keepBusy("speakers", 16000)) {
+        std::fprintf(stderr, "no sound server\n");
+        return 1;
+    }
+    server.makeCurrent();
+
+    AppServices services = AppServices::production();
+    services.port = [](int) { return int(test::freePort()); };
+    services.handleTerminationSignals = false;
+    services.quit = [] {};
+    AppModel model(std::move(services));
+
+    // Brackets the window's own slots on the level: one connection before them, one after.
+    QElapsedTimer clock;
+    clock.start();
+    qint64 slotStart = 0;
+    std::vector<double> slots;
+    std::vector<double> slotCpu;
+    double cpuStart = 0;
+    // Since when the bar has not shown the newest level, and every such wait.
+    std::optional<qint64> unshownSince;
+    std::vector<double> waits;
+    const auto shown = [&] {
+        if (unshownSince)
+            waits.push_back(double(clock.nsecsElapsed() - *unshownSince) / 1e6);
+        unshownSince.reset();
+    };
+    PaintTimer paintTimer;
+    QObject::connect(&model, &AppModel::currentMicLevelChanged, &model, [&] {
+        cpuStart = threadMilliseconds();
+        slotStart = clock.nsecsElapsed();
+        paintTimer.inSlots = true;
+    });
+    QPointer<AudioTestWindow> window = new AudioTestWindow(model, SetupServices::production());
+    auto* bar = window->findChild<QProgressBar*>(QStringLiteral("audioTest.micLevel"));
+    if (!bar) {
+        std::fprintf(stderr, "no meter bar in the window\n");
+        return 1;
+    }
+    QObject::connect(&model, &AppModel::currentMicLevelChanged, &model, [&] {
+        slots.push_back(double(clock.nsecsElapsed() - slotStart) / 1e6);
+        slotCpu.push_back(threadMilliseconds() - cpuStart);
+        paintTimer.inSlots = false;
+        if (bar->value() == barValueFor(model.currentMicLevel())) {
+            shown();
+            waits.push_back(0);
+        } else if (!unshownSince) {
+            unshownSince = clock.nsecsElapsed();
+        }
+    });
+    window->resize(560, 620);
+    window->show();
+    bar->installEventFilter(&paintTimer);
+    QObject::connect(bar, &QProgressBar::valueChanged, bar, [&](int value) {
+        if (value == barValueFor(model.currentMicLevel()))
+            shown();
+    });
+
+    model.startMicTest();
+    if (!model.micTestRunning()) {
+        std::fprintf(stderr, "the microphone test did not start: %s\n",
+                     qPrintable(model.captureError().value_or(QString())));
+        return 1;
+    }
+    QCoreApplication::processEvents();
+    slots.clear();
+    slotCpu.clear();
+    paintTimer.inside.clear();
+    paintTimer.outside.clear();
+    waits.clear();
+    unshownSince.reset();
+
+    // Levels from the capture's side every 10 ms, rising and falling like speech.
+    std::atomic<bool> running{true};
+    std::atomic<long> published{0};
+    std::thread levels([&] {
+        int i = 0;
+        auto next = std::chrono::steady_clock::now();
+        while (running) {
+            const float rms = 0.01f + 0.25f * float((std::sin(i * 0.31) + 1) / 2);
+            model.audioCapture().onLevel(rms, 0.01, i % 50 < 30);
+            published.fetch_add(1);
+            next += std::chrono::milliseconds(10);
+            std::this_thread::sleep_until(next);
+            ++i;
+        }
+    });
+
+    const double cpuBefore = threadMilliseconds();
+    QTimer::singleShot(int(seconds * 1000), &app, &QCoreApplication::quit);
+    app.exec();
+    const double mainCpu = threadMilliseconds() - cpuBefore;
+    running = false;
+    levels.join();
+
+    const auto sum = [](const std::vector<double>& values) {
+        double total = 0;
+        for (double v : values)
+            total += v;
+        return total;
+    };
+    const auto largest = [](const std::vector<double>& values) {
+        return values.empty() ? 0.0 : *std::max_element(values.begin(), values.end());
+    };
+    const double wallMs = seconds * 1000;
+    std::printf("microphone test %.0f s with the audio test window shown: %ld levels published, "
+                "%zu reached the window; bar paints: %zu inside the slots, %zu later\n",
+                seconds, published.load(), slots.size(), paintTimer.inside.size(),
+                paintTimer.outside.size());
+    std::printf("  window's level slots (their paints included): %.2f %% of one core "
+                "(target < 5 %%); per level: median %.3f ms, p99 %.3f ms, max %.3f ms\n",
+                100.0 * sum(slotCpu) / wallMs, percentile(slotCpu, 0.5), percentile(slotCpu, 0.99),
+                largest(slotCpu));
+    std::printf("  bar paints after the slots: %.2f %% of one core; per paint: median %.3f ms, "
+                "max %.3f ms\n",
+                100.0 * sum(paintTimer.outside) / wallMs, percentile(paintTimer.outside, 0.5),
+                largest(paintTimer.outside));
+    std::printf("  window's level handling in all: %.2f %% of one core (target < 5 %%)\n",
+                100.0 * (sum(slotCpu) + sum(paintTimer.outside)) / wallMs);
+    std::printf("  main thread in all (model, window, paints, event loop): %.2f %% of one core\n",
+                100.0 * mainCpu / wallMs);
+    std::printf("  slot wall time per level: median %.3f ms, max %.3f ms\n", percentile(slots, 0.5),
+                largest(slots));
+    std::printf("  a level's wait until the bar shows it or a newer one: median %.2f ms, p99 "
+                "%.2f ms, max %.2f ms (target: one screen frame of 16 ms, give or take the timer's "
+                "lateness)\n",
+                percentile(waits, 0.5), percentile(waits, 0.99), largest(waits));
+    model.stopMicTest();
+    delete window.data();
+    test::removeEnvironment();
+    return 0;
+}
