@@ -10,6 +10,7 @@
 
 #include "support/Await.h"
 #include "support/QtPrinters.h"
+#include "support/Soon.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -226,7 +227,7 @@ TEST_F(DealNotesSectionTest, DraftOpensTheSheetWithTextRecipientAndSubject)
                                      "&body=Hi%20Ann,%0Athanks%20for%20the%20call.");
     const QPointer<FollowUpDraftSheet> closed = sheet;
     sheet->findChild<QPushButton*>("followUp.close")->click();
-    QTRY_VERIFY(closed.isNull());
+    EXPECT_SOON(closed.isNull());
     EXPECT_EQ(section->followUpSheet(), nullptr);
     EXPECT_EQ(opened.size(), 1);
 

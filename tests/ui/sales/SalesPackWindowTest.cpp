@@ -5,6 +5,7 @@
 #include "platform/Preferences.h"
 #include "records/AccountStore.h"
 #include "records/SalesPack.h"
+#include "support/Soon.h"
 #include "ui/design/QMText.h"
 #include "ui/meetings/MeetingListModel.h"
 #include "ui/meetings/MeetingsView.h"
@@ -97,7 +98,7 @@ TEST_F(SalesPackWindowTest, TheSwitchTurnsEverySalesViewOnAndOffAtOnce)
     model->setSalesPackEnabled(true);
     EXPECT_TRUE(toggle->isChecked());
     packWindow->close();
-    QTRY_VERIFY(windows.window(WindowIds::salesPack) == nullptr);
+    EXPECT_SOON(windows.window(WindowIds::salesPack) == nullptr);
     EXPECT_TRUE(model->salesPackEnabled());
     settle();
     EXPECT_TRUE(shown("dealNotes"));

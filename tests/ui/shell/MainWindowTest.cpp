@@ -1,5 +1,6 @@
 #include "ShellTestSupport.h"
 
+#include "support/Soon.h"
 #include "ui/live/LivePanelView.h"
 #include "ui/shell/MainContent.h"
 #include "ui/shell/MainWindow.h"
@@ -100,11 +101,7 @@ TEST_F(MainWindowTest, EachCommandOpensItsOneWindow)
          "Test Audio",
          "audioTestWindow",
          {560, 620}},
-        {app->mainWindow().salesPackAction(),
-         WindowIds::salesPack,
-         "Sales Pack",
-         "salesPack",
-         {}},
+        {app->mainWindow().salesPackAction(), WindowIds::salesPack, "Sales Pack", "salesPack", {}},
         {app->mainWindow().callLanguagesAction(),
          WindowIds::callLanguages,
          "Call Languages",
@@ -134,7 +131,7 @@ TEST_F(MainWindowTest, EachCommandOpensItsOneWindow)
         // Closed, it goes; opened again, it shows a fresh screen.
         const QPointer<QWidget> closed = window;
         window->close();
-        QTRY_VERIFY(app->windows().window(QLatin1String(c.identifier)) == nullptr);
+        EXPECT_SOON(app->windows().window(QLatin1String(c.identifier)) == nullptr);
         c.command->trigger();
         QWidget* again = app->windows().window(QLatin1String(c.identifier));
         ASSERT_NE(again, nullptr);
@@ -162,7 +159,7 @@ TEST_F(MainWindowTest, CtrlKOpensTheAskWindowFromAnyWindow)
     QWidget* ask = app->windows().window(WindowIds::globalAsk);
     ASSERT_NE(ask, nullptr);
     ask->close();
-    QTRY_VERIFY(app->windows().window(WindowIds::globalAsk) == nullptr);
+    EXPECT_SOON(app->windows().window(WindowIds::globalAsk) == nullptr);
 
     // From an auxiliary window, whose focused field would take the key for itself.
     QWidget* audio = app->windows().open(WindowIds::audioTest);
@@ -183,7 +180,7 @@ TEST_F(MainWindowTest, MainWindowSizesAndClosing)
     MainWindow& window = app->mainWindow();
     EXPECT_EQ(window.centralWidget()->size(), QSize(1000, 760));
     window.resize(300, 200);
-    QTRY_COMPARE(window.centralWidget()->size(), QSize(720, 560));
+    EXPECT_SOON_EQ(window.centralWidget()->size(), QSize(720, 560));
 
     // The feedback command hands the prepared mail to the desktop.
     window.feedbackAction()->trigger();

@@ -1,5 +1,6 @@
 #include "ShellTestSupport.h"
 
+#include "support/Soon.h"
 #include "ui/accounts/AccountDetailView.h"
 #include "ui/shell/MainContent.h"
 #include "ui/shell/NavigationStack.h"
@@ -78,10 +79,7 @@ TEST_F(NavigationTest, SectionsInOrderWithMeetingsFirst)
     {
         int row;
         const char* screen;
-    } cases[] = {{1, "actionItems"},
-                 {2, "knowledgeBaseView"},
-                 {3, "accounts"},
-                 {0, "meetings"}};
+    } cases[] = {{1, "actionItems"}, {2, "knowledgeBaseView"}, {3, "accounts"}, {0, "meetings"}};
     for (const auto& c : cases) {
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                           list->visualItemRect(list->item(c.row)).center());
@@ -188,5 +186,5 @@ TEST_F(NavigationTest, TheInstallTimeSheetOpensAndDoneClosesIt)
     EXPECT_EQ(sheet->editor()->dateTime(), now());
 
     QTest::mouseClick(sheet->findChild<QAbstractButton*>("reschedule.done"), Qt::LeftButton);
-    QTRY_VERIFY(root->rescheduleSheet() == nullptr);
+    EXPECT_SOON(root->rescheduleSheet() == nullptr);
 }

@@ -1,5 +1,6 @@
 #include "ShellTestSupport.h"
 
+#include "support/Soon.h"
 #include "ui/design/QMText.h"
 #include "ui/shell/ModelDownloadNotice.h"
 #include "ui/shell/NoticeBand.h"
@@ -85,7 +86,7 @@ TEST_F(NoticeBandTest, UpdatedTermsNoticeAndReview)
     int reviews = 0;
     QObject::connect(band.get(), &NoticeBand::reviewTermsRequested, [&] { ++reviews; });
     model->setUpdatedTermsPending(true);
-    QTRY_VERIFY(row("notice.updatedTerms")->isVisible());
+    EXPECT_SOON(row("notice.updatedTerms")->isVisible());
     NoticeRow* terms = row("notice.updatedTerms");
     EXPECT_EQ(terms->foreground(), QMColor::Token::accent);
     EXPECT_EQ(terms->background(), QMColor::Token::accentWash);
@@ -94,7 +95,7 @@ TEST_F(NoticeBandTest, UpdatedTermsNoticeAndReview)
     EXPECT_EQ(reviews, 1);
     saveScreenshot(band.get(), "shell-notice-terms");
     model->setUpdatedTermsPending(false);
-    QTRY_VERIFY(!row("notice.updatedTerms")->isVisible());
+    EXPECT_SOON(!row("notice.updatedTerms")->isVisible());
 }
 
 TEST_F(NoticeBandTest, AnAvailableUpdateCanBeSnoozedAndLinksToItsPage)

@@ -1,5 +1,6 @@
 #include "ShellTestSupport.h"
 
+#include "support/Soon.h"
 #include "ui/design/QMText.h"
 #include "ui/setup/TermsAgreement.h"
 #include "ui/shell/FirstRunDownloadBanner.h"
@@ -300,7 +301,7 @@ TEST_F(RootViewTest, TheCallLanguagesSheetIsAskedOnce)
     auto* save = sheet->findChild<QAbstractButton*>("callLanguages.save");
     ASSERT_NE(save, nullptr);
     save->click();
-    QTRY_VERIFY(root->callLanguagesSheet() == nullptr);
+    EXPECT_SOON(root->callLanguagesSheet() == nullptr);
     EXPECT_FALSE(root->askCallLanguages());
     EXPECT_EQ(Preferences::stringList("com.quillmere.callLanguages"), QStringList{"sv"});
 
@@ -320,7 +321,7 @@ TEST_F(RootViewTest, ClosingTheCallLanguagesSheetAnyOtherWayAsksAgainNextLaunch)
     show();
     ASSERT_TRUE(waitUntil([&] { return root->callLanguagesSheet() != nullptr; }));
     root->callLanguagesSheet()->reject();
-    QTRY_VERIFY(root->callLanguagesSheet() == nullptr);
+    EXPECT_SOON(root->callLanguagesSheet() == nullptr);
     EXPECT_FALSE(root->askCallLanguages());
     window.reset();
     show();
