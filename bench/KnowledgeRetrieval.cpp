@@ -1,9 +1,10 @@
 // Retrieval figures over 20,000, 50,000 and 100,000 passages of 768 floats: one scan against a
-// plain sum over the same floats in the same run (the memory-bandwidth limit), the local work of
-// one whole question (all but the waits for the model servers) against its target of 100 ms, and
-// a name-index rebuild. Some passages lie close to the question vectors, so the pool, the merge
-// and the selection work on full lists as in a real knowledge base. Each figure is the median of
-// its runs. Run by hand:
+// plain sum over the same floats in the same run (the memory-bandwidth limit), four vectors in one
+// pass against four separate scans with one running total per dot product (the scan as it was),
+// the local work of one whole question (all but the waits for the model servers) against its
+// target of 100 ms, and a name-index rebuild. Some passages lie close to the question vectors, so
+// the pool, the merge and the selection work on full lists as in a real knowledge base. Each figure
+// is the median of its runs. Run by hand:
 //   build/bench/bench_KnowledgeRetrieval [passages...] [--dimension N]
 
 #include "knowledge/answers/AnswerText.h"
@@ -18,6 +19,7 @@
 #include <QElapsedTimer>
 #include <QStringList>
 #include <QUuid>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
 #include <cmath>
@@ -84,6 +86,34 @@ float plainSum(const PassageMatrix& passages)
     return total;
 }
 
+// The scan as it was: one pass per vector, each dot product summed into one running total, and
+// every score kept. Split among the pool's threads the same way.
+float oneTotalDot(const float* a, const float* b, qsizetype n)
+{
+    float sum = 0.0f;
+#pragma omp simd reduction(+ : sum)
+    for (qsizetype i = 0; i < n; ++i)
+        sum += a[i] * b[i];
+    return sum;
+}
+
+std::vector<double> previousScan(const Embedding& vector, const PassageMatrix& passages)
+{
+    std::vector<double> scores(size_t(passages.rows()));
+    const float vectorNorm = Similarity::norm(vector);
+    QList<std::pair<qsizetype, qsizetype>> blocks;
+    for (qsizetype start = 0; start < passages.rows(); start += 4096)
+        blocks.append({start, std::min(passages.rows(), start + 4096)});
+    QtConcurrent::blockingMap(blocks, [&](std::pair<qsizetype, qsizetype> range) {
+        for (qsizetype i = range.first; i < range.second; ++i) {
+            const auto row = passages.row(i);
+            const float product = oneTotalDot(vector.data(), row.data(), qsizetype(row.size()));
+            scores[size_t(i)] = double(product / (vectorNorm * passages.norm(i) + 1e-9f));
+        }
+    });
+    return scores;
+}
+
 template <typename Work> double medianMilliseconds(int rounds, Work work)
 {
     std::vector<double> times;
@@ -97,9 +127,10 @@ template <typename Work> double medianMilliseconds(int rounds, Work work)
     return times[times.size() / 2];
 }
 
-// Everything one question does locally, in the order the query does it: the own-language pool,
-// the floor and the pool over the question and three renderings, the merge of two rankings,
-// the selection, two parts of a multi-part question, the floors and the prompt.
+// Everything one question does locally, in the order the query does it: the own-language pool
+// (a pass with the question's own vector), the floor and the pool over the question and three
+// renderings (a pass with the renderings' vectors), the merge of two rankings, the selection,
+// two parts of a multi-part question (one pass with both), the floors and the prompt.
 // Returns the size of the pool, so the caller can check that it was not empty.
 qsizetype oneQuery(const QList<GroundingChunk>& chunks, const PassageMatrix& passages,
                    const QList<Embedding>& vectors, const NameIndex& names)
@@ -107,12 +138,12 @@ qsizetype oneQuery(const QList<GroundingChunk>& chunks, const PassageMatrix& pas
     const QString corrected = names.correcting(QStringLiteral(
         "What does the Quantify plan cost per seat and how many seats are included?"));
 
-    const auto own = Retrieval::scores(vectors.mid(0, 1), passages);
+    const auto own = Retrieval::ranked(vectors.mid(0, 1), passages);
     const auto ownPool = Retrieval::pooled(own, chunks);
 
-    const auto scores = Retrieval::scores(vectors, passages);
-    const auto best = Retrieval::best(scores);
-    const auto pool = Retrieval::pooled(scores, chunks);
+    const auto rankings = own + Retrieval::ranked(vectors.mid(1), passages);
+    const auto best = Retrieval::best(rankings);
+    const auto pool = Retrieval::pooled(rankings, chunks);
 
     // Rerank scores stand in as the cosine scores in reverse order.
     auto ranking = pool.mid(0, 40);
@@ -121,11 +152,12 @@ qsizetype oneQuery(const QList<GroundingChunk>& chunks, const PassageMatrix& pas
 
     const auto selection =
         diverseThenFill(ranked, 3, 8, [](const Candidate& c) { return c.chunk.documentID; });
+    QList<Embedding> partVectors;
+    for (qsizetype part = 0; part < subQuestions(corrected).size(); ++part)
+        partVectors.append(vectors[1 + part % (vectors.size() - 1)]);
     QList<Candidate> parts;
-    for (const QString& part : subQuestions(corrected)) {
-        Q_UNUSED(part);
-        parts += Retrieval::partHead(Retrieval::scores(vectors[1], passages), chunks).mid(0, 3);
-    }
+    for (const Retrieval::Ranking& ranking : Retrieval::ranked(partVectors, passages))
+        parts += Retrieval::partHead(ranking, chunks).mid(0, 3);
     const auto finalPassages = Retrieval::floored(selection + parts, 0.2, 0.5);
     const auto material = AnswerText::material(finalPassages);
     const QString prompt = AnswerText::prompt({corrected, std::nullopt, material.text, true, {}});
@@ -163,12 +195,18 @@ void measure(int passages, int dimension)
     volatile float sink = 0;
     const double sumMs = medianMilliseconds(21, [&] { sink = sink + plainSum(matrix); });
     const double scanMs = medianMilliseconds(21, [&] {
-        const auto scores = Retrieval::scores(questionVectors.first(), matrix);
-        sink = sink + float(Similarity::bestPositions(scores, 96, 0.0).size());
+        const auto rankings = Retrieval::ranked(questionVectors.mid(0, 1), matrix);
+        sink = sink + float(rankings.first().size());
     });
     const double fourMs = medianMilliseconds(21, [&] {
-        const auto scores = Retrieval::scores(questionVectors, matrix);
-        sink = sink + float(scores.size());
+        const auto rankings = Retrieval::ranked(questionVectors, matrix);
+        sink = sink + float(rankings.size());
+    });
+    const double previousFourMs = medianMilliseconds(11, [&] {
+        for (const Embedding& vector : questionVectors) {
+            const auto scores = previousScan(vector, matrix);
+            sink = sink + float(Similarity::bestPositions(scores, 96, 0.0).size());
+        }
     });
 
     QStringList texts;
@@ -180,19 +218,24 @@ void measure(int passages, int dimension)
     qsizetype poolSize = 0;
     const double queryMs = medianMilliseconds(
         11, [&] { poolSize = oneQuery(chunks, matrix, questionVectors, names); });
-    const auto floorPassing = Similarity::bestPositions(
-        Retrieval::scores(questionVectors.first(), matrix), passages, 0.35);
+    const Retrieval::Ranking all =
+        Retrieval::ranked(questionVectors.mid(0, 1), matrix, passages).first();
+    const auto floorPassing =
+        std::count_if(all.begin(), all.end(), [](const auto& s) { return s.first >= 0.35; });
 
     constexpr double queryTargetMs = 100;
     std::printf("passages %d x %d floats (%lld pass the 0.35 floor for the first vector; pool "
                 "of %lld)\n",
-                passages, dimension, static_cast<long long>(floorPassing.size()),
+                passages, dimension, static_cast<long long>(floorPassing),
                 static_cast<long long>(poolSize));
     std::printf("  baseline, a plain sum over the passage floats: %8.2f ms\n", sumMs);
     std::printf("  one vector's scan:          %8.2f ms  (%.2f x the baseline; target <= 2)\n",
                 scanMs, scanMs / sumMs);
     std::printf("  four vectors in one pass:   %8.2f ms  (%.2f x the baseline)\n", fourMs,
                 fourMs / sumMs);
+    std::printf("  four vectors, the scan as it was (a pass each, one total per dot): %8.2f ms  "
+                "(one pass takes %.2f x that)\n",
+                previousFourMs, fourMs / previousFourMs);
     std::printf("  local work of one question: %8.2f ms  (%.2f x the baseline; %.2f x the target "
                 "of %.0f ms)\n",
                 queryMs, queryMs / sumMs, queryMs / queryTargetMs, queryTargetMs);

@@ -113,6 +113,9 @@ private:
     NameIndex nameIndex_;
     // The passage vectors in one block, kept in step with `chunks_` for the scans.
     PassageMatrix passageMatrix_;
+    // Counts the changes of the passages, so that a query can tell whether the positions it
+    // ranked before an await still name the same passages.
+    quint64 passagesRevision_ = 0;
     void passagesAppended();
     void passagesRemoved();
     const PassageMatrix& passageMatrix();

@@ -66,26 +66,30 @@ QString KnowledgeBase::correctingNames(const QString& question)
 
 void KnowledgeBase::passagesAppended()
 {
+    ++passagesRevision_;
     for (qsizetype i = passageMatrix_.rows(); i < chunks_.size(); ++i)
         passageMatrix_.append(chunks_[i].vec);
 }
 
 void KnowledgeBase::passagesRemoved()
 {
+    ++passagesRevision_;
     passageMatrix_ = PassageMatrix(chunks_);
 }
 
 const PassageMatrix& KnowledgeBase::passageMatrix()
 {
     // A change of the passages that bypassed the two hooks above must not misalign the scan.
-    if (passageMatrix_.rows() != chunks_.size())
+    if (passageMatrix_.rows() != chunks_.size()) {
         passageMatrix_ = PassageMatrix(chunks_);
+        ++passagesRevision_;
+    }
     return passageMatrix_;
 }
 
 QList<Candidate> KnowledgeBase::pooled(const QList<Embedding>& vectors)
 {
-    return Retrieval::pooled(Retrieval::scores(vectors, passageMatrix()), chunks_);
+    return Retrieval::pooled(Retrieval::ranked(vectors, passageMatrix()), chunks_);
 }
 
 QCoro::Task<std::optional<QList<Candidate>>>
@@ -176,10 +180,15 @@ QCoro::Task<QueryResult> KnowledgeBase::query(QueryRequest request)
     questionVectors.append(co_await std::move(embedding));
     QStringList renderingTexts;
     std::optional<QList<Candidate>> ownLanguageRanking;
+    // The best passages of each question vector so far, and the passages they were found in.
+    QList<Retrieval::Ranking> rankings;
+    quint64 rankedRevision = 0;
 
     // 5. A question answered clearly in its own language does not wait for its renderings.
     if (renderings) {
-        const QList<Candidate> ownPool = pooled(questionVectors.mid(0, 1));
+        rankings = Retrieval::ranked(questionVectors.mid(0, 1), passageMatrix());
+        rankedRevision = passagesRevision_;
+        const QList<Candidate> ownPool = Retrieval::pooled(rankings, chunks_);
         auto ranking = rerankedIfAvailable(corrected, ownPool, QList<Candidate>());
         ownLanguageRanking = co_await std::move(ranking);
         const bool sure =
@@ -206,16 +215,21 @@ QCoro::Task<QueryResult> KnowledgeBase::query(QueryRequest request)
         request.questionLanguage != u"en" && otherLanguages.contains(u"en"_s) ? firstRendering
                                                                               : std::nullopt;
 
-    // 7. Cosine floor, over the same scores that make the pool in step 8.
-    const QList<std::vector<double>> scores = Retrieval::scores(questionVectors, passageMatrix());
-    const auto best = Retrieval::best(scores);
+    // 7. Cosine floor, over the same rankings that make the pool in step 8. The own vector is
+    // not scanned again unless passages came or went while the query waited.
+    const PassageMatrix& passages = passageMatrix();
+    if (rankings.isEmpty() || rankedRevision != passagesRevision_)
+        rankings = Retrieval::ranked(questionVectors, passages);
+    else if (questionVectors.size() > rankings.size())
+        rankings += Retrieval::ranked(questionVectors.mid(rankings.size()), passages);
+    const auto best = Retrieval::best(rankings);
     if (!best || best->first < floor)
         co_return noMatch();
     const double bestCosine = best->first;
     const GroundingChunk bestPassage = chunks_[best->second];
 
     // 8.
-    const QList<Candidate> pool = Retrieval::pooled(scores, chunks_);
+    const QList<Candidate> pool = Retrieval::pooled(rankings, chunks_);
 
     // 9. Scores already known from the own-language ranking are not asked for again.
     std::optional<QList<Candidate>> ranking;

@@ -25,8 +25,9 @@ KnowledgeBase::multipartCandidates(QString question, QList<Candidate> base, QLis
     if (parts.size() < 2 || !rerankServer_)
         co_return base;
 
-    QList<Candidate> result;
-    QSet<QString> taken;
+    // Every part is embedded first, so that one pass over the passages ranks them all.
+    QStringList embeddedParts;
+    QList<Embedding> vectors;
     for (const QString& part : parts) {
         std::optional<Embedding> vector;
         {
@@ -45,9 +46,20 @@ KnowledgeBase::multipartCandidates(QString question, QList<Candidate> base, QLis
         }
         if (!vector)
             continue;
+        embeddedParts.append(part);
+        vectors.append(std::move(*vector));
+    }
+    const QList<Retrieval::Ranking> rankings = Retrieval::ranked(vectors, passageMatrix());
+    // Heads are taken now: the passages may change while the reranker is awaited.
+    QList<QList<Candidate>> heads;
+    for (const Retrieval::Ranking& ranking : rankings)
+        heads.append(Retrieval::partHead(ranking, chunks_));
 
-        const QList<Candidate> head =
-            Retrieval::partHead(Retrieval::scores(*vector, passageMatrix()), chunks_);
+    QList<Candidate> result;
+    QSet<QString> taken;
+    for (qsizetype p = 0; p < embeddedParts.size(); ++p) {
+        const QString& part = embeddedParts[p];
+        const QList<Candidate>& head = heads[p];
 
         OnDemandModelServer* const rerank = rerankServer_;
         if (!rerank)

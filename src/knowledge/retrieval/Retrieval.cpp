@@ -7,7 +7,7 @@
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
-#include <limits>
+#include <cmath>
 
 namespace quillmere::Retrieval {
 namespace {
@@ -26,71 +26,179 @@ void sortByScore(QList<Candidate>& candidates)
                      [](const Candidate& a, const Candidate& b) { return a.score > b.score; });
 }
 
-} // namespace
+using Scored = std::pair<double, qsizetype>;
 
-std::vector<double> scores(std::span<const float> vector, const PassageMatrix& passages)
+// Higher score first, then the earlier passage. A strict order: the best k are the same passages
+// in the same order however the rows were split among threads.
+bool better(const Scored& a, const Scored& b)
 {
-    QList<std::vector<double>> result =
-        scores(QList<Embedding>{Embedding(vector.begin(), vector.end())}, passages);
-    return std::move(result.first());
+    return a.first > b.first || (a.first == b.first && a.second < b.second);
 }
 
-QList<std::vector<double>> scores(const QList<Embedding>& vectors, const PassageMatrix& passages)
+// The best scores offered so far, at most `depth` of them, the worst kept one on top of the heap.
+struct BestScores
 {
-    const qsizetype rows = passages.rows();
-    QList<std::vector<double>> result(vectors.size());
-    std::vector<float> vectorNorms;
-    for (qsizetype v = 0; v < vectors.size(); ++v) {
-        result[v].resize(size_t(rows));
-        vectorNorms.push_back(Similarity::norm(vectors[v]));
+    qsizetype depth = 0;
+    std::vector<Scored> heap;
+
+    void offer(double score, qsizetype position)
+    {
+        if (std::isnan(score) || depth <= 0)
+            return;
+        const Scored entry{score, position};
+        if (qsizetype(heap.size()) < depth) {
+            heap.push_back(entry);
+            std::push_heap(heap.begin(), heap.end(), better);
+        } else if (better(entry, heap.front())) {
+            std::pop_heap(heap.begin(), heap.end(), better);
+            heap.back() = entry;
+            std::push_heap(heap.begin(), heap.end(), better);
+        }
     }
-    // Row by row: each passage vector is fetched once and stays in cache for every question
-    // vector. Each block of rows writes its own part of the results.
-    const auto scoreRows = [&](std::pair<qsizetype, qsizetype> range) {
-        for (qsizetype i = range.first; i < range.second; ++i) {
-            const std::span<const float> passage = passages.row(i);
-            const float passageNorm = passages.norm(i);
-            for (qsizetype v = 0; v < vectors.size(); ++v) {
-                result[v][size_t(i)] =
-                    Similarity::cosine(vectors[v], vectorNorms[size_t(v)], passage, passageNorm);
+};
+
+// Up to four question vectors of one length, scored together against each row.
+struct VectorBatch
+{
+    int count = 0;
+    const float* data[4] = {};
+    float norm[4] = {};
+    qsizetype index[4] = {};
+};
+
+struct VectorsOfLength
+{
+    size_t length = 0;
+    std::vector<VectorBatch> batches;
+};
+
+// A run of rows scanned by one thread, with the best scores it saw per vector.
+struct ScanBlock
+{
+    qsizetype begin = 0;
+    qsizetype end = 0;
+    std::vector<BestScores> best;
+};
+
+void scanRows(ScanBlock& block, const PassageMatrix& passages,
+              const std::vector<VectorsOfLength>& groups, qsizetype vectorCount)
+{
+    std::vector<double> score(size_t(vectorCount), 0.0);
+    for (qsizetype i = block.begin; i < block.end; ++i) {
+        const std::span<const float> row = passages.row(i);
+        const float rowNorm = passages.norm(i);
+        // A vector of another length scores 0, as Similarity::cosine has it.
+        std::fill(score.begin(), score.end(), 0.0);
+        for (const VectorsOfLength& group : groups) {
+            if (group.length != row.size())
+                continue;
+            for (const VectorBatch& batch : group.batches) {
+                float products[4];
+                const qsizetype n = qsizetype(row.size());
+                switch (batch.count) {
+                case 4:
+                    Similarity::dots<4>(row.data(), batch.data, n, products);
+                    break;
+                case 3:
+                    Similarity::dots<3>(row.data(), batch.data, n, products);
+                    break;
+                case 2:
+                    Similarity::dots<2>(row.data(), batch.data, n, products);
+                    break;
+                default:
+                    Similarity::dots<1>(row.data(), batch.data, n, products);
+                    break;
+                }
+                for (int k = 0; k < batch.count; ++k) {
+                    score[size_t(batch.index[k])] =
+                        double(products[k] / (batch.norm[k] * rowNorm + 1e-9f));
+                }
             }
         }
-    };
-    if (rows < 2 * scanBlockRows) {
-        scoreRows({0, rows});
-        return result;
+        for (qsizetype v = 0; v < vectorCount; ++v)
+            block.best[size_t(v)].offer(score[size_t(v)], i);
     }
-    // A large knowledge base is scanned by the pool's threads together; the calling thread works
-    // too, so a busy pool only makes the scan as slow as a single thread.
-    QList<std::pair<qsizetype, qsizetype>> blocks;
-    for (qsizetype start = 0; start < rows; start += scanBlockRows)
-        blocks.append({start, std::min(rows, start + scanBlockRows)});
-    QtConcurrent::blockingMap(blocks, scoreRows);
+}
+
+} // namespace
+
+QList<Ranking> ranked(const QList<Embedding>& vectors, const PassageMatrix& passages,
+                      qsizetype depth)
+{
+    const qsizetype rows = passages.rows();
+    std::vector<VectorsOfLength> groups;
+    for (qsizetype v = 0; v < vectors.size(); ++v) {
+        const Embedding& vector = vectors[v];
+        if (vector.empty())
+            continue;
+        auto group = std::find_if(groups.begin(), groups.end(), [&](const VectorsOfLength& g) {
+            return g.length == vector.size();
+        });
+        if (group == groups.end())
+            group = groups.insert(groups.end(), VectorsOfLength{vector.size(), {}});
+        if (group->batches.empty() || group->batches.back().count == 4)
+            group->batches.emplace_back();
+        VectorBatch& batch = group->batches.back();
+        batch.data[batch.count] = vector.data();
+        batch.norm[batch.count] = Similarity::norm(vector);
+        batch.index[batch.count] = v;
+        ++batch.count;
+    }
+
+    const auto blockFor = [&](qsizetype begin, qsizetype end) {
+        ScanBlock block{begin, end, {}};
+        block.best.assign(size_t(vectors.size()), BestScores{depth, {}});
+        return block;
+    };
+    QList<ScanBlock> blocks;
+    if (rows < 2 * scanBlockRows) {
+        blocks.append(blockFor(0, rows));
+        scanRows(blocks.first(), passages, groups, vectors.size());
+    } else {
+        // A large knowledge base is scanned by the pool's threads together; the calling thread
+        // works too, so a busy pool only makes the scan as slow as a single thread.
+        for (qsizetype begin = 0; begin < rows; begin += scanBlockRows)
+            blocks.append(blockFor(begin, std::min(rows, begin + scanBlockRows)));
+        QtConcurrent::blockingMap(
+            blocks, [&](ScanBlock& block) { scanRows(block, passages, groups, vectors.size()); });
+    }
+
+    QList<Ranking> result(vectors.size());
+    for (qsizetype v = 0; v < vectors.size(); ++v) {
+        Ranking& ranking = result[v];
+        for (const ScanBlock& block : std::as_const(blocks)) {
+            const std::vector<Scored>& kept = block.best[size_t(v)].heap;
+            ranking.insert(ranking.end(), kept.begin(), kept.end());
+        }
+        const auto count = std::min<qsizetype>(depth, qsizetype(ranking.size()));
+        std::partial_sort(ranking.begin(), ranking.begin() + count, ranking.end(), better);
+        ranking.resize(size_t(count));
+    }
     return result;
 }
 
-std::optional<std::pair<double, qsizetype>> best(const QList<std::vector<double>>& scores)
+std::optional<std::pair<double, qsizetype>> best(const QList<Ranking>& rankings)
 {
     std::optional<std::pair<double, qsizetype>> winner;
-    for (const auto& vectorScores : scores) {
-        const auto top =
-            Similarity::bestPositions(vectorScores, 1, -std::numeric_limits<double>::infinity());
-        if (top.isEmpty())
+    for (const Ranking& ranking : rankings) {
+        if (ranking.empty())
             continue;
-        const double score = vectorScores[size_t(top.first())];
-        if (!winner || score > winner->first)
-            winner = std::pair{score, top.first()};
+        if (!winner || ranking.front().first > winner->first)
+            winner = ranking.front();
     }
     return winner;
 }
 
-QList<Candidate> pooled(const QList<std::vector<double>>& scores,
-                        const QList<GroundingChunk>& chunks)
+QList<Candidate> pooled(const QList<Ranking>& rankings, const QList<GroundingChunk>& chunks)
 {
     QList<Candidate> all;
-    for (const auto& vectorScores : scores) {
-        for (qsizetype position : Similarity::bestPositions(vectorScores, poolDepth, poolMinimum))
-            all.append({vectorScores[size_t(position)], chunks[position]});
+    for (const Ranking& ranking : rankings) {
+        for (qsizetype k = 0; k < std::min(poolDepth, qsizetype(ranking.size())); ++k) {
+            const auto& [score, position] = ranking[size_t(k)];
+            if (score < poolMinimum)
+                break;
+            all.append({score, chunks[position]});
+        }
     }
     sortByScore(all);
     QList<Candidate> pool;
@@ -107,18 +215,19 @@ QList<Candidate> pooled(const QList<std::vector<double>>& scores,
     return pool;
 }
 
-QList<Candidate> partHead(const std::vector<double>& scores, const QList<GroundingChunk>& chunks)
+QList<Candidate> partHead(const Ranking& ranking, const QList<GroundingChunk>& chunks)
 {
     QList<Candidate> head;
     QSet<QString> bodies;
-    for (qsizetype position : Similarity::bestPositions(scores, partDepth, 0.0)) {
-        if (head.size() >= partHeadSize)
+    for (qsizetype k = 0; k < std::min(partDepth, qsizetype(ranking.size())); ++k) {
+        const auto& [score, position] = ranking[size_t(k)];
+        if (score < 0.0 || head.size() >= partHeadSize)
             break;
         const QString body = Similarity::passageBody(chunks[position].text);
         if (bodies.contains(body))
             continue;
         bodies.insert(body);
-        head.append({scores[size_t(position)], chunks[position]});
+        head.append({score, chunks[position]});
     }
     return head;
 }

@@ -18,24 +18,30 @@ namespace quillmere {
 // it can be measured and tested on its own. Candidate lists are best first.
 namespace Retrieval {
 
-// Cosine similarity of one question vector with every passage, in passage order. A query scores
-// each of its vectors once and reuses the scores for the floor and the pool.
-std::vector<double> scores(std::span<const float> vector, const PassageMatrix& passages);
-// The same for several vectors in one pass over the passages, each passage vector read from
-// memory once for all of them.
-QList<std::vector<double>> scores(const QList<Embedding>& vectors, const PassageMatrix& passages);
+// One question vector's best passages, best first, as (cosine, passage position). Equal scores
+// keep passage order; a score that is not a number is never kept.
+using Ranking = std::vector<std::pair<double, qsizetype>>;
+
+// How many passages a ranking keeps: as many as the deepest use of it (the pool) looks at.
+inline constexpr qsizetype rankingDepth = 96;
+
+// The best `depth` passages of each vector, in the order of the vectors. Every vector is scored
+// in the same pass over the passages, each passage vector read from memory once for all of them;
+// only the best passages are kept, not a score per passage. Each score is Similarity::cosine of
+// the vector and the passage, bit for bit.
+QList<Ranking> ranked(const QList<Embedding>& vectors, const PassageMatrix& passages,
+                      qsizetype depth = rankingDepth);
 
 // The passage closest to any question vector: the earliest passage wins a tie within a vector,
 // the earliest vector a tie between vectors. Absent only without passages.
-std::optional<std::pair<double, qsizetype>> best(const QList<std::vector<double>>& scores);
+std::optional<std::pair<double, qsizetype>> best(const QList<Ranking>& rankings);
 
 // The passages of at least 0.35 for any vector, 96 per vector and 96 in all, each passage body
 // once with its best score.
-QList<Candidate> pooled(const QList<std::vector<double>>& scores,
-                        const QList<GroundingChunk>& chunks);
+QList<Candidate> pooled(const QList<Ranking>& rankings, const QList<GroundingChunk>& chunks);
 
 // The best 12 distinct passages of one part of a multi-part question, from its 36 best.
-QList<Candidate> partHead(const std::vector<double>& scores, const QList<GroundingChunk>& chunks);
+QList<Candidate> partHead(const Ranking& ranking, const QList<GroundingChunk>& chunks);
 
 // Two rankings as one: each passage body once, a later entry replacing an earlier one only with
 // a strictly higher score; at most 80.

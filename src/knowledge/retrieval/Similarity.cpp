@@ -5,12 +5,42 @@
 
 namespace quillmere::Similarity {
 
+namespace {
+constexpr int dotLanes = 8; // element i goes to partial sum i % 8
+} // namespace
+
+template <int V>
+void dots(const float* row, const float* const* vectors, qsizetype n, float* out) noexcept
+{
+    float lanes[V][dotLanes] = {};
+    qsizetype i = 0;
+    for (; i + dotLanes <= n; i += dotLanes) {
+#pragma GCC unroll 16
+        for (int v = 0; v < V; ++v) {
+#pragma omp simd
+            for (int j = 0; j < dotLanes; ++j)
+                lanes[v][j] += vectors[v][i + j] * row[i + j];
+        }
+    }
+    for (int j = 0; i + j < n; ++j) {
+        for (int v = 0; v < V; ++v)
+            lanes[v][j] += vectors[v][i + j] * row[i + j];
+    }
+    for (int v = 0; v < V; ++v) {
+        const float* s = lanes[v];
+        out[v] = ((s[0] + s[4]) + (s[2] + s[6])) + ((s[1] + s[5]) + (s[3] + s[7]));
+    }
+}
+
+template void dots<1>(const float*, const float* const*, qsizetype, float*) noexcept;
+template void dots<2>(const float*, const float* const*, qsizetype, float*) noexcept;
+template void dots<3>(const float*, const float* const*, qsizetype, float*) noexcept;
+template void dots<4>(const float*, const float* const*, qsizetype, float*) noexcept;
+
 float dot(const float* a, const float* b, qsizetype n) noexcept
 {
     float sum = 0.0f;
-#pragma omp simd reduction(+ : sum)
-    for (qsizetype i = 0; i < n; ++i)
-        sum += a[i] * b[i];
+    dots<1>(b, &a, n, &sum);
     return sum;
 }
 

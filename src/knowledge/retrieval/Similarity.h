@@ -9,6 +9,14 @@
 
 namespace quillmere::Similarity {
 
+// The dot products of `row` with each of `V` vectors of the same length `n`, reading the row once;
+// built for V from 1 to 4. Each product is summed in eight interleaved partial sums added in one
+// fixed order at the end: independent sums keep the SIMD units busy instead of waiting on one
+// running total, and as dot() sums the same way, a passage scores the same bit for bit whether
+// it is scored against one question vector or several.
+template <int V>
+void dots(const float* row, const float* const* vectors, qsizetype n, float* out) noexcept;
+
 // Vectorised reductions over contiguous floats; the hot loop of every passage scan.
 float dot(const float* a, const float* b, qsizetype n) noexcept;
 float sumOfSquares(const float* a, qsizetype n) noexcept;

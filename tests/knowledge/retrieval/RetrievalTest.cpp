@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <random>
 
 using namespace quillmere;
 
@@ -24,6 +26,29 @@ QStringList textsOf(const QList<Candidate>& candidates)
     return texts;
 }
 
+// Every passage in order of score, ties in passage order, NaN left out; at most `depth`.
+Retrieval::Ranking rankingOf(const std::vector<double>& scores, qsizetype depth = -1)
+{
+    Retrieval::Ranking ranking;
+    for (qsizetype i = 0; i < qsizetype(scores.size()); ++i) {
+        if (!std::isnan(scores[size_t(i)]))
+            ranking.push_back({scores[size_t(i)], i});
+    }
+    std::stable_sort(ranking.begin(), ranking.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    if (depth >= 0 && qsizetype(ranking.size()) > depth)
+        ranking.resize(size_t(depth));
+    return ranking;
+}
+
+QList<Retrieval::Ranking> rankingsOf(const QList<std::vector<double>>& scores)
+{
+    QList<Retrieval::Ranking> rankings;
+    for (const auto& vectorScores : scores)
+        rankings.append(rankingOf(vectorScores));
+    return rankings;
+}
+
 QList<double> scoresOf(const QList<Candidate>& candidates)
 {
     QList<double> scores;
@@ -32,36 +57,100 @@ QList<double> scoresOf(const QList<Candidate>& candidates)
     return scores;
 }
 
+// A passage's cosine with each vector, one at a time, then every passage in order of score,
+// ties in passage order: what the one-pass scan must reproduce exactly.
+Retrieval::Ranking naiveRanking(const Embedding& vector, const QList<GroundingChunk>& chunks,
+                                qsizetype depth)
+{
+    std::vector<double> scores;
+    for (const GroundingChunk& chunk : chunks)
+        scores.push_back(Similarity::cosine(vector, chunk.vec));
+    return rankingOf(scores, depth);
+}
+
 } // namespace
 
-TEST(Retrieval, ScoresOfSeveralVectorsEqualSingleScans)
+TEST(Retrieval, OnePassRankingsEqualANaiveScanBitForBit)
+{
+    std::mt19937 random(11);
+    std::normal_distribution<float> normal;
+    const auto randomVector = [&](size_t length) {
+        Embedding vector(length);
+        for (float& x : vector)
+            x = normal(random);
+        return vector;
+    };
+    // Five vectors (more than one scan batch), one of another length and an empty one. Rows of
+    // the wrong length, empty or zero rows score 0; repeated rows tie with each other; a row
+    // holding NaN is never ranked. Over 8,192 rows the scan is split among threads.
+    QList<Embedding> vectors;
+    for (int v = 0; v < 5; ++v)
+        vectors.append(randomVector(13));
+    vectors.append(randomVector(7));
+    vectors.append(Embedding{});
+    for (qsizetype rows : {qsizetype(40), qsizetype(9000)}) {
+        SCOPED_TRACE(rows);
+        QList<GroundingChunk> chunks;
+        for (qsizetype i = 0; i < rows; ++i) {
+            Embedding vec;
+            switch (i % 11) {
+            case 3:
+                vec = randomVector(7);
+                break;
+            case 5:
+                vec = {};
+                break;
+            case 6:
+                vec = Embedding(13, 0.0f);
+                break;
+            case 8:
+                vec = chunks[i / 2].vec;
+                break;
+            case 9:
+                vec = randomVector(13);
+                vec[2] = std::numeric_limits<float>::quiet_NaN();
+                break;
+            default:
+                vec = randomVector(13);
+                break;
+            }
+            chunks.append(passage(QString::number(i), "A", std::move(vec)));
+        }
+        const PassageMatrix passages(chunks);
+        for (qsizetype depth : {qsizetype(1), Retrieval::rankingDepth, rows}) {
+            SCOPED_TRACE(depth);
+            const auto together = Retrieval::ranked(vectors, passages, depth);
+            ASSERT_EQ(together.size(), vectors.size());
+            for (qsizetype v = 0; v < vectors.size(); ++v) {
+                SCOPED_TRACE(v);
+                EXPECT_EQ(together[v], naiveRanking(vectors[v], chunks, depth));
+                EXPECT_EQ(Retrieval::ranked({vectors[v]}, passages, depth).first(), together[v]);
+            }
+        }
+    }
+    EXPECT_TRUE(Retrieval::ranked({}, PassageMatrix()).isEmpty());
+    EXPECT_TRUE(Retrieval::ranked({{1, 0}}, PassageMatrix()).first().empty());
+}
+
+TEST(Retrieval, RankedScoresAreCosines)
 {
     const QList<GroundingChunk> chunks{
         passage("a", "A", {1, 1, 1, 1}), passage("b", "A", {1, 0, 0, 0}),
         passage("other model", "A", {1, 0}), passage("zero", "A", {0, 0, 0, 0})};
-    const QList<Embedding> vectors{{1, 0, 0, 0}, {0.3f, -2, 5, 0.25f}};
-    const PassageMatrix passages(chunks);
-    const auto together = Retrieval::scores(vectors, passages);
-    ASSERT_EQ(together.size(), 2);
-    for (qsizetype v = 0; v < vectors.size(); ++v) {
-        EXPECT_EQ(together[v], Retrieval::scores(vectors[v], passages));
-        for (qsizetype i = 0; i < chunks.size(); ++i)
-            EXPECT_EQ(together[v][size_t(i)], Similarity::cosine(vectors[v], chunks[i].vec));
-    }
-    EXPECT_EQ(together[0][0], 0.5);
-    EXPECT_EQ(together[0][2], 0.0);
-    EXPECT_EQ(together[0][3], 0.0);
+    const auto ranking = Retrieval::ranked({{1, 0, 0, 0}}, PassageMatrix(chunks)).first();
+    EXPECT_EQ(ranking, (Retrieval::Ranking{{1.0, 1}, {0.5, 0}, {0.0, 2}, {0.0, 3}}));
 }
 
 TEST(Retrieval, BestPrefersEarliestPassageThenEarliestVector)
 {
     EXPECT_FALSE(Retrieval::best({}));
-    EXPECT_FALSE(Retrieval::best({{}, {}}));
-    const auto best = Retrieval::best({{0.4, 0.7, 0.7}, {0.7, 0.1, 0.2}, {0.69, 0.9, 0.1}});
+    EXPECT_FALSE(Retrieval::best(rankingsOf({{}, {}})));
+    const auto best =
+        Retrieval::best(rankingsOf({{0.4, 0.7, 0.7}, {0.7, 0.1, 0.2}, {0.69, 0.9, 0.1}}));
     ASSERT_TRUE(best);
     EXPECT_EQ(best->first, 0.9);
     EXPECT_EQ(best->second, 1);
-    const auto tie = Retrieval::best({{0.4, 0.7, 0.7}, {0.7, 0.1, 0.2}});
+    const auto tie = Retrieval::best(rankingsOf({{0.4, 0.7, 0.7}, {0.7, 0.1, 0.2}}));
     EXPECT_EQ(tie->second, 1); // the first vector's first 0.7
 }
 
@@ -75,7 +164,7 @@ TEST(Retrieval, PoolMergesVectorsByPassageBody)
                                        passage("Not found at all.")};
     const QList<std::vector<double>> scores{{0.62, 0.35, 0.3499, 0.5, 0.4, 0.1},
                                             {0.71, 0.2, 0.2, 0.1, 0.45, 0.3}};
-    const auto pool = Retrieval::pooled(scores, chunks);
+    const auto pool = Retrieval::pooled(rankingsOf(scores), chunks);
     EXPECT_EQ(textsOf(pool), (QStringList{"[Pricing] Pro costs $20.", "[One] Same  words",
                                           "[Limits] Exactly at the minimum."}));
     EXPECT_EQ(scoresOf(pool), (QList<double>{0.71, 0.5, 0.35}));
@@ -88,8 +177,8 @@ TEST(Retrieval, PoolMergesVectorsByPassageBody)
         first.push_back(0.9 - i * 0.001);
         second.push_back(i >= 100 ? 0.95 : 0.0);
     }
-    EXPECT_EQ(Retrieval::pooled({first}, many).size(), 96);
-    const auto both = Retrieval::pooled({first, second}, many);
+    EXPECT_EQ(Retrieval::pooled(rankingsOf({first}), many).size(), 96);
+    const auto both = Retrieval::pooled(rankingsOf({first, second}), many);
     EXPECT_EQ(both.size(), 96);
     EXPECT_EQ(both.first().chunk.text, "passage 100");
     EXPECT_EQ(both[50].chunk.text, "passage 0");
@@ -103,13 +192,13 @@ TEST(Retrieval, PartHeadTakesTwelveDistinctPassages)
         chunks.append(passage(QStringLiteral("[L%1] passage %2").arg(i).arg(i / 2)));
         scores.push_back(i == 39 ? -0.5 : 1.0 - i * 0.01);
     }
-    const auto head = Retrieval::partHead(scores, chunks);
+    const auto head = Retrieval::partHead(rankingOf(scores), chunks);
     ASSERT_EQ(head.size(), 12);
     EXPECT_EQ(head[0].chunk.text, "[L0] passage 0");
     EXPECT_EQ(head[1].chunk.text, "[L2] passage 1");
     EXPECT_EQ(head[11].chunk.text, "[L22] passage 11");
     // Only the best 36 are looked at, and nothing below 0.
-    EXPECT_EQ(Retrieval::partHead({-0.1, 0.2}, chunks.mid(0, 2)).size(), 1);
+    EXPECT_EQ(Retrieval::partHead(rankingOf({-0.1, 0.2}), chunks.mid(0, 2)).size(), 1);
 }
 
 TEST(Retrieval, MergedKeepsTheBetterScoreOfEachBody)
