@@ -171,9 +171,20 @@ int main(int argc, char** argv)
         const int unchangedWrites = changedFiles(before);
         std::printf("baseline, encoding on one thread:     %8.1f ms  (%.1f MB)\n", encodeMs,
                     double(encodedBytes) / 1e6);
-        std::printf("sync, nothing changed:                %8.1f ms  (%.2f x one thread; %d "
-                    "files written, target 0)\n",
+        std::printf("first sync after the load, nothing changed: %8.1f ms  (%.2f x one thread; "
+                    "%d files written, target 0)\n",
                     unchangedMs, unchangedMs / encodeMs, unchangedWrites);
+
+        // Every later sync (the application syncs after each edit) finds the meetings it synced
+        // last still sharing their data with what it is handed, and encodes none of them.
+        before = stamps();
+        timer.restart();
+        store.sync(loaded);
+        const double againMs = msSince(timer);
+        const int againWrites = changedFiles(before);
+        std::printf("next sync, nothing changed:           %8.1f ms  (%.4f x one thread; %d "
+                    "files written, target 0)\n",
+                    againMs, againMs / encodeMs, againWrites);
 
         loaded[count / 2].title = QStringLiteral("Edited");
         before = stamps();
@@ -181,10 +192,16 @@ int main(int argc, char** argv)
         store.sync(loaded);
         const double oneMs = msSince(timer);
         const int oneWrites = changedFiles(before);
-        std::printf("sync, one meeting changed:            %8.1f ms  (%d files written, "
-                    "target 1)\n",
-                    oneMs, oneWrites);
-        if (unchangedWrites != 0 || oneWrites != 1)
+        std::printf("sync, one meeting changed:            %8.1f ms  (%.4f x one thread; %d "
+                    "files written, target 1)\n",
+                    oneMs, oneMs / encodeMs, oneWrites);
+        // The store's copies of the synced meetings share their data with the caller's list.
+        ::malloc_trim(0);
+        const qint64 heldAfter = residentBytes() - residentBefore;
+        std::printf("memory held after the syncs:          %8.1f MB  (%.2f x the files; target "
+                    "<= 2)\n",
+                    double(heldAfter) / 1e6, double(heldAfter) / double(fileBytes));
+        if (unchangedWrites != 0 || againWrites != 0 || oneWrites != 1)
             rc = 1;
     }
     test::removeEnvironment();

@@ -14,6 +14,7 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
+#include <bit>
 
 namespace quillmere {
 
@@ -74,9 +75,71 @@ std::optional<LoadedFile> readMeetingFile(const QString& path)
 struct Encoded
 {
     bool skipped = true; // still being captured, or not encodable
-    QByteArray bytes;    // kept only when they differ from the file's last known bytes
+    bool encoded = false;
+    QByteArray bytes; // kept only when they differ from the file's last known bytes
     std::array<unsigned char, 32> digest{};
 };
+
+// Numbers compare by their bits: 0 and -0 are written differently.
+bool sameBits(double a, double b)
+{
+    return std::bit_cast<quint64>(a) == std::bit_cast<quint64>(b);
+}
+
+bool sameBits(const std::optional<double>& a, const std::optional<double>& b)
+{
+    return a.has_value() == b.has_value() && (!a || sameBits(*a, *b));
+}
+
+bool sameBits(const QList<double>& a, const QList<double>& b)
+{
+    if (a.isSharedWith(b))
+        return true;
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](double x, double y) { return sameBits(x, y); });
+}
+
+// The same URL object, not just an equal one: equal URLs can still be written differently.
+bool sameUrl(const QUrl& a, const QUrl& b)
+{
+    return const_cast<QUrl&>(a).data_ptr() == const_cast<QUrl&>(b).data_ptr();
+}
+
+bool sameSummary(const std::optional<MeetingSummary>& a, const std::optional<MeetingSummary>& b)
+{
+    static_assert(sizeof(MeetingSummary) == 280,
+                  "a member was added to MeetingSummary: compare it here too");
+    if (a.has_value() != b.has_value())
+        return false;
+    return !a ||
+           (a->summary == b->summary && a->actionItems.isSharedWith(b->actionItems) &&
+            a->extractedFacts.isSharedWith(b->extractedFacts) && a->dealNotes == b->dealNotes);
+}
+
+// True only when `a` and `b` certainly encode to the same bytes: text compared by value, lists
+// of records by sharing the same data (which no one can change while this store holds a copy),
+// so the check costs next to nothing. Anything else counts as a change and is encoded to see.
+bool unchanged(const CallSession& a, const CallSession& b)
+{
+    static_assert(sizeof(CallSession) == 688,
+                  "a member was added to CallSession: compare it here too");
+    return a.id == b.id && sameBits(a.startedAt, b.startedAt) && a.status == b.status &&
+           a.title == b.title && sameUrl(a.sessionDirectory, b.sessionDirectory) &&
+           sameUrl(a.youRecordingURL, b.youRecordingURL) &&
+           sameUrl(a.themRecordingURL, b.themRecordingURL) &&
+           sameBits(a.youStartedAt, b.youStartedAt) && sameBits(a.themStartedAt, b.themStartedAt) &&
+           sameBits(a.pausedAt, b.pausedAt) &&
+           sameBits(a.totalPausedDuration, b.totalPausedDuration) &&
+           sameBits(a.pauseMarkers, b.pauseMarkers) &&
+           sameBits(a.deviceSwitchMarkers, b.deviceSwitchMarkers) &&
+           a.mergedTranscript.isSharedWith(b.mergedTranscript) &&
+           sameBits(a.finalTalkFraction, b.finalTalkFraction) && a.youLanguage == b.youLanguage &&
+           a.themLanguage == b.themLanguage && a.diarizationDegraded == b.diarizationDegraded &&
+           a.transcriptionDegraded == b.transcriptionDegraded &&
+           sameSummary(a.meetingSummary, b.meetingSummary) && a.summaryFailed == b.summaryFailed &&
+           a.notes == b.notes && a.accountID == b.accountID && a.contactID == b.contactID &&
+           a.summaryOnly == b.summaryOnly;
+}
 
 } // namespace
 
@@ -118,6 +181,9 @@ QList<CallSession> MeetingStore::load()
         if (!file)
             continue;
         written_.insert(file->meeting.id, file->digest);
+        // The file may not be what this meeting encodes to (an edit from outside): the next
+        // sync encodes it to see.
+        synced_.remove(file->meeting.id);
         meetings.append(std::move(file->meeting));
     }
     std::stable_sort(
@@ -136,14 +202,23 @@ void MeetingStore::sync(const QList<CallSession>& meetings)
     }
     AppPaths::makePrivateFolder(folder);
 
-    // Encoding every meeting is most of a sync's work, so it runs on the pool; only the bytes
-    // of changed meetings are kept, and the writes happen here, in list order.
-    const QHash<QUuid, Digest>& known = written_;
-    const auto encode = [&known](const CallSession& meeting) {
-        Encoded result;
+    // A meeting that still shares its data with the copy last synced is not encoded again, so a
+    // sync after one edit encodes one meeting. The others are encoded on the pool; only the
+    // bytes of changed meetings are kept, and the writes happen here, in list order.
+    const auto isUnchanged = [this](const CallSession& meeting) {
+        const auto synced = synced_.constFind(meeting.id);
+        return synced != synced_.cend() && unchanged(*synced, meeting);
+    };
+    QList<qsizetype> toEncode;
+    for (qsizetype i = 0; i < meetings.size(); ++i) {
         // A call still being captured reaches disk only once it is queued.
-        if (meeting.status.isCapturing())
-            return result;
+        if (!meetings[i].status.isCapturing() && !isUnchanged(meetings[i]))
+            toEncode.append(i);
+    }
+    const QHash<QUuid, Digest>& known = written_;
+    const auto encode = [&](const CallSession& meeting) {
+        Encoded result;
+        result.encoded = true;
         auto bytes = encodeForDisk(meeting);
         if (!bytes)
             return result;
@@ -153,24 +228,33 @@ void MeetingStore::sync(const QList<CallSession>& meetings)
             result.bytes = std::move(*bytes);
         return result;
     };
-    QList<Encoded> encoded = QtConcurrent::blockingMapped<QList<Encoded>>(meetings, encode);
+    QList<Encoded> encoded(meetings.size());
+    QtConcurrent::blockingMap(toEncode, [&](qsizetype i) { encoded[i] = encode(meetings[i]); });
 
     QSet<QUuid> keep;
     for (qsizetype i = 0; i < meetings.size(); ++i) {
         const CallSession& meeting = meetings[i];
         keep.insert(meeting.id);
+        if (meeting.status.isCapturing() || isUnchanged(meeting))
+            continue;
         Encoded& current = encoded[i];
+        // A meeting listed twice may differ from what its first entry just wrote.
+        if (!current.encoded)
+            current = encode(meeting);
         if (current.skipped)
             continue;
         const auto cached = written_.constFind(meeting.id);
-        if (cached != written_.constEnd() && *cached == current.digest)
+        if (cached != written_.constEnd() && *cached == current.digest) {
+            synced_.insert(meeting.id, meeting);
             continue;
-        // A meeting listed twice may differ from what its first entry just wrote.
+        }
         if (current.bytes.isEmpty())
             current.bytes = encodeForDisk(meeting).value_or(QByteArray());
         if (AtomicFile::writePrivate(folder + QLatin1Char('/') + fileName(meeting.id),
-                                     current.bytes))
+                                     current.bytes)) {
             written_.insert(meeting.id, current.digest);
+            synced_.insert(meeting.id, meeting);
+        }
         current.bytes = QByteArray();
     }
 
@@ -180,6 +264,7 @@ void MeetingStore::sync(const QList<CallSession>& meetings)
             continue;
         }
         QFile::remove(folder + QLatin1Char('/') + fileName(it.key()));
+        synced_.remove(it.key());
         it = written_.erase(it);
     }
 }

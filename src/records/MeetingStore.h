@@ -48,6 +48,10 @@ private:
     QString directory_; // empty for the default folder
     // The digest of the exact bytes last read from or written to each meeting's file.
     QHash<QUuid, Digest> written_;
+    // The meeting as last handed to sync() when its file was found to hold its encoding. The
+    // copy shares its text and lists with the caller's, so it costs little memory, and a meeting
+    // that still shares them is unchanged without being encoded again.
+    QHash<QUuid, CallSession> synced_;
 };
 
 } // namespace quillmere

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <sys/stat.h>
 
 using namespace quillmere;
@@ -179,6 +180,90 @@ TEST_F(MeetingStoreTest, SyncWritesExactlyTheMeetingsWhoseEncodedRecordChanged)
     const Stamp rewritten = stampOf(pathOf(meetings[3].id));
     store.sync(loaded);
     EXPECT_EQ(stampOf(pathOf(meetings[3].id)), rewritten);
+}
+
+// Once synced, a meeting that still shares its data with the synced copy is not encoded again.
+// Every kind of edit must still reach the file, including ones that keep a value equal but write
+// it differently, and edits that end with the same bytes must write nothing.
+TEST_F(MeetingStoreTest, EditsAfterASyncReachTheFileWhateverTheyTouch)
+{
+    const struct
+    {
+        const char* what;
+        std::function<void(CallSession&)> edit;
+        bool writes;
+    } cases[] = {
+        {"title", [](CallSession& m) { m.title = "Retitled"; }, true},
+        {"a turn's text in place", [](CallSession& m) { m.mergedTranscript[0].text = "Hi"; }, true},
+        {"a turn appended", [](CallSession& m) { m.mergedTranscript.append(TranscriptTurn{}); },
+         true},
+        {"an equal transcript in a list of its own",
+         [](CallSession& m) {
+             m.mergedTranscript =
+                 QList<TranscriptTurn>(m.mergedTranscript.begin(), m.mergedTranscript.end());
+         },
+         false},
+        {"negative zero, written as zero", [](CallSession& m) { m.totalPausedDuration = -0.0; },
+         false},
+        {"a pause marker", [](CallSession& m) { m.pauseMarkers.append(12.5); }, true},
+        {"a device switch marker", [](CallSession& m) { m.deviceSwitchMarkers = {3}; }, true},
+        {"an equal folder URL of its own",
+         [](CallSession& m) {
+             m.sessionDirectory = QUrl(QStringLiteral("file:") + m.sessionDirectory.path());
+         },
+         false},
+        {"a recording URL", [](CallSession& m) { m.themRecordingURL = QUrl("file:///x.wav"); },
+         true},
+        {"status", [](CallSession& m) { m.status = CallSession::Status::failed("Stopped."); },
+         true},
+        {"an action item ticked off",
+         [](CallSession& m) { m.meetingSummary->actionItems[0].done = true; }, true},
+        {"a fact", [](CallSession& m) { m.meetingSummary->extractedFacts.append(ExtractedFact{}); },
+         true},
+        {"deal notes", [](CallSession& m) { m.meetingSummary->dealNotes->budget = "10k"; }, true},
+        {"summary dropped", [](CallSession& m) { m.meetingSummary.reset(); }, true},
+        {"notes", [](CallSession& m) { m.notes = "Call back"; }, true},
+        {"account", [](CallSession& m) { m.accountID = QUuid::createUuid(); }, true},
+        {"language", [](CallSession& m) { m.themLanguage = "de"; }, true},
+        {"talk fraction", [](CallSession& m) { m.finalTalkFraction = 0.4; }, true},
+        {"degraded", [](CallSession& m) { m.transcriptionDegraded = true; }, true},
+        {"summary only", [](CallSession& m) { m.summaryOnly = true; }, true},
+        {"nothing but a copy", [](CallSession& m) { m = CallSession(m); }, false},
+    };
+    QList<CallSession> meetings;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        CallSession m = meeting(CallSession::Status::done(), 725760000 + double(i));
+        m.meetingSummary->actionItems = {ActionItem{}};
+        m.meetingSummary->dealNotes = DealNotes{};
+        meetings.append(m);
+    }
+    store.sync(meetings);
+    store.sync(meetings);
+    QList<Stamp> before;
+    QList<QByteArray> bytesBefore;
+    for (const CallSession& m : meetings) {
+        before.append(stampOf(pathOf(m.id)));
+        bytesBefore.append(encodeCallSession(m));
+    }
+
+    for (size_t i = 0; i < std::size(cases); ++i)
+        cases[i].edit(meetings[qsizetype(i)]);
+    store.sync(meetings);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        const CallSession& m = meetings[qsizetype(i)];
+        ASSERT_EQ(encodeCallSession(m) != bytesBefore[qsizetype(i)], cases[i].writes);
+        EXPECT_EQ(test::readFile(pathOf(m.id)), encodeCallSession(m));
+        EXPECT_EQ(stampOf(pathOf(m.id)) != before[qsizetype(i)], cases[i].writes);
+    }
+
+    // A meeting listed twice ends as its last entry has it, in both orders of the two syncs.
+    CallSession twin = meetings[0];
+    twin.title = "Second entry";
+    store.sync(meetings + QList<CallSession>{twin});
+    EXPECT_EQ(test::readFile(pathOf(twin.id)), encodeCallSession(twin));
+    store.sync(meetings + QList<CallSession>{meetings[0]});
+    EXPECT_EQ(test::readFile(pathOf(twin.id)), encodeCallSession(meetings[0]));
 }
 
 TEST_F(MeetingStoreTest, LoadsManyFilesAsReadOneByOne)
