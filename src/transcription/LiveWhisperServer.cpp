@@ -5,12 +5,14 @@
 #include "runtime/BundledRuntime.h"
 #include "runtime/ModelServer.h"
 
+#include <QCoroFuture>
 #include <QCoroNetworkReply>
 #include <QCoroTimer>
 #include <QDeadlineTimer>
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QPromise>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <chrono>
@@ -49,10 +51,17 @@ QCoro::Task<> pollHealth(QPointer<QNetworkAccessManager> network, QPointer<QProc
             break;
         reply->deleteLater();
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (reply->error() == QNetworkReply::NoError && status == 200 && process &&
-            ProcessInfo::listensAloneOn(process->processId(), port)) {
-            ready = true;
-            break;
+        if (reply->error() == QNetworkReply::NoError && status == 200 && process) {
+            // Reading the system's socket tables takes milliseconds, and the server starts
+            // as a call begins: the check runs on the pool, not the main thread.
+            const qint64 pid = process->processId();
+            QFuture<bool> checking =
+                QtConcurrent::run([pid, port] { return ProcessInfo::listensAloneOn(pid, port); });
+            const bool alone = co_await checking;
+            if (alone && process && process->processId() == pid) {
+                ready = true;
+                break;
+            }
         }
         co_await QCoro::sleepFor(healthRetry);
     }
