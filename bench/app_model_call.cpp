@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -47,9 +48,29 @@ float voice(size_t i, int rate, double phase)
     return float(0.3 * envelope * std::sin(2 * M_PI * 180.0 * t));
 }
 
+// The helpers below are forked while the benchmark is still small, and wait on this gate until
+// the call starts: a fork from the running app would make the app copy every page it writes
+// afterwards, a cost of the benchmark that real calls do not have.
+struct StartGate
+{
+    int read = -1;
+    int write = -1;
+};
+
+// In a forked child: waits until the parent closes the gate (the read ends at end of file).
+void waitAtGate(StartGate gate)
+{
+    ::close(gate.write);
+    char byte = 0;
+    while (::read(gate.read, &byte, 1) < 0 && errno == EINTR) {
+    }
+    ::close(gate.read);
+}
+
 // A child that feeds the microphone's FIFO and drains the output's FIFO at `speedup` times real
 // time, so the server delivers both streams that fast. Its work is not the app's.
-pid_t pace(const QString& micFifo, const QString& speakersFifo, double seconds, int speedup)
+pid_t pace(const QString& micFifo, const QString& speakersFifo, double seconds, int speedup,
+           StartGate gate)
 {
     const QByteArray micPath = QFile::encodeName(micFifo);
     const QByteArray speakersPath = QFile::encodeName(speakersFifo);
@@ -59,10 +80,16 @@ pid_t pace(const QString& micFifo, const QString& speakersFifo, double seconds, 
     ::signal(SIGPIPE, SIG_IGN);
     const int mic = ::open(micPath.constData(), O_WRONLY);
     const int speakers = ::open(speakersPath.constData(), O_RDONLY | O_NONBLOCK);
+    waitAtGate(gate);
     const size_t step = size_t(micRate) * speedup / 100; // frames per 10 ms
     const size_t total = size_t(seconds * micRate);
     std::vector<float> chunk(step);
-    std::vector<char> sink(size_t(themRate) * speedup / 100 * sizeof(float) * 2);
+    // The speakers sink delivers as fast as its FIFO is read: drained without a limit, the other
+    // side reached the app many times faster than the call's clock, in chunks no real call has.
+    const size_t drainStep = size_t(themRate) * speedup / 100 * sizeof(float); // bytes per 10 ms
+    std::vector<char> sink(drainStep * 2);
+    size_t drained = 0;
+    size_t drainTarget = 0;
     size_t fed = 0;
     auto next = std::chrono::steady_clock::now();
     for (;;) {
@@ -74,7 +101,15 @@ pid_t pace(const QString& micFifo, const QString& speakersFifo, double seconds, 
                 break;
             fed += n;
         }
-        while (::read(speakers, sink.data(), sink.size()) > 0) {
+        drainTarget += drainStep;
+        // A late sink earns no burst: at most two steps' credit.
+        drained = std::max(drained, drainTarget - std::min(drainTarget, 2 * drainStep));
+        while (drained < drainTarget) {
+            const ssize_t n =
+                ::read(speakers, sink.data(), std::min(sink.size(), drainTarget - drained));
+            if (n <= 0)
+                break;
+            drained += size_t(n);
         }
         next += 10ms;
         std::this_thread::sleep_until(next);
@@ -83,7 +118,7 @@ pid_t pace(const QString& micFifo, const QString& speakersFifo, double seconds, 
 }
 
 // The other side: pacat playing generated audio into the speakers sink, fed through a pipe.
-pid_t playOtherSide(double seconds)
+pid_t playOtherSide(double seconds, StartGate gate)
 {
     int fds[2];
     if (::pipe(fds) != 0)
@@ -100,6 +135,7 @@ pid_t playOtherSide(double seconds)
     const pid_t writer = fork();
     if (writer == 0) {
         ::signal(SIGPIPE, SIG_IGN);
+        waitAtGate(gate);
         std::vector<float> block(1600);
         for (size_t i = 0; i < size_t(seconds * themRate); i += block.size()) {
             for (size_t k = 0; k < block.size(); ++k)
@@ -120,6 +156,22 @@ void stop(pid_t pid)
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
 }
+
+// CLOCK_MONOTONIC in nanoseconds: the clock `perf record -k CLOCK_MONOTONIC` stamps samples with,
+// so that the samples of the longest stalls can be picked out.
+qint64 monotonicNs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return qint64(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+struct Stall
+{
+    qint64 busyNs;
+    qint64 fromNs; // monotonic
+    qint64 toNs;
+};
 
 // CPU time of the calling thread, in nanoseconds.
 qint64 threadCpuNs()
@@ -151,6 +203,14 @@ int main(int argc, char** argv)
     if (!server.isRunning())
         return 1;
     server.makeCurrent();
+    int gateFds[2];
+    if (::pipe2(gateFds, O_CLOEXEC) != 0)
+        return 1;
+    const StartGate gate{gateFds[0], gateFds[1]};
+    const pid_t player = playOtherSide(seconds, gate);
+    const pid_t pacer = pace(server.path(QStringLiteral("mic.fifo")),
+                             server.path(QStringLiteral("speakers.fifo")), seconds, speedup, gate);
+    ::close(gate.read);
     test::installStandins({QStringLiteral("whisper-server")});
     QDir().mkpath(QDir::tempPath());
     {
@@ -178,6 +238,10 @@ int main(int argc, char** argv)
     qint64 longestBusy = 0;
     qint64 longestBusyAt = 0;
     std::vector<qint64> gaps;
+    // Room for every tick up front: growing the list inside a tick would count as a stall.
+    gaps.reserve(size_t((seconds / speedup * 3 + 60) * 1000));
+    std::vector<Stall> stalls; // the longest, kept short
+    qint64 lastTickMonotonic = 0;
     bool measuring = false;
     QTimer ticker;
     ticker.setTimerType(Qt::PreciseTimer);
@@ -190,11 +254,20 @@ int main(int argc, char** argv)
         }
         lastTick = now;
         const qint64 cpu = threadCpuNs();
+        const qint64 monotonic = monotonicNs();
         if (measuring && lastCpu > 0 && cpu - lastCpu > longestBusy) {
             longestBusy = cpu - lastCpu;
             longestBusyAt = now;
         }
+        if (measuring && lastCpu > 0 && cpu - lastCpu > 5'000'000) {
+            stalls.push_back({cpu - lastCpu, lastTickMonotonic, monotonic});
+            std::sort(stalls.begin(), stalls.end(),
+                      [](const Stall& a, const Stall& b) { return a.busyNs > b.busyNs; });
+            if (stalls.size() > 5)
+                stalls.pop_back();
+        }
         lastCpu = cpu;
+        lastTickMonotonic = monotonic;
     });
     ticker.start();
 
@@ -213,6 +286,8 @@ int main(int argc, char** argv)
     if (!model.isCapturing()) {
         std::fprintf(stderr, "the call did not start: %s\n",
                      qPrintable(model.captureError().value_or(QString())));
+        stop(pacer);
+        stop(player);
         return 1;
     }
     // The live transcribers cut 3.5 s chunks by their clock: run it at the audio's pace.
@@ -222,9 +297,11 @@ int main(int argc, char** argv)
     };
     model.liveTranscriber().setClock(audioClock);
     model.liveTranscriberYou().setClock(audioClock);
-    const pid_t player = playOtherSide(seconds);
-    const pid_t pacer = pace(server.path(QStringLiteral("mic.fifo")),
-                             server.path(QStringLiteral("speakers.fifo")), seconds, speedup);
+    ::close(gate.write);
+    // The first interval starts here.
+    lastCpu = threadCpuNs();
+    lastTick = clock.nsecsElapsed();
+    lastTickMonotonic = monotonicNs();
     measuring = true;
     const qint64 callStartNs = clock.nsecsElapsed();
     const auto start = std::chrono::steady_clock::now();
@@ -255,6 +332,11 @@ int main(int argc, char** argv)
     std::printf("main thread, wall clock (includes time the system gave to other programs): "
                 "longest gap %.2f ms, 99.9th percentile %.2f ms, median %.2f ms\n",
                 longest / 1e6, percentile(0.999), percentile(0.5));
+    // Sampling the main thread with `perf record -k CLOCK_MONOTONIC -t <pid>` shows what ran
+    // between these monotonic times.
+    for (const Stall& stall : stalls)
+        std::printf("stall of %.2f ms of own work between ticks at monotonic %.6f and %.6f s\n",
+                    stall.busyNs / 1e6, stall.fromNs / 1e9, stall.toNs / 1e9);
     test::removeEnvironment();
     return levels >= target ? 0 : 1;
 }
