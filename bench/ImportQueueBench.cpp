@@ -22,8 +22,10 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <vector>
 
 using namespace quillmere;
 
@@ -83,6 +85,22 @@ void writePdf(const QString& path, const QStringList& paragraphs)
     }
     painter.end();
 }
+
+// CLOCK_MONOTONIC in nanoseconds: the clock `perf record -k CLOCK_MONOTONIC` stamps samples with,
+// so that the samples of the longest stalls can be picked out.
+qint64 monotonicNs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return qint64(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+struct Stall
+{
+    qint64 busyNs;
+    qint64 fromNs; // monotonic
+    qint64 toNs;
+};
 
 // CPU time of the calling thread, in nanoseconds.
 qint64 threadCpuNs()
@@ -176,6 +194,8 @@ int main(int argc, char** argv)
         qint64 lastCpuNs = 0;
         qint64 longestBusyNs = 0;
         qint64 longestBusyAt = 0;
+        std::vector<Stall> stalls; // the longest, kept short
+        qint64 lastMonotonic = 0;
         QElapsedTimer clock;
         QEventLoop loop;
         QTimer probe;
@@ -196,11 +216,20 @@ int main(int argc, char** argv)
             longestStallNs = std::max(longestStallNs, ticks.nsecsElapsed());
             ticks.restart();
             const qint64 cpu = threadCpuNs();
+            const qint64 monotonic = monotonicNs();
             if (lastCpuNs > 0 && cpu - lastCpuNs > longestBusyNs) {
                 longestBusyNs = cpu - lastCpuNs;
                 longestBusyAt = clock.nsecsElapsed();
             }
+            if (lastCpuNs > 0 && cpu - lastCpuNs > 5'000'000) {
+                stalls.push_back({cpu - lastCpuNs, lastMonotonic, monotonic});
+                std::sort(stalls.begin(), stalls.end(),
+                          [](const Stall& a, const Stall& b) { return a.busyNs > b.busyNs; });
+                if (stalls.size() > 5)
+                    stalls.pop_back();
+            }
             lastCpuNs = cpu;
+            lastMonotonic = monotonic;
             if (runEnded())
                 loop.quit();
         });
@@ -231,6 +260,12 @@ int main(int argc, char** argv)
         std::printf("ingestFiles of the 200 picked files returned after %.2f ms; their copies "
                     "were stored (on the thread pool) and queued after %.1f ms\n",
                     callMs, queuedAfterMs);
+        // Sampling the main thread with `perf record -k CLOCK_MONOTONIC` shows what ran between
+        // these monotonic times.
+        for (const Stall& stall : stalls)
+            std::printf("stall of %.2f ms of own work between ticks at monotonic %.6f and %.6f s\n",
+                        double(stall.busyNs) / 1e6, double(stall.fromNs) / 1e9,
+                        double(stall.toNs) / 1e9);
         if (appModel.documentUploadError())
             std::printf("message: %s\n", qPrintable(*appModel.documentUploadError()));
         result = finished ? 0 : 1;
