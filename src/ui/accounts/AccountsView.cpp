@@ -196,11 +196,15 @@ void AccountsView::refresh()
         directoryChanged_ = false;
         listedPeople_ = showsPeople_;
         auto [rows, keys] = showsPeople_ ? peopleRows() : accountRows();
+        directoryRows_ = std::move(rows);
         searchIndex_.setKeys(std::move(keys));
-        rows_->setRows(std::move(rows), searchIndex_.filter(query));
-    } else {
-        rows_->setShown(searchIndex_.filter(query));
     }
+    const QList<qsizetype>& matches = searchIndex_.filter(query);
+    QList<DirectoryListModel::Row> shown;
+    shown.reserve(matches.size());
+    for (const qsizetype row : matches)
+        shown.append(directoryRows_[row]);
+    rows_->setRows(std::move(shown));
     list_->updateGeometry();
     list_->setVisible(rows_->rowCount() > 0);
     empty_->parentWidget()->setVisible(rows_->rowCount() == 0);

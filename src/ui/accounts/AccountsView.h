@@ -76,6 +76,8 @@ private:
     std::optional<Contact> deletingContact_;
     QPointer<QDialog> sheet_;
     QPointer<QMConfirmDialog> confirmation_;
+    // Every row of the list shown, and the texts the search finds them by.
+    QList<DirectoryListModel::Row> directoryRows_;
     DirectorySearch searchIndex_;
     // Whether the rows built last are the people's, and whether the directory changed since.
     bool listedPeople_ = false;

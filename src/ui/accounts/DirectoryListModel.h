@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QAbstractListModel>
-#include <QList>
+#include "ui/design/KeyedListModel.h"
+
 #include <QString>
 #include <QUuid>
 
@@ -9,46 +9,33 @@
 
 namespace quillmere {
 
-// The rows of the accounts or people list: every row of the directory, built once per change of
-// the directory, and the ones the search lets through, as positions into them. A search only
-// swaps the positions; new rows with the same ids shown in the same order update in place, so a
-// change of counts repaints only what changed.
-class DirectoryListModel : public QAbstractListModel
+// One row of the accounts or people list.
+struct DirectoryListRow
+{
+    QUuid id;
+    QString title;
+    QString detail;
+    std::optional<QString> trailing;
+    friend bool operator==(const DirectoryListRow&, const DirectoryListRow&) = default;
+};
+
+// The rows of the accounts or people list the search lets through, keyed by record id: a
+// keystroke that keeps the same rows changes nothing on screen, and a change of counts repaints
+// only the rows it touched.
+class DirectoryListModel : public KeyedListModel<DirectoryListRow>
 {
     Q_OBJECT
 public:
+    using Row = DirectoryListRow;
     enum Role {
         IdRole = Qt::UserRole + 1,
         DetailRole,
         TrailingRole, // empty when absent
     };
 
-    struct Row
-    {
-        QUuid id;
-        QString title;
-        QString detail;
-        std::optional<QString> trailing;
-        friend bool operator==(const Row&, const Row&) = default;
-    };
-
     explicit DirectoryListModel(QObject* parent = nullptr);
 
-    // All rows, and which of them are shown, in order.
-    void setRows(QList<Row> all, QList<qsizetype> shown);
-    // Another choice among the same rows.
-    void setShown(QList<qsizetype> shown);
-
-    // The shown rows.
-    QList<Row> rows() const;
-    const Row& row(int index) const { return all_.at(shown_.at(index)); }
-
-    int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
-
-private:
-    QList<Row> all_;
-    QList<qsizetype> shown_;
 };
 
 } // namespace quillmere
