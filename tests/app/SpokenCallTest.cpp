@@ -34,7 +34,7 @@ using test::waitUntil;
 namespace {
 
 const QString greeting = QStringLiteral("Hello, thanks for joining the call today.");
-const QString question = QStringLiteral("What is the price of the premium plan per seat?");
+const QString question = QStringLiteral("What is the price of the premium plan?");
 const QString promise = QStringLiteral("We will send the contract on Friday.");
 
 const QString priceList = QStringLiteral(
@@ -90,7 +90,7 @@ protected:
         touch(AppPaths::path("models/whisper-base.en.bin"), speech);
         touch(AppPaths::path("models/ggml-large-v3.bin"), speech);
         touch(AppPaths::path("models/gemma4-e2b-q4.gguf"), "model\nstandin: grounded\n");
-        touch(AppPaths::path("models/nomic-embed-v2.gguf"), "model\n");
+        touch(AppPaths::path("models/nomic-embed-v2.gguf"), "model\nstandin: grounded\n");
         CallLanguages::setSelected({"en"});
         qunsetenv("LLAMA_STANDIN_FIXTURE");
         files.setManifest(R"({"models": []})");

@@ -205,3 +205,34 @@ TEST_F(GroundedModel, TheSameRequestGetsTheSameReply)
         EXPECT_EQ(chat(prompt), first);
     }
 }
+
+TEST_F(GroundedModel, LexicalScoresCountTheWordsThatCarryMeaning)
+{
+    // Spoken and typed questions share few function words with a price list's lines: counted,
+    // those words would keep a live question below the knowledge base's floor.
+    const QString question = "How much does the premium plan cost?";
+    const QStringList lines = {"[Price list] The Premium plan costs $49 per seat per month.",
+                               "[Price list] The Basic plan costs $19 per seat per month."};
+    ModelServerClient client;
+    const QList<double> asked = test::await(client.embedding(port, question, EmbeddingKind::query));
+    QList<double> cosines;
+    for (const QString& line : lines) {
+        const QList<double> passage =
+            test::await(client.embedding(port, line, EmbeddingKind::document));
+        ASSERT_EQ(passage.size(), asked.size());
+        double dot = 0;
+        for (qsizetype i = 0; i < asked.size(); ++i)
+            dot += asked[i] * passage[i];
+        cosines << dot;
+    }
+    EXPECT_GE(cosines[0], 0.45);
+    EXPECT_GT(cosines[0], cosines[1]);
+
+    const QList<RerankPair> ranked = test::await(client.rerank(port, question, lines));
+    ASSERT_EQ(ranked.size(), 2);
+    QMap<int, double> scores;
+    for (const RerankPair& pair : ranked)
+        scores[pair.index] = pair.score;
+    EXPECT_DOUBLE_EQ(scores[0], 1.0);
+    EXPECT_LT(scores[1], 1.0);
+}

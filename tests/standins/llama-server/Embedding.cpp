@@ -1,5 +1,6 @@
 // POST /embedding: {"content": "search_query: …" or "search_document: …"} → one vector.
 #include "Fixture.h"
+#include "Grounded.h"
 #include "StandinServer.h"
 
 #include <QJsonArray>
@@ -14,7 +15,7 @@ namespace {
 
 // Feature hashing of the words, with a sign bit, normalised to length 1: texts that share
 // words point the same way.
-std::vector<double> hashedBagOfWords(const QString& content, int dimension)
+std::vector<double> hashedBagOfWords(const QString& content, int dimension, bool grounded)
 {
     QString text = content;
     for (const QLatin1String prefix :
@@ -25,7 +26,7 @@ std::vector<double> hashedBagOfWords(const QString& content, int dimension)
         }
     }
     std::vector<double> vector(size_t(std::max(dimension, 1)), 0.0);
-    for (const QString& word : words(text)) {
+    for (const QString& word : grounded ? contentWords(text) : words(text)) {
         quint64 hash = 1469598103934665603ull;
         for (const char byte : word.toUtf8()) {
             hash ^= quint8(byte);
@@ -45,9 +46,11 @@ std::vector<double> hashedBagOfWords(const QString& content, int dimension)
     return vector;
 }
 
-void setup(httplib::Server& server, const Context&)
+void setup(httplib::Server& server, const Context& context)
 {
-    server.Post("/embedding", [](const httplib::Request& request, httplib::Response& response) {
+    const bool grounded = groundedModel(context.modelPath);
+    server.Post("/embedding", [grounded](const httplib::Request& request,
+                                         httplib::Response& response) {
         const QJsonObject section = fixtureSection("embedding");
         const QString content = QJsonDocument::fromJson(toBytes(request.body))
                                     .object()
@@ -63,8 +66,8 @@ void setup(httplib::Server& server, const Context&)
         if (vector.isEmpty() && exact.isArray())
             vector = exact.toArray();
         if (vector.isEmpty()) {
-            for (const double value :
-                 hashedBagOfWords(content, section.value(QLatin1String("dimension")).toInt(768)))
+            for (const double value : hashedBagOfWords(
+                     content, section.value(QLatin1String("dimension")).toInt(768), grounded))
                 vector.append(value);
         }
         const bool flat = section.value(QLatin1String("form")).toString() == QLatin1String("flat");

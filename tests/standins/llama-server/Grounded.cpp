@@ -30,22 +30,8 @@ const QSet<QString>& stopWords()
         "have",  "has",    "had",   "get",   "got",   "any",    "some",  "all",   "much",  "many",
         "tell",  "please", "know",  "like",  "much",  "also",   "not",   "no",    "yes",   "okay",
         "well",  "um",     "uh",    "hello", "hi",    "thanks", "thank", "s",     "t",     "ll",
-        "re",    "ve",     "d",     "m"};
+        "re",    "ve",     "d",     "m",     "per",   "each",   "every", "more",  "most"};
     return set;
-}
-
-// Lower-case content words, plural endings folded so that "plans" meets "plan".
-QStringList contentWords(const QString& text)
-{
-    QStringList result;
-    for (QString word : words(text)) {
-        if (stopWords().contains(word))
-            continue;
-        if (word.size() > 3 && word.endsWith(u's') && !word.endsWith(QLatin1String("ss")))
-            word.chop(1);
-        result << word;
-    }
-    return result;
 }
 
 QSet<QString> contentSet(const QString& text)
@@ -386,6 +372,19 @@ QString followUp(const QString& prompt)
 }
 
 } // namespace
+
+QStringList contentWords(const QString& text)
+{
+    QStringList result;
+    for (QString word : words(text)) {
+        if (stopWords().contains(word))
+            continue;
+        if (word.size() > 3 && word.endsWith(u's') && !word.endsWith(QLatin1String("ss")))
+            word.chop(1);
+        result << word;
+    }
+    return result;
+}
 
 bool groundedModel(const std::string& path)
 {

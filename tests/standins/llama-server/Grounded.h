@@ -5,13 +5,18 @@
 // prompt. An answer is the passage sentences that best match the question, with the sources
 // line; a meeting summary, its action items and facts, deal notes and a follow-up email are
 // made of the transcript's own sentences; an answer check compares the question's words with
-// the answer's.
+// the answer's. Embeddings and rerank scores stay lexical, but count only content words (plural
+// endings folded), so that a question shares as much with its passage as its meaning does.
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
 namespace standin {
+
+// Lower-case content words of a text: no function words, plural endings folded.
+QStringList contentWords(const QString& text);
 
 // Whether the model file at `path` selects the grounded mode.
 bool groundedModel(const std::string& path);

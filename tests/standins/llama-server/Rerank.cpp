@@ -1,5 +1,6 @@
 // POST /v1/rerank: {"query": q, "documents": [...]} → one relevance score per document.
 #include "Fixture.h"
+#include "Grounded.h"
 #include "StandinServer.h"
 
 #include <QJsonArray>
@@ -11,8 +12,11 @@ namespace standin {
 namespace {
 
 // The share of the query's words that the document holds.
-double overlap(const QString& query, const QString& document)
+double overlap(const QString& query, const QString& document, bool grounded)
 {
+    const auto words = [grounded](const QString& text) {
+        return grounded ? contentWords(text) : standin::words(text);
+    };
     const QStringList queryWords = words(query);
     const QSet<QString> querySet(queryWords.begin(), queryWords.end());
     if (querySet.isEmpty())
@@ -22,9 +26,11 @@ double overlap(const QString& query, const QString& document)
     return double(QSet<QString>(querySet).intersect(documentSet).size()) / double(querySet.size());
 }
 
-void setup(httplib::Server& server, const Context&)
+void setup(httplib::Server& server, const Context& context)
 {
-    server.Post("/v1/rerank", [](const httplib::Request& request, httplib::Response& response) {
+    const bool grounded = groundedModel(context.modelPath);
+    server.Post("/v1/rerank", [grounded](const httplib::Request& request,
+                                         httplib::Response& response) {
         const QJsonObject section = fixtureSection("rerank");
         const QJsonObject body = QJsonDocument::fromJson(toBytes(request.body)).object();
         const QString query = body.value(QLatin1String("query")).toString();
@@ -37,7 +43,7 @@ void setup(httplib::Server& server, const Context&)
         const QJsonArray documents = body.value(QLatin1String("documents")).toArray();
         for (qsizetype i = 0; i < documents.size(); ++i) {
             const QString document = documents[i].toString();
-            double score = overlap(query, document);
+            double score = overlap(query, document, grounded);
             for (const QJsonValue& value : scores) {
                 const QJsonObject entry = value.toObject();
                 if (query.contains(entry.value(QLatin1String("query")).toString()) &&
