@@ -19,7 +19,9 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 
 using namespace quillmere;
@@ -56,6 +58,21 @@ QByteArray makePackage(const QString& folder, qint64 bytes)
     QFile archive(folder + "/package.zip");
     archive.open(QIODevice::ReadOnly);
     return archive.readAll();
+}
+
+qint64 monotonicNs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return qint64(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+// CPU time of the calling thread, in nanoseconds.
+qint64 threadCpuNs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return qint64(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
 }
 
 } // namespace
@@ -107,6 +124,11 @@ int main(int argc, char** argv)
         // A 5 ms heartbeat: the longest time between two beats is the longest stall.
         QElapsedTimer clock;
         qint64 lastBeat = 0, longestGap = 0, longestAt = 0;
+        // The main thread's own work between two beats: the part of a gap that no other program
+        // on a loaded machine caused.
+        qint64 lastCpuNs = 0, longestBusyNs = 0;
+        // CLOCK_MONOTONIC, the clock `perf record -k CLOCK_MONOTONIC` stamps samples with.
+        qint64 lastBeatMonotonicNs = 0, busyFromNs = 0, busyToNs = 0;
         QTimer heartbeat;
         QObject::connect(&heartbeat, &QTimer::timeout, [&] {
             const qint64 at = clock.elapsed();
@@ -115,16 +137,28 @@ int main(int argc, char** argv)
                 longestAt = at;
             }
             lastBeat = at;
+            const qint64 cpu = threadCpuNs();
+            const qint64 monotonic = monotonicNs();
+            if (lastCpuNs > 0 && cpu - lastCpuNs > longestBusyNs) {
+                longestBusyNs = cpu - lastCpuNs;
+                busyFromNs = lastBeatMonotonicNs;
+                busyToNs = monotonic;
+            }
+            lastCpuNs = cpu;
+            lastBeatMonotonicNs = monotonic;
         });
         heartbeat.start(5);
         clock.start();
         test::waitUntil([] { return false; }, 2000);
         const qint64 idleGap = longestGap;
+        const qint64 idleBusyNs = longestBusyNs;
         longestGap = 0;
         const QString sha256 =
             QCryptographicHash::hash(package, QCryptographicHash::Sha256).toHex();
         clock.restart();
         lastBeat = 0;
+        lastCpuNs = 0;
+        longestBusyNs = 0;
         manager.downloadIfNeeded("2.0", http.url("/Quillmere-2.0.zip"), sha256);
         test::waitUntil(
             [&] { return manager.state().kind != PendingUpdateManager::State::Kind::downloading; },
@@ -139,6 +173,10 @@ int main(int argc, char** argv)
         std::printf("longest stall of the main thread: %lld ms, ending at %lld ms (%.2f x the "
                     "target of under %lld ms)\n",
                     longestGap, longestAt, double(longestGap) / double(targetMs), targetMs);
+        std::printf("main thread's own work between two beats: longest %.1f ms while staging "
+                    "(between monotonic %.6f and %.6f s), %.1f ms over the idle loop\n",
+                    double(longestBusyNs) / 1e6, double(busyFromNs) / 1e9, double(busyToNs) / 1e9,
+                    double(idleBusyNs) / 1e6);
         rc = state.kind == PendingUpdateManager::State::Kind::staged ? 0 : 1;
     }
     test::removeEnvironment();
