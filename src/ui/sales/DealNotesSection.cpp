@@ -4,77 +4,33 @@
 #include "app/AppServices.h"
 #include "ui/design/QMButton.h"
 #include "ui/design/QMCard.h"
-#include "ui/design/QMFont.h"
-#include "ui/design/QMLabel.h"
-#include "ui/design/QMRadius.h"
 #include "ui/design/QMSpacing.h"
 #include "ui/design/QMSpinner.h"
 #include "ui/design/QMText.h"
-#include "ui/sales/SalesFieldRow.h"
 #include "ui/sales/SalesLogic.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
-#include <algorithm>
 
 namespace quillmere {
 
 namespace L = SalesLogic;
 
-namespace {
-
-constexpr const char* cardLabels[] = {"Need",        "Budget",     "Timeline", "Decision makers",
-                                      "Competitors", "Objections", "Next step"};
-constexpr int labelWidth = 110;
-
-QMText* caption(const QString& words, QWidget* parent)
-{
-    auto* text = new QMText(words, parent);
-    text->setFont(QMFont::font(QMFont::Token::caption));
-    text->setColorToken(QMColor::Token::textMuted);
-    text->setWordWrap(true);
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    text->setSizePolicy(policy);
-    return text;
-}
-
-} // namespace
-
 DealNotesSection::DealNotesSection(AppModel& model, const QUuid& sessionID, QWidget* parent)
-    : QWidget(parent), model_(model), sessionID_(sessionID),
-      openUrl_(AppServices::production().openUrl)
+    : SalesSection(model, QStringLiteral("dealNotes"), QString::fromUtf8(L::dealNotesHeader),
+                   parent),
+      sessionID_(sessionID), openUrl_(AppServices::production().openUrl)
 {
-    setObjectName(QStringLiteral("dealNotes"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(QMSpacing::s8);
-
-    auto* header = new QHBoxLayout;
-    header->setContentsMargins(0, 0, 0, 0);
-    auto* label =
-        new QMLabel(QString::fromUtf8(L::dealNotesHeader), QMColor::Token::textMuted, this);
-    label->setObjectName(QStringLiteral("dealNotes.header"));
-    header->addWidget(label, 0, Qt::AlignVCenter);
-    header->addStretch(1);
-    layout->addLayout(header);
+    QVBoxLayout* layout = column();
 
     // The block: exactly one of these shows, or none.
     nothing_ = caption(QString::fromUtf8(L::nothingSalesSpecific), this);
     nothing_->setObjectName(QStringLiteral("dealNotes.nothing"));
     layout->addWidget(nothing_);
 
-    card_ = new QMCard(QMSpacing::s12, QMRadius::card - 1, this);
-    card_->setObjectName(QStringLiteral("dealNotes.card"));
-    card_->contentLayout()->setSpacing(6);
-    for (const char* name : cardLabels) {
-        auto* row = new SalesFieldRow(QString::fromUtf8(name), labelWidth, true, card_);
-        row->setObjectName(QStringLiteral("dealNotes.row/") + QString::fromUtf8(name));
-        card_->contentLayout()->addWidget(row);
-        rows_.append(row);
-    }
-    layout->addWidget(card_);
+    card_ = addFieldCard(
+        {"Need", "Budget", "Timeline", "Decision makers", "Competitors", "Objections", "Next step"},
+        110, true);
 
     writing_ = new QWidget(this);
     writing_->setObjectName(QStringLiteral("dealNotes.writing"));
@@ -113,18 +69,8 @@ DealNotesSection::DealNotesSection(AppModel& model, const QUuid& sessionID, QWid
     followUp->addWidget(followUpCaption, 1, Qt::AlignVCenter);
     layout->addLayout(followUp);
 
-    const auto later = [this] { scheduleRefresh(); };
-    connect(&model_, &AppModel::callSessionsChanged, this, later);
-    connect(&model_, &AppModel::salesPackEnabledChanged, this, later);
-    connect(&model_, &AppModel::dealNotesInProgressChanged, this, later);
+    connect(&model_, &AppModel::dealNotesInProgressChanged, this, [this] { scheduleRefresh(); });
     refresh();
-}
-
-void DealNotesSection::changeEvent(QEvent* event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::ParentChange)
-        scheduleRefresh();
 }
 
 void DealNotesSection::setOpenUrl(FollowUpDraftSheet::OpenUrl openUrl)
@@ -132,17 +78,8 @@ void DealNotesSection::setOpenUrl(FollowUpDraftSheet::OpenUrl openUrl)
     openUrl_ = std::move(openUrl);
 }
 
-void DealNotesSection::scheduleRefresh()
-{
-    if (refreshPending_)
-        return;
-    refreshPending_ = true;
-    QMetaObject::invokeMethod(this, &DealNotesSection::refresh, Qt::QueuedConnection);
-}
-
 void DealNotesSection::refresh()
 {
-    refreshPending_ = false;
     std::optional<CallSession> found;
     for (const CallSession& session : model_.callSessions()) {
         if (session.id == sessionID_) {
@@ -150,11 +87,7 @@ void DealNotesSection::refresh()
             break;
         }
     }
-    const bool visible = found && L::dealNotesVisible(model_.salesPackEnabled(), *found);
-    // Not placed yet: it shows with the screen it goes into, never as a window of its own.
-    if (!visible || !isWindow())
-        setVisible(visible);
-    if (!visible)
+    if (!showSection(found && L::dealNotesVisible(model_.salesPackEnabled(), *found)))
         return;
     const CallSession& session = *found;
 
@@ -163,17 +96,8 @@ void DealNotesSection::refresh()
     card_->setVisible(block == L::DealNotesBlock::card);
     writing_->setVisible(block == L::DealNotesBlock::writing);
     add_->setVisible(block == L::DealNotesBlock::addButton);
-    if (block == L::DealNotesBlock::card) {
-        const QList<L::Row> rows = L::dealNotesRows(*session.meetingSummary->dealNotes);
-        for (SalesFieldRow* row : std::as_const(rows_)) {
-            const auto it = std::find_if(rows.begin(), rows.end(), [row](const L::Row& r) {
-                return r.label == row->label();
-            });
-            row->setVisible(it != rows.end());
-            if (it != rows.end())
-                row->setValue(it->value);
-        }
-    }
+    if (block == L::DealNotesBlock::card)
+        showFields(L::dealNotesRows(*session.meetingSummary->dealNotes));
 
     const std::optional<L::TalkTargetLine> line =
         session.finalTalkFraction ? L::talkTargetLine(*session.finalTalkFraction) : std::nullopt;

@@ -1,29 +1,26 @@
 #pragma once
 
 #include "ui/sales/FollowUpDraftSheet.h"
+#include "ui/sales/SalesSection.h"
 
 #include <QCoroTask>
-#include <QList>
 #include <QPointer>
 #include <QUuid>
-#include <QWidget>
 
 #include <optional>
 
 namespace quillmere {
 
-class AppModel;
 class QMButton;
 class QMCard;
 class QMSpinner;
 class QMText;
-class SalesFieldRow;
 
 // The sales part of a meeting's screen: the call's deal notes (or a way to ask for them), how
 // the user's share of the talking compares with the target, and the follow-up e-mail draft. It
 // shows anything only while the sales pack is on and the meeting has a summary; otherwise it is
 // hidden and takes no room. It looks its meeting up by id on every refresh.
-class DealNotesSection : public QWidget
+class DealNotesSection : public SalesSection
 {
     Q_OBJECT
 public:
@@ -40,22 +37,16 @@ public:
     // The follow-up button's action.
     void draftFollowUp();
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
-    void scheduleRefresh();
-    void refresh();
+    void refresh() override;
     QCoro::Task<void> awaitDraft();
     void showDraft();
 
-    AppModel& model_;
     const QUuid sessionID_;
     FollowUpDraftSheet::OpenUrl openUrl_;
 
     QMText* nothing_;
     QMCard* card_;
-    QList<SalesFieldRow*> rows_;
     QWidget* writing_;
     QMSpinner* spinner_;
     QMButton* add_;
@@ -66,7 +57,6 @@ private:
     std::optional<QString> draft_;
     bool drafting_ = false;
     QPointer<FollowUpDraftSheet> sheet_;
-    bool refreshPending_ = false;
 };
 
 } // namespace quillmere
