@@ -1,31 +1,87 @@
 #include "ui/shell/FileDialogs.h"
 
 #include <QApplication>
-#include <QCoroSignal>
 #include <QFileDialog>
 #include <QPointer>
+
+#include <coroutine>
+#include <memory>
+#include <utility>
 
 namespace quillmere::FileDialogs {
 
 namespace {
 
+// What a panel answered and who waits for it; shared by the awaiting coroutine and the
+// connections that answer, so either side may end first.
+struct PanelAnswer
+{
+    QList<QUrl> chosen;
+    bool answered = false;
+    std::coroutine_handle<> waiting;
+    QList<QMetaObject::Connection> connections;
+
+    void answer(QList<QUrl> urls)
+    {
+        if (answered)
+            return;
+        answered = true;
+        chosen = std::move(urls);
+        for (const QMetaObject::Connection& connection : std::as_const(connections))
+            QObject::disconnect(connection);
+        if (const std::coroutine_handle<> handle = std::exchange(waiting, {}))
+            handle.resume();
+    }
+};
+
+// The answer of a panel: its choice when accepted; nothing when it is cancelled, its window is
+// closed or destroyed, or the application quits first. Whoever awaits it always goes on.
+class PanelAnswered
+{
+public:
+    explicit PanelAnswered(QFileDialog* dialog) : state_(std::make_shared<PanelAnswer>())
+    {
+        const std::shared_ptr<PanelAnswer> state = state_;
+        const QPointer<QFileDialog> guard(dialog);
+        state->connections << QObject::connect(dialog, &QDialog::finished, [state, guard](int r) {
+            const std::shared_ptr<PanelAnswer> keep = state; // the slot may go as it answers
+            keep->answer(r == QDialog::Accepted && guard ? guard->selectedUrls() : QList<QUrl>());
+        });
+        state->connections << QObject::connect(dialog, &QObject::destroyed, [state] {
+            const std::shared_ptr<PanelAnswer> keep = state;
+            keep->answer({});
+        });
+        // No event loop runs after the quit: the panel answers while the application ends.
+        if (QCoreApplication* application = QCoreApplication::instance())
+            state->connections << QObject::connect(application, &QCoreApplication::aboutToQuit,
+                                                   dialog, &QDialog::reject);
+    }
+
+    bool await_ready() const noexcept { return state_->answered; }
+    void await_suspend(std::coroutine_handle<> awaiting) noexcept { state_->waiting = awaiting; }
+    QList<QUrl> await_resume() const { return state_->chosen; }
+
+private:
+    std::shared_ptr<PanelAnswer> state_;
+};
+
+// Qt's own panel on every desktop: a desktop's chooser may ignore the labels set here.
 QFileDialog* makeDialog()
 {
     auto* dialog = new QFileDialog(QApplication::activeWindow());
+    dialog->setObjectName(QStringLiteral("panel"));
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::ApplicationModal);
     return dialog;
 }
 
-// The chosen files of a dialog once it closes; empty when cancelled.
+// The chosen files of a dialog once it answers; empty when it did not answer with a choice.
 QCoro::Task<QList<QUrl>> chosen(QFileDialog* dialog)
 {
-    QPointer<QFileDialog> guard(dialog);
+    PanelAnswered answered(dialog);
     dialog->open();
-    const int result = co_await qCoro(dialog, &QDialog::finished);
-    if (!guard || result != QDialog::Accepted)
-        co_return QList<QUrl>();
-    co_return guard->selectedUrls();
+    co_return co_await std::move(answered);
 }
 
 QCoro::Task<QList<QUrl>> chooseToOpen(AppServices::OpenPanel panel)
@@ -38,7 +94,8 @@ QCoro::Task<QList<QUrl>> chooseToOpen(AppServices::OpenPanel panel)
         dialog->setFileMode(QFileDialog::ExistingFiles);
         dialog->setNameFilters(panel.nameFilters);
     }
-    co_return co_await chosen(dialog);
+    auto choosing = chosen(dialog);
+    co_return co_await std::move(choosing);
 }
 
 QCoro::Task<std::optional<QString>> chooseSaveFile(QString name)
@@ -47,7 +104,8 @@ QCoro::Task<std::optional<QString>> chooseSaveFile(QString name)
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->selectFile(name);
-    const QList<QUrl> urls = co_await chosen(dialog);
+    auto choosing = chosen(dialog);
+    const QList<QUrl> urls = co_await std::move(choosing);
     if (urls.isEmpty() || !urls.first().isLocalFile())
         co_return std::nullopt;
     co_return urls.first().toLocalFile();
@@ -58,9 +116,11 @@ QCoro::Task<std::optional<QString>> chooseFolder(QString message, QString button
     QFileDialog* dialog = makeDialog();
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setOption(QFileDialog::ShowDirsOnly);
+    // Qt's panel has no message line: the message is its title.
     dialog->setWindowTitle(message);
     dialog->setLabelText(QFileDialog::Accept, button);
-    const QList<QUrl> urls = co_await chosen(dialog);
+    auto choosing = chosen(dialog);
+    const QList<QUrl> urls = co_await std::move(choosing);
     if (urls.isEmpty() || !urls.first().isLocalFile())
         co_return std::nullopt;
     co_return urls.first().toLocalFile();
