@@ -131,6 +131,9 @@ AppModel::~AppModel()
     // The captures call back from their own threads into the services below them.
     audioCapture_.reset();
     systemAudioCapture_.reset();
+    // A model that goes without the application quitting (start-up failed, a test) leaves no
+    // model server running: nothing could stop it later.
+    stopModelServers();
 }
 
 int AppModel::modelPort(int basePort, quint32 uid)
@@ -424,6 +427,13 @@ void AppModel::observeTermination()
 
 void AppModel::applicationWillTerminate()
 {
+    stopModelServers();
+    BackgroundSubprocesses::haltAll();
+    stopLiveWhisperServer();
+}
+
+void AppModel::stopModelServers()
+{
     if (embedServer_)
         embedServer_->stop();
     if (startingEmbedServer_)
@@ -431,8 +441,6 @@ void AppModel::applicationWillTerminate()
     answerModel_->stop();
     if (rerankModel_)
         rerankModel_->stop();
-    BackgroundSubprocesses::haltAll();
-    stopLiveWhisperServer();
 }
 
 void AppModel::handleSessionUpdate(const CallSession& session)

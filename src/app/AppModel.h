@@ -500,6 +500,7 @@ private:
 
     // Termination: stops the model servers, the auxiliary programs and the live whisper-server.
     Q_SLOT void applicationWillTerminate();
+    void stopModelServers();
 
     // Assignments of published state.
     template <typename T, typename Signal> bool assign(T& member, const T& value, Signal changed);

@@ -1,7 +1,6 @@
 #include "runtime/ModelServerClient.h"
 
 #include <QCoroNetworkReply>
-#include <QCoroTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
@@ -11,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <coroutine>
 
 namespace quillmere {
 
@@ -24,9 +24,46 @@ struct Reply
     QByteArray body;
 };
 
+// The reply goes with the request, unless its network access (and the reply with it) went first.
 struct ReplyDeleter
 {
-    void operator()(QNetworkReply* reply) const { reply->deleteLater(); }
+    void operator()(QPointer<QNetworkReply>* reply) const
+    {
+        if (*reply)
+            (*reply)->deleteLater();
+        delete reply;
+    }
+};
+
+// Goes on once the reply has finished, from the event loop (never from inside the reply's own
+// signals: the caller may delete its client as soon as the request returns). A request whose
+// client is gone is never resumed: what awaits it belongs to the client's owner, which is gone
+// too, and a reply that is deleted first drops the call with it.
+class ReplyFinished
+{
+public:
+    ReplyFinished(QNetworkReply* reply, std::weak_ptr<void> client)
+        : reply_(reply), client_(std::move(client))
+    {}
+
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> awaiting)
+    {
+        const auto resume = [awaiting, client = client_] {
+            if (!client.expired())
+                awaiting.resume();
+        };
+        if (reply_->isFinished())
+            QMetaObject::invokeMethod(reply_, resume, Qt::QueuedConnection);
+        else
+            QObject::connect(reply_, &QNetworkReply::finished, reply_, resume,
+                             Qt::QueuedConnection);
+    }
+    void await_resume() const noexcept {}
+
+private:
+    QNetworkReply* reply_;
+    std::weak_ptr<void> client_;
 };
 
 // Every call of a coroutine below is made before its await, never inside the await expression:
@@ -34,32 +71,32 @@ struct ReplyDeleter
 
 // One POST with a JSON body; returns status and body whatever the status, or throws
 // TransportError when no HTTP reply came.
-QCoro::Task<Reply> post(QNetworkAccessManager* network, int port, QString path, QJsonObject body,
-                        std::chrono::milliseconds timeout, std::stop_token stop)
+QCoro::Task<Reply> post(QNetworkAccessManager* network, std::weak_ptr<void> client, int port,
+                        QString path, QJsonObject body, std::chrono::milliseconds timeout,
+                        std::stop_token stop)
 {
     QNetworkRequest request(QUrl(u"http://127.0.0.1:%1%2"_s.arg(port).arg(path)));
     request.setHeader(QNetworkRequest::ContentTypeHeader, u"application/json"_s);
     request.setTransferTimeout(int(timeout.count()));
-    std::unique_ptr<QNetworkReply, ReplyDeleter> reply(
-        network->post(request, QJsonDocument(body).toJson(QJsonDocument::Compact)));
-    QPointer<QNetworkReply> guard(reply.get());
-    std::stop_callback abortOnStop(stop, [guard] {
+    QNetworkReply* sent =
+        network->post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
+    const std::unique_ptr<QPointer<QNetworkReply>, ReplyDeleter> reply(
+        new QPointer<QNetworkReply>(sent));
+    std::stop_callback abortOnStop(stop, [guard = *reply] {
         if (guard)
             guard->abort();
     });
-    co_await reply.get();
-    // Go on from the event loop, never from inside the reply's own signals (an abort, say): the
-    // caller may delete its client, and with it this reply, as soon as this request returns.
-    auto settling = QCoro::sleepFor(std::chrono::milliseconds(0));
-    co_await std::move(settling);
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    ReplyFinished finishing(sent, std::move(client));
+    co_await finishing;
+    QNetworkReply* finished = *reply; // alive: its client is, and the client owns it
+    const QVariant status = finished->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid()) {
-        const auto code = reply->error() == QNetworkReply::NoError
+        const auto code = finished->error() == QNetworkReply::NoError
                               ? QNetworkReply::UnknownNetworkError
-                              : reply->error();
-        throw ModelServerClient::TransportError(code, reply->errorString());
+                              : finished->error();
+        throw ModelServerClient::TransportError(code, finished->errorString());
     }
-    co_return Reply{status.toInt(), reply->readAll()};
+    co_return Reply{status.toInt(), finished->readAll()};
 }
 
 std::optional<QJsonDocument> parse(const QByteArray& body)
@@ -187,7 +224,8 @@ QCoro::Task<QList<double>> ModelServerClient::embedding(int port, QString text, 
     // Built before the await: GCC cannot keep an initializer list alive across it.
     QJsonObject body;
     body.insert(u"content"_s, prefix + text);
-    auto sending = post(network_.get(), port, u"/embedding"_s, body, options.timeout, options.stop);
+    auto sending =
+        post(network_.get(), alive_, port, u"/embedding"_s, body, options.timeout, options.stop);
     const Reply reply = co_await std::move(sending);
     co_return readEmbedding(reply, contextOr(options, u"embed"_s));
 }
@@ -199,7 +237,8 @@ QCoro::Task<QList<RerankPair>> ModelServerClient::rerank(int port, QString query
     QJsonObject body;
     body.insert(u"query"_s, query);
     body.insert(u"documents"_s, QJsonArray::fromStringList(documents));
-    auto sending = post(network_.get(), port, u"/v1/rerank"_s, body, options.timeout, options.stop);
+    auto sending =
+        post(network_.get(), alive_, port, u"/v1/rerank"_s, body, options.timeout, options.stop);
     const Reply reply = co_await std::move(sending);
     co_return readRerank(reply, documents.size(), contextOr(options, u"rerank"_s));
 }
@@ -209,8 +248,8 @@ QCoro::Task<QString> ModelServerClient::chat(int port, QString prompt, int maxTo
                                              ModelRequestOptions options)
 {
     const QJsonObject body = chatBody(prompt, maxTokens, schema);
-    auto sending =
-        post(network_.get(), port, u"/v1/chat/completions"_s, body, options.timeout, options.stop);
+    auto sending = post(network_.get(), alive_, port, u"/v1/chat/completions"_s, body,
+                        options.timeout, options.stop);
     const Reply reply = co_await std::move(sending);
     co_return readContent(reply, contextOr(options, u"generate"_s));
 }

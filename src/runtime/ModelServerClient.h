@@ -97,6 +97,8 @@ private:
         void operator()(QNetworkAccessManager* network) const;
     };
     std::unique_ptr<QNetworkAccessManager, Deleter> network_;
+    // Expires with the client: requests still out then are never resumed.
+    std::shared_ptr<void> alive_ = std::make_shared<char>();
 };
 
 } // namespace quillmere

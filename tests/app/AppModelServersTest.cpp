@@ -25,6 +25,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -271,4 +272,46 @@ TEST_F(AppModelServersTest, ADownloadedRerankModelGetsItsServer)
     Q_EMIT app->modelDownloader().installed("ggml-large-v3-turbo-q5_0.bin");
     EXPECT_EQ(app->rerankModel(), rerank);
     EXPECT_EQ(app->postCallProcessor().whisperModelPath(), model("ggml-large-v3-turbo-q5_0.bin"));
+}
+
+TEST_F(AppModelServersTest, DestroyingTheModelMidRequestStopsItsServersAndLeavesNothingBehind)
+{
+    touch(model("nomic-embed-v2.gguf"), "model\n");
+    touch(model("gemma4-e2b-q4.gguf"), "model\n");
+    // The question's vector comes slowly: the request is still out when the model goes.
+    const QString fixture = test::testRoot() + "/slow-embedding.json";
+    touch(fixture, R"({"embedding": {"rules": [{"delayMs": 1500}]}})");
+    qputenv("LLAMA_STANDIN_FIXTURE", QFile::encodeName(fixture));
+    auto app = makeServerModel();
+    app->startServersIfNeeded();
+    ASSERT_TRUE(waitUntil([&] { return app->serversReady(); }, 30000))
+        << app->serverError().value_or("").toStdString();
+    qunsetenv("LLAMA_STANDIN_FIXTURE");
+    std::vector<qint64> pids;
+    for (const QString& line : test::readLogLines(log)) {
+        const QJsonObject event = QJsonDocument::fromJson(line.toUtf8()).object();
+        if (event.value("event") == "start")
+            pids.push_back(event.value("pid").toInteger());
+    }
+    ASSERT_FALSE(pids.empty());
+
+    OnDemandModelServer* embed = app->embedServer();
+    bool answered = false;
+    [](AppModel& model, bool& answered) -> QCoro::Task<void> {
+        auto asking = model.query("What does the Team plan cost?", std::nullopt, false, {});
+        co_await std::move(asking);
+        answered = true;
+    }(*app, answered);
+    ASSERT_TRUE(waitUntil([&] { return embed->activeUses() > 0; }));
+    QTest::qWait(100); // the request is on its way
+    app.reset();
+
+    // Past the stand-in's reply and what the request does after it: nothing of the model is
+    // touched, nor the reply that went with it.
+    waitUntil([] { return false; }, 2500);
+    QTest::qWait(100);
+    EXPECT_FALSE(answered) << "a question whose model went is dropped, not answered";
+    for (const qint64 pid : pids)
+        EXPECT_TRUE(waitUntil([&] { return !ProcessInfo::isAlive(pid); }, 10000))
+            << "server " << pid << " outlived the model";
 }

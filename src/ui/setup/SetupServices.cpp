@@ -15,6 +15,8 @@ namespace {
 QFileDialog* panel(QWidget* parent, const QString& title)
 {
     auto* dialog = new QFileDialog(parent ? parent->window() : nullptr, title);
+    // Qt's own panel: a desktop's chooser may ignore the button label set here.
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);
     return dialog;

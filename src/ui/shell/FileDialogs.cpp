@@ -81,7 +81,7 @@ QCoro::Task<QList<QUrl>> chosen(QFileDialog* dialog)
 {
     PanelAnswered answered(dialog);
     dialog->open();
-    co_return co_await std::move(answered);
+    co_return co_await answered;
 }
 
 QCoro::Task<QList<QUrl>> chooseToOpen(AppServices::OpenPanel panel)

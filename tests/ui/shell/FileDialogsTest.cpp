@@ -6,6 +6,7 @@
 
 #include "records/AccountStore.h"
 #include "records/JsonConventions.h"
+#include "ui/setup/SetupServices.h"
 #include "ui/shell/FileDialogs.h"
 #include "ui/shell/NoticeBand.h"
 
@@ -283,4 +284,22 @@ TEST_F(FileDialogsTest, TheSavePanelAnswersTheFileTheUserNamed)
     QTest::mouseClick(save, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return saved.has_value(); }));
     EXPECT_EQ(*saved, std::optional<QString>(folder + "/Kickoff.md"));
+}
+
+TEST_F(FileDialogsTest, TheSetupFolderPanelIsQtsOwnWithItsButton)
+{
+    QWidget window;
+    window.show();
+    std::optional<std::optional<QString>> folder;
+    SetupServices::production().chooseFolder(
+        &window, "Choose a folder", "Save here",
+        [&](std::optional<QString> chosen) { folder = chosen; });
+    QFileDialog* panel = shownPanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->testOption(QFileDialog::DontUseNativeDialog));
+    ASSERT_NE(acceptButton(panel), nullptr);
+    EXPECT_EQ(acceptButton(panel)->text(), "Save here");
+    QTest::keyClick(panel, Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return folder.has_value(); }));
+    EXPECT_EQ(*folder, std::nullopt);
 }
