@@ -238,6 +238,30 @@ TEST_F(LiveWhisper, AnotherProgramOnThePortNeverGetsTheAudio)
     EXPECT_EQ(test::standinLog(log, "bind-failed").size(), 1);
 }
 
+TEST_F(LiveWhisper, StartsOnAPortWhereAnEarlierServersConnectionsLinger)
+{
+    // An earlier server on the port (the app's last run, or another program) closed its
+    // connections first, so they linger in TIME_WAIT for a minute after it has gone.
+    {
+        QTcpServer earlier;
+        ASSERT_TRUE(earlier.listen(QHostAddress::LocalHost, quint16(port)));
+        QTcpSocket caller;
+        caller.connectToHost(QHostAddress::LocalHost, quint16(port));
+        ASSERT_TRUE(caller.waitForConnected(5000));
+        ASSERT_TRUE(test::waitUntil([&] { return earlier.hasPendingConnections(); }, 5000));
+        QTcpSocket* accepted = earlier.nextPendingConnection();
+        accepted->close();
+        ASSERT_TRUE(test::waitUntil(
+            [&] { return caller.state() == QAbstractSocket::UnconnectedState; }, 5000));
+        delete accepted;
+    }
+
+    makeServer("whisper-base.en.bin", {R"(reply {"text": "still ours"})"});
+    server->start();
+    ASSERT_EQ(readiness(), true) << whyNotReady();
+    EXPECT_EQ(transcribe().text, "still ours");
+}
+
 TEST_F(LiveWhisper, RepliesBecomeResults)
 {
     makeServer(

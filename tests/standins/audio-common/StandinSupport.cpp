@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 
 #include <sndfile.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -92,6 +93,12 @@ int fileMode(const QString& path)
     if (::stat(QFile::encodeName(path).constData(), &info) != 0)
         return -1;
     return int(info.st_mode & 0777);
+}
+
+void reusableExclusiveAddress(int socket)
+{
+    int yes = 1;
+    ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
 }
 
 std::optional<Audio> readWav(const QString& path)

@@ -37,6 +37,10 @@ QJsonArray toJson(const QStringList& list);
 qint64 nowMs();
 // The permission bits of a file (e.g. 0600), or -1 when it cannot be read.
 int fileMode(const QString& path);
+// A listening socket's options: the address is reusable while connections of an earlier server on
+// the port linger in TIME_WAIT, but without SO_REUSEPORT, so a port that another program listens
+// on is never shared.
+void reusableExclusiveAddress(int socket);
 
 struct Audio
 {

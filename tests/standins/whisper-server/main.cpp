@@ -132,6 +132,7 @@ int main(int argc, char** argv)
     QStringList script = directives.values("reply");
 
     httplib::Server server;
+    server.set_socket_options(standin::reusableExclusiveAddress);
     server.Get("/health", [&](const httplib::Request&, httplib::Response& res) {
         if (healthHangs)
             std::this_thread::sleep_for(std::chrono::hours(1));
