@@ -12,7 +12,9 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTimer>
@@ -28,7 +30,7 @@ using namespace quillmere;
 
 namespace {
 
-QByteArray makePackage(const QString& folder, qint64 bytes)
+QString makePackage(const QString& folder, qint64 bytes)
 {
     QDir().mkpath(folder + "/Quillmere/bin");
     QFile program(folder + "/Quillmere/bin/quillmere");
@@ -55,9 +57,7 @@ QByteArray makePackage(const QString& folder, qint64 bytes)
     zip.setWorkingDirectory(folder);
     zip.start("/usr/bin/zip", {"-r", "-y", "-q", "-0", "package.zip", "Quillmere"});
     zip.waitForFinished(-1);
-    QFile archive(folder + "/package.zip");
-    archive.open(QIODevice::ReadOnly);
-    return archive.readAll();
+    return folder + "/package.zip";
 }
 
 qint64 monotonicNs()
@@ -85,31 +85,50 @@ int main(int argc, char** argv)
         QCoreApplication app(argc, argv);
         const qint64 megabytes = argc > 1 ? QByteArray(argv[1]).toLongLong() : 200;
         std::printf("building a %lld MB package...\n", megabytes);
-        const QByteArray package = makePackage(test::testRoot() + "/package", megabytes << 20);
+        const QString packagePath = makePackage(test::testRoot() + "/package", megabytes << 20);
 
-        std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(
-            EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519"), &EVP_PKEY_free);
-        unsigned char raw[32];
-        size_t rawSize = sizeof raw;
-        EVP_PKEY_get_raw_public_key(key.get(), raw, &rawSize);
-        Preferences::setString("com.quillmere.updatePublicKey",
-                               QByteArray(reinterpret_cast<char*>(raw), 32).toBase64());
-        std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(),
-                                                                        &EVP_MD_CTX_free);
+        // The package is served from its file, so that this process holds no more than the app
+        // would while staging: starting a program copies the page tables of all it holds.
+        QString sha256;
         QByteArray signature(64, '\0');
-        size_t signatureSize = 64;
-        EVP_DigestSignInit(context.get(), nullptr, nullptr, nullptr, key.get());
-        EVP_DigestSign(context.get(), reinterpret_cast<unsigned char*>(signature.data()),
-                       &signatureSize, reinterpret_cast<const unsigned char*>(package.constData()),
-                       package.size());
+        {
+            QFile archive(packagePath);
+            archive.open(QIODevice::ReadOnly);
+            const QByteArray package = archive.readAll();
+            sha256 = QCryptographicHash::hash(package, QCryptographicHash::Sha256).toHex();
+            std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(
+                EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519"), &EVP_PKEY_free);
+            unsigned char raw[32];
+            size_t rawSize = sizeof raw;
+            EVP_PKEY_get_raw_public_key(key.get(), raw, &rawSize);
+            Preferences::setString("com.quillmere.updatePublicKey",
+                                   QByteArray(reinterpret_cast<char*>(raw), 32).toBase64());
+            std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(),
+                                                                            &EVP_MD_CTX_free);
+            size_t signatureSize = 64;
+            EVP_DigestSignInit(context.get(), nullptr, nullptr, nullptr, key.get());
+            EVP_DigestSign(
+                context.get(), reinterpret_cast<unsigned char*>(signature.data()), &signatureSize,
+                reinterpret_cast<const unsigned char*>(package.constData()), package.size());
+        }
 
         test::LoopbackHttpServer http;
-        const std::string body = package.toStdString();
+        const std::string path = QFile::encodeName(packagePath).toStdString();
+        const auto size = size_t(QFileInfo(packagePath).size());
         const std::string sig = signature.toBase64().toStdString();
-        http.server().Get("/Quillmere-2.0.zip",
-                          [&](const httplib::Request&, httplib::Response& res) {
-                              res.set_content(body, "application/zip");
-                          });
+        http.server().Get("/Quillmere-2.0.zip", [&](const httplib::Request&,
+                                                    httplib::Response& res) {
+            auto file = std::make_shared<QFile>(QString::fromStdString(path));
+            file->open(QIODevice::ReadOnly);
+            res.set_content_provider(size, "application/zip",
+                                     [file](size_t offset, size_t length, httplib::DataSink& sink) {
+                                         QByteArray piece(int(std::min<size_t>(length, 1 << 20)),
+                                                          Qt::Uninitialized);
+                                         file->seek(qint64(offset));
+                                         const qint64 n = file->read(piece.data(), piece.size());
+                                         return n > 0 && sink.write(piece.constData(), size_t(n));
+                                     });
+        });
         http.server().Get("/Quillmere-2.0.zip.sig",
                           [&](const httplib::Request&, httplib::Response& res) {
                               res.set_content(sig, "text/plain");
@@ -149,20 +168,25 @@ int main(int argc, char** argv)
         });
         heartbeat.start(5);
         clock.start();
-        test::waitUntil([] { return false; }, 2000);
+        // The app's own event loop, not a test's polling one.
+        QEventLoop loop;
+        QTimer::singleShot(2000, &loop, &QEventLoop::quit);
+        loop.exec();
         const qint64 idleGap = longestGap;
         const qint64 idleBusyNs = longestBusyNs;
         longestGap = 0;
-        const QString sha256 =
-            QCryptographicHash::hash(package, QCryptographicHash::Sha256).toHex();
         clock.restart();
         lastBeat = 0;
         lastCpuNs = 0;
         longestBusyNs = 0;
         manager.downloadIfNeeded("2.0", http.url("/Quillmere-2.0.zip"), sha256);
-        test::waitUntil(
-            [&] { return manager.state().kind != PendingUpdateManager::State::Kind::downloading; },
-            600000);
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (manager.state().kind != PendingUpdateManager::State::Kind::downloading)
+                loop.quit();
+        });
+        watch.start(5);
+        loop.exec();
         const auto state = manager.state();
         std::printf("outcome: %s\n", state.kind == PendingUpdateManager::State::Kind::staged
                                          ? "staged"

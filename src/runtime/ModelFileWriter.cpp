@@ -121,11 +121,16 @@ struct ModelFileWriter::Worker
 
     void write(const QByteArray& bytes)
     {
-        if (!failed) {
-            if (file.write(bytes) == bytes.size())
-                written += bytes.size();
-            else
-                fail(file.errorString());
+        // A write cut short (a full disk, a file size limit) reports no error of its own; the
+        // next one says why.
+        for (qint64 done = 0; !failed && done < bytes.size();) {
+            const qint64 n = file.write(bytes.constData() + done, bytes.size() - done);
+            if (n <= 0) {
+                fail(n < 0 ? file.errorString() : QStringLiteral("Nothing more could be written."));
+                break;
+            }
+            done += n;
+            written += n;
         }
         writing.backlog -= bytes.size();
         tellOfRoom();

@@ -10,12 +10,12 @@
 
 namespace quillmere {
 
-// The partial file of one model download, written on a thread of its own as the data arrives,
-// with the SHA-256 of everything it holds kept up to date on the way: neither a write nor the
-// final check stalls the main thread, and the file is never read back but for the bytes it held
-// when opened. Bytes come in pieces: commit() keeps a piece, rollback() drops every byte since
-// the last piece that was written whole, so the file stays a clean prefix of the model. Used
-// from the thread that made it.
+// The partial file of one download (a model, an update package), written on a thread of its own
+// as the data arrives, with the SHA-256 of everything it holds kept up to date on the way:
+// neither a write nor the final check stalls the main thread, and the file is never read back
+// but for the bytes it held when opened. Bytes come in pieces: commit() keeps a piece,
+// rollback() drops every byte since the last piece that was written whole, so the file stays a
+// clean prefix of the download. Used from the thread that made it.
 class ModelFileWriter final : public QObject
 {
     Q_OBJECT

@@ -3,6 +3,7 @@
 #include "platform/Preferences.h"
 #include "platform/RunBlocking.h"
 #include "records/JsonConventions.h"
+#include "runtime/ModelFileWriter.h"
 #include "update/OSVersion.h"
 #include "update/PendingUpdateError.h"
 #include "update/UpdateChecker.h"
@@ -21,11 +22,10 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryFile>
 #include <QUuid>
-
-#include <openssl/evp.h>
 
 #include <cmath>
 #include <filesystem>
@@ -34,8 +34,6 @@
 namespace quillmere {
 
 namespace {
-
-constexpr qint64 hashReadSize = 8 << 20;
 
 const QString scheduledInstallTimeKey = QStringLiteral("com.quillmere.scheduledInstallTime");
 
@@ -69,39 +67,6 @@ bool isPlainVersion(const QString& version)
     static const QRegularExpression plain(
         QRegularExpression::anchoredPattern(QStringLiteral("[0-9A-Za-z][0-9A-Za-z._+-]*")));
     return plain.match(version).hasMatch();
-}
-
-struct Digest
-{
-    QString hex;
-    QString error;
-};
-
-// Read as a stream: a package of hundreds of megabytes is never held in memory at once.
-Digest hashFile(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {{}, file.errorString()};
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(),
-                                                                    &EVP_MD_CTX_free);
-    if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1)
-        return {{}, QStringLiteral("SHA-256 is not available")};
-    QByteArray buffer(hashReadSize, Qt::Uninitialized);
-    for (;;) {
-        const qint64 n = file.read(buffer.data(), buffer.size());
-        if (n < 0)
-            return {{}, file.errorString()};
-        if (n == 0)
-            break;
-        EVP_DigestUpdate(context.get(), buffer.constData(), size_t(n));
-    }
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_DigestFinal_ex(context.get(), digest, &length);
-    return {
-        QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(digest), int(length)).toHex()),
-        {}};
 }
 
 // The signature covers the package's exact bytes, which the file maps without a copy; the
@@ -251,17 +216,17 @@ PendingUpdateManager::stage(QString version, QUrl url, QString expectedSHA256)
 
     const QString archive =
         staging + QStringLiteral("/Quillmere-") + version + QStringLiteral(".zip");
-    QFile::remove(archive);
-    co_await fetchArchive(url, staging, archive);
-
-    // Reading and hashing a large archive would freeze the window on the main thread.
-    auto hashing = runBlocking([archive] { return hashFile(archive); });
-    const Digest digest = co_await std::move(hashing);
+    {
+        // A leftover of an interrupted run may be hundreds of megabytes.
+        auto removing = runBlocking([archive] { QFile::remove(archive); });
+        co_await std::move(removing);
+        ensureAlive(self);
+    }
+    const QString digest = co_await fetchArchive(url, staging, archive);
     ensureAlive(self);
-    if (!digest.error.isEmpty())
-        throw PendingUpdateError::downloadFailed(digest.error);
-    if (digest.hex.compare(expectedSHA256, Qt::CaseInsensitive) != 0) {
-        QFile::remove(archive);
+    if (digest.compare(expectedSHA256, Qt::CaseInsensitive) != 0) {
+        auto removing = runBlocking([archive] { QFile::remove(archive); });
+        co_await std::move(removing);
         throw PendingUpdateError::didNotVerify();
     }
 
@@ -309,43 +274,75 @@ PendingUpdateManager::stage(QString version, QUrl url, QString expectedSHA256)
     co_return StagedUpdate{version, QUrl::fromLocalFile(app)};
 }
 
-QCoro::Task<> PendingUpdateManager::fetchArchive(QUrl url, QString stagingDir, QString archivePath)
+QCoro::Task<QString> PendingUpdateManager::fetchArchive(QUrl url, QString stagingDir,
+                                                        QString archivePath)
 {
     QPointer<PendingUpdateManager> self(this);
-    // Written next to the archive's place so that the final move is a rename.
+    // Written next to the archive's place so that the final move is a rename. The temporary file
+    // only reserves the name and removes what a failure leaves; the writer writes and hashes on
+    // threads of its own, so hundreds of megabytes never pass through a write on this thread.
     QTemporaryFile file(stagingDir + QStringLiteral("/download-XXXXXX.part"));
     if (!file.open())
         throw PendingUpdateError::downloadFailed(file.errorString());
+    auto writer = std::make_unique<ModelFileWriter>(file.fileName());
 
     QNetworkReply* reply = UpdateRequests::get(*network_, url);
-    // Small pieces: a fast server would otherwise hand over tens of megabytes per readyRead,
-    // and writing them would stall the window.
-    reply->setReadBufferSize(1 << 20);
-    QString writeError;
-    const auto connection = connect(reply, &QNetworkReply::readyRead, reply, [&] {
-        const QByteArray chunk = reply->readAll();
-        if (writeError.isEmpty() && file.write(chunk) != chunk.size()) {
-            writeError = file.errorString();
-            reply->abort();
+    // The network manager takes its replies along when this object goes mid-download.
+    const auto releasing = qScopeGuard([guarded = QPointer<QNetworkReply>(reply)] {
+        if (guarded)
+            guarded->deleteLater();
+    });
+    // Small pieces: a fast server would otherwise hand over tens of megabytes per readyRead, and
+    // even copying a megabyte out of Qt's buffer can take milliseconds on a busy machine.
+    // While the writer is behind, Qt's buffer fills and the transfer waits.
+    reply->setReadBufferSize(256 << 10);
+    bool writeFailed = false;
+    const auto drain = [&](bool all) {
+        if (!writeFailed && writer->failed()) {
+            writeFailed = true;
+            // Not from inside the reply's own signal: Qt would report the error twice.
+            QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
         }
+        if (writeFailed) {
+            reply->skip(reply->bytesAvailable());
+            return;
+        }
+        while (all || writer->hasRoom()) {
+            if (reply->bytesAvailable() <= 0)
+                return;
+            writer->append(reply->read(reply->bytesAvailable()));
+        }
+    };
+    const QMetaObject::Connection arrivals =
+        connect(reply, &QNetworkReply::readyRead, reply, [&drain] { drain(false); });
+    const QMetaObject::Connection room =
+        connect(writer.get(), &ModelFileWriter::roomAvailable, reply, [&drain] { drain(false); });
+    // A late signal must not reach this frame's locals once it is gone.
+    const auto disconnecting = qScopeGuard([arrivals, room] {
+        QObject::disconnect(arrivals);
+        QObject::disconnect(room);
     });
     co_await qCoro(reply).waitForFinished();
     ensureAlive(self);
-    disconnect(connection);
-    reply->deleteLater();
 
-    if (!writeError.isEmpty())
-        throw PendingUpdateError::downloadFailed(writeError);
     const std::optional<int> status = UpdateRequests::httpStatus(*reply);
-    if (!status && reply->error() != QNetworkReply::NoError)
+    if (!writeFailed && !status && reply->error() != QNetworkReply::NoError)
         throw PendingUpdateError::downloadFailed(reply->errorString());
-    if (status != 200)
+    if (!writeFailed && status != 200)
         throw PendingUpdateError::serverError();
-    if (reply->error() != QNetworkReply::NoError)
+    if (!writeFailed && reply->error() != QNetworkReply::NoError)
         throw PendingUpdateError::downloadFailed(reply->errorString());
-    const QByteArray rest = reply->readAll();
-    if (file.write(rest) != rest.size() || !file.flush())
-        throw PendingUpdateError::downloadFailed(file.errorString());
+    drain(true);
+
+    QString digest;
+    try {
+        auto hashing = writer->digest();
+        digest = co_await std::move(hashing);
+    } catch (const UserFacingError& error) {
+        throw PendingUpdateError::downloadFailed(error.message());
+    }
+    ensureAlive(self);
+    writer.reset();
 
     file.setAutoRemove(false);
     if (!file.rename(archivePath)) {
@@ -353,6 +350,7 @@ QCoro::Task<> PendingUpdateManager::fetchArchive(QUrl url, QString stagingDir, Q
         file.remove();
         throw PendingUpdateError::downloadFailed(error);
     }
+    co_return digest;
 }
 
 QCoro::Task<std::optional<QByteArray>> PendingUpdateManager::fetchSignature(QUrl packageURL)

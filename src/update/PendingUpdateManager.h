@@ -87,7 +87,8 @@ Q_SIGNALS:
 private:
     QCoro::Task<> download(QString version, QUrl url, QString expectedSHA256);
     QCoro::Task<StagedUpdate> stage(QString version, QUrl url, QString expectedSHA256);
-    QCoro::Task<> fetchArchive(QUrl url, QString stagingDir, QString archivePath);
+    // Downloads the package to `archivePath` and returns its SHA-256 (lower-case hex).
+    QCoro::Task<QString> fetchArchive(QUrl url, QString stagingDir, QString archivePath);
     QCoro::Task<std::optional<QByteArray>> fetchSignature(QUrl packageURL);
     static QCoro::Task<> unzip(QString archive, QString destination);
     void watchTick();

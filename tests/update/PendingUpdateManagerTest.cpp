@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSettings>
 
@@ -20,9 +21,12 @@
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 
+#include <csignal>
+#include <cstring>
 #include <ctime>
 #include <map>
 #include <mutex>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
 
@@ -491,6 +495,38 @@ TEST_F(PendingUpdateManagerTest, DownloadFailuresKeepNothing)
         EXPECT_EQ(stagingEntries(), QStringList{});
         QFile::remove(test::appDataRoot());
     }
+}
+
+TEST_F(PendingUpdateManagerTest, AWriteThatFailsMidwayIsReportedAndKeepsNothing)
+{
+    // Random bytes do not compress: the archive is well over the file size limit below.
+    AppSpec big;
+    big.program = QByteArray(256 << 10, '\0');
+    for (char& byte : big.program)
+        byte = char(QRandomGenerator::global()->bounded(256));
+    const QString sha = publish("2.0", packageOf(big));
+    auto manager = makeManager();
+    QDir().mkpath(PendingUpdateManager::stagingDir());
+
+    // A full disk, as far as this process can tell: writes past 64 KiB fail with EFBIG.
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit capped = before;
+    capped.rlim_cur = 64 << 10;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &capped), 0);
+    manager->downloadIfNeeded("2.0", packageURL("2.0"), sha);
+    const bool ended =
+        test::waitUntil([&] { return manager->state().kind != State::Kind::downloading; });
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, oldHandler);
+    ASSERT_TRUE(ended);
+
+    const State state = manager->state();
+    EXPECT_EQ(state.kind, State::Kind::failed);
+    EXPECT_EQ(state.failure,
+              "Couldn't download the update: " + QString::fromLocal8Bit(std::strerror(EFBIG)));
+    EXPECT_EQ(stagingEntries(), QStringList{});
 }
 
 TEST_F(PendingUpdateManagerTest, IgnoresRequestsItNeedNotOrMustNotServe)
