@@ -100,7 +100,7 @@ AccountDetailView::AccountDetailView(AppModel& model, const QUuid& accountID, QW
     connect(delete_, &QAction::triggered, this, &AccountDetailView::askToDeleteAccount);
     addAction(delete_);
 
-    const auto later = [this] { scheduleRefresh(); };
+    const auto later = [this] { refreshLater_.schedule(); };
     connect(&model_, &AppModel::callSessionsChanged, this, later);
     connect(&model_.accountStore(), &AccountStore::accountsChanged, this, later);
     connect(&model_.accountStore(), &AccountStore::contactsChanged, this, later);
@@ -119,23 +119,13 @@ void AccountDetailView::setSelectedContactID(const std::optional<QUuid>& contact
     refresh();
 }
 
-void AccountDetailView::scheduleRefresh()
-{
-    if (refreshPending_)
-        return;
-    refreshPending_ = true;
-    QMetaObject::invokeMethod(this, &AccountDetailView::refresh, Qt::QueuedConnection);
-}
-
 void AccountDetailView::refreshNow()
 {
-    if (refreshPending_)
-        refresh();
+    refreshLater_.runPendingNow();
 }
 
 void AccountDetailView::refresh()
 {
-    refreshPending_ = false;
     const std::optional<Account> account = model_.accountStore().account(accountID_);
     const QString title = L::accountPageTitle(account);
     if (windowTitle() != title)
@@ -282,7 +272,7 @@ void AccountDetailView::askToDeleteContact(const Contact& contact)
                 .contact(deletingContact_ ? deletingContact_->id : QUuid())
                 .has_value());
         deletingContact_.reset();
-        scheduleRefresh();
+        refreshLater_.schedule();
     });
 }
 

@@ -4,6 +4,7 @@
 #include "records/Contact.h"
 #include "ui/accounts/AccountEditTarget.h"
 #include "ui/accounts/ContactEditTarget.h"
+#include "ui/design/CoalescedRefresh.h"
 
 #include <QHash>
 #include <QPointer>
@@ -55,7 +56,6 @@ Q_SIGNALS:
     void dismissRequested();
 
 private:
-    void scheduleRefresh();
     void refresh();
     void refreshPeople(const QList<Contact>& people);
     void refreshChips(const QList<Contact>& people);
@@ -88,7 +88,7 @@ private:
     QList<FilterChip*> chips_;
     QPointer<QDialog> sheet_;
     QPointer<QMConfirmDialog> confirmation_;
-    bool refreshPending_ = false;
+    CoalescedRefresh refreshLater_{this, [this] { refresh(); }};
 };
 
 } // namespace quillmere

@@ -184,7 +184,7 @@ AccountTagSheet::AccountTagSheet(AppModel& model, std::optional<QUuid> sessionID
     // Suggestions follow every keystroke at once.
     connect(accountField_, &QLineEdit::textChanged, this, &AccountTagSheet::refresh);
     connect(contactField_, &QLineEdit::textChanged, this, &AccountTagSheet::refresh);
-    const auto later = [this] { scheduleRefresh(); };
+    const auto later = [this] { refreshLater_.schedule(); };
     connect(&model_, &AppModel::callSessionsChanged, this, later);
     connect(&model_, &AppModel::pendingAccountIDChanged, this, later);
     connect(&model_, &AppModel::pendingContactIDChanged, this, later);
@@ -193,17 +193,8 @@ AccountTagSheet::AccountTagSheet(AppModel& model, std::optional<QUuid> sessionID
     refresh();
 }
 
-void AccountTagSheet::scheduleRefresh()
-{
-    if (refreshPending_)
-        return;
-    refreshPending_ = true;
-    QMetaObject::invokeMethod(this, &AccountTagSheet::refresh, Qt::QueuedConnection);
-}
-
 void AccountTagSheet::refresh()
 {
-    refreshPending_ = false;
     const AccountStore& store = model_.accountStore();
     const L::Tag tag = L::currentTag(sessionID_, model_.callSessions(), model_.pendingAccountID(),
                                      model_.pendingContactID());

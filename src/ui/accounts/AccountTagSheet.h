@@ -2,6 +2,7 @@
 
 #include "records/Account.h"
 #include "records/Contact.h"
+#include "ui/design/CoalescedRefresh.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -43,7 +44,6 @@ public:
     QMButton* saveButton() const { return save_; }
 
 private:
-    void scheduleRefresh();
     void refresh();
     void chooseAccount(int index);
     void createAccount();
@@ -79,7 +79,7 @@ private:
     PlainButton* removeTag_;
     QMButton* save_;
     QPointer<QMConfirmDialog> confirmation_;
-    bool refreshPending_ = false;
+    CoalescedRefresh refreshLater_{this, [this] { refresh(); }};
 };
 
 } // namespace quillmere

@@ -89,7 +89,7 @@ AccountsView::AccountsView(AppModel& model, QWidget* parent) : QWidget(parent), 
     search_->setClearButtonEnabled(true);
     search_->setMaximumWidth(260);
     search_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    connect(search_, &QLineEdit::textChanged, this, &AccountsView::scheduleRefresh);
+    connect(search_, &QLineEdit::textChanged, this, [this] { refreshLater_.schedule(); });
     controls->addWidget(search_, 1, Qt::AlignVCenter);
     controls->addStretch(0);
     newButton_ = new QMButton(QMButtonKind::primary, QString(), content);
@@ -145,7 +145,7 @@ AccountsView::AccountsView(AppModel& model, QWidget* parent) : QWidget(parent), 
     // change; a keystroke filters what was built.
     const auto later = [this] {
         directoryChanged_ = true;
-        scheduleRefresh();
+        refreshLater_.schedule();
     };
     connect(&model_, &AppModel::callSessionsChanged, this, later);
     connect(&model_.accountStore(), &AccountStore::accountsChanged, this, later);
@@ -166,23 +166,13 @@ void AccountsView::setShowsPeople(bool showsPeople)
     refresh();
 }
 
-void AccountsView::scheduleRefresh()
-{
-    if (refreshPending_)
-        return;
-    refreshPending_ = true;
-    QMetaObject::invokeMethod(this, &AccountsView::refresh, Qt::QueuedConnection);
-}
-
 void AccountsView::refreshNow()
 {
-    if (refreshPending_)
-        refresh();
+    refreshLater_.runPendingNow();
 }
 
 void AccountsView::refresh()
 {
-    refreshPending_ = false;
     const AccountStore& store = model_.accountStore();
     const QString query = search_->text();
     search_->setPlaceholderText(showsPeople_ ? QStringLiteral("Search people")

@@ -6,6 +6,7 @@
 #include "ui/accounts/ContactEditTarget.h"
 #include "ui/accounts/DirectoryListModel.h"
 #include "ui/accounts/DirectorySearch.h"
+#include "ui/design/CoalescedRefresh.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -52,7 +53,6 @@ public:
     void refreshNow();
 
 private:
-    void scheduleRefresh();
     void refresh();
     std::pair<QList<DirectoryListModel::Row>, QList<QStringList>> accountRows() const;
     std::pair<QList<DirectoryListModel::Row>, QList<QStringList>> peopleRows() const;
@@ -82,7 +82,7 @@ private:
     // Whether the rows built last are the people's, and whether the directory changed since.
     bool listedPeople_ = false;
     bool directoryChanged_ = true;
-    bool refreshPending_ = false;
+    CoalescedRefresh refreshLater_{this, [this] { refresh(); }};
 };
 
 } // namespace quillmere

@@ -91,7 +91,7 @@ PersonDetailView::PersonDetailView(AppModel& model, const QUuid& contactID, QWid
     connect(delete_, &QAction::triggered, this, &PersonDetailView::askToDelete);
     addAction(delete_);
 
-    const auto later = [this] { scheduleRefresh(); };
+    const auto later = [this] { refreshLater_.schedule(); };
     connect(&model_, &AppModel::callSessionsChanged, this, later);
     connect(&model_.accountStore(), &AccountStore::accountsChanged, this, later);
     connect(&model_.accountStore(), &AccountStore::contactsChanged, this, later);
@@ -105,23 +105,13 @@ PersonDetailView::PersonDetailView(AppModel& model, const QUuid& contactID, QWid
     refresh();
 }
 
-void PersonDetailView::scheduleRefresh()
-{
-    if (refreshPending_)
-        return;
-    refreshPending_ = true;
-    QMetaObject::invokeMethod(this, &PersonDetailView::refresh, Qt::QueuedConnection);
-}
-
 void PersonDetailView::refreshNow()
 {
-    if (refreshPending_)
-        refresh();
+    refreshLater_.runPendingNow();
 }
 
 void PersonDetailView::refresh()
 {
-    refreshPending_ = false;
     const AccountStore& store = model_.accountStore();
     const std::optional<Contact> contact = store.contact(contactID_);
     const QString title = L::personPageTitle(contact);

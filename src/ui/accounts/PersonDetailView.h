@@ -2,6 +2,7 @@
 
 #include "records/Contact.h"
 #include "ui/accounts/ContactEditTarget.h"
+#include "ui/design/CoalescedRefresh.h"
 
 #include <QHash>
 #include <QPointer>
@@ -44,7 +45,6 @@ Q_SIGNALS:
     void dismissRequested();
 
 private:
-    void scheduleRefresh();
     void refresh();
     void edit();
     void askToDelete();
@@ -66,7 +66,7 @@ private:
     QAction* delete_;
     QPointer<QDialog> sheet_;
     QPointer<QMConfirmDialog> confirmation_;
-    bool refreshPending_ = false;
+    CoalescedRefresh refreshLater_{this, [this] { refresh(); }};
 };
 
 } // namespace quillmere

@@ -124,7 +124,7 @@ KnowledgeBaseView::KnowledgeBaseView(AppModel& model, QWidget* parent)
     column->addStretch(1);
     setWidget(content);
 
-    const auto later = [this] { scheduleRefresh(); };
+    const auto later = [this] { refreshLater_.schedule(); };
     // The pasted text's own changes are the card's alone: typing never rebuilds the lists.
     connect(&model_, &AppModel::knowledgeBaseDocumentsChanged, this, later);
     connect(&model_, &AppModel::processingDocumentNamesChanged, this, later);
@@ -148,17 +148,8 @@ KnowledgeBaseView::~KnowledgeBaseView()
         delete renamePopover_.data();
 }
 
-void KnowledgeBaseView::scheduleRefresh()
-{
-    if (refreshPending_)
-        return;
-    refreshPending_ = true;
-    QMetaObject::invokeMethod(this, &KnowledgeBaseView::refresh, Qt::QueuedConnection);
-}
-
 void KnowledgeBaseView::refresh()
 {
-    refreshPending_ = false;
     foldersCard_->refresh();
     const auto& error = model_.documentUploadError();
     errorBanner_->setVisible(error.has_value());

@@ -2,6 +2,7 @@
 
 #include "knowledge/documents/ConnectedFolder.h"
 #include "knowledge/documents/KBDocument.h"
+#include "ui/design/CoalescedRefresh.h"
 #include "ui/knowledge/DocumentRowDelegate.h"
 
 #include <QCoroTask>
@@ -51,7 +52,6 @@ public:
     static QDialog* makeContentsSheet(const KBDocument& document, QWidget* parent);
 
 private:
-    void scheduleRefresh();
     void refresh();
     void openImporter(bool folder);
     QCoro::Task<void> presentImporter();
@@ -70,7 +70,7 @@ private:
     QWidget* errorBanner_;
     QMDegradedNotice* errorNotice_;
     DocumentsList* documents_;
-    bool refreshPending_ = false;
+    CoalescedRefresh refreshLater_{this, [this] { refresh(); }};
 
     bool isFilePickerPresented_ = false;
     bool isFolderPickerPresented_ = false;

@@ -197,8 +197,7 @@ LiveConversationView::LiveConversationView(AppModel& model, QWidget* parent)
     scrolling_ = new QPropertyAnimation(bar, "value", this);
     scrolling_->setDuration(scrollMilliseconds);
     scrolling_->setEasingCurve(QEasingCurve::OutCubic);
-    connect(scrolling_, &QAbstractAnimation::finished, this,
-            &LiveConversationView::reportPosition);
+    connect(scrolling_, &QAbstractAnimation::finished, this, &LiveConversationView::reportPosition);
     connect(bar, &QScrollBar::valueChanged, this, &LiveConversationView::reportPosition);
     connect(bar, &QScrollBar::rangeChanged, this, [this] {
         // A scroll under way goes to where the end is now.
@@ -209,8 +208,7 @@ LiveConversationView::LiveConversationView(AppModel& model, QWidget* parent)
     marker_->installEventFilter(this);
     scroll_->viewport()->installEventFilter(this);
 
-    connect(&model_, &AppModel::liveAutoAnswersChanged, this,
-            &LiveConversationView::scheduleRefresh);
+    connect(&model_, &AppModel::liveAutoAnswersChanged, this, [this] { refreshLater_.schedule(); });
     // What is there already shows without scrolling: the view opens at the top.
     syncCards();
     shownCount_ = model_.liveAutoAnswers().size();
@@ -258,17 +256,8 @@ void LiveConversationView::resizeEvent(QResizeEvent* event)
     placePill();
 }
 
-void LiveConversationView::scheduleRefresh()
-{
-    if (refreshScheduled_)
-        return;
-    refreshScheduled_ = true;
-    QMetaObject::invokeMethod(this, &LiveConversationView::refresh, Qt::QueuedConnection);
-}
-
 void LiveConversationView::refresh()
 {
-    refreshScheduled_ = false;
     const QList<LiveAutoAnswer>& answers = model_.liveAutoAnswers();
     // Decided on the position last reported, before the new cards move the end away.
     bool scroll = false;

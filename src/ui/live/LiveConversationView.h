@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/design/CoalescedRefresh.h"
 #include "ui/live/ConversationScrollState.h"
 
 #include <QHash>
@@ -48,7 +49,6 @@ protected:
 private:
     class InputRow;
     class Pill;
-    void scheduleRefresh();
     void refresh();
     void syncCards();
     void reportPosition();
@@ -61,7 +61,7 @@ private:
 
     AppModel& model_;
     ConversationScrollState state_;
-    bool refreshScheduled_ = false;
+    CoalescedRefresh refreshLater_{this, [this] { refresh(); }};
     bool scrollPosted_ = false;
     qsizetype shownCount_ = 0;
     std::optional<QString> lastAnswer_;

@@ -222,6 +222,7 @@ LivePanelView::LivePanelView(AppModel& model, LivePanelSeams seams, QWidget* par
 
     // Every property the panel shows; one refresh per turn of the event loop, however many
     // of them change together.
+    const auto later = [this] { refreshLater_.schedule(); };
     for (auto signal :
          {&AppModel::callSessionsChanged,           &AppModel::isCapturingChanged,
           &AppModel::isCaptureStartingChanged,      &AppModel::micSeemsQuietChanged,
@@ -234,13 +235,10 @@ LivePanelView::LivePanelView(AppModel& model, LivePanelSeams seams, QWidget* par
           &AppModel::updatedTermsPendingChanged,    &AppModel::availableInputDevicesChanged,
           &AppModel::availableOutputDevicesChanged, &AppModel::selectedInputDeviceUIDChanged,
           &AppModel::selectedOutputDeviceUIDChanged})
-        connect(&model_, signal, this, &LivePanelView::scheduleRefresh);
-    connect(&model_.accountStore(), &AccountStore::accountsChanged, this,
-            &LivePanelView::scheduleRefresh);
-    connect(&model_.accountStore(), &AccountStore::contactsChanged, this,
-            &LivePanelView::scheduleRefresh);
-    connect(&QMTheme::instance(), &QMTheme::appearanceChanged, this,
-            &LivePanelView::scheduleRefresh);
+        connect(&model_, signal, this, later);
+    connect(&model_.accountStore(), &AccountStore::accountsChanged, this, later);
+    connect(&model_.accountStore(), &AccountStore::contactsChanged, this, later);
+    connect(&QMTheme::instance(), &QMTheme::appearanceChanged, this, later);
     // Quitting closes every window; the panel lets it, whatever is recording.
     qApp->installEventFilter(this);
     refresh();
@@ -254,17 +252,8 @@ QMConfirmDialog* LivePanelView::closeGuardDialog() const
     return closeGuard_;
 }
 
-void LivePanelView::scheduleRefresh()
-{
-    if (refreshScheduled_)
-        return;
-    refreshScheduled_ = true;
-    QMetaObject::invokeMethod(this, &LivePanelView::refresh, Qt::QueuedConnection);
-}
-
 void LivePanelView::refresh()
 {
-    refreshScheduled_ = false;
     const std::optional<CallSession> session =
         currentSession(model_.callSessions(), model_.currentSessionID());
     state_ = panelState(session);

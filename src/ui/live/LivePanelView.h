@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/design/CoalescedRefresh.h"
 #include "ui/live/LivePanelLogic.h"
 #include "ui/live/LivePanelSeams.h"
 
@@ -52,7 +53,6 @@ protected:
 
 private:
     class Dot;
-    void scheduleRefresh();
     void refresh();
     void refreshHeader(const std::optional<CallSession>& session);
     void refreshTagRow(const std::optional<CallSession>& session);
@@ -66,7 +66,7 @@ private:
     AppModel& model_;
     LivePanelSeams seams_;
     LivePanelLogic::PanelState state_ = LivePanelLogic::PanelState::idle;
-    bool refreshScheduled_ = false;
+    CoalescedRefresh refreshLater_{this, [this] { refresh(); }};
     bool appeared_ = false;
     bool bypassGuard_ = false;
     bool quitting_ = false;

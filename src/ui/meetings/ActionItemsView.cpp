@@ -137,8 +137,9 @@ ActionItemsView::ActionItemsView(AppModel& model, QWidget* parent) : QWidget(par
     column->addStretch(1);
     scroll->setWidget(content);
 
-    connect(&model_, &AppModel::callSessionsChanged, this, &ActionItemsView::scheduleRefresh);
-    connect(&model_, &AppModel::remindersErrorChanged, this, &ActionItemsView::scheduleRefresh);
+    const auto later = [this] { refreshLater_.schedule(); };
+    connect(&model_, &AppModel::callSessionsChanged, this, later);
+    connect(&model_, &AppModel::remindersErrorChanged, this, later);
     refresh();
 }
 
@@ -157,17 +158,8 @@ ActionItemList* ActionItemsView::listOf(const QUuid& sessionID) const
     return card ? card->list() : nullptr;
 }
 
-void ActionItemsView::scheduleRefresh()
-{
-    if (refreshPending_)
-        return;
-    refreshPending_ = true;
-    QMetaObject::invokeMethod(this, &ActionItemsView::refresh, Qt::QueuedConnection);
-}
-
 void ActionItemsView::refresh()
 {
-    refreshPending_ = false;
     const std::optional<QString>& error = model_.remindersError();
     remindersError_->setVisible(error.has_value());
     if (error)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/design/CoalescedRefresh.h"
+
 #include <QHash>
 #include <QUuid>
 #include <QWidget>
@@ -31,12 +33,11 @@ public:
 private:
     class Card;
 
-    void scheduleRefresh();
     void refresh();
 
     AppModel& model_;
     bool showCompleted_ = false;
-    bool refreshPending_ = false;
+    CoalescedRefresh refreshLater_{this, [this] { refresh(); }};
     QMSegmented* segments_;
     QMDegradedNotice* remindersError_;
     QWidget* emptyBox_;

@@ -191,7 +191,7 @@ MeetingsView::MeetingsView(AppModel& model, QWidget* parent) : QWidget(parent), 
     connect(exportAll_, &QAction::triggered, this, [this] { model_.exportAllMeetingsWithPanel(); });
     addAction(exportAll_);
 
-    const auto later = [this] { scheduleRefresh(); };
+    const auto later = [this] { refreshLater_.schedule(); };
     connect(&model_, &AppModel::callSessionsChanged, this, later);
     connect(&model_, &AppModel::isCapturingChanged, this, later);
     connect(&model_, &AppModel::isCaptureStartingChanged, this, later);
@@ -209,19 +209,8 @@ MeetingsView::MeetingsView(AppModel& model, QWidget* parent) : QWidget(parent), 
     refresh();
 }
 
-void MeetingsView::scheduleRefresh()
-{
-    // The model publishes several times within one operation; the screen follows once per turn
-    // of the event loop, from whatever the model holds by then.
-    if (refreshPending_)
-        return;
-    refreshPending_ = true;
-    QMetaObject::invokeMethod(this, &MeetingsView::refresh, Qt::QueuedConnection);
-}
-
 void MeetingsView::refresh()
 {
-    refreshPending_ = false;
     const QList<CallSession>& sessions = model_.callSessions();
     rows_->setSessions(sessions,
                        {model_.currentSessionID(), model_.liveTitle(), model_.salesPackEnabled()});

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "records/CallSession.h"
+#include "ui/design/CoalescedRefresh.h"
 
 #include <QPointer>
 #include <QUuid>
@@ -50,7 +51,6 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void scheduleRefresh();
     void refresh();
     void activateRow(int row);
     void askToDelete(const CallSession& session);
@@ -69,7 +69,7 @@ private:
     QAction* exportAll_;
     std::optional<CallSession> deletingSession_;
     QPointer<QMConfirmDialog> deleteAlert_;
-    bool refreshPending_ = false;
+    CoalescedRefresh refreshLater_{this, [this] { refresh(); }};
     qsizetype shownCount_ = -1;
 };
 

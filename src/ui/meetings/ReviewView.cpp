@@ -248,7 +248,7 @@ ReviewView::ReviewView(AppModel& model, const QUuid& sessionID, QWidget* parent)
     restyle();
     connect(&QMTheme::instance(), &QMTheme::appearanceChanged, this, restyle);
 
-    const auto later = [this] { scheduleRefresh(); };
+    const auto later = [this] { refreshLater_.schedule(); };
     connect(&model_, &AppModel::callSessionsChanged, this, later);
     connect(&model_, &AppModel::salesPackEnabledChanged, this, later);
     connect(&model_, &AppModel::remindersErrorChanged, this, later);
@@ -276,17 +276,8 @@ std::optional<CallSession> ReviewView::lookup() const
     return std::nullopt;
 }
 
-void ReviewView::scheduleRefresh()
-{
-    if (refreshPending_)
-        return;
-    refreshPending_ = true;
-    QMetaObject::invokeMethod(this, &ReviewView::refresh, Qt::QueuedConnection);
-}
-
 void ReviewView::refresh()
 {
-    refreshPending_ = false;
     const std::optional<CallSession> found = lookup();
     const S::Toolbar toolbar = S::toolbarState(found);
     if (deleteAlert_)
@@ -425,7 +416,7 @@ bool ReviewView::eventFilter(QObject* watched, QEvent* event)
 {
     // Leaving a field shows what was stored.
     if ((watched == titleField_ || watched == notes_) && event->type() == QEvent::FocusOut)
-        scheduleRefresh();
+        refreshLater_.schedule();
     return QWidget::eventFilter(watched, event);
 }
 

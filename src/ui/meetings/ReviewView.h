@@ -1,6 +1,7 @@
 #pragma once
 
 #include "records/CallSession.h"
+#include "ui/design/CoalescedRefresh.h"
 
 #include <QCoroTask>
 
@@ -82,7 +83,6 @@ protected:
 
 private:
     std::optional<CallSession> lookup() const;
-    void scheduleRefresh();
     void refresh();
     void refreshTagRow(const CallSession& session);
     void refreshBanner(const CallSession& session);
@@ -128,7 +128,7 @@ private:
     QPointer<QMConfirmDialog> deleteAlert_;
     std::optional<QUuid> chipAccount_;
     bool updatingNotes_ = false;
-    bool refreshPending_ = false;
+    CoalescedRefresh refreshLater_{this, [this] { refresh(); }};
 };
 
 } // namespace quillmere

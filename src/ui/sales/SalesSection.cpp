@@ -39,20 +39,6 @@ SalesSection::SalesSection(AppModel& model, const QString& name, const QString& 
     connect(&model_, &AppModel::salesPackEnabledChanged, this, later);
 }
 
-void SalesSection::scheduleRefresh()
-{
-    if (refreshPending_)
-        return;
-    refreshPending_ = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            refreshPending_ = false;
-            refresh();
-        },
-        Qt::QueuedConnection);
-}
-
 void SalesSection::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);

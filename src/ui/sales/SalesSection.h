@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/design/CoalescedRefresh.h"
 #include "ui/sales/SalesLogic.h"
 
 #include <QList>
@@ -29,7 +30,7 @@ protected:
 
     // Reads the model again and shows what it finds.
     virtual void refresh() = 0;
-    void scheduleRefresh();
+    void scheduleRefresh() { refreshLater_.schedule(); }
     void changeEvent(QEvent* event) override;
 
     QVBoxLayout* column() const { return column_; }
@@ -47,7 +48,7 @@ protected:
 private:
     QVBoxLayout* column_;
     QList<SalesFieldRow*> fields_;
-    bool refreshPending_ = false;
+    CoalescedRefresh refreshLater_{this, [this] { refresh(); }};
 };
 
 } // namespace quillmere

@@ -231,7 +231,7 @@ AudioTestChecks::AudioTestChecks(AppModel& model, SetupServices services, QWidge
           &AppModel::micTestRunningChanged, &AppModel::micTestHeardSpeechChanged,
           &AppModel::micTestSilentChanged, &AppModel::availableOutputDevicesChanged,
           &AppModel::selectedOutputDeviceUIDChanged, &AppModel::callAudioTestResultChanged})
-        connect(&model_, signal, this, &AudioTestChecks::scheduleRefresh);
+        connect(&model_, signal, this, [this] { refreshLater_.schedule(); });
     // The meter moves with every buffer: only the bar follows it.
     connect(&model_, &AppModel::currentMicLevelChanged, this, &AudioTestChecks::updateLevel);
     refresh();
@@ -277,17 +277,6 @@ void AudioTestChecks::readPermission()
         micStatus_ = services_.microphone->status();
     model_.setCallAudioConfirmed(
         Preferences::boolValue(QLatin1String(callAudioConfirmedKey)).value_or(false));
-}
-
-void AudioTestChecks::scheduleRefresh()
-{
-    if (refreshQueued_)
-        return;
-    refreshQueued_ = true;
-    QTimer::singleShot(0, this, [this] {
-        refreshQueued_ = false;
-        refresh();
-    });
 }
 
 void AudioTestChecks::refresh()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/MicrophoneAccess.h"
+#include "ui/design/CoalescedRefresh.h"
 #include "ui/setup/SetupServices.h"
 
 #include <QWidget>
@@ -40,7 +41,6 @@ protected:
 private:
     void comeOnScreen();
     void leaveScreen();
-    void scheduleRefresh();
     void refresh();
     void updateLevel();
     void showLevel();
@@ -53,7 +53,7 @@ private:
     SetupServices services_;
     MicAuthorization micStatus_ = MicAuthorization::notDetermined;
     std::optional<bool> heardTestSound_;
-    bool refreshQueued_ = false;
+    CoalescedRefresh refreshLater_{this, [this] { refresh(); }};
     bool onScreen_ = false;
     bool levelPending_ = false;
 

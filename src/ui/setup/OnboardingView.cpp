@@ -32,7 +32,6 @@
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QScrollArea>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -183,7 +182,7 @@ OnboardingView::OnboardingView(AppModel& model, SetupServices services,
           &AppModel::knowledgeBaseDocumentsChanged, &AppModel::connectedFoldersChanged,
           &AppModel::importTotalChanged, &AppModel::importDoneChanged,
           &AppModel::serversReadyChanged, &AppModel::documentUploadErrorChanged})
-        connect(&model_, signal, this, &OnboardingView::scheduleRefresh);
+        connect(&model_, signal, this, [this] { refreshLater_.schedule(); });
     showStep();
 }
 
@@ -245,17 +244,6 @@ void OnboardingView::showStep()
     if (step_ == Step::permissions)
         refreshPermissions();
     refresh();
-}
-
-void OnboardingView::scheduleRefresh()
-{
-    if (refreshQueued_)
-        return;
-    refreshQueued_ = true;
-    QTimer::singleShot(0, this, [this] {
-        refreshQueued_ = false;
-        refresh();
-    });
 }
 
 void OnboardingView::refresh()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/MicrophoneAccess.h"
+#include "ui/design/CoalescedRefresh.h"
 #include "ui/setup/Onboarding.h"
 #include "ui/setup/OnboardingLogic.h"
 #include "ui/setup/SetupServices.h"
@@ -44,7 +45,6 @@ private:
     void goTo(Onboarding::Step step);
     void showStep();
     void pressDefault();
-    void scheduleRefresh();
     void refresh();
 
     QWidget* buildAgreementStep();
@@ -79,7 +79,7 @@ private:
     int documentsAdded_ = 0;
     std::optional<QString> folderMessage_;
     const bool agreementOnly_;
-    bool refreshQueued_ = false;
+    CoalescedRefresh refreshLater_{this, [this] { refresh(); }};
 
     QMText* header_;
     QVBoxLayout* stepHost_;

@@ -12,7 +12,6 @@
 #include "update/UpdateChecker.h"
 #include <QAbstractButton>
 
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace quillmere {
@@ -45,25 +44,14 @@ NoticeBand::NoticeBand(AppModel& model, UpdateChecker& checker, PendingUpdateMan
     download_ = new ModelDownloadNotice(model.modelDownloader(), this);
     layout->addWidget(download_);
 
-    connect(&model, &AppModel::updatedTermsPendingChanged, this, &NoticeBand::scheduleRefresh);
-    connect(&model, &AppModel::isCapturingChanged, this, &NoticeBand::scheduleRefresh);
-    connect(&checker, &UpdateChecker::statusChanged, this, &NoticeBand::scheduleRefresh);
-    connect(&checker, &UpdateChecker::needsNewerOSChanged, this, &NoticeBand::scheduleRefresh);
-    connect(&manager, &PendingUpdateManager::stateChanged, this, &NoticeBand::scheduleRefresh);
-    connect(&manager, &PendingUpdateManager::scheduledInstallTimeChanged, this,
-            &NoticeBand::scheduleRefresh);
+    const auto later = [this] { refreshLater_.schedule(); };
+    connect(&model, &AppModel::updatedTermsPendingChanged, this, later);
+    connect(&model, &AppModel::isCapturingChanged, this, later);
+    connect(&checker, &UpdateChecker::statusChanged, this, later);
+    connect(&checker, &UpdateChecker::needsNewerOSChanged, this, later);
+    connect(&manager, &PendingUpdateManager::stateChanged, this, later);
+    connect(&manager, &PendingUpdateManager::scheduledInstallTimeChanged, this, later);
     refresh();
-}
-
-void NoticeBand::scheduleRefresh()
-{
-    if (refreshQueued_)
-        return;
-    refreshQueued_ = true;
-    QTimer::singleShot(0, this, [this] {
-        refreshQueued_ = false;
-        refresh();
-    });
 }
 
 void NoticeBand::refresh()

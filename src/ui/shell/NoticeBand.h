@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/design/CoalescedRefresh.h"
 #include "ui/shell/ShellServices.h"
 
 #include <QWidget>
@@ -32,7 +33,6 @@ Q_SIGNALS:
     void rescheduleRequested();
 
 private:
-    void scheduleRefresh();
     void refreshUpdateStatus();
     void fillUpdateNotice(const QString& version, const QString& releaseURL, bool dismissible);
     void addLink(NoticeRow* row, const QString& key, const QString& text, const QString& url);
@@ -44,7 +44,7 @@ private:
     NoticeRow* terms_;
     NoticeRow* update_;
     ModelDownloadNotice* download_;
-    bool refreshQueued_ = false;
+    CoalescedRefresh refreshLater_{this, [this] { refresh(); }};
 };
 
 } // namespace quillmere
