@@ -90,8 +90,8 @@ public:
     // false when the check cannot be carried out.
     QCoro::Task<bool> doubtsAnswer(QString question, QString answer);
     // The question with misheard document names corrected; rebuilds the name index after the
-    // passages changed.
-    QString correctingNames(const QString& question);
+    // passages changed, on the thread pool: it reads every word of every passage.
+    QCoro::Task<QString> correctingNames(QString question);
     QCoro::Task<QStringList> rendered(QString question, QString into, int count,
                                       std::stop_token stop = {});
     QCoro::Task<QList<Rendering>> renderedVectors(QString question, QStringList into,

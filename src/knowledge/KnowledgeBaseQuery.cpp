@@ -6,6 +6,7 @@
 #include "knowledge/retrieval/PassageSelection.h"
 #include "knowledge/retrieval/Retrieval.h"
 #include "knowledge/retrieval/Similarity.h"
+#include "platform/RunBlocking.h"
 #include "records/CallLanguages.h"
 #include "runtime/OnDemandModelServer.h"
 
@@ -52,16 +53,24 @@ void sortByScore(QList<Candidate>& candidates)
 
 } // namespace
 
-QString KnowledgeBase::correctingNames(const QString& question)
+QCoro::Task<QString> KnowledgeBase::correctingNames(QString question)
 {
     if (nameIndex_.chunkCount() != chunks_.size()) {
         QStringList texts;
         texts.reserve(chunks_.size());
         for (const GroundingChunk& chunk : std::as_const(chunks_))
             texts.append(chunk.text);
-        nameIndex_.rebuild(texts);
+        // Shared, so that handing the index back copies nothing on this thread. Passages that
+        // change meanwhile leave the count behind, and the next question rebuilds again.
+        auto building = runBlocking([texts = std::move(texts)] {
+            auto index = std::make_shared<NameIndex>();
+            index->rebuild(texts);
+            return index;
+        });
+        const std::shared_ptr<NameIndex> built = co_await std::move(building);
+        std::swap(nameIndex_, *built);
     }
-    return nameIndex_.correcting(question);
+    co_return nameIndex_.correcting(question);
 }
 
 void KnowledgeBase::passagesAppended()
@@ -159,7 +168,8 @@ QCoro::Task<QueryResult> KnowledgeBase::query(QueryRequest request)
     const double gate = live ? liveGate : askedGate;
 
     // 2. Every later step works on the corrected question.
-    const QString corrected = correctingNames(request.question);
+    auto correcting = correctingNames(request.question);
+    const QString corrected = co_await std::move(correcting);
 
     // 3. Renderings into the other search languages run alongside the next steps. Whatever way
     // the query ends, they are cancelled; nothing waits for them then.
