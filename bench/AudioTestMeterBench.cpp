@@ -11,8 +11,12 @@
 #include "ui/setup/AudioTestWindow.h"
 #include "ui/setup/SetupServices.h"
 
-#include "support/PulseTestServer.h"
-#include "support/TestEnvironment.h"
+#include "BenchAppModel.h"
+#include "BenchClocks.h"
+#include "BenchEnvironment.h"
+#include "BenchSoundServer.h"
+#include "BenchStatistics.h"
+#include "PacedThread.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -26,30 +30,12 @@
 #include <cmath>
 #include <cstdio>
 #include <optional>
-#include <thread>
 #include <vector>
 
-#include <time.h>
-
 using namespace quillmere;
+using namespace quillmere::bench;
 
 namespace {
-
-// The main thread's own processor time, which other programs on a busy machine do not inflate.
-double threadMilliseconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
-}
-
-double percentile(std::vector<double> values, double p)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1, size_t(p * double(values.size())))];
-}
 
 int barValueFor(float level)
 {
@@ -81,30 +67,16 @@ public:
 
 int main(int argc, char** argv)
 {
-    test::isolateEnvironment();
+    IsolatedEnvironment environment;
     QApplication app(argc, argv);
     const double seconds = argc > 1 ? std::atof(argv[1]) : 10.0;
     QMTheme::install();
 
-    test::PulseTestServer server({
-        QStringLiteral("load-module module-null-sink sink_name=speakers format=float32le "
-                       "rate=16000 channels=1"),
-        QStringLiteral("load-module module-pipe-source source_name=mic1 file=%DIR%/mic1.fifo "
-                       "format=float32le rate=48000 channels=1"),
-        QStringLiteral("set-default-source mic1"),
-        QStringLiteral("set-default-sink speakers"),
-    });
-    if (!server.isRunning() || !server.keepBusy("speakers", 16000)) {
-        std::fprintf(stderr, "no sound server\n");
+    const auto server = startSoundServer(deskDevices(), QStringLiteral("speakers"), 16000);
+    if (!server)
         return 1;
-    }
-    server.makeCurrent();
 
-    AppServices services = AppServices::production();
-    services.port = [](int) { return int(test::freePort()); };
-    services.handleTerminationSignals = false;
-    services.quit = [] {};
-    AppModel model(std::move(services));
+    AppModel model(benchServices());
 
     // Brackets the window's own slots on the level: one connection before them, one after.
     QElapsedTimer clock;
@@ -167,37 +139,19 @@ int main(int argc, char** argv)
     unshownSince.reset();
 
     // Levels from the capture's side every 10 ms, rising and falling like speech.
-    std::atomic<bool> running{true};
     std::atomic<long> published{0};
-    std::thread levels([&] {
-        int i = 0;
-        auto next = std::chrono::steady_clock::now();
-        while (running) {
-            const float rms = 0.01f + 0.25f * float((std::sin(i * 0.31) + 1) / 2);
-            model.audioCapture().onLevel(rms, 0.01, i % 50 < 30);
-            published.fetch_add(1);
-            next += std::chrono::milliseconds(10);
-            std::this_thread::sleep_until(next);
-            ++i;
-        }
+    PacedThread levels(std::chrono::milliseconds(10), [&](int i) {
+        const float rms = 0.01f + 0.25f * float((std::sin(i * 0.31) + 1) / 2);
+        model.audioCapture().onLevel(rms, 0.01, i % 50 < 30);
+        published.fetch_add(1);
     });
 
     const double cpuBefore = threadMilliseconds();
     QTimer::singleShot(int(seconds * 1000), &app, &QCoreApplication::quit);
     app.exec();
     const double mainCpu = threadMilliseconds() - cpuBefore;
-    running = false;
-    levels.join();
+    levels.stop();
 
-    const auto sum = [](const std::vector<double>& values) {
-        double total = 0;
-        for (double v : values)
-            total += v;
-        return total;
-    };
-    const auto largest = [](const std::vector<double>& values) {
-        return values.empty() ? 0.0 : *std::max_element(values.begin(), values.end());
-    };
     const double wallMs = seconds * 1000;
     std::printf("microphone test %.0f s with the audio test window shown: %ld levels published, "
                 "%zu reached the window; bar paints: %zu inside the slots, %zu later\n",
@@ -205,24 +159,23 @@ int main(int argc, char** argv)
                 paintTimer.outside.size());
     std::printf("  window's level slots (their paints included): %.2f %% of one core "
                 "(target < 5 %%); per level: median %.3f ms, p99 %.3f ms, max %.3f ms\n",
-                100.0 * sum(slotCpu) / wallMs, percentile(slotCpu, 0.5), percentile(slotCpu, 0.99),
-                largest(slotCpu));
+                100.0 * sum(slotCpu) / wallMs, percentileByCount(slotCpu, 0.5),
+                percentileByCount(slotCpu, 0.99), largest(slotCpu));
     std::printf("  bar paints after the slots: %.2f %% of one core; per paint: median %.3f ms, "
                 "max %.3f ms\n",
-                100.0 * sum(paintTimer.outside) / wallMs, percentile(paintTimer.outside, 0.5),
-                largest(paintTimer.outside));
+                100.0 * sum(paintTimer.outside) / wallMs,
+                percentileByCount(paintTimer.outside, 0.5), largest(paintTimer.outside));
     std::printf("  window's level handling in all: %.2f %% of one core (target < 5 %%)\n",
                 100.0 * (sum(slotCpu) + sum(paintTimer.outside)) / wallMs);
     std::printf("  main thread in all (model, window, paints, event loop): %.2f %% of one core\n",
                 100.0 * mainCpu / wallMs);
-    std::printf("  slot wall time per level: median %.3f ms, max %.3f ms\n", percentile(slots, 0.5),
-                largest(slots));
+    std::printf("  slot wall time per level: median %.3f ms, max %.3f ms\n",
+                percentileByCount(slots, 0.5), largest(slots));
     std::printf("  a level's wait until the bar shows it or a newer one: median %.2f ms, p99 "
                 "%.2f ms, max %.2f ms (target: one screen frame of 16 ms, give or take the timer's "
                 "lateness)\n",
-                percentile(waits, 0.5), percentile(waits, 0.99), largest(waits));
+                percentileByCount(waits, 0.5), percentileByCount(waits, 0.99), largest(waits));
     model.stopMicTest();
     delete window.data();
-    test::removeEnvironment();
     return 0;
 }

@@ -8,8 +8,12 @@
 #include "knowledge/KnowledgeBase.h"
 #include "runtime/ModelServer.h"
 #include "runtime/OnDemandModelServer.h"
+
+#include "BenchAppModel.h"
+#include "BenchEnvironment.h"
+#include "MainThreadStalls.h"
+
 #include "support/StandinRuntime.h"
-#include "support/TestEnvironment.h"
 
 #include <QApplication>
 #include <QDir>
@@ -22,12 +26,10 @@
 
 #include <zip.h>
 
-#include <algorithm>
 #include <cstdio>
-#include <ctime>
-#include <vector>
 
 using namespace quillmere;
+using namespace quillmere::bench;
 
 namespace {
 
@@ -86,30 +88,6 @@ void writePdf(const QString& path, const QStringList& paragraphs)
     painter.end();
 }
 
-// CLOCK_MONOTONIC in nanoseconds: the clock `perf record -k CLOCK_MONOTONIC` stamps samples with,
-// so that the samples of the longest stalls can be picked out.
-qint64 monotonicNs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return qint64(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
-}
-
-struct Stall
-{
-    qint64 busyNs;
-    qint64 fromNs; // monotonic
-    qint64 toNs;
-};
-
-// CPU time of the calling thread, in nanoseconds.
-qint64 threadCpuNs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return qint64(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
-}
-
 QList<QUrl> makeDocuments(const QString& folder)
 {
     QDir().mkpath(folder);
@@ -157,7 +135,7 @@ QList<QUrl> makeDocuments(const QString& folder)
 
 int main(int argc, char** argv)
 {
-    test::isolateEnvironment();
+    IsolatedEnvironment environment;
     qputenv("QUILLMERE_KB_CACHE_DIR", QFile::encodeName(test::testRoot() + "/kb-cache"));
     QApplication app(argc, argv);
     test::installStandins({QStringLiteral("llama-server")});
@@ -175,11 +153,7 @@ int main(int argc, char** argv)
 
     int result = 0;
     {
-        AppServices services = AppServices::production();
-        services.port = [](int) { return int(test::freePort()); };
-        services.handleTerminationSignals = false;
-        services.quit = [] {};
-        AppModel appModel(std::move(services));
+        AppModel appModel(benchServices());
         appModel.adoptKnowledgeBase(std::make_unique<KnowledgeBase>(&embed, &gen));
 
         // The embedding server starts before the clock does.
@@ -187,19 +161,9 @@ int main(int argc, char** argv)
         appModel.ingestDocument();
         test::waitUntil([&] { return !appModel.isIngesting(); }, 60000);
 
-        QElapsedTimer ticks;
-        qint64 longestStallNs = 0;
-        // The main thread's own work between two ticks: a stall no other program caused (the
-        // wall-clock gap also counts the time a loaded machine gave to other programs).
-        qint64 lastCpuNs = 0;
-        qint64 longestBusyNs = 0;
-        qint64 longestBusyAt = 0;
-        std::vector<Stall> stalls; // the longest, kept short
-        qint64 lastMonotonic = 0;
+        MainThreadStalls stalls;
         QElapsedTimer clock;
         QEventLoop loop;
-        QTimer probe;
-        probe.setInterval(1);
         // The picked files are copied into the store first; the run starts once they are queued.
         bool queued = false;
         double queuedAfterMs = 0;
@@ -212,39 +176,22 @@ int main(int argc, char** argv)
             return queued && appModel.importTotal() == 0 &&
                    appModel.processingDocumentNames().isEmpty();
         };
-        QObject::connect(&probe, &QTimer::timeout, [&] {
-            longestStallNs = std::max(longestStallNs, ticks.nsecsElapsed());
-            ticks.restart();
-            const qint64 cpu = threadCpuNs();
-            const qint64 monotonic = monotonicNs();
-            if (lastCpuNs > 0 && cpu - lastCpuNs > longestBusyNs) {
-                longestBusyNs = cpu - lastCpuNs;
-                longestBusyAt = clock.nsecsElapsed();
-            }
-            if (lastCpuNs > 0 && cpu - lastCpuNs > 5'000'000) {
-                stalls.push_back({cpu - lastCpuNs, lastMonotonic, monotonic});
-                std::sort(stalls.begin(), stalls.end(),
-                          [](const Stall& a, const Stall& b) { return a.busyNs > b.busyNs; });
-                if (stalls.size() > 5)
-                    stalls.pop_back();
-            }
-            lastCpuNs = cpu;
-            lastMonotonic = monotonic;
+        stalls.setOnTick([&] {
             if (runEnded())
                 loop.quit();
         });
         QTimer::singleShot(600000, &loop, &QEventLoop::quit);
 
         clock.start();
-        ticks.start();
-        probe.start();
+        // The call below is timed on its own.
+        stalls.start(MainThreadStalls::OwnWorkFrom::firstTick);
         QElapsedTimer call;
         call.start();
         appModel.ingestFiles(documents);
         const double callMs = double(call.nsecsElapsed()) / 1e6;
         loop.exec();
         const bool finished = runEnded();
-        probe.stop();
+        stalls.stop();
         const double seconds = double(clock.nsecsElapsed()) / 1e9;
         const qsizetype imported = appModel.knowledgeBaseDocuments().size() - 1;
 
@@ -253,25 +200,19 @@ int main(int argc, char** argv)
                     seconds, double(imported) / seconds);
         std::printf("longest main-thread stall: %.1f ms of its own work between two 1 ms ticks "
                     "(target under 20 ms), %.2f s into the run\n",
-                    double(longestBusyNs) / 1e6, double(longestBusyAt) / 1e9);
+                    double(stalls.longestBusyNs()) / 1e6, double(stalls.longestBusyAtNs()) / 1e9);
         std::printf("main thread, wall clock (includes time the system gave to other programs): "
                     "longest gap %.1f ms\n",
-                    double(longestStallNs) / 1e6 - 1.0);
+                    double(stalls.longestGapNs()) / 1e6 - 1.0);
         std::printf("ingestFiles of the 200 picked files returned after %.2f ms; their copies "
                     "were stored (on the thread pool) and queued after %.1f ms\n",
                     callMs, queuedAfterMs);
-        // Sampling the main thread with `perf record -k CLOCK_MONOTONIC` shows what ran between
-        // these monotonic times.
-        for (const Stall& stall : stalls)
-            std::printf("stall of %.2f ms of own work between ticks at monotonic %.6f and %.6f s\n",
-                        double(stall.busyNs) / 1e6, double(stall.fromNs) / 1e9,
-                        double(stall.toNs) / 1e9);
+        stalls.printStalls();
         if (appModel.documentUploadError())
             std::printf("message: %s\n", qPrintable(*appModel.documentUploadError()));
         result = finished ? 0 : 1;
     }
     embed.stop();
     gen.stop();
-    test::removeEnvironment();
     return result;
 }

@@ -8,9 +8,12 @@
 #include "knowledge/documents/DocumentCache.h"
 #include "runtime/ModelServer.h"
 #include "runtime/OnDemandModelServer.h"
+
+#include "BenchClocks.h"
+#include "BenchEnvironment.h"
+
 #include "support/Await.h"
 #include "support/StandinRuntime.h"
-#include "support/TestEnvironment.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -20,6 +23,7 @@
 #include <random>
 
 using namespace quillmere;
+using namespace quillmere::bench;
 
 namespace {
 
@@ -46,16 +50,11 @@ QString oneMegabyteOfText()
     return text;
 }
 
-double msSince(const QElapsedTimer& timer)
-{
-    return double(timer.nsecsElapsed()) / 1e6;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    test::isolateEnvironment();
+    IsolatedEnvironment environment;
     qputenv("QUILLMERE_KB_CACHE_DIR", QFile::encodeName(test::testRoot() + "/kb-cache"));
     QApplication app(argc, argv);
 
@@ -124,6 +123,5 @@ int main(int argc, char** argv)
                 "(a real model takes far longer)\n",
                 perRequest, perRequest * 1000);
     server.stop();
-    test::removeEnvironment();
     return 0;
 }

@@ -15,6 +15,8 @@
 #include "knowledge/retrieval/Similarity.h"
 #include "knowledge/retrieval/SubQuestions.h"
 
+#include "BenchStatistics.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QStringList>
@@ -123,8 +125,7 @@ template <typename Work> double medianMilliseconds(int rounds, Work work)
         work();
         times.push_back(timer.nsecsElapsed() / 1e6);
     }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    return bench::median(times);
 }
 
 // Everything one question does locally, in the order the query does it: the own-language pool

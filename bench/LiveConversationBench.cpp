@@ -7,7 +7,10 @@
 #include "ui/design/QMTheme.h"
 #include "ui/live/LiveConversationView.h"
 
-#include "support/TestEnvironment.h"
+#include "BenchAppModel.h"
+#include "BenchClocks.h"
+#include "BenchEnvironment.h"
+#include "BenchStatistics.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -18,26 +21,10 @@
 #include <cstdio>
 #include <vector>
 
-#include <time.h>
-
 using namespace quillmere;
+using namespace quillmere::bench;
 
 namespace {
-
-double threadMilliseconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
-}
-
-double percentile(std::vector<double> values, double p)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1, size_t(p * double(values.size())))];
-}
 
 LiveAutoAnswer answeredCard(int i)
 {
@@ -58,17 +45,14 @@ LiveAutoAnswer answeredCard(int i)
 
 int main(int argc, char** argv)
 {
-    test::isolateEnvironment();
+    IsolatedEnvironment environment;
     QApplication app(argc, argv);
     const int cardCount = argc > 1 ? std::atoi(argv[1]) : 300;
     const int rounds = argc > 2 ? std::atoi(argv[2]) : 40;
     QMTheme::install();
 
-    AppServices services = AppServices::production();
-    services.handleTerminationSignals = false;
-    services.quit = [] {};
     {
-        AppModel model(std::move(services));
+        AppModel model(benchServices());
         QList<LiveAutoAnswer> cards;
         for (int i = 0; i < cardCount; ++i)
             cards << answeredCard(i);
@@ -127,16 +111,16 @@ int main(int argc, char** argv)
         }
         std::printf("add a card and start following it (%d rounds, %d+ cards):\n"
                     "  max %7.3f ms  p90 %7.3f ms  median %7.3f ms\n",
-                    rounds, cardCount, *std::max_element(adding.begin(), adding.end()),
-                    percentile(adding, 0.9), percentile(adding, 0.5));
+                    rounds, cardCount, largest(adding), percentileByCount(adding, 0.9),
+                    percentileByCount(adding, 0.5));
         std::printf("its answer arrives and the grown card is followed:\n"
                     "  max %7.3f ms  p90 %7.3f ms  median %7.3f ms\n",
-                    *std::max_element(answering.begin(), answering.end()),
-                    percentile(answering, 0.9), percentile(answering, 0.5));
+                    largest(answering), percentileByCount(answering, 0.9),
+                    percentileByCount(answering, 0.5));
         std::printf("one step of the scroll animation (%zu steps):\n"
                     "  max %7.3f ms  p90 %7.3f ms  median %7.3f ms\n",
-                    steps.size(), steps.empty() ? 0 : *std::max_element(steps.begin(), steps.end()),
-                    percentile(steps, 0.9), percentile(steps, 0.5));
+                    steps.size(), largest(steps), percentileByCount(steps, 0.9),
+                    percentileByCount(steps, 0.5));
         std::printf("wall clock for all rounds: %.0f ms\n", double(clock.elapsed()));
         if (qEnvironmentVariableIsSet("BENCH_VERBOSE")) {
             for (size_t i = 0; i < adding.size(); ++i)
@@ -146,6 +130,5 @@ int main(int argc, char** argv)
                     std::printf("step %zu: %.2f ms\n", i, steps[i]);
         }
     }
-    test::removeEnvironment();
     return 0;
 }

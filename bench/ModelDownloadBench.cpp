@@ -5,9 +5,14 @@
 // not grow with the file.
 //   bench_ModelDownloadBench [megabytes=1024] [rounds=3]
 #include "runtime/ModelDownloader.h"
+
+#include "BenchEnvironment.h"
+#include "BenchMemory.h"
+#include "BenchStatistics.h"
+#include "MainThreadStalls.h"
+
 #include "support/Await.h"
 #include "support/ModelFileServer.h"
-#include "support/TestEnvironment.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -17,52 +22,26 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 using namespace quillmere;
+using namespace quillmere::bench;
 
 namespace {
-
-// Resident set size figures of this process from /proc, in bytes.
-qint64 statusField(const char* field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toLongLong() * 1024;
-    }
-    return -1;
-}
 
 double rate(qint64 bytes, qint64 ms)
 {
     return ms > 0 ? double(bytes) / 1e6 / (double(ms) / 1000.0) : 0;
 }
 
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? 0 : values[values.size() / 2];
-}
-
-// The kernel's peak figure restarts from the current one.
-void resetPeak()
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    test::isolateEnvironment();
+    IsolatedEnvironment environment;
     QCoreApplication app(argc, argv);
     const qint64 megabytes = argc > 1 ? QByteArray(argv[1]).toLongLong() : 1024;
     const int rounds = argc > 2 ? QByteArray(argv[2]).toInt() : 3;
@@ -79,11 +58,9 @@ int main(int argc, char** argv)
                                                                 {"sha256", digest},
                                                             }}}})
                            .toJson());
-    QFile loadavg(QStringLiteral("/proc/loadavg"));
-    loadavg.open(QIODevice::ReadOnly);
-    std::printf("load average: %s", loadavg.readAll().constData());
+    std::printf("load average: %s", loadAverage().constData());
 
-    QList<double> curlTimes, transferTimes, totalTimes;
+    std::vector<double> curlTimes, transferTimes, totalTimes;
     qint64 longestStall = 0, growth = 0;
     bool verified = true;
     const QString models = test::testRoot() + QStringLiteral("/models");
@@ -96,7 +73,7 @@ int main(int argc, char** argv)
         curl.start(QStringLiteral("curl"),
                    {"-s", "-o", curlTarget, server.fileUrl(QStringLiteral("big.gguf"))});
         curl.waitForFinished(-1);
-        curlTimes.append(double(clock.elapsed()));
+        curlTimes.push_back(double(clock.elapsed()));
         QFile::remove(curlTarget);
 
         QDir(models).removeRecursively();
@@ -105,15 +82,11 @@ int main(int argc, char** argv)
         downloader.setManifestUrl(QUrl(server.url(QStringLiteral("/manifest.json"))));
         downloader.setFreeSpace([](const QString&) { return std::optional<qint64>(); });
 
-        QElapsedTimer tick;
-        tick.start();
-        QTimer heartbeat;
-        QObject::connect(&heartbeat, &QTimer::timeout,
-                         [&] { longestStall = std::max(longestStall, tick.restart()); });
-        heartbeat.start(10);
+        MainThreadStalls heartbeat(10);
+        heartbeat.start();
 
-        resetPeak();
-        const qint64 rssBefore = statusField("VmRSS:");
+        resetPeakMemory();
+        const qint64 rssBefore = processStatusBytes("VmRSS:");
         qint64 transferMs = -1;
         clock.restart();
         QObject::connect(&downloader, &ModelDownloader::stateChanged, [&] {
@@ -123,10 +96,11 @@ int main(int argc, char** argv)
                 transferMs = clock.elapsed();
         });
         const bool finished = test::await(downloader.runOnce());
-        totalTimes.append(double(clock.elapsed()));
-        transferTimes.append(double(transferMs));
-        growth = std::max(growth, statusField("VmHWM:") - rssBefore);
+        totalTimes.push_back(double(clock.elapsed()));
+        transferTimes.push_back(double(transferMs));
+        growth = std::max(growth, processStatusBytes("VmHWM:") - rssBefore);
         heartbeat.stop();
+        longestStall = std::max(longestStall, heartbeat.longestGapNs() / 1'000'000);
         verified = verified && finished && QFile::exists(models + QStringLiteral("/big.gguf"));
     }
 
@@ -153,6 +127,5 @@ int main(int argc, char** argv)
     std::printf("SHA-256 of the file:   %7.1f MB/s (%lld ms), for comparison\n", rate(size, hashMs),
                 hashMs);
     std::printf("event loop:            longest stall %lld ms\n", longestStall);
-    test::removeEnvironment();
     return verified && again == digest ? 0 : 1;
 }

@@ -9,6 +9,8 @@
 #include "transcription/TranscriptMerger.h"
 #include "transcription/WhisperTranscriber.h"
 
+#include "BenchClocks.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -19,6 +21,7 @@
 #include <random>
 
 using namespace quillmere;
+using namespace quillmere::bench;
 using WhisperTranscriber::Word;
 using Intervals = QList<SpeechActivityDetector::Interval>;
 
@@ -75,11 +78,6 @@ QString summaryReply()
                                                        {"action_items", items},
                                                        {"durable_facts", facts}})
                                  .toJson(QJsonDocument::Compact));
-}
-
-double msSince(const QElapsedTimer& timer)
-{
-    return double(timer.nsecsElapsed()) / 1e6;
 }
 
 } // namespace

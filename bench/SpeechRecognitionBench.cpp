@@ -5,6 +5,9 @@
 
 #include "SpeechRecognizer.h"
 
+#include "BenchClocks.h"
+#include "BenchEnvironment.h"
+
 #include "support/SpokenAudio.h"
 #include "support/TestEnvironment.h"
 
@@ -13,18 +16,11 @@
 #include <QFile>
 
 #include <cstdio>
-#include <ctime>
 
 using namespace quillmere;
+using namespace quillmere::bench;
 
 namespace {
-
-double threadSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
-}
 
 const QStringList sentences = {
     "Hello, thanks for joining the call today.",
@@ -41,7 +37,7 @@ const QStringList sentences = {
 
 int main(int argc, char** argv)
 {
-    test::isolateEnvironment();
+    IsolatedEnvironment environment;
     QCoreApplication app(argc, argv);
 
     std::vector<float> audio;
@@ -79,16 +75,15 @@ int main(int argc, char** argv)
             standin::SpeechRecognizer::fromDirectives(standin::Directives::read(model));
         const double loadSeconds = double(loading.nsecsElapsed()) / 1e9;
 
-        const double before = threadSeconds();
+        const qint64 before = threadCpuNs();
         QElapsedTimer wall;
         wall.start();
         const auto words = recognizer->recognize(audio, 16000);
-        const double cpu = threadSeconds() - before;
+        const double cpu = double(threadCpuNs() - before) / 1e9;
         std::printf("  %-32s load %.2f s, %3zu words, %.3f s processor (%.3f s wall) per second "
                     "of audio (target < 0.3)\n",
                     setup.name, loadSeconds, words.size(), cpu / seconds,
                     double(wall.nsecsElapsed()) / 1e9 / seconds);
     }
-    test::removeEnvironment();
     return 0;
 }

@@ -1,7 +1,8 @@
 // Times the account suggestions that run on every keystroke of the tagging sheet.
 // Usage: bench_account_store [accounts=2000]
 #include "records/AccountStore.h"
-#include "support/TestEnvironment.h"
+
+#include "BenchEnvironment.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -9,10 +10,11 @@
 #include <cstdio>
 
 using namespace quillmere;
+using namespace quillmere::bench;
 
 int main(int argc, char** argv)
 {
-    test::isolateEnvironment();
+    IsolatedEnvironment environment;
     {
         QCoreApplication app(argc, argv);
         const int count = argc > 1 ? std::atoi(argv[1]) : 2000;
@@ -45,6 +47,5 @@ int main(int argc, char** argv)
                 qPrintable(query), cold, timer.nsecsElapsed() / 1e6 / rounds, int(first.size()));
         }
     }
-    test::removeEnvironment();
     return 0;
 }

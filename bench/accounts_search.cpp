@@ -6,11 +6,14 @@
 #include "platform/AppPaths.h"
 #include "records/AccountStore.h"
 #include "records/JsonConventions.h"
-#include "support/TestEnvironment.h"
 #include "ui/accounts/AccountDetailView.h"
 #include "ui/accounts/AccountTagSheet.h"
 #include "ui/accounts/AccountsView.h"
 #include "ui/design/QMTheme.h"
+
+#include "BenchAppModel.h"
+#include "BenchEnvironment.h"
+#include "BenchStatistics.h"
 
 #include <QApplication>
 #include <QDir>
@@ -25,6 +28,7 @@
 #include <vector>
 
 using namespace quillmere;
+using namespace quillmere::bench;
 
 namespace {
 
@@ -86,12 +90,6 @@ QList<CallSession> meetings(int count, const QList<Account>& accounts,
     return sessions;
 }
 
-double percentile(std::vector<double> values, double p)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[size_t(p * double(values.size() - 1))];
-}
-
 // Sets the field's text and waits until the screen has followed (and repainted what it shows).
 double keystroke(QLineEdit* field, const QString& value, QWidget* repaint)
 {
@@ -141,7 +139,7 @@ void report(const char* what, const std::vector<double>& times, double target)
 
 int main(int argc, char** argv)
 {
-    test::isolateEnvironment();
+    IsolatedEnvironment environment;
     QApplication app(argc, argv);
     QMTheme::install();
     const int accountCount = argc > 1 ? std::atoi(argv[1]) : 1000;
@@ -151,10 +149,7 @@ int main(int argc, char** argv)
     QList<Account> accounts;
     QList<Contact> contacts;
     writeDirectory(accountCount, peopleCount, accounts, contacts);
-    AppServices services = AppServices::production();
-    services.handleTerminationSignals = false;
-    services.quit = [] {};
-    AppModel model(services);
+    AppModel model(benchServices());
     const QUuid busy = accounts[1].id;
     {
         const QList<CallSession> sessions = meetings(meetingCount, accounts, contacts, busy);

@@ -7,16 +7,19 @@
 #include "audio/TalkRatioTracker.h"
 #include "transcription/LiveTranscriber.h"
 
-#include "support/PulseTestServer.h"
+#include "BenchAppModel.h"
+#include "BenchEnvironment.h"
+#include "BenchSoundServer.h"
+#include "BenchStatistics.h"
+#include "MainThreadStalls.h"
+
 #include "support/StandinRuntime.h"
-#include "support/TestEnvironment.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLoggingCategory>
-#include <QTimer>
 
 #include <algorithm>
 #include <atomic>
@@ -33,6 +36,7 @@
 #include <vector>
 
 using namespace quillmere;
+using namespace quillmere::bench;
 using namespace std::chrono_literals;
 
 namespace {
@@ -157,119 +161,38 @@ void stop(pid_t pid)
     ::waitpid(pid, nullptr, 0);
 }
 
-// CLOCK_MONOTONIC in nanoseconds: the clock `perf record -k CLOCK_MONOTONIC` stamps samples with,
-// so that the samples of the longest stalls can be picked out.
-qint64 monotonicNs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return qint64(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
-}
-
-struct Stall
-{
-    qint64 busyNs;
-    qint64 fromNs; // monotonic
-    qint64 toNs;
-};
-
-// CPU time of the calling thread, in nanoseconds.
-qint64 threadCpuNs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return qint64(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    test::isolateEnvironment();
+    IsolatedEnvironment environment;
     QCoreApplication app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("com.quillmere.app.AudioCaptureDebug=false"));
     const double minutes = argc > 1 ? std::atof(argv[1]) : 30.0;
     const int speedup = argc > 2 ? std::atoi(argv[2]) : 10;
     const double seconds = minutes * 60.0;
 
-    test::PulseTestServer server({
-        QStringLiteral("load-module module-pipe-source source_name=mic file=%DIR%/mic.fifo "
-                       "format=float32le rate=48000 channels=1"),
-        QStringLiteral("load-module module-pipe-sink sink_name=speakers file=%DIR%/speakers.fifo "
-                       "format=float32le rate=16000 channels=1"),
-        QStringLiteral("set-default-sink speakers"),
-        QStringLiteral("set-default-source mic"),
-    });
-    if (!server.isRunning())
+    const auto server = startSoundServer(pacedDevices(themRate));
+    if (!server)
         return 1;
-    server.makeCurrent();
     int gateFds[2];
     if (::pipe2(gateFds, O_CLOEXEC) != 0)
         return 1;
     const StartGate gate{gateFds[0], gateFds[1]};
     const pid_t player = playOtherSide(seconds, gate);
-    const pid_t pacer = pace(server.path(QStringLiteral("mic.fifo")),
-                             server.path(QStringLiteral("speakers.fifo")), seconds, speedup, gate);
+    const pid_t pacer = pace(server->path(QStringLiteral("mic.fifo")),
+                             server->path(QStringLiteral("speakers.fifo")), seconds, speedup, gate);
     ::close(gate.read);
     test::installStandins({QStringLiteral("whisper-server")});
     QDir().mkpath(QDir::tempPath());
-    {
-        QFile model(test::appDataRoot() + QStringLiteral("/models/whisper-base.en.bin"));
-        QDir().mkpath(test::appDataRoot() + QStringLiteral("/models"));
-        model.open(QIODevice::WriteOnly);
-        model.write("model\n");
-    }
+    placeModelFiles({QStringLiteral("whisper-base.en.bin")});
 
-    AppServices services = AppServices::production();
-    const int whisperPort = test::freePort();
-    services.port = [whisperPort](int base) {
-        return base == 8192 ? whisperPort : int(test::freePort());
-    };
-    services.handleTerminationSignals = false;
-    AppModel model(services);
+    AppModel model(benchServices());
 
-    // The stall meter: a 1 ms timer on the main thread; a late tick is a stall.
-    QElapsedTimer clock;
-    clock.start();
-    qint64 lastTick = 0;
-    qint64 longest = 0;
-    // The main thread's own work between two ticks: a stall that no other program caused.
-    qint64 lastCpu = 0;
-    qint64 longestBusy = 0;
-    qint64 longestBusyAt = 0;
-    std::vector<qint64> gaps;
-    // Room for every tick up front: growing the list inside a tick would count as a stall.
-    gaps.reserve(size_t((seconds / speedup * 3 + 60) * 1000));
-    std::vector<Stall> stalls; // the longest, kept short
-    qint64 lastTickMonotonic = 0;
-    bool measuring = false;
-    QTimer ticker;
-    ticker.setTimerType(Qt::PreciseTimer);
-    ticker.setInterval(1);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        if (measuring && lastTick > 0) {
-            longest = std::max(longest, now - lastTick);
-            gaps.push_back(now - lastTick);
-        }
-        lastTick = now;
-        const qint64 cpu = threadCpuNs();
-        const qint64 monotonic = monotonicNs();
-        if (measuring && lastCpu > 0 && cpu - lastCpu > longestBusy) {
-            longestBusy = cpu - lastCpu;
-            longestBusyAt = now;
-        }
-        if (measuring && lastCpu > 0 && cpu - lastCpu > 5'000'000) {
-            stalls.push_back({cpu - lastCpu, lastTickMonotonic, monotonic});
-            std::sort(stalls.begin(), stalls.end(),
-                      [](const Stall& a, const Stall& b) { return a.busyNs > b.busyNs; });
-            if (stalls.size() > 5)
-                stalls.pop_back();
-        }
-        lastCpu = cpu;
-        lastTickMonotonic = monotonic;
-    });
-    ticker.start();
+    // The stall meter ticks from here; its figures count from the start of the call.
+    MainThreadStalls stalls;
+    stalls.keepTicks(size_t((seconds / speedup * 3 + 60) * 1000));
+    stalls.start();
 
     long levels = 0;
     model.audioCapture().onLevel = [&model, previous = model.audioCapture().onLevel,
@@ -299,11 +222,7 @@ int main(int argc, char** argv)
     model.liveTranscriberYou().setClock(audioClock);
     ::close(gate.write);
     // The first interval starts here.
-    lastCpu = threadCpuNs();
-    lastTick = clock.nsecsElapsed();
-    lastTickMonotonic = monotonicNs();
-    measuring = true;
-    const qint64 callStartNs = clock.nsecsElapsed();
+    stalls.start();
     const auto start = std::chrono::steady_clock::now();
     const long target = long(seconds * 10);
     const auto deadline = start + std::chrono::duration<double>(seconds / speedup * 3 + 60);
@@ -311,32 +230,26 @@ int main(int argc, char** argv)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     const double wall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    measuring = false;
+    stalls.stop();
 
     model.processRecording();
     stop(pacer);
     stop(player);
     QMetaObject::invokeMethod(&model, "applicationWillTerminate", Qt::DirectConnection);
 
-    std::sort(gaps.begin(), gaps.end());
-    const auto percentile = [&](double p) {
-        return gaps.empty() ? 0.0 : gaps[size_t(p * double(gaps.size() - 1))] / 1e6;
-    };
+    std::vector<double> gaps;
+    for (const MainThreadStalls::Tick& tick : stalls.ticks())
+        gaps.push_back(double(tick.gapNs) / 1e6);
     std::printf("call audio: %.1f of %.1f minutes of microphone audio in %.1f s (%.1fx real "
                 "time); talk share %.2f (%.0f s you, %.0f s them)\n",
                 levels / 600.0, minutes, wall, levels / 10.0 / wall, model.micTalkFraction(),
                 model.talkRatioTracker().micSeconds(), model.talkRatioTracker().systemSeconds());
     std::printf("main thread: longest stall %.2f ms of its own work between two 1 ms ticks "
                 "(target under 20 ms), %.1f s into the call\n",
-                longestBusy / 1e6, (longestBusyAt - callStartNs) / 1e9);
+                stalls.longestBusyNs() / 1e6, stalls.longestBusyAtNs() / 1e9);
     std::printf("main thread, wall clock (includes time the system gave to other programs): "
                 "longest gap %.2f ms, 99.9th percentile %.2f ms, median %.2f ms\n",
-                longest / 1e6, percentile(0.999), percentile(0.5));
-    // Sampling the main thread with `perf record -k CLOCK_MONOTONIC -t <pid>` shows what ran
-    // between these monotonic times.
-    for (const Stall& stall : stalls)
-        std::printf("stall of %.2f ms of own work between ticks at monotonic %.6f and %.6f s\n",
-                    stall.busyNs / 1e6, stall.fromNs / 1e9, stall.toNs / 1e9);
-    test::removeEnvironment();
+                stalls.longestGapNs() / 1e6, percentile(gaps, 0.999), percentile(gaps, 0.5));
+    stalls.printStalls();
     return levels >= target ? 0 : 1;
 }

@@ -4,9 +4,10 @@
 #include "audio/AudioCapture.h"
 #include "audio/SystemAudioCapture.h"
 
+#include "BenchEnvironment.h"
+#include "BenchSoundServer.h"
+
 #include "support/Await.h"
-#include "support/PulseTestServer.h"
-#include "support/TestEnvironment.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -31,8 +32,8 @@
 extern char** environ;
 
 using namespace quillmere;
+using namespace quillmere::bench;
 using namespace std::chrono_literals;
-using quillmere::test::PulseTestServer;
 
 namespace {
 
@@ -162,22 +163,14 @@ bool waitFor(const std::function<bool()>& done, int timeoutMs = 60000)
 
 int main(int argc, char** argv)
 {
-    quillmere::test::isolateEnvironment();
+    IsolatedEnvironment environment;
     QCoreApplication app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("com.quillmere.app.AudioCaptureDebug=false"));
-    PulseTestServer server({
-        QStringLiteral("load-module module-pipe-source source_name=mic file=%DIR%/mic.fifo "
-                       "format=float32le rate=48000 channels=1"),
-        QStringLiteral("load-module module-pipe-sink sink_name=speakers file=%DIR%/speakers.fifo "
-                       "format=float32le rate=48000 channels=1"),
-        QStringLiteral("set-default-sink speakers"),
-        QStringLiteral("set-default-source mic"),
-    });
-    if (!server.isRunning())
+    const auto server = startSoundServer(pacedDevices(rate));
+    if (!server)
         return 1;
-    server.makeCurrent();
-    const QString micFifo = server.path(QStringLiteral("mic.fifo"));
-    const QString speakersFifo = server.path(QStringLiteral("speakers.fifo"));
+    const QString micFifo = server->path(QStringLiteral("mic.fifo"));
+    const QString speakersFifo = server->path(QStringLiteral("speakers.fifo"));
 
     const auto audio = speech();
     const QString raw = QDir::tempPath() + QStringLiteral("/them.raw");
@@ -236,6 +229,5 @@ int main(int argc, char** argv)
     std::printf("parec: %s in %.2f s wall, %.2f ms CPU per second of audio (both streams)\n",
                 parecComplete ? "recorded" : "INCOMPLETE", parecWall, parecCpu * 1000 / seconds);
     std::printf("ratio ours/parec: %.2f (target: at most 2)\n", ourCpu / parecCpu);
-    quillmere::test::removeEnvironment();
     return complete && parecComplete ? 0 : 1;
 }

@@ -5,6 +5,10 @@
 #include "app/RemindersBridge.h"
 #include "platform/calendar/VdirEventStore.h"
 #include "records/AccountStore.h"
+
+#include "BenchEnvironment.h"
+#include "BenchStatistics.h"
+
 #include "support/TestEnvironment.h"
 
 #include <QCoreApplication>
@@ -17,6 +21,7 @@
 #include <vector>
 
 using namespace quillmere;
+using namespace quillmere::bench;
 
 namespace {
 
@@ -65,17 +70,11 @@ void writeEvents(const QString& root, int count, const QDateTime& now)
     }
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    test::isolateEnvironment();
+    IsolatedEnvironment environment;
     {
         QCoreApplication app(argc, argv);
         const int count = argc > 1 ? std::atoi(argv[1]) : 5000;
@@ -145,6 +144,5 @@ int main(int argc, char** argv)
                     "(target < 200 ms), %d changes\n",
                     linked, count + linked, timer.nsecsElapsed() / 1e6, published);
     }
-    test::removeEnvironment();
     return 0;
 }

@@ -9,6 +9,9 @@
 #include "ui/knowledge/DocumentsList.h"
 #include "ui/knowledge/KnowledgeBaseView.h"
 
+#include "BenchClocks.h"
+#include "BenchStatistics.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
@@ -20,21 +23,7 @@
 #include <vector>
 
 using namespace quillmere;
-
-namespace {
-
-double percentile(std::vector<double> values, double p)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[size_t(p * double(values.size() - 1))];
-}
-
-double elapsedMs(const QElapsedTimer& timer)
-{
-    return double(timer.nsecsElapsed()) / 1e6;
-}
-
-} // namespace
+using namespace quillmere::bench;
 
 int main(int argc, char** argv)
 {
@@ -72,7 +61,7 @@ int main(int argc, char** argv)
     timer.start();
     rows.setRows(DocumentsList::rowsFor(documents, folders, now));
     const QImage first = view.viewport()->grab().toImage();
-    const double build = elapsedMs(timer);
+    const double build = msSince(timer);
 
     // An import run publishes its names again and again; the rows are worked out each time.
     std::vector<double> times;
@@ -80,7 +69,7 @@ int main(int argc, char** argv)
         timer.restart();
         rows.setRows(DocumentsList::rowsFor(documents, folders, now.addSecs(i)));
         view.viewport()->repaint();
-        times.push_back(elapsedMs(timer));
+        times.push_back(msSince(timer));
     }
 
     const QString line =
@@ -95,7 +84,7 @@ int main(int argc, char** argv)
     QDialog* sheet = KnowledgeBaseView::makeContentsSheet(large, &window);
     sheet->show();
     sheet->repaint();
-    const double contents = elapsedMs(timer);
+    const double contents = msSince(timer);
 
     std::printf("documents: %d (%lld in one folder)\n", count, qlonglong(vault.files.size()));
     std::printf("list built and first painted: %.1f ms (target < 100 ms)\n", build);

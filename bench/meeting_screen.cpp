@@ -2,11 +2,15 @@
 // showing a speaker's new name, as the model publishes the renamed meeting.
 // Usage: bench_meeting_screen [turns=900] [renames=20]
 #include "app/AppModel.h"
-#include "support/TestEnvironment.h"
 #include "ui/design/QMTheme.h"
 #include "ui/meetings/ReviewView.h"
 #include "ui/meetings/TranscriptLines.h"
 #include "ui/meetings/TranscriptSection.h"
+
+#include "BenchAppModel.h"
+#include "BenchClocks.h"
+#include "BenchEnvironment.h"
+#include "BenchStatistics.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -16,6 +20,7 @@
 #include <vector>
 
 using namespace quillmere;
+using namespace quillmere::bench;
 
 namespace {
 
@@ -53,31 +58,17 @@ CallSession longCall(int turns)
     return session;
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
-
-double ms(const QElapsedTimer& timer)
-{
-    return double(timer.nsecsElapsed()) / 1e6;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    test::isolateEnvironment();
+    IsolatedEnvironment environment;
     QApplication app(argc, argv);
     QMTheme::install();
     const int turns = argc > 1 ? std::atoi(argv[1]) : 900;
     const int renames = argc > 2 ? std::atoi(argv[2]) : 20;
 
-    AppServices services = AppServices::production();
-    services.handleTerminationSignals = false;
-    services.quit = [] {};
-    AppModel model(services);
+    AppModel model(benchServices());
     CallSession session = longCall(turns);
 
     // A first screen loads the fonts and styles the process keeps.
@@ -92,7 +83,7 @@ int main(int argc, char** argv)
         QCoreApplication::processEvents();
         warmUp.grab();
     }
-    const double warmUpMs = ms(timer);
+    const double warmUpMs = msSince(timer);
     model.setCallSessions({session});
 
     // Open: construct, lay out and paint the first screenful.
@@ -102,13 +93,13 @@ int main(int argc, char** argv)
     screen->show();
     QCoreApplication::processEvents();
     screen->grab();
-    const double openMs = ms(timer);
+    const double openMs = msSince(timer);
 
     timer.restart();
     screen->transcriptSection()->setExpanded(true);
     QCoreApplication::processEvents();
     screen->grab();
-    const double expandMs = ms(timer);
+    const double expandMs = msSince(timer);
 
     // Renames as the user sees them: the model renames and saves the meeting, then the screen
     // refreshes and repaints. The model's share is also shown on its own.
@@ -120,10 +111,10 @@ int main(int argc, char** argv)
         const QString to = QStringLiteral("Them %1").arg(i);
         timer.restart();
         model.renameSpeaker(session.id, from, to);
-        const double modelPart = ms(timer);
+        const double modelPart = msSince(timer);
         QCoreApplication::processEvents();
         screen->grab();
-        const double total = ms(timer);
+        const double total = msSince(timer);
         modelMs.push_back(modelPart);
         refreshMs.push_back(total - modelPart);
         totalMs.push_back(total);
@@ -140,12 +131,12 @@ int main(int argc, char** argv)
     std::printf("  unfold the transcript (lines laid out and painted): %.1f ms\n", expandMs);
     std::printf("  speaker renamed, as the user sees it (model + screen): median %.2f ms, worst "
                 "%.2f ms (target < 50 ms)\n",
-                median(totalMs), *std::max_element(totalMs.begin(), totalMs.end()));
+                median(totalMs), largest(totalMs));
     std::printf(
         "    of which the model (rename, publish, save once): median %.2f ms, worst %.2f ms\n",
-        median(modelMs), *std::max_element(modelMs.begin(), modelMs.end()));
+        median(modelMs), largest(modelMs));
     std::printf("    of which the screen (refresh and repaint): median %.2f ms, worst %.2f ms\n",
-                median(refreshMs), *std::max_element(refreshMs.begin(), refreshMs.end()));
+                median(refreshMs), largest(refreshMs));
     delete screen;
     return 0;
 }

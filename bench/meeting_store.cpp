@@ -4,10 +4,13 @@
 // within 0.5 ms per meeting of 200 turns (1 s for 2,000, 5 s for 10,000), memory at most twice
 // the files' size, and a sync that changes nothing writes nothing.
 // Usage: bench_meeting_store [meetings=2000] [turns=200]
-#include "SampleMeeting.h"
 #include "records/JsonConventions.h"
 #include "records/MeetingStore.h"
-#include "support/TestEnvironment.h"
+
+#include "BenchClocks.h"
+#include "BenchEnvironment.h"
+#include "BenchMemory.h"
+#include "SampleMeeting.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -22,6 +25,7 @@
 #include <malloc.h>
 
 using namespace quillmere;
+using namespace quillmere::bench;
 
 namespace {
 
@@ -43,23 +47,6 @@ int changedFiles(const QHash<QString, QDateTime>& before)
             ++changed;
     }
     return changed;
-}
-
-double msSince(const QElapsedTimer& timer)
-{
-    return double(timer.nsecsElapsed()) / 1e6;
-}
-
-qint64 residentBytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
-    }
-    return -1;
 }
 
 QStringList meetingFiles(qint64* totalBytes)
@@ -85,7 +72,7 @@ QByteArray readAll(const QString& path)
 
 int main(int argc, char** argv)
 {
-    test::isolateEnvironment();
+    IsolatedEnvironment environment;
     int rc = 0;
     {
         QCoreApplication app(argc, argv);
@@ -93,7 +80,7 @@ int main(int argc, char** argv)
         const int turns = argc > 2 ? std::atoi(argv[2]) : 200;
         std::printf("%d meetings x %d turns, %d threads, load average %s\n", count, turns,
                     QThread::idealThreadCount(),
-                    readAll("/proc/loadavg").split(' ').mid(0, 3).join(' ').constData());
+                    loadAverage().split(' ').mid(0, 3).join(' ').constData());
 
         {
             QList<CallSession> meetings;
@@ -125,12 +112,12 @@ int main(int argc, char** argv)
         const double serialMs = msSince(timer);
 
         ::malloc_trim(0);
-        const qint64 residentBefore = residentBytes();
+        const qint64 residentBefore = processStatusBytes("VmRSS:");
         MeetingStore store;
         timer.restart();
         QList<CallSession> loaded = store.load();
         const double loadMs = msSince(timer);
-        const qint64 held = residentBytes() - residentBefore;
+        const qint64 held = processStatusBytes("VmRSS:") - residentBefore;
         if (loaded.size() != count || decoded != count || readBytes != fileBytes)
             rc = 1;
 
@@ -197,13 +184,12 @@ int main(int argc, char** argv)
                     oneMs, oneMs / encodeMs, oneWrites);
         // The store's copies of the synced meetings share their data with the caller's list.
         ::malloc_trim(0);
-        const qint64 heldAfter = residentBytes() - residentBefore;
+        const qint64 heldAfter = processStatusBytes("VmRSS:") - residentBefore;
         std::printf("memory held after the syncs:          %8.1f MB  (%.2f x the files; target "
                     "<= 2)\n",
                     double(heldAfter) / 1e6, double(heldAfter) / double(fileBytes));
         if (unchangedWrites != 0 || againWrites != 0 || oneWrites != 1)
             rc = 1;
     }
-    test::removeEnvironment();
     return rc;
 }

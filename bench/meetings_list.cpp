@@ -3,10 +3,13 @@
 // Usage: bench_meetings_list [meetings=2000] [changes=200]
 #include "app/AppModel.h"
 #include "records/JsonConventions.h"
-#include "support/TestEnvironment.h"
 #include "ui/design/QMTheme.h"
 #include "ui/meetings/MeetingListModel.h"
 #include "ui/meetings/MeetingsView.h"
+
+#include "BenchAppModel.h"
+#include "BenchEnvironment.h"
+#include "BenchStatistics.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -17,6 +20,7 @@
 #include <vector>
 
 using namespace quillmere;
+using namespace quillmere::bench;
 
 namespace {
 
@@ -38,26 +42,17 @@ QList<CallSession> history(int count)
     return sessions;
 }
 
-double percentile(std::vector<double> values, double p)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[size_t(p * double(values.size() - 1))];
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    test::isolateEnvironment();
+    IsolatedEnvironment environment;
     QApplication app(argc, argv);
     QMTheme::install();
     const int count = argc > 1 ? std::atoi(argv[1]) : 2000;
     const int changes = argc > 2 ? std::atoi(argv[2]) : 200;
 
-    AppServices services = AppServices::production();
-    services.handleTerminationSignals = false;
-    services.quit = [] {};
-    AppModel model(services);
+    AppModel model(benchServices());
     QList<CallSession> sessions = history(count);
 
     // An empty screen first: the fonts, styles and theme the process loads once

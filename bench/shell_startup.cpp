@@ -2,42 +2,34 @@
 // window's main content, with the models already set up and the model programs being the
 // compiled stand-ins. Run by hand; prints its figures.
 // Usage: bench_shell_startup [stored meetings, default 2000]
-#include "SampleMeeting.h"
 #include "app/AppModel.h"
 #include "platform/Preferences.h"
 #include "records/CallLanguages.h"
 #include "records/JsonConventions.h"
 #include "records/MeetingStore.h"
-#include "runtime/BundledRuntime.h"
 #include "ui/design/QMTheme.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/QuillmereApp.h"
 #include "ui/shell/RootView.h"
 
+#include "BenchAppModel.h"
+#include "BenchClocks.h"
+#include "BenchEnvironment.h"
+#include "SampleMeeting.h"
+
 #include "support/StandinRuntime.h"
-#include "support/TestEnvironment.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 
 #include <cstdio>
 
 using namespace quillmere;
-
-namespace {
-
-double msSince(const QElapsedTimer& timer)
-{
-    return double(timer.nsecsElapsed()) / 1e6;
-}
-
-} // namespace
+using namespace quillmere::bench;
 
 int main(int argc, char** argv)
 {
-    test::isolateEnvironment();
+    IsolatedEnvironment environment;
     const int count = argc > 1 ? std::atoi(argv[1]) : 2000;
     int rc = 0;
     {
@@ -54,29 +46,15 @@ int main(int argc, char** argv)
         Preferences::setString(QStringLiteral("com.quillmere.acceptedTermsVersion"),
                                QStringLiteral("1.1"));
         CallLanguages::setSelected({QStringLiteral("en")});
-        const QString models = BundledRuntime::modelsDirectory();
-        QDir().mkpath(models);
-        for (const char* file : {"whisper-base.en.bin", "nomic-embed-v2.gguf",
-                                 "ggml-large-v3-turbo-q5_0.bin", "gemma4-e2b-q4.gguf"}) {
-            QFile f(models + QLatin1Char('/') + QLatin1String(file));
-            if (f.open(QIODevice::WriteOnly))
-                f.write("demo model");
-        }
+        placeModelFiles({"whisper-base.en.bin", "nomic-embed-v2.gguf",
+                         "ggml-large-v3-turbo-q5_0.bin", "gemma4-e2b-q4.gguf"});
         test::installStandins({"llama-server", "whisper-server", "whisper-cli", "sherpa-onnx-vad"});
         qputenv("QUILLMERE_UPDATE_POLICY_URL", "http://127.0.0.1:9/policy.json");
 
         QElapsedTimer timer;
         timer.start();
         QMTheme::install();
-        AppServices services = AppServices::production();
-        services.handleTerminationSignals = false;
-        QHash<int, int> ports;
-        services.port = [&ports](int base) {
-            if (!ports.contains(base))
-                ports.insert(base, test::freePort());
-            return ports.value(base);
-        };
-        auto model = std::make_unique<AppModel>(services);
+        auto model = std::make_unique<AppModel>(benchServices());
         const double modelMs = msSince(timer);
         const qsizetype loaded = model->callSessions().size();
         QuillmereApp app(std::move(model), ShellServices::production());
@@ -114,6 +92,5 @@ int main(int argc, char** argv)
             rc = 1;
         }
     }
-    test::removeEnvironment();
     return rc;
 }
