@@ -16,6 +16,7 @@
 #include "BenchEnvironment.h"
 #include "BenchSoundServer.h"
 #include "BenchStatistics.h"
+#include "BenchTargets.h"
 #include "PacedThread.h"
 
 #include <QApplication>
@@ -171,10 +172,12 @@ int main(int argc, char** argv)
                 100.0 * mainCpu / wallMs);
     std::printf("  slot wall time per level: median %.3f ms, max %.3f ms\n",
                 percentileByCount(slots, 0.5), largest(slots));
-    std::printf("  a level's wait until the bar shows it or a newer one: median %.2f ms, p99 "
-                "%.2f ms, max %.2f ms (target: one screen frame of 16 ms, give or take the timer's "
-                "lateness)\n",
-                percentileByCount(waits, 0.5), percentileByCount(waits, 0.99), largest(waits));
+    std::printf(
+        "  a level's wait until the bar shows it or a newer one: median %.2f ms, p99 "
+        "%.2f ms, max %.2f ms (target: one screen frame of %.0f ms, give or take the timer's "
+        "lateness)\n",
+        percentileByCount(waits, 0.5), percentileByCount(waits, 0.99), largest(waits),
+        targets::screenFrameMs);
     model.stopMicTest();
     delete window.data();
     return 0;

@@ -11,6 +11,7 @@
 
 #include "BenchAppModel.h"
 #include "BenchEnvironment.h"
+#include "BenchTargets.h"
 #include "MainThreadStalls.h"
 
 #include "support/StandinRuntime.h"
@@ -199,8 +200,9 @@ int main(int argc, char** argv)
                     static_cast<long long>(imported), static_cast<long long>(documents.size()),
                     seconds, double(imported) / seconds);
         std::printf("longest main-thread stall: %.1f ms of its own work between two 1 ms ticks "
-                    "(target under 20 ms), %.2f s into the run\n",
-                    double(stalls.longestBusyNs()) / 1e6, double(stalls.longestBusyAtNs()) / 1e9);
+                    "(target under %.0f ms), %.2f s into the run\n",
+                    double(stalls.longestBusyNs()) / 1e6, targets::mainThreadStallMs,
+                    double(stalls.longestBusyAtNs()) / 1e9);
         std::printf("main thread, wall clock (includes time the system gave to other programs): "
                     "longest gap %.1f ms\n",
                     double(stalls.longestGapNs()) / 1e6 - 1.0);

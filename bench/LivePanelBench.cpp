@@ -14,6 +14,7 @@
 #include "BenchEnvironment.h"
 #include "BenchSoundServer.h"
 #include "BenchStatistics.h"
+#include "BenchTargets.h"
 #include "MainThreadStalls.h"
 #include "PacedThread.h"
 
@@ -97,15 +98,16 @@ int main(int argc, char** argv)
                 handler.size(), gaps.size());
     std::printf("level handler   max %7.3f ms  p99 %7.3f ms  median %7.3f ms\n", largest(handler),
                 percentileByCount(handler, 0.99), percentileByCount(handler, 0.5));
-    std::printf("main-thread stall  max %7.3f ms  p99.9 %7.3f ms  stalls over 16 ms: %ld\n",
-                largest(gaps), percentileByCount(gaps, 0.999),
-                long(std::count_if(gaps.begin(), gaps.end(), [](double g) { return g > 16; })));
-    std::printf("main-thread own work between ticks  max %7.3f ms  p99.9 %7.3f ms  over 16 ms: "
+    const double frame = targets::screenFrameMs;
+    std::printf("main-thread stall  max %7.3f ms  p99.9 %7.3f ms  stalls over %.0f ms: %ld\n",
+                largest(gaps), percentileByCount(gaps, 0.999), frame,
+                long(std::count_if(gaps.begin(), gaps.end(), [&](double g) { return g > frame; })));
+    std::printf("main-thread own work between ticks  max %7.3f ms  p99.9 %7.3f ms  over %.0f ms: "
                 "%ld\n",
-                largest(work), percentileByCount(work, 0.999),
-                long(std::count_if(work.begin(), work.end(), [](double w) { return w > 16; })));
+                largest(work), percentileByCount(work, 0.999), frame,
+                long(std::count_if(work.begin(), work.end(), [&](double w) { return w > frame; })));
     for (size_t i = 0; i < gaps.size(); ++i) {
-        if (gaps[i] > 16)
+        if (gaps[i] > frame)
             std::printf("  wall-clock stall of %.1f ms at %.2f s (own work %.1f ms)\n", gaps[i],
                         gapTimes[i], work[i]);
     }

@@ -14,6 +14,7 @@
 #include "BenchAppModel.h"
 #include "BenchEnvironment.h"
 #include "BenchStatistics.h"
+#include "BenchTargets.h"
 
 #include <QApplication>
 #include <QDir>
@@ -170,27 +171,30 @@ int main(int argc, char** argv)
                 peopleCount, meetingCount);
     std::printf("  browser built and painted: %.1f ms\n", buildMs);
     report("browser keystroke, accounts (\"globex\" typed and erased)",
-           typeAndErase(screen->searchField(), QStringLiteral("globex"), screen), 16);
+           typeAndErase(screen->searchField(), QStringLiteral("globex"), screen),
+           targets::screenFrameMs);
     report("browser paste, accounts (\"acme\", \"holdings 12\", \"zzz\", cleared)",
            pasteEach(screen->searchField(),
                      {QStringLiteral("acme"), QStringLiteral("holdings 12"), QStringLiteral("zzz")},
                      screen),
-           16);
+           targets::screenFrameMs);
     timer.restart();
     screen->setShowsPeople(true);
     QCoreApplication::processEvents();
     screen->repaint();
     std::printf("  switched to people and painted: %.1f ms\n", double(timer.nsecsElapsed()) / 1e6);
     report("browser keystroke, people (\"person 12\" typed and erased)",
-           typeAndErase(screen->searchField(), QStringLiteral("person 12"), screen), 16);
+           typeAndErase(screen->searchField(), QStringLiteral("person 12"), screen),
+           targets::screenFrameMs);
     report("browser keystroke, people (\"globex\" typed and erased)",
-           typeAndErase(screen->searchField(), QStringLiteral("globex"), screen), 16);
+           typeAndErase(screen->searchField(), QStringLiteral("globex"), screen),
+           targets::screenFrameMs);
     report("browser paste, people (\"p12\", \"example.com\", \"wonka\", \"zzz\", cleared)",
            pasteEach(screen->searchField(),
                      {QStringLiteral("p12"), QStringLiteral("example.com"), QStringLiteral("wonka"),
                       QStringLiteral("zzz")},
                      screen),
-           16);
+           targets::screenFrameMs);
     // A change of the directory builds the rows again (not a keystroke, shown for scale).
     screen->searchField()->setText(QStringLiteral("person 1"));
     QCoreApplication::processEvents();
@@ -214,9 +218,11 @@ int main(int argc, char** argv)
     sheet->open();
     QCoreApplication::processEvents();
     report("tag sheet keystroke, accounts (\"umbrella\")",
-           typeAndErase(sheet->accountField(), QStringLiteral("umbrella"), sheet), 16);
+           typeAndErase(sheet->accountField(), QStringLiteral("umbrella"), sheet),
+           targets::screenFrameMs);
     report("tag sheet keystroke, people (\"person 4\")",
-           typeAndErase(sheet->contactField(), QStringLiteral("person 4"), sheet), 16);
+           typeAndErase(sheet->contactField(), QStringLiteral("person 4"), sheet),
+           targets::screenFrameMs);
     delete host;
 
     auto* page = new AccountDetailView(model, busy);

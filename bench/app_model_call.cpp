@@ -11,6 +11,7 @@
 #include "BenchEnvironment.h"
 #include "BenchSoundServer.h"
 #include "BenchStatistics.h"
+#include "BenchTargets.h"
 #include "MainThreadStalls.h"
 
 #include "support/StandinRuntime.h"
@@ -245,8 +246,9 @@ int main(int argc, char** argv)
                 levels / 600.0, minutes, wall, levels / 10.0 / wall, model.micTalkFraction(),
                 model.talkRatioTracker().micSeconds(), model.talkRatioTracker().systemSeconds());
     std::printf("main thread: longest stall %.2f ms of its own work between two 1 ms ticks "
-                "(target under 20 ms), %.1f s into the call\n",
-                stalls.longestBusyNs() / 1e6, stalls.longestBusyAtNs() / 1e9);
+                "(target under %.0f ms), %.1f s into the call\n",
+                stalls.longestBusyNs() / 1e6, targets::mainThreadStallMs,
+                stalls.longestBusyAtNs() / 1e9);
     std::printf("main thread, wall clock (includes time the system gave to other programs): "
                 "longest gap %.2f ms, 99.9th percentile %.2f ms, median %.2f ms\n",
                 stalls.longestGapNs() / 1e6, percentile(gaps, 0.999), percentile(gaps, 0.5));

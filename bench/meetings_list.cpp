@@ -10,6 +10,7 @@
 #include "BenchAppModel.h"
 #include "BenchEnvironment.h"
 #include "BenchStatistics.h"
+#include "BenchTargets.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -108,8 +109,9 @@ int main(int argc, char** argv)
     std::printf("  rows alone (titles, meta lines, dates): %.1f ms\n", rowsMs);
     std::printf("  build (construct, lay out, first paint): %.1f ms (target < 100 ms)\n", buildMs);
     std::printf("  one meeting changed, refresh: median %.2f ms, 95th percentile %.2f ms, worst "
-                "%.2f ms (target < 16 ms)\n",
-                percentile(refreshMs, 0.5), percentile(refreshMs, 0.95), percentile(refreshMs, 1));
+                "%.2f ms (target < %.0f ms)\n",
+                percentile(refreshMs, 0.5), percentile(refreshMs, 0.95), percentile(refreshMs, 1),
+                targets::screenFrameMs);
     std::printf("  repaint of the visible rows: median %.2f ms\n", percentile(paintMs, 0.5));
     delete screen;
     return 0;
