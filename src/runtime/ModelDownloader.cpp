@@ -3,6 +3,7 @@
 #include "platform/HttpClient.h"
 #include "records/CallLanguages.h"
 #include "runtime/ModelFileWriter.h"
+#include "runtime/ReplyFeed.h"
 
 #include <QCoroFuture>
 #include <QCoroNetworkReply>
@@ -16,7 +17,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
-#include <QScopeGuard>
 #include <QStorageInfo>
 
 #include <openssl/evp.h>
@@ -554,10 +554,8 @@ QCoro::Task<void> ModelDownloader::fetchPiece(const QUrl& url, qint64 offset, qi
     qint64 received = 0;
     bool notRanged = false;
     bool overlong = false;
-    bool writeFailed = false;
     QNetworkReply* r = reply.get();
-    // Memory stays bounded by Qt's buffer and the writer's backlog: while the writer is
-    // behind, the reply's buffer fills and the transfer waits.
+    // Memory stays bounded by Qt's buffer and the writer's backlog.
     r->setReadBufferSize(readBufferSize);
     // Give up on a wrong answer as soon as it shows, rather than after a whole file of it.
     QObject::connect(r, &QNetworkReply::metaDataChanged, r, [&notRanged, r] {
@@ -568,49 +566,23 @@ QCoro::Task<void> ModelDownloader::fetchPiece(const QUrl& url, qint64 offset, qi
             QMetaObject::invokeMethod(r, &QNetworkReply::abort, Qt::QueuedConnection);
         }
     });
-    // Each arrival goes to the writer as it is. `all` takes what is left once the reply has
-    // finished, which Qt's buffer bounds.
-    const auto drain = [&received, &overlong, &notRanged, &writeFailed, &writer, expected,
-                        r](bool all) {
-        if (!writeFailed && writer.failed()) {
-            writeFailed = true;
-            QMetaObject::invokeMethod(r, &QNetworkReply::abort, Qt::QueuedConnection);
+    ReplyFeed feed(*r, writer, [&](qint64 size) {
+        if (notRanged)
+            return false;
+        if (received + size > expected) {
+            overlong = true;
+            return false;
         }
-        if (overlong || notRanged || writeFailed) {
-            r->skip(r->bytesAvailable());
-            return;
-        }
-        while (all || writer.hasRoom()) {
-            const qint64 available = r->bytesAvailable();
-            if (available <= 0)
-                return;
-            if (received + available > expected) {
-                overlong = true;
-                r->skip(available);
-                QMetaObject::invokeMethod(r, &QNetworkReply::abort, Qt::QueuedConnection);
-                return;
-            }
-            QByteArray bytes = r->read(available);
-            received += bytes.size();
-            writer.append(std::move(bytes));
-        }
-    };
-    const QMetaObject::Connection arrivals =
-        QObject::connect(r, &QNetworkReply::readyRead, r, [&drain] { drain(false); });
-    const QMetaObject::Connection room =
-        QObject::connect(&writer, &ModelFileWriter::roomAvailable, r, [&drain] { drain(false); });
-    // A late signal must not reach this frame's locals once it is gone.
-    const auto disconnect = qScopeGuard([arrivals, room] {
-        QObject::disconnect(arrivals);
-        QObject::disconnect(room);
+        received += size;
+        return true;
     });
     co_await r;
     if (!self)
         throw Cancelled();
-    drain(true);
+    feed.finish();
     if (notRanged)
         throw DownloadError(DownloadError::Kind::noRangeSupport);
-    if (writeFailed)
+    if (feed.writeFailed())
         throw TransferError(writer.errorString());
     if (!overlong && r->error() != QNetworkReply::NoError) {
         if (!r->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())

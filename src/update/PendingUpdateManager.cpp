@@ -4,6 +4,7 @@
 #include "platform/RunBlocking.h"
 #include "records/JsonConventions.h"
 #include "runtime/ModelFileWriter.h"
+#include "runtime/ReplyFeed.h"
 #include "update/OSVersion.h"
 #include "update/PendingUpdateError.h"
 #include "update/UpdateChecker.h"
@@ -296,43 +297,19 @@ QCoro::Task<QString> PendingUpdateManager::fetchArchive(QUrl url, QString stagin
     // even copying a megabyte out of Qt's buffer can take milliseconds on a busy machine.
     // While the writer is behind, Qt's buffer fills and the transfer waits.
     reply->setReadBufferSize(256 << 10);
-    bool writeFailed = false;
-    const auto drain = [&](bool all) {
-        if (!writeFailed && writer->failed()) {
-            writeFailed = true;
-            // Not from inside the reply's own signal: Qt would report the error twice.
-            QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
-        }
-        if (writeFailed) {
-            reply->skip(reply->bytesAvailable());
-            return;
-        }
-        while (all || writer->hasRoom()) {
-            if (reply->bytesAvailable() <= 0)
-                return;
-            writer->append(reply->read(reply->bytesAvailable()));
-        }
-    };
-    const QMetaObject::Connection arrivals =
-        connect(reply, &QNetworkReply::readyRead, reply, [&drain] { drain(false); });
-    const QMetaObject::Connection room =
-        connect(writer.get(), &ModelFileWriter::roomAvailable, reply, [&drain] { drain(false); });
-    // A late signal must not reach this frame's locals once it is gone.
-    const auto disconnecting = qScopeGuard([arrivals, room] {
-        QObject::disconnect(arrivals);
-        QObject::disconnect(room);
-    });
+    ReplyFeed feed(*reply, *writer);
     co_await qCoro(reply).waitForFinished();
     ensureAlive(self);
 
     const std::optional<int> status = UpdateRequests::httpStatus(*reply);
+    const bool writeFailed = feed.writeFailed();
     if (!writeFailed && !status && reply->error() != QNetworkReply::NoError)
         throw PendingUpdateError::downloadFailed(reply->errorString());
     if (!writeFailed && status != 200)
         throw PendingUpdateError::serverError();
     if (!writeFailed && reply->error() != QNetworkReply::NoError)
         throw PendingUpdateError::downloadFailed(reply->errorString());
-    drain(true);
+    feed.finish();
 
     QString digest;
     try {
