@@ -3,6 +3,9 @@
 // run (what the machine's load alone costs). The target: no gap in the event loop longer than
 // 20 ms for a 200 MB package.
 //   bench_UpdateStagingBench [megabytes]
+#include "BenchEnvironment.h"
+#include "BenchTargets.h"
+#include "MainThreadStalls.h"
 #include "platform/Preferences.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TestEnvironment.h"
@@ -23,7 +26,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <memory>
 
 using namespace quillmere;
@@ -60,26 +62,11 @@ QString makePackage(const QString& folder, qint64 bytes)
     return folder + "/package.zip";
 }
 
-qint64 monotonicNs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return qint64(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
-}
-
-// CPU time of the calling thread, in nanoseconds.
-qint64 threadCpuNs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return qint64(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    test::isolateEnvironment();
+    bench::IsolatedEnvironment isolated;
     int rc = 0;
     {
         QCoreApplication app(argc, argv);
@@ -141,44 +128,18 @@ int main(int argc, char** argv)
         PendingUpdateManager manager(environment);
 
         // A 5 ms heartbeat: the longest time between two beats is the longest stall.
-        QElapsedTimer clock;
-        qint64 lastBeat = 0, longestGap = 0, longestAt = 0;
-        // The main thread's own work between two beats: the part of a gap that no other program
-        // on a loaded machine caused.
-        qint64 lastCpuNs = 0, longestBusyNs = 0;
-        // CLOCK_MONOTONIC, the clock `perf record -k CLOCK_MONOTONIC` stamps samples with.
-        qint64 lastBeatMonotonicNs = 0, busyFromNs = 0, busyToNs = 0;
-        QTimer heartbeat;
-        QObject::connect(&heartbeat, &QTimer::timeout, [&] {
-            const qint64 at = clock.elapsed();
-            if (at - lastBeat > longestGap) {
-                longestGap = at - lastBeat;
-                longestAt = at;
-            }
-            lastBeat = at;
-            const qint64 cpu = threadCpuNs();
-            const qint64 monotonic = monotonicNs();
-            if (lastCpuNs > 0 && cpu - lastCpuNs > longestBusyNs) {
-                longestBusyNs = cpu - lastCpuNs;
-                busyFromNs = lastBeatMonotonicNs;
-                busyToNs = monotonic;
-            }
-            lastCpuNs = cpu;
-            lastBeatMonotonicNs = monotonic;
-        });
-        heartbeat.start(5);
-        clock.start();
+        bench::MainThreadStalls stalls(5);
+        stalls.start(bench::MainThreadStalls::OwnWorkFrom::firstTick);
         // The app's own event loop, not a test's polling one.
         QEventLoop loop;
         QTimer::singleShot(2000, &loop, &QEventLoop::quit);
         loop.exec();
-        const qint64 idleGap = longestGap;
-        const qint64 idleBusyNs = longestBusyNs;
-        longestGap = 0;
-        clock.restart();
-        lastBeat = 0;
-        lastCpuNs = 0;
-        longestBusyNs = 0;
+        const qint64 idleGapMs = stalls.longestGapNs() / 1'000'000;
+        const qint64 idleBusyNs = stalls.longestBusyNs();
+
+        QElapsedTimer clock;
+        clock.start();
+        stalls.start(bench::MainThreadStalls::OwnWorkFrom::firstTick);
         manager.downloadIfNeeded("2.0", http.url("/Quillmere-2.0.zip"), sha256);
         QTimer watch;
         QObject::connect(&watch, &QTimer::timeout, [&] {
@@ -187,22 +148,24 @@ int main(int argc, char** argv)
         });
         watch.start(5);
         loop.exec();
+        stalls.stop();
         const auto state = manager.state();
         std::printf("outcome: %s\n", state.kind == PendingUpdateManager::State::Kind::staged
                                          ? "staged"
                                          : qPrintable(state.failure));
         std::printf("download, verify and unpack: %lld ms\n", clock.elapsed());
-        constexpr qint64 targetMs = 20;
-        std::printf("baseline, longest gap of an idle event loop: %lld ms\n", idleGap);
+        const qint64 gapMs = stalls.longestGapNs() / 1'000'000;
+        std::printf("baseline, longest gap of an idle event loop: %lld ms\n", idleGapMs);
         std::printf("longest stall of the main thread: %lld ms, ending at %lld ms (%.2f x the "
-                    "target of under %lld ms)\n",
-                    longestGap, longestAt, double(longestGap) / double(targetMs), targetMs);
-        std::printf("main thread's own work between two beats: longest %.1f ms while staging "
-                    "(between monotonic %.6f and %.6f s), %.1f ms over the idle loop\n",
-                    double(longestBusyNs) / 1e6, double(busyFromNs) / 1e9, double(busyToNs) / 1e9,
-                    double(idleBusyNs) / 1e6);
+                    "target of under %.0f ms)\n",
+                    gapMs, stalls.longestGapAtNs() / 1'000'000,
+                    double(gapMs) / bench::targets::mainThreadStallMs,
+                    bench::targets::mainThreadStallMs);
+        std::printf("main thread's own work between two beats: longest %.1f ms while staging, "
+                    "%.1f ms over the idle loop\n",
+                    double(stalls.longestBusyNs()) / 1e6, double(idleBusyNs) / 1e6);
+        stalls.printStalls();
         rc = state.kind == PendingUpdateManager::State::Kind::staged ? 0 : 1;
     }
-    test::removeEnvironment();
     return rc;
 }
