@@ -52,6 +52,9 @@ QCoro::Task<LiveWhisperClient::Result>
 LiveWhisperClient::transcribe(QByteArray wav, QString prompt, QString language, bool wantLanguages,
                               std::optional<QFuture<bool>> ready)
 {
+    // Its owner may end this client while a request waits (a call ended during the server's
+    // start): nothing of it is touched after a wait unless it is still there.
+    QPointer<LiveWhisperClient> self(this);
     // Chain behind the previous request so that at most one inference runs at a time, in the
     // order the transcribers asked.
     const std::optional<QFuture<void>> previous = tail_;
@@ -62,13 +65,13 @@ LiveWhisperClient::transcribe(QByteArray wav, QString prompt, QString language, 
 
     if (previous)
         co_await *previous;
-    if (!ready)
+    if (!self || !ready)
         co_return Result{};
     // Never co_await inside a condition: g++ 12 then destroys the expression's temporaries when
     // the coroutine suspends (the server may still be starting) and again after it resumes.
     auto checking = resolvedTrue(*ready);
     const bool isReady = co_await std::move(checking);
-    if (!isReady)
+    if (!self || !isReady)
         co_return Result{};
     auto posting = post(std::move(wav), std::move(prompt), std::move(language), wantLanguages);
     co_return co_await std::move(posting);

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <utility>
 
 #include <unistd.h>
 
@@ -35,13 +36,16 @@ constexpr int healthTimeoutMs = 3000;
 
 // Polls GET /health until a 200 comes from the launched process itself: another program that
 // holds the port must never be taken for our server, or it would receive the call's audio.
+// Ends early once the readiness is settled elsewhere (a stop, the server's end).
 QCoro::Task<> pollHealth(QPointer<QNetworkAccessManager> network, QPointer<QProcess> process,
                          int port, std::shared_ptr<QPromise<bool>> promise)
 {
     bool ready = false;
+    const QFuture<bool> settled = promise->future();
     const QDeadlineTimer deadline(healthDeadline);
     QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1/health").arg(port)));
-    while (network && !deadline.hasExpired() && process && process->state() == QProcess::Running) {
+    while (network && !settled.isFinished() && !deadline.hasExpired() && process &&
+           process->state() == QProcess::Running) {
         // No check outlasts the deadline.
         request.setTransferTimeout(
             int(std::clamp<qint64>(deadline.remainingTime(), 1, healthTimeoutMs)));
@@ -58,6 +62,8 @@ QCoro::Task<> pollHealth(QPointer<QNetworkAccessManager> network, QPointer<QProc
             QFuture<bool> checking =
                 QtConcurrent::run([pid, port] { return ProcessInfo::listensAloneOn(pid, port); });
             const bool alone = co_await checking;
+            // The server may have been stopped or destroyed while the check ran: only the
+            // process object, kept alive until its program exits, is looked at again.
             if (alone && process && process->processId() == pid) {
                 ready = true;
                 break;
@@ -103,6 +109,7 @@ void LiveWhisperServer::start()
     auto promise = std::make_shared<QPromise<bool>>();
     promise->start();
     ready_ = promise->future();
+    readiness_ = promise;
     launching_ = true;
     launch(model, ++attempt_, promise);
 }
@@ -171,6 +178,12 @@ void LiveWhisperServer::stop()
         process->setParent(nullptr);
         process->terminate();
         ProcessWait::deleteWhenStopped(process);
+    }
+    // Whoever still waits for this start's readiness learns now that it will not come; a
+    // health check in flight when this object goes would otherwise never settle it.
+    if (const auto promise = std::exchange(readiness_, nullptr)) {
+        promise->addResult(false);
+        promise->finish();
     }
     ready_.reset();
 }

@@ -40,7 +40,8 @@ public:
     void stop();
 
     // Resolves to true once the server this object launched answers its health check; none
-    // before the first start and after a stop.
+    // before the first start and after a stop. A stop (or the end of this object) resolves a
+    // readiness still pending to false.
     std::optional<QFuture<bool>> ready() const { return ready_; }
     // False for an English-only model (".en.bin").
     bool multilingual() const { return multilingual_; }
@@ -57,6 +58,8 @@ private:
     quint64 attempt_ = 0;
     bool launching_ = false;
     std::optional<QFuture<bool>> ready_;
+    // The current start's side of ready(); settled false by a stop if nothing settled it first.
+    std::shared_ptr<QPromise<bool>> readiness_;
     bool multilingual_ = false;
     QNetworkAccessManager network_;
 };

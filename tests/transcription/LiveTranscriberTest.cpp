@@ -47,6 +47,8 @@ protected:
     }
 
     // A ready server and a transcriber on a fake clock; buffers are 100 ms apart on that clock.
+    // Call it under ASSERT_NO_FATAL_FAILURE: a server that never became ready leaves no
+    // transcriber to feed.
     void start(const QString& modelName, const QStringList& directives)
     {
         const QString model = test::writeModel(modelName, directives);
@@ -104,9 +106,9 @@ TEST(LiveChunk, WaveHeader)
 
 TEST_F(LiveTranscription, SpeechBecomesOneUtteranceAfterThePause)
 {
-    start("whisper-base.en.bin",
-          {R"(reply {"text": "first part"})", R"(reply {"text": "second part"})",
-           R"(reply {"text": "third part"})"});
+    ASSERT_NO_FATAL_FAILURE(start("whisper-base.en.bin", {R"(reply {"text": "first part"})",
+                                                          R"(reply {"text": "second part"})",
+                                                          R"(reply {"text": "third part"})"}));
     // 9 s of speech: two chunks close at 3.5 s each; the pause closes the third early.
     feed(true, 90);
     feed(false, 15);
@@ -129,7 +131,7 @@ TEST_F(LiveTranscription, SpeechBecomesOneUtteranceAfterThePause)
 
 TEST_F(LiveTranscription, SilenceIsNeverSent)
 {
-    start("whisper-base.en.bin", {});
+    ASSERT_NO_FATAL_FAILURE(start("whisper-base.en.bin", {}));
     feed(false, 60);
     now += 3s;
     test::waitUntil([] { return false; }, 200);
@@ -139,7 +141,7 @@ TEST_F(LiveTranscription, SilenceIsNeverSent)
 
 TEST_F(LiveTranscription, ServerThatIsNotReadyGivesNoUtterance)
 {
-    start("whisper-base.en.bin", {});
+    ASSERT_NO_FATAL_FAILURE(start("whisper-base.en.bin", {}));
     server->stop();
     feed(true, 40);
     feed(false, 20);
@@ -154,7 +156,8 @@ TEST_F(LiveTranscription, MultilingualModelSettlesTheLanguage)
     CallLanguages::setSelected({"en", "sv"});
     const QString swedish =
         R"(reply {"text": "hej och välkommen hit", "language_probabilities": {"sv": 0.9, "en": 0.1}})";
-    start("whisper-small-q5_1.bin", {swedish, swedish, R"(reply {"text": "tack så mycket"})"});
+    ASSERT_NO_FATAL_FAILURE(
+        start("whisper-small-q5_1.bin", {swedish, swedish, R"(reply {"text": "tack så mycket"})"}));
     feed(true, 108);
     feed(false, 16);
     ASSERT_TRUE(test::waitUntil([&] { return !utterances.isEmpty(); }));
@@ -176,8 +179,9 @@ TEST_F(LiveTranscription, MultilingualModelSettlesTheLanguage)
 
 TEST_F(LiveTranscription, ResetDropsTheAnswerInFlight)
 {
-    start("whisper-base.en.bin", {R"(reply {"text": "stale words", "delay_ms": 400})",
-                                  R"(reply {"text": "fresh words"})"});
+    ASSERT_NO_FATAL_FAILURE(
+        start("whisper-base.en.bin", {R"(reply {"text": "stale words", "delay_ms": 400})",
+                                      R"(reply {"text": "fresh words"})"}));
     feed(true, 36); // the chunk closes and its request goes out
     transcriber->reset();
     feed(true, 20);
@@ -192,7 +196,8 @@ TEST_F(LiveTranscription, ResetDropsTheAnswerInFlight)
 
 TEST_F(LiveTranscription, ResumingWithinThePauseContinuesTheUtterance)
 {
-    start("whisper-base.en.bin", {R"(reply {"text": "first"})", R"(reply {"text": "second"})"});
+    ASSERT_NO_FATAL_FAILURE(start("whisper-base.en.bin",
+                                  {R"(reply {"text": "first"})", R"(reply {"text": "second"})"}));
     feed(true, 30);
     feed(false, 10);
     feed(true, 30);
@@ -205,7 +210,8 @@ TEST_F(LiveTranscription, ResumingWithinThePauseContinuesTheUtterance)
 
 TEST_F(LiveTranscription, ResumingAfterThePauseStartsANewUtterance)
 {
-    start("whisper-base.en.bin", {R"(reply {"text": "first"})", R"(reply {"text": "second"})"});
+    ASSERT_NO_FATAL_FAILURE(start("whisper-base.en.bin",
+                                  {R"(reply {"text": "first"})", R"(reply {"text": "second"})"}));
     feed(true, 30);
     feed(false, 16);
     ASSERT_TRUE(test::waitUntil([&] { return utterances.size() == 1; }));
@@ -217,7 +223,7 @@ TEST_F(LiveTranscription, ResumingAfterThePauseStartsANewUtterance)
 
 TEST_F(LiveTranscription, RealTimeMicrophoneAt48kHz)
 {
-    start("whisper-base.en.bin", {});
+    ASSERT_NO_FATAL_FAILURE(start("whisper-base.en.bin", {}));
     transcriber->setClock([] { return LiveTranscriber::Clock::now(); });
     transcriber->setWatchdogInterval(250ms);
     // Two seconds of speech in real time, then the buffers stop.

@@ -25,6 +25,13 @@ namespace {
 
 const QByteArray someChunk = LiveTranscriber::wav(std::vector<int16_t>(1600, 1000));
 
+// Keeps a request's result once it ends, for a request whose client goes before it does.
+QCoro::Task<> keepResult(QCoro::Task<Result> request, std::optional<Result>& into)
+{
+    Result result = co_await std::move(request);
+    into = std::move(result);
+}
+
 class LiveWhisper : public ::testing::Test
 {
 protected:
@@ -140,6 +147,20 @@ TEST_F(LiveWhisper, ARequestWaitsForAServerThatIsStillStarting)
     server->stop();
     EXPECT_EQ(transcribe().text, "");
     EXPECT_EQ(test::standinLog(log, "inference").size(), 1);
+}
+
+TEST_F(LiveWhisper, AServerEndedDuringAHealthCheckIsNotReady)
+{
+    makeServer("whisper-base.en.bin", {"health-hang"});
+    server->start();
+    const QFuture<bool> ready = *server->ready();
+    ASSERT_TRUE(test::waitUntil([&] { return !test::standinLog(log, "health-hang").isEmpty(); }))
+        << whyNotReady();
+    // The check in flight goes with the server; whoever waits for the readiness is told.
+    server.reset();
+    ASSERT_TRUE(ready.isFinished());
+    EXPECT_FALSE(ready.result());
+    EXPECT_EQ(test::await(client->transcribe(someChunk, "", "en", false, ready)).text, "");
 }
 
 TEST_F(LiveWhisper, KeepsItsProcessUntilStopped)
@@ -320,6 +341,28 @@ TEST_F(LiveWhisper, RequestsRunOneAtATimeInOrder)
         }
     }
     EXPECT_EQ(prompts, (QStringList{"a1", "b1", "a2", "b2"}));
+}
+
+TEST(LiveWhisperClientLife, AClientEndedWhileItsRequestWaitsSendsNothing)
+{
+    QTcpServer listener;
+    ASSERT_TRUE(listener.listen(QHostAddress::LocalHost));
+    int connections = 0;
+    QObject::connect(&listener, &QTcpServer::newConnection, [&] { ++connections; });
+
+    QPromise<bool> ready;
+    ready.start();
+    auto client = std::make_unique<LiveWhisperClient>(listener.serverPort());
+    std::optional<Result> result;
+    keepResult(client->transcribe(someChunk, "", "en", false, ready.future()), result);
+    client.reset();
+    // The server becomes ready after the client has gone.
+    ready.addResult(true);
+    ready.finish();
+    ASSERT_TRUE(test::waitUntil([&] { return result.has_value(); }));
+    EXPECT_EQ(result->text, "");
+    test::waitUntil([&] { return connections > 0; }, 300);
+    EXPECT_EQ(connections, 0);
 }
 
 TEST(LiveWhisperClientBody, ExactMultipartRequest)

@@ -134,8 +134,10 @@ int main(int argc, char** argv)
     httplib::Server server;
     server.set_socket_options(standin::reusableExclusiveAddress);
     server.Get("/health", [&](const httplib::Request&, httplib::Response& res) {
-        if (healthHangs)
+        if (healthHangs) {
+            standin::log({{"event", "health-hang"}});
             std::this_thread::sleep_for(std::chrono::hours(1));
+        }
         const int status = unhealthy.fetch_sub(1) > 0 ? 503 : 200;
         standin::log({{"event", "health"}, {"status", status}});
         res.status = status;
