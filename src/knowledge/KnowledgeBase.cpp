@@ -80,6 +80,12 @@ KnowledgeBase::KnowledgeBase(OnDemandModelServer* embedServer, OnDemandModelServ
 
 KnowledgeBase::~KnowledgeBase() = default;
 
+void KnowledgeBase::throwIfGone(const QPointer<KnowledgeBase>& self)
+{
+    if (!self)
+        throw ModelServer::Cancelled();
+}
+
 QString KnowledgeBase::hash(const QString& text)
 {
     return QString::fromLatin1(
@@ -104,11 +110,13 @@ void KnowledgeBase::deleteCache(const QUuid& documentID)
 
 QCoro::Task<void> KnowledgeBase::ingest(QString text, QString source, QUuid documentID)
 {
+    QPointer<KnowledgeBase> self(this);
     const QString path = cacheFile(documentID);
     // Hashing and decoding a large cache file happen off the main thread.
     // Awaited values are named locals: GCC 12 mishandles temporaries inside an await expression.
     auto lookingUp = runBlocking([text, path] { return lookUpCache(text, path); });
     CacheLookup lookup = co_await std::move(lookingUp);
+    throwIfGone(self);
     if (lookup.cache && lookup.cache->textHash == lookup.hash &&
         lookup.cache->chunkVersion == Chunking::version) {
         chunks_.append(std::move(lookup.cache->chunks));
@@ -118,6 +126,7 @@ QCoro::Task<void> KnowledgeBase::ingest(QString text, QString source, QUuid docu
 
     auto chunking = runBlocking([text, source] { return passagesOf(text, source); });
     const QStringList passages = co_await std::move(chunking);
+    throwIfGone(self);
     DocumentCache written;
     written.textHash = lookup.hash;
     written.chunkVersion = Chunking::version;
@@ -127,8 +136,10 @@ QCoro::Task<void> KnowledgeBase::ingest(QString text, QString source, QUuid docu
         for (const QString& passage : passages) {
             auto acquiring = embedServer_->acquire();
             const ModelServerLease lease = co_await std::move(acquiring);
+            throwIfGone(self);
             auto embedding = embedLoaded(passage, EmbeddingKind::document);
             Embedding vec = co_await std::move(embedding);
+            throwIfGone(self);
             added.append({documentID, source, passage, std::move(vec)});
         }
         // One step, so a query sees none or all of the document's passages.

@@ -13,6 +13,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QUuid>
@@ -29,7 +30,10 @@ class OnDemandModelServer;
 // The searchable index of the user's documents, in memory, with one cache file per document so
 // that the next launch gets the embeddings back without the embedding server. It lives on the
 // main thread; its coroutines interleave only where they wait (a server start, an HTTP exchange),
-// so an ingest appends a document's passages in one step at its end.
+// so an ingest appends a document's passages in one step at its end. The model servers belong to
+// its owner and may outlive it: an operation still waiting when it is destroyed touches nothing
+// of it afterwards and ends with ModelServer::Cancelled (or, where failures give an empty
+// result, with that result).
 class KnowledgeBase : public QObject
 {
     Q_OBJECT
@@ -103,6 +107,9 @@ public:
                                                       QList<Candidate> fill);
 
 private:
+    // Each coroutine holds a guard on this object from its start and calls this after every wait.
+    static void throwIfGone(const QPointer<KnowledgeBase>& self);
+
     OnDemandModelServer* embedServer_;
     OnDemandModelServer* genServer_;
     OnDemandModelServer* rerankServer_;

@@ -55,6 +55,7 @@ void sortByScore(QList<Candidate>& candidates)
 
 QCoro::Task<QString> KnowledgeBase::correctingNames(QString question)
 {
+    QPointer<KnowledgeBase> self(this);
     if (nameIndex_.chunkCount() != chunks_.size()) {
         QStringList texts;
         texts.reserve(chunks_.size());
@@ -68,6 +69,7 @@ QCoro::Task<QString> KnowledgeBase::correctingNames(QString question)
             return index;
         });
         const std::shared_ptr<NameIndex> built = co_await std::move(building);
+        throwIfGone(self);
         std::swap(nameIndex_, *built);
     }
     co_return nameIndex_.correcting(question);
@@ -108,6 +110,7 @@ KnowledgeBase::rerankedIfAvailable(QString question, QList<Candidate> candidates
     OnDemandModelServer* const server = rerankServer_;
     if (!server || candidates.isEmpty())
         co_return std::nullopt;
+    QPointer<KnowledgeBase> self(this);
 
     QList<Candidate> head = candidates.mid(0, rerankDepth);
     QStringList bodies;
@@ -131,6 +134,7 @@ KnowledgeBase::rerankedIfAvailable(QString question, QList<Candidate> candidates
         } catch (const std::exception&) {
             co_return std::nullopt;
         }
+        throwIfGone(self);
         QStringList documents;
         for (qsizetype i : std::as_const(toScore))
             documents.append(head[i].chunk.text);
@@ -161,6 +165,7 @@ KnowledgeBase::rerankedIfAvailable(QString question, QList<Candidate> candidates
 
 QCoro::Task<QueryResult> KnowledgeBase::query(QueryRequest request)
 {
+    QPointer<KnowledgeBase> self(this);
     const bool live = request.source == QuestionSource::live;
     // 1. Thresholds.
     const double floor = live && !rerankServer_ ? liveFloorWithoutRerank
@@ -170,6 +175,7 @@ QCoro::Task<QueryResult> KnowledgeBase::query(QueryRequest request)
     // 2. Every later step works on the corrected question.
     auto correcting = correctingNames(request.question);
     const QString corrected = co_await std::move(correcting);
+    throwIfGone(self);
 
     // 3. Renderings into the other search languages run alongside the next steps. Whatever way
     // the query ends, they are cancelled; nothing waits for them then.
@@ -188,6 +194,7 @@ QCoro::Task<QueryResult> KnowledgeBase::query(QueryRequest request)
     QList<Embedding> questionVectors;
     auto embedding = embed(corrected, EmbeddingKind::query);
     questionVectors.append(co_await std::move(embedding));
+    throwIfGone(self);
     QStringList renderingTexts;
     std::optional<QList<Candidate>> ownLanguageRanking;
     // The best passages of each question vector so far, and the passages they were found in.
@@ -201,6 +208,7 @@ QCoro::Task<QueryResult> KnowledgeBase::query(QueryRequest request)
         const QList<Candidate> ownPool = Retrieval::pooled(rankings, chunks_);
         auto ranking = rerankedIfAvailable(corrected, ownPool, QList<Candidate>());
         ownLanguageRanking = co_await std::move(ranking);
+        throwIfGone(self);
         const bool sure =
             ownLanguageRanking && !ownLanguageRanking->isEmpty() &&
             ownLanguageRanking->first().score >= EvalSettings::ownLanguageSure() &&
@@ -211,6 +219,7 @@ QCoro::Task<QueryResult> KnowledgeBase::query(QueryRequest request)
             renderingsStop.request_stop();
         } else {
             QList<Rendering> received = co_await std::move(*renderings);
+            throwIfGone(self);
             for (auto& [text, vector] : received) {
                 renderingTexts.append(text);
                 questionVectors.append(std::move(vector));
@@ -249,12 +258,14 @@ QCoro::Task<QueryResult> KnowledgeBase::query(QueryRequest request)
         const QList<Candidate> known = ownLanguageRanking.value_or(QList<Candidate>());
         auto reranking = rerankedIfAvailable(corrected, pool, known);
         ranking = co_await std::move(reranking);
+        throwIfGone(self);
     }
 
     // 10. A ranking against the rendering alone is not trusted.
     if (firstRendering) {
         auto reranking = rerankedIfAvailable(*firstRendering, pool, QList<Candidate>());
         const auto renderingRanking = co_await std::move(reranking);
+        throwIfGone(self);
         if (ranking && renderingRanking)
             ranking = Retrieval::merged(*ranking, *renderingRanking);
     }
@@ -277,6 +288,7 @@ QCoro::Task<QueryResult> KnowledgeBase::query(QueryRequest request)
     if (EvalSettings::multipartEnabled() && ranking) {
         auto multipart = multipartCandidates(corrected, finalPassages, ordered);
         finalPassages = co_await std::move(multipart);
+        throwIfGone(self);
     }
 
     // 14.
@@ -295,6 +307,7 @@ QCoro::Task<QueryResult> KnowledgeBase::query(QueryRequest request)
                             CallLanguages::writeIn(request.answerLanguage)});
     auto generating = generate(prompt, answerMaxTokens);
     const QString reply = co_await std::move(generating);
+    throwIfGone(self);
 
     const auto split = AnswerText::splitSources(reply, material.documentNames);
     QueryResult result;

@@ -19,8 +19,10 @@ constexpr std::chrono::milliseconds checkTimeout = std::chrono::seconds(300);
 
 QCoro::Task<Embedding> KnowledgeBase::embed(QString text, EmbeddingKind kind)
 {
+    QPointer<KnowledgeBase> self(this);
     auto acquiring = embedServer_->acquire();
     const ModelServerLease lease = co_await std::move(acquiring);
+    throwIfGone(self);
     auto embedding = embedLoaded(text, kind);
     co_return co_await std::move(embedding);
 }
@@ -47,8 +49,10 @@ KnowledgeBase::rerankRequest(int port, QString query, QStringList documents, std
 
 QCoro::Task<QString> KnowledgeBase::generate(QString prompt, int maxTokens)
 {
+    QPointer<KnowledgeBase> self(this);
     auto acquiring = genServer_->acquire();
     const ModelServerLease lease = co_await std::move(acquiring);
+    throwIfGone(self);
     auto generating = generateLoaded(prompt, maxTokens);
     co_return co_await std::move(generating);
 }
@@ -65,9 +69,11 @@ QCoro::Task<QString> KnowledgeBase::generateLoaded(QString prompt, int maxTokens
 
 QCoro::Task<QString> KnowledgeBase::generateJSON(QString prompt, QJsonObject schema, int maxTokens)
 {
+    QPointer<KnowledgeBase> self(this);
     OnDemandModelServer* server = genServer_;
     auto acquiring = server->acquire();
     const ModelServerLease lease = co_await std::move(acquiring);
+    throwIfGone(self);
     ModelRequestOptions options;
     options.timeout = checkTimeout;
     options.context = u"check"_s;

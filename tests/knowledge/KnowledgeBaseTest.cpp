@@ -16,10 +16,13 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <exception>
+#include <functional>
 
 using namespace quillmere;
 
@@ -115,6 +118,17 @@ protected:
 };
 
 int KnowledgeBaseTest::counter = 0;
+
+// Runs an operation to its end, whatever the fate of the knowledge base that started it.
+QCoro::Task<void> recordEnd(QCoro::Task<void> operation, bool& ended, std::exception_ptr& error)
+{
+    try {
+        co_await std::move(operation);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    ended = true;
+}
 
 } // namespace
 
@@ -388,4 +402,81 @@ TEST_F(KnowledgeBaseTest, PlainRequestsHoldTheServerAroundOneRequest)
             test::await(kb->generateJSON(QStringLiteral("Check this"), schema, 1500)).toUtf8())
             .object(),
         (QJsonObject{{"asked", ""}, {"stated", ""}, {"same", true}}));
+}
+
+TEST_F(KnowledgeBaseTest, DestroyedWhileItsServerStartsTouchesNothingAfterwards)
+{
+    // The servers belong to someone else and outlive the knowledge base; each start is held a
+    // moment, so the knowledge base goes while its operation waits for it.
+    qputenv("LLAMA_STANDIN_READY_AFTER_MS", "300");
+    const auto unset = qScopeGuard([] { qunsetenv("LLAMA_STANDIN_READY_AFTER_MS"); });
+    const QUuid id = QUuid::createUuid();
+    using Operation = std::function<QCoro::Task<void>(KnowledgeBase&)>;
+    const struct
+    {
+        const char* what;
+        Operation run;
+        bool cancelled; // else the operation gives what a failure gives
+    } cases[] = {
+        {"ingest",
+         [id](KnowledgeBase& base) {
+             return base.ingest(pricing, QStringLiteral("Pricing.md"), id);
+         },
+         true},
+        {"embed",
+         [](KnowledgeBase& base) -> QCoro::Task<void> {
+             auto embedding = base.embed(QStringLiteral("Pro?"), EmbeddingKind::query);
+             co_await std::move(embedding);
+         },
+         true},
+        {"generate",
+         [](KnowledgeBase& base) -> QCoro::Task<void> {
+             auto generating = base.generate(QStringLiteral("Say it"), 170);
+             co_await std::move(generating);
+         },
+         true},
+        {"query with renderings",
+         [](KnowledgeBase& base) -> QCoro::Task<void> {
+             base.setSearchLanguages({QStringLiteral("en"), QStringLiteral("sv")});
+             auto querying =
+                 base.query({QStringLiteral("What does Pro cost?"), std::nullopt,
+                             QuestionSource::asked, QStringLiteral("en"), QStringLiteral("en")});
+             co_await std::move(querying);
+         },
+         true},
+        {"answer check",
+         [](KnowledgeBase& base) -> QCoro::Task<void> {
+             auto checking = base.doubtsAnswer(QStringLiteral("Price?"), QStringLiteral("Ten."));
+             const bool doubt = co_await std::move(checking);
+             EXPECT_FALSE(doubt);
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto base = std::make_unique<KnowledgeBase>(embedServer.get(), genServer.get());
+        bool ended = false;
+        std::exception_ptr error;
+        recordEnd(c.run(*base), ended, error);
+        ASSERT_TRUE(test::waitUntil(
+            [&] { return embedServer->isStarting() || genServer->isStarting(); }, 20000));
+        base.reset();
+
+        ASSERT_TRUE(test::waitUntil(
+            [&] { return ended && !embedServer->isStarting() && !genServer->isStarting(); },
+            20000));
+        EXPECT_TRUE(embedServer->server()->isRunning() || genServer->server()->isRunning());
+        if (c.cancelled) {
+            EXPECT_THROW(std::rethrow_exception(error), ModelServer::Cancelled);
+        } else {
+            EXPECT_FALSE(error);
+        }
+        EXPECT_TRUE(requests().isEmpty());
+        EXPECT_TRUE(requests("/v1/chat/completions").isEmpty());
+        EXPECT_EQ(embedServer->activeUses(), 0);
+        EXPECT_EQ(genServer->activeUses(), 0);
+        EXPECT_FALSE(QFile::exists(KnowledgeBase::cacheFile(id)));
+        embedServer->stop();
+        genServer->stop();
+    }
 }

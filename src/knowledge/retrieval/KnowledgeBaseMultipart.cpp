@@ -24,11 +24,13 @@ KnowledgeBase::multipartCandidates(QString question, QList<Candidate> base, QLis
     const QStringList parts = subQuestions(question);
     if (parts.size() < 2 || !rerankServer_)
         co_return base;
+    QPointer<KnowledgeBase> self(this);
 
     // Every part is embedded first, so that one pass over the passages ranks them all.
     QStringList embeddedParts;
     QList<Embedding> vectors;
     for (const QString& part : parts) {
+        throwIfGone(self);
         std::optional<Embedding> vector;
         {
             ModelServerLease embedUse;
@@ -38,6 +40,7 @@ KnowledgeBase::multipartCandidates(QString question, QList<Candidate> base, QLis
             } catch (const std::exception&) {
                 continue;
             }
+            throwIfGone(self);
             try {
                 auto embedding = embedLoaded(part, EmbeddingKind::query);
                 vector = co_await std::move(embedding);
@@ -49,6 +52,7 @@ KnowledgeBase::multipartCandidates(QString question, QList<Candidate> base, QLis
         embeddedParts.append(part);
         vectors.append(std::move(*vector));
     }
+    throwIfGone(self);
     const QList<Retrieval::Ranking> rankings = Retrieval::ranked(vectors, passageMatrix());
     // Heads are taken now: the passages may change while the reranker is awaited.
     QList<QList<Candidate>> heads;
@@ -71,6 +75,7 @@ KnowledgeBase::multipartCandidates(QString question, QList<Candidate> base, QLis
         } catch (const std::exception&) {
             co_return base;
         }
+        throwIfGone(self);
         QStringList documents;
         for (const Candidate& candidate : std::as_const(head))
             documents.append(candidate.chunk.text);
@@ -80,6 +85,7 @@ KnowledgeBase::multipartCandidates(QString question, QList<Candidate> base, QLis
             results = co_await std::move(scoring);
         } catch (const std::exception&) {
         }
+        throwIfGone(self);
         if (!results)
             continue;
 

@@ -9,7 +9,8 @@
 namespace quillmere {
 
 // After a cancellation these coroutines touch nothing of the knowledge base: the query that
-// started them may be gone. The servers outlive the knowledge base.
+// started them may be gone. The servers may outlive the knowledge base: once it is gone, they
+// give what a failure gives.
 
 QCoro::Task<QStringList> KnowledgeBase::rendered(QString question, QString into, int count,
                                                  std::stop_token stop)
@@ -18,6 +19,7 @@ QCoro::Task<QStringList> KnowledgeBase::rendered(QString question, QString into,
     const QString name = language ? language->englishName : QStringLiteral("English");
     const QString prompt = RenderingText::prompt(question, name, count);
 
+    QPointer<KnowledgeBase> self(this);
     OnDemandModelServer* const server = genServer_;
     ModelServerLease lease;
     try {
@@ -26,6 +28,8 @@ QCoro::Task<QStringList> KnowledgeBase::rendered(QString question, QString into,
     } catch (const std::exception&) {
         co_return QStringList();
     }
+    if (!self)
+        co_return QStringList();
     QString reply;
     bool failed = false;
     try {
@@ -42,6 +46,7 @@ QCoro::Task<QStringList> KnowledgeBase::rendered(QString question, QString into,
 QCoro::Task<QList<KnowledgeBase::Rendering>>
 KnowledgeBase::renderedVectors(QString question, QStringList into, std::stop_token stop)
 {
+    QPointer<KnowledgeBase> self(this);
     const int perLanguage = into.size() < 2 ? 3 : 2;
     OnDemandModelServer* const embedServer = embedServer_;
 
@@ -66,7 +71,7 @@ KnowledgeBase::renderedVectors(QString question, QStringList into, std::stop_tok
         } catch (const std::exception&) {
             continue;
         }
-        if (stop.stop_requested())
+        if (!self || stop.stop_requested())
             co_return QList<Rendering>();
         std::optional<Embedding> vector;
         try {
