@@ -1,5 +1,6 @@
 #include "ui/design/QMConfidencePill.h"
 #include "DesignTesting.h"
+#include "support/Fonts.h"
 #include "support/QtPrinters.h"
 
 #include <QHBoxLayout>
@@ -38,7 +39,7 @@ TEST(QMConfidencePill, ShowsItsLabelInCapitalsInTheToneColours)
             SCOPED_TRACE(c.shown);
             EXPECT_EQ(c.pill->property("qmColor").toString(), QMColor::name(c.text));
             EXPECT_EQ(QMConfidencePill::fillToken(c.pill->tone()), c.fill);
-            EXPECT_TRUE(QFontInfo(c.pill->font()).fixedPitch());
+            EXPECT_TRUE(isMonospaced(c.pill->font()));
             EXPECT_NEAR(c.pill->font().letterSpacing(), 0.4, 0.02);
             // As wide as its upper-case words and the padding.
             const int words =

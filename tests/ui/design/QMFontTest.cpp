@@ -1,6 +1,6 @@
 #include "ui/design/QMFont.h"
+#include "support/Fonts.h"
 
-#include <QFontInfo>
 #include <QGuiApplication>
 
 #include <gtest/gtest.h>
@@ -18,7 +18,7 @@ TEST(QMFont, ScalesTheTextStylesFromTheDesktopFont)
     EXPECT_EQ(QMFont::font(QMFont::Token::title).weight(), QFont::DemiBold);
     EXPECT_EQ(QMFont::font(QMFont::Token::bodyMedium).weight(), QFont::Medium);
     EXPECT_EQ(QMFont::font(QMFont::Token::body).weight(), QGuiApplication::font().weight());
-    EXPECT_TRUE(QFontInfo(QMFont::font(QMFont::Token::mono)).fixedPitch());
+    EXPECT_TRUE(test::isMonospaced(QMFont::font(QMFont::Token::mono)));
     EXPECT_NEAR(QMFont::pixelsOf(QMFont::system(12.5)), 12.5, 0.01);
 }
 

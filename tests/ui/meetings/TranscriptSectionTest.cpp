@@ -168,7 +168,8 @@ TEST_F(TranscriptSectionTest, ALongMarkerStaysOnOneLine)
     auto model = makeScreenModel();
     CallSession session = test::meetingWith(Status::done(), "Pricing call");
     const QString longText = QString("Recording paused ").repeated(12).trimmed();
-    session.mergedTranscript = {turn("\u2014", longText), turn("You", "Back again.")};
+    session.mergedTranscript = {turn("\u2014", longText), turn("You", "Back again."),
+                                turn("\u2014", "Recording paused"), turn("You", "And again.")};
     model->setCallSessions({session});
     auto* screen = new ReviewView(*model, session.id);
     show(screen, {420, 600});
@@ -178,8 +179,10 @@ TEST_F(TranscriptSectionTest, ALongMarkerStaysOnOneLine)
     ASSERT_TRUE(lines);
     const QRect marker = lines->lineRect(session.mergedTranscript[0].id);
     const QRect spoken = lines->lineRect(session.mergedTranscript[1].id);
+    const QRect shortMarker = lines->lineRect(session.mergedTranscript[2].id);
     // One line of small text and its padding, however long the text.
-    EXPECT_LT(marker.height(), 30);
+    EXPECT_GT(marker.height(), 0);
+    EXPECT_NEAR(marker.height(), shortMarker.height(), 1); // rows start on fractional pixels
     EXPECT_GE(spoken.top(), marker.bottom());
     test::saveScreenshot(window.get(), "review-transcript-long-marker");
 }
