@@ -14,6 +14,7 @@
 #include "transcription/LiveTranscriber.h"
 
 #include "support/Await.h"
+#include "support/Files.h"
 #include "support/ModelFileServer.h"
 #include "support/PulseTestServer.h"
 #include "support/QtPrinters.h"
@@ -288,8 +289,9 @@ TEST_F(AppModelLiveLookupsTest, ASpokenQuestionGetsOneCardATypedOneAlwaysItsOwn)
 TEST_F(AppModelLiveLookupsTest, ADismissedCardStaysGoneAndTypedQuestionsDoNotWait)
 {
     makeReadyModel();
-    setFixture(
-        {QJsonObject{{"contains", "premium plan cost"}, {"delayMs", 1500}, {"vector", oneHot(0)}}});
+    const QString release = test::testRoot() + "/release-slow-lookup";
+    setFixture({QJsonObject{
+        {"contains", "premium plan cost"}, {"releasedBy", release}, {"vector", oneHot(0)}}});
     startCall();
     themSaid("What does the premium plan cost? How many seats are included?");
     settle();
@@ -303,6 +305,7 @@ TEST_F(AppModelLiveLookupsTest, ADismissedCardStaysGoneAndTypedQuestionsDoNotWai
     EXPECT_FALSE(app->liveAutoAnswers()[0].result) << "the spoken lookup is still running";
 
     app->dismissLiveAutoAnswer(slow);
+    test::writeFile(release, "");
     // The next spoken card is answered once the dismissed card's lookup has finished.
     const auto card = [&](const QUuid& id) -> const LiveAutoAnswer* {
         for (const LiveAutoAnswer& c : app->liveAutoAnswers())

@@ -37,6 +37,14 @@ bool applyRule(const QJsonObject& rule, httplib::Response& response)
     const int delay = rule.value(QLatin1String("delayMs")).toInt();
     if (delay > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+    // A reply held until a file exists lets a test end a slow request when it chooses, however
+    // slowly a loaded machine runs the rest (given up after two minutes).
+    const QString releasedBy = rule.value(QLatin1String("releasedBy")).toString();
+    if (!releasedBy.isEmpty()) {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        while (!QFile::exists(releasedBy) && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     if (!rule.contains(QLatin1String("status")) && !rule.contains(QLatin1String("body")))
         return false;
     response.status = rule.value(QLatin1String("status")).toInt(200);
