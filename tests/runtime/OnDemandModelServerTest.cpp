@@ -220,8 +220,18 @@ TEST_F(OnDemandModelServerTest, FailedStartReachesEveryWaiterAndRestoresUses)
     qputenv("LLAMA_STANDIN_NEVER_READY", "1");
     auto slow = onDemand("a.gguf");
     slow->setStartTimeout(1);
+    // Time moves on (an hour a look) only once the program has logged the launch awaited, so a
+    // loaded machine that is slow to start it still sees each launch before its deadline ends it.
+    qsizetype launchesAwaited = 1;
+    ModelServer::Clock::time_point now = ModelServer::Clock::now();
+    slow->server()->setClock([&] {
+        if (launchedModels().size() >= launchesAwaited)
+            now += 1h;
+        return now;
+    });
     EXPECT_TRUE(throwsDuring<ModelServer::RuntimeError>(slow->acquire()));
     EXPECT_EQ(slow->activeUses(), 0);
+    launchesAwaited = 2;
     auto again = slow->acquire();
     auto joined = slow->acquire();
     EXPECT_TRUE(throwsDuring<ModelServer::RuntimeError>(std::move(again)));

@@ -18,6 +18,7 @@
 #include "ui/live/LiveSymbolButton.h"
 
 #include "support/Await.h"
+#include "support/Files.h"
 #include "support/ModelFileServer.h"
 
 #include <QJsonArray>
@@ -577,12 +578,15 @@ TEST_F(LiveConversationViewTest, TypedQuestionsAreTrimmedAndAlwaysBroughtIntoVie
 TEST_F(LiveConversationViewTest, ACallsQuestionsAreAnsweredOnTheCardsOfThePanel)
 {
     makeReadyModel();
-    // The spoken question's lookup takes its time; the answer checks wait a little, so the
-    // checking pill can be seen.
-    const QJsonArray slowPremium{QJsonObject{
-        {"contains", "premium plan cost"}, {"delayMs", 1500}, {"vector", vector({{0, 1}})}}};
+    // The spoken question's lookup and the answer checks are held until the test releases
+    // them, so the looking card and the checking pill are seen however loaded the machine is.
+    const QString lookupRelease = test::testRoot() + "/release-lookup";
+    const QString checkRelease = test::testRoot() + "/release-checks";
+    const QJsonArray slowPremium{QJsonObject{{"contains", "premium plan cost"},
+                                             {"releasedBy", lookupRelease},
+                                             {"vector", vector({{0, 1}})}}};
     const QJsonObject slowCheck{{"contains", "Decide whether the answer actually"},
-                                {"delayMs", 700}};
+                                {"releasedBy", checkRelease}};
     setFixture(slowPremium, {slowCheck});
     showPanel();
     startFromPanel();
@@ -620,11 +624,13 @@ TEST_F(LiveConversationViewTest, ACallsQuestionsAreAnsweredOnTheCardsOfThePanel)
     EXPECT_TRUE(partShown(spoken, "card.looking")) << "the spoken lookup still runs";
     EXPECT_TRUE(partText(typed, "card.answer").endsWith("Every plan includes ten seats."));
     EXPECT_EQ(partText(typed, "card.source"), "Seats.txt");
+    test::writeFile(checkRelease, "");
     ASSERT_TRUE(waitUntil([&] { return checked("How many seats are included?"); }, 30000));
     settle();
     auto* pill = part<QMConfidencePill>(typed, "card.pill");
     ASSERT_TRUE(pill);
     EXPECT_EQ(pill->label(), "High confidence");
+    test::writeFile(lookupRelease, "");
     ASSERT_TRUE(waitUntil([&] { return checked("What does the premium plan cost?"); }, 30000));
     settle();
     EXPECT_TRUE(partText(spoken, "card.answer")
