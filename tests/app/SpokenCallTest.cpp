@@ -142,10 +142,14 @@ TEST_F(SpokenCallTest, ASpokenQuestionIsAnsweredAndTheCallBecomesAMeeting)
         << app->captureError().value_or("").toStdString();
     const QUuid id = *app->currentSessionID();
 
-    test::FifoWriter mic(server->path("mic.fifo"));
-    ASSERT_TRUE(mic.write(greetingAudio));
+    test::LiveMicrophone mic(server->path("mic.fifo"), 48000);
+    ASSERT_TRUE(mic.isOpen());
+    mic.say(greetingAudio);
     ASSERT_TRUE(waitUntil([&] { return !heardYou.isEmpty(); }, 30000));
-    EXPECT_EQ(test::plainWords(joinedTexts(heardYou)), test::plainWords(greeting))
+    // The live chunk runs on into the silence after the greeting, where the recognizer may
+    // hear a stray short word.
+    const QStringList greetingWords = test::plainWords(greeting);
+    EXPECT_EQ(test::plainWords(joinedTexts(heardYou)).mid(0, greetingWords.size()), greetingWords)
         << qPrintable(joinedTexts(heardYou));
 
     heldAt = LiveTranscriber::Clock::now();
@@ -177,7 +181,7 @@ TEST_F(SpokenCallTest, ASpokenQuestionIsAnsweredAndTheCallBecomesAMeeting)
         << qPrintable(card.result->usedSources.join(','));
     EXPECT_FALSE(card.result->mayNotAnswer);
 
-    ASSERT_TRUE(mic.write(promiseAudio));
+    mic.say(promiseAudio);
     ASSERT_TRUE(waitUntil([&] { return heardYou.size() >= 2; }, 30000));
 
     // The stop: the recordings are transcribed again, merged, and summarized.

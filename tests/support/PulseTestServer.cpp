@@ -4,7 +4,9 @@
 #include <QFile>
 #include <QThread>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <signal.h>
@@ -225,6 +227,58 @@ bool FifoWriter::write(const float* samples, size_t count)
         left -= static_cast<size_t>(n);
     }
     return true;
+}
+
+LiveMicrophone::LiveMicrophone(const QString& fifoPath, int rate)
+    : fd_(::open(QFile::encodeName(fifoPath).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)),
+      rate_(rate)
+{
+    ::signal(SIGPIPE, SIG_IGN);
+    if (fd_ >= 0)
+        ::fcntl(fd_, F_SETPIPE_SZ, 1 << 20);
+    thread_ = std::thread([this] { run(); });
+}
+
+LiveMicrophone::~LiveMicrophone()
+{
+    stop_ = true;
+    thread_.join();
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+void LiveMicrophone::say(const std::vector<float>& samples)
+{
+    std::lock_guard lock(mutex_);
+    queued_.insert(queued_.end(), samples.begin(), samples.end());
+}
+
+void LiveMicrophone::run()
+{
+    using namespace std::chrono;
+    // Ten-millisecond blocks on fixed deadlines: a thread that wakes late writes the blocks it
+    // missed at once, so the samples written keep pace with the clock.
+    const size_t block = size_t(rate_ / 100);
+    std::vector<float> samples(block);
+    auto next = steady_clock::now();
+    while (!stop_) {
+        {
+            std::lock_guard lock(mutex_);
+            const size_t spoken = std::min(block, queued_.size());
+            std::copy_n(queued_.begin(), spoken, samples.begin());
+            queued_.erase(queued_.begin(), queued_.begin() + ptrdiff_t(spoken));
+            std::fill(samples.begin() + ptrdiff_t(spoken), samples.end(), 0.0f);
+        }
+        // Never blocks: a source that nobody records stops reading, and what it does not take
+        // is lost, as a microphone's sound is when nothing records it.
+        const ssize_t written = ::write(fd_, samples.data(), samples.size() * sizeof(float));
+        if (written < 0 && errno != EAGAIN && errno != EINTR) {
+            failed_ = true;
+            return;
+        }
+        next += milliseconds(10);
+        std::this_thread::sleep_until(next);
+    }
 }
 
 } // namespace quillmere::test

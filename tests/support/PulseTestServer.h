@@ -5,8 +5,12 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <atomic>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <vector>
 
 namespace quillmere::test {
@@ -63,6 +67,34 @@ public:
 
 private:
     int fd_ = -1;
+};
+
+// A microphone that runs in real time, as a real one does: a thread keeps the FIFO of a pipe
+// source fed at its rate, with silence between the utterances it is given. A FIFO written only
+// when someone speaks gives a recording without pauses, whose timeline then depends on when the
+// writes happened to run.
+class LiveMicrophone
+{
+public:
+    LiveMicrophone(const QString& fifoPath, int rate);
+    ~LiveMicrophone();
+    LiveMicrophone(const LiveMicrophone&) = delete;
+    LiveMicrophone& operator=(const LiveMicrophone&) = delete;
+
+    bool isOpen() const { return fd_ >= 0 && !failed_; }
+    // Plays the samples after whatever is still queued.
+    void say(const std::vector<float>& samples);
+
+private:
+    void run();
+
+    int fd_ = -1;
+    const int rate_;
+    std::mutex mutex_;
+    std::deque<float> queued_;
+    std::atomic<bool> stop_ = false;
+    std::atomic<bool> failed_ = false;
+    std::thread thread_;
 };
 
 } // namespace quillmere::test
