@@ -103,10 +103,16 @@ Sidebar::Sidebar(QWidget* parent) : QWidget(parent)
 void Sidebar::paintIcons()
 {
     const QColor color = QMTheme::color(this, QMColor::Token::accent);
+    // The selected row is filled with the accent colour: its symbol takes the row's text colour
+    // there, or it would vanish into the fill.
+    const QColor selectedColor = list_->palette().color(QPalette::HighlightedText);
     for (int i = 0; i < list_->count(); ++i) {
         QListWidgetItem* row = list_->item(i);
-        row->setIcon(QIcon(QMSymbol::pixmap(row->data(Qt::UserRole + 1).toString(), 16, color,
-                                            devicePixelRatioF())));
+        const QString symbol = row->data(Qt::UserRole + 1).toString();
+        QIcon icon(QMSymbol::pixmap(symbol, 16, color, devicePixelRatioF()));
+        icon.addPixmap(QMSymbol::pixmap(symbol, 16, selectedColor, devicePixelRatioF()),
+                       QIcon::Selected);
+        row->setIcon(icon);
     }
 }
 

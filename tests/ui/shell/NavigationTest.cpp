@@ -97,6 +97,37 @@ TEST_F(NavigationTest, SectionsInOrderWithMeetingsFirst)
     EXPECT_EQ(rootKey(), "meetings");
 }
 
+TEST_F(NavigationTest, TheSelectedRowsSymbolStandsOutOfItsFill)
+{
+    QListWidget* list = content->sidebar()->list();
+    const QColor fill = list->palette().color(QPalette::Highlight);
+    const QColor ink = list->palette().color(QPalette::HighlightedText);
+    const auto near = [](QColor a, QColor b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+                   std::abs(a.blue() - b.blue()) <
+               90;
+    };
+    for (int row = 0; row < list->count(); ++row) {
+        list->setCurrentRow(row);
+        QTest::qWait(10);
+        // The symbol sits left of the title, inside the row's fill.
+        const QRect rect = list->visualItemRect(list->item(row));
+        const QImage image = list->viewport()->grab(rect).toImage();
+        int filled = 0;
+        int inked = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < std::min(image.width(), list->iconSize().width() + 6); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                filled += near(pixel, fill);
+                inked += near(pixel, ink);
+            }
+        }
+        EXPECT_GT(filled, 0) << "row " << row << " is selected";
+        EXPECT_GE(inked, 12) << "row " << row << ": the symbol is drawn in the row's text colour";
+    }
+    saveScreenshot(content.get(), "shell-sidebar-selected-accounts");
+}
+
 TEST_F(NavigationTest, PushedPagesStayUnderTheNoticeBand)
 {
     model->setUpdatedTermsPending(true); // a notice to see above the pages
