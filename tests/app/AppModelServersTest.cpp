@@ -297,11 +297,7 @@ TEST_F(AppModelServersTest, DestroyingTheModelMidRequestStopsItsServersAndLeaves
 
     OnDemandModelServer* embed = app->embedServer();
     bool answered = false;
-    [](AppModel& model, bool& answered) -> QCoro::Task<void> {
-        auto asking = model.query("What does the Team plan cost?", std::nullopt, false, {});
-        co_await std::move(asking);
-        answered = true;
-    }(*app, answered);
+    test::askWithoutWaiting(*app, "What does the Team plan cost?", answered);
     ASSERT_TRUE(waitUntil([&] { return embed->activeUses() > 0; }));
     QTest::qWait(100); // the request is on its way
     app.reset();

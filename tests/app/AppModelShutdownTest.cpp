@@ -27,11 +27,7 @@ TEST_F(AppModelShutdownTest, AnAnswerArrivingAfterTheModelWentIsDropped)
         const ModelServerLease started = test::await(std::move(acquiring));
     }
     bool answered = false;
-    [](AppModel& model, bool& answered) -> QCoro::Task<void> {
-        auto asking = model.query("What does the Team plan cost?", std::nullopt, false, {});
-        co_await std::move(asking);
-        answered = true;
-    }(*model, answered);
+    test::askWithoutWaiting(*model, "What does the Team plan cost?", answered);
     ASSERT_TRUE(waitUntil([&] { return embed->activeUses() > 0; }));
     QTest::qWait(100); // the request is on its way
     model.reset();

@@ -35,6 +35,16 @@ inline void touch(const QString& path, const QByteArray& content = {})
         file.write(content);
 }
 
+// Asks the model a question without waiting for it; `answered` is set once the answer came.
+inline void askWithoutWaiting(AppModel& model, const QString& question, bool& answered)
+{
+    [](AppModel& model, QString question, bool& answered) -> QCoro::Task<void> {
+        auto asking = model.query(question, std::nullopt, false, {});
+        co_await std::move(asking);
+        answered = true;
+    }(model, question, answered);
+}
+
 // The application's quit, as the will-terminate notification runs it.
 inline void quit(AppModel& model)
 {
