@@ -774,8 +774,8 @@ void AppModel::discardRecording()
     setPendingContactID(std::nullopt);
 }
 
-void AppModel::tagSession(const QUuid& sessionID, const std::optional<QUuid>& accountID,
-                          const std::optional<QUuid>& contactID)
+void AppModel::tagSession(QUuid sessionID, std::optional<QUuid> accountID,
+                          std::optional<QUuid> contactID)
 {
     const qsizetype index = sessionIndex(sessionID);
     if (index < 0)

@@ -154,6 +154,9 @@ public:
     // Deletes the shared HTTP cache files a previous version may have left.
     static void disableHTTPCache();
 
+    // The edits below take their ids and texts by value: callers pass them straight from the
+    // model's own lists, which an edit replaces before it is done with them.
+
     // Call lifecycle.
     void prepareNewMeeting();
     void startRecording();
@@ -165,12 +168,12 @@ public:
     void processRecording();
     void discardRecording();
     // Sets (or clears) a meeting's account and person; an unknown meeting changes nothing.
-    void tagSession(const QUuid& sessionID, const std::optional<QUuid>& accountID,
-                    const std::optional<QUuid>& contactID);
+    void tagSession(QUuid sessionID, std::optional<QUuid> accountID,
+                    std::optional<QUuid> contactID);
 
     // Reminders: sends a copy of a meeting's action item as a main-thread task (returns at
     // once); copies the completion of every linked reminder onto its item.
-    void sendToReminders(const ActionItem& item, const QUuid& sessionID);
+    void sendToReminders(ActionItem item, QUuid sessionID);
     void syncReminderCompletionStates();
     // Calendar: reads whether access is granted (and then refreshes the list); rebuilds the
     // calls of the next 24 hours while access is granted; asks for access as a main-thread
@@ -298,7 +301,7 @@ public:
     // A question typed in the live panel: a card at once, answered beside the spoken lookups.
     void askInLivePanel(const QString& text);
     // A card's close button; a lookup still running for it then changes nothing.
-    void dismissLiveAutoAnswer(const QUuid& id);
+    void dismissLiveAutoAnswer(QUuid id);
     // One knowledge-base question in the call languages; never fails (an error becomes the
     // answer of an empty result).
     QCoro::Task<QueryResult> query(QString question, std::optional<double> minConfidence, bool live,
@@ -356,8 +359,8 @@ public:
     // panel (a failure shows in documentUploadError).
     void ingestFiles(const QList<QUrl>& urls);
     void ingestDocument();
-    void deleteDocument(const QUuid& id);
-    void renameDocument(const QUuid& id, const QString& name);
+    void deleteDocument(QUuid id);
+    void renameDocument(QUuid id, QString name);
     QCoro::Task<void> exportDocument(QUuid id);
     // The message of an import run with failures.
     static QString importFailureMessage(const QList<ImportFailure>& failures);
@@ -365,7 +368,7 @@ public:
     // Connected folders. connectFolder gives the folder's number of files, or none when it is,
     // lies in or holds a connected folder.
     std::optional<int> connectFolder(const QUrl& folder);
-    void disconnectFolder(const QUuid& id);
+    void disconnectFolder(QUuid id);
     void syncConnectedFolders(bool loadUnchanged);
     std::optional<ConnectedFolder> connectedFolder(const QUuid& documentID) const;
 
@@ -373,22 +376,22 @@ public:
     QList<CallSession> priorSessions(const std::optional<QUuid>& accountID,
                                      const std::optional<QUuid>& contactID,
                                      const std::optional<QUuid>& excluding) const;
-    void deleteAccount(const QUuid& accountID, bool keepingContacts);
-    void deleteContact(const QUuid& contactID);
-    void toggleActionItem(const QUuid& sessionID, const QUuid& itemID);
-    void deleteActionItem(const QUuid& sessionID, const QUuid& itemID);
-    void confirmExtractedFact(const QUuid& sessionID, const QUuid& factID);
-    void discardExtractedFact(const QUuid& sessionID, const QUuid& factID);
-    void renameSpeaker(const QUuid& sessionID, const QString& from, const QString& to);
-    void renameMeeting(const QUuid& sessionID, const QString& title);
-    void updateNotes(const QUuid& sessionID, const QString& notes);
+    void deleteAccount(QUuid accountID, bool keepingContacts);
+    void deleteContact(QUuid contactID);
+    void toggleActionItem(QUuid sessionID, QUuid itemID);
+    void deleteActionItem(QUuid sessionID, QUuid itemID);
+    void confirmExtractedFact(QUuid sessionID, QUuid factID);
+    void discardExtractedFact(QUuid sessionID, QUuid factID);
+    void renameSpeaker(QUuid sessionID, QString from, QString to);
+    void renameMeeting(QUuid sessionID, QString title);
+    void updateNotes(QUuid sessionID, QString notes);
     // Only a done or failed meeting is deleted, with its recording folder.
-    void deleteMeeting(const QUuid& sessionID);
+    void deleteMeeting(QUuid sessionID);
 
     // The answer model again after processing: both return at once and store their result
     // when it comes; the draft stores nothing.
-    void retrySummary(const QUuid& sessionID);
-    void generateDealNotes(const QUuid& sessionID);
+    void retrySummary(QUuid sessionID);
+    void generateDealNotes(QUuid sessionID);
     QCoro::Task<std::optional<QString>> draftFollowUp(QUuid sessionID);
     std::optional<QString> contactEmail(const QUuid& sessionID) const;
 

@@ -18,7 +18,7 @@ void AppModel::observeEventStore()
             Qt::QueuedConnection);
 }
 
-void AppModel::sendToReminders(const ActionItem& item, const QUuid& sessionID)
+void AppModel::sendToReminders(ActionItem item, QUuid sessionID)
 {
     QMetaObject::invokeMethod(
         this,

@@ -380,7 +380,7 @@ QCoro::Task<void> AppModel::ingestPastedText(QString text, QString name)
     setIsIngesting(false);
 }
 
-void AppModel::deleteDocument(const QUuid& id)
+void AppModel::deleteDocument(QUuid id)
 {
     if (knowledgeBase_) {
         QMetaObject::invokeMethod(
@@ -393,7 +393,7 @@ void AppModel::deleteDocument(const QUuid& id)
     setKnowledgeBaseDocuments(documents);
 }
 
-void AppModel::renameDocument(const QUuid& id, const QString& name)
+void AppModel::renameDocument(QUuid id, QString name)
 {
     const QString trimmed = name.trimmed();
     if (trimmed.isEmpty())

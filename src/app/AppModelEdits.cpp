@@ -57,7 +57,7 @@ QList<CallSession> AppModel::priorSessions(const std::optional<QUuid>& accountID
     return found;
 }
 
-void AppModel::deleteAccount(const QUuid& accountID, bool keepingContacts)
+void AppModel::deleteAccount(QUuid accountID, bool keepingContacts)
 {
     const QList<QUuid> removedContacts = accountStore_->deleteAccount(accountID, keepingContacts);
     const QSet<QUuid> removed(removedContacts.begin(), removedContacts.end());
@@ -80,7 +80,7 @@ void AppModel::deleteAccount(const QUuid& accountID, bool keepingContacts)
         setPendingAccountID(std::nullopt);
 }
 
-void AppModel::deleteContact(const QUuid& contactID)
+void AppModel::deleteContact(QUuid contactID)
 {
     accountStore_->deleteContact(contactID);
     for (qsizetype i = 0; i < callSessions_.size(); ++i) {
@@ -94,7 +94,7 @@ void AppModel::deleteContact(const QUuid& contactID)
         setPendingContactID(std::nullopt);
 }
 
-void AppModel::toggleActionItem(const QUuid& sessionID, const QUuid& itemID)
+void AppModel::toggleActionItem(QUuid sessionID, QUuid itemID)
 {
     const qsizetype index = sessionIndex(sessionID);
     if (index < 0 || !callSessions_[index].meetingSummary)
@@ -111,7 +111,7 @@ void AppModel::toggleActionItem(const QUuid& sessionID, const QUuid& itemID)
     RemindersBridge::mirrorCompletion(*eventStore_, updated);
 }
 
-void AppModel::deleteActionItem(const QUuid& sessionID, const QUuid& itemID)
+void AppModel::deleteActionItem(QUuid sessionID, QUuid itemID)
 {
     const qsizetype index = sessionIndex(sessionID);
     if (index < 0)
@@ -122,7 +122,7 @@ void AppModel::deleteActionItem(const QUuid& sessionID, const QUuid& itemID)
     setCallSessions(sessions);
 }
 
-void AppModel::confirmExtractedFact(const QUuid& sessionID, const QUuid& factID)
+void AppModel::confirmExtractedFact(QUuid sessionID, QUuid factID)
 {
     const qsizetype index = sessionIndex(sessionID);
     if (index < 0 || !callSessions_[index].meetingSummary)
@@ -182,7 +182,7 @@ QCoro::Task<void> AppModel::confirmFact(QUuid sessionID, QUuid factID, QString t
     setCallSessions(sessions);
 }
 
-void AppModel::discardExtractedFact(const QUuid& sessionID, const QUuid& factID)
+void AppModel::discardExtractedFact(QUuid sessionID, QUuid factID)
 {
     const qsizetype index = sessionIndex(sessionID);
     if (index < 0)
@@ -194,7 +194,7 @@ void AppModel::discardExtractedFact(const QUuid& sessionID, const QUuid& factID)
     setCallSessions(sessions);
 }
 
-void AppModel::renameSpeaker(const QUuid& sessionID, const QString& from, const QString& to)
+void AppModel::renameSpeaker(QUuid sessionID, QString from, QString to)
 {
     const QString name = to.trimmed();
     if (name.isEmpty())
@@ -217,7 +217,7 @@ void AppModel::renameSpeaker(const QUuid& sessionID, const QString& from, const 
         setCallSessions(sessions);
 }
 
-void AppModel::renameMeeting(const QUuid& sessionID, const QString& title)
+void AppModel::renameMeeting(QUuid sessionID, QString title)
 {
     const qsizetype index = sessionIndex(sessionID);
     if (index < 0)
@@ -227,7 +227,7 @@ void AppModel::renameMeeting(const QUuid& sessionID, const QString& title)
     setCallSessions(sessions);
 }
 
-void AppModel::updateNotes(const QUuid& sessionID, const QString& notes)
+void AppModel::updateNotes(QUuid sessionID, QString notes)
 {
     const qsizetype index = sessionIndex(sessionID);
     if (index < 0)
@@ -237,7 +237,7 @@ void AppModel::updateNotes(const QUuid& sessionID, const QString& notes)
     setCallSessions(sessions);
 }
 
-void AppModel::deleteMeeting(const QUuid& sessionID)
+void AppModel::deleteMeeting(QUuid sessionID)
 {
     const qsizetype index = sessionIndex(sessionID);
     if (index < 0)

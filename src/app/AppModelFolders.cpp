@@ -50,7 +50,7 @@ std::optional<int> AppModel::connectFolder(const QUrl& folder)
     return int(connectedFolders_.last().files.size());
 }
 
-void AppModel::disconnectFolder(const QUuid& id)
+void AppModel::disconnectFolder(QUuid id)
 {
     const auto it = std::find_if(connectedFolders_.begin(), connectedFolders_.end(),
                                  [&](const ConnectedFolder& folder) { return folder.id == id; });

@@ -25,7 +25,7 @@ QString language(const std::optional<QString>& first, const std::optional<QStrin
 
 } // namespace
 
-void AppModel::retrySummary(const QUuid& sessionID)
+void AppModel::retrySummary(QUuid sessionID)
 {
     const qsizetype index = sessionIndex(sessionID);
     if (index < 0)
@@ -68,7 +68,7 @@ QCoro::Task<void> AppModel::summarizeAgain(QUuid sessionID, QList<TranscriptTurn
     setCallSessions(sessions);
 }
 
-void AppModel::generateDealNotes(const QUuid& sessionID)
+void AppModel::generateDealNotes(QUuid sessionID)
 {
     const qsizetype index = sessionIndex(sessionID);
     if (index < 0)

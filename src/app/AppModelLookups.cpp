@@ -194,7 +194,7 @@ QCoro::Task<void> AppModel::answerTypedQuestion(QUuid id, QString question)
         finishLiveLookup(id, result);
 }
 
-void AppModel::dismissLiveAutoAnswer(const QUuid& id)
+void AppModel::dismissLiveAutoAnswer(QUuid id)
 {
     QList<LiveAutoAnswer> cards = liveAutoAnswers_;
     cards.removeIf([&](const LiveAutoAnswer& card) { return card.id == id; });
