@@ -13,8 +13,7 @@ class UserFacingError : public std::exception
 public:
     explicit UserFacingError(QString message)
         : message_(std::move(message)), utf8_(message_.toUtf8())
-    {
-    }
+    {}
 
     const char* what() const noexcept override { return utf8_.constData(); }
     const QString& message() const noexcept { return message_; }

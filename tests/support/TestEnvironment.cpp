@@ -1,11 +1,11 @@
 #include "support/TestEnvironment.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
-#include <QRandomGenerator>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTcpServer>
 #include <QThread>
 
@@ -72,7 +72,8 @@ quint16 freePort()
     // process by a lock that the test processes running in parallel share.
     static const QString lockFolder = QStringLiteral("/tmp/quillmere-test-ports");
     QDir().mkpath(lockFolder);
-    static QRandomGenerator random(quint32(::getpid()) ^ quint32(QDateTime::currentMSecsSinceEpoch()));
+    static QRandomGenerator random(quint32(::getpid()) ^
+                                   quint32(QDateTime::currentMSecsSinceEpoch()));
     for (int attempt = 0; attempt < 1000; ++attempt) {
         const quint16 port = quint16(20000 + random.bounded(12000));
         const QByteArray lockPath = QFile::encodeName(lockFolder) + '/' + QByteArray::number(port);

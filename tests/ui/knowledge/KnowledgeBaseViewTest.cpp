@@ -286,8 +286,8 @@ TEST_F(KnowledgeBaseViewTest, TheImporterPicksDocumentsOrOneFolder)
     EXPECT_FALSE(panels[0].folder);
     EXPECT_EQ(panels[0].nameFilters.first(), "Documents (*.pdf *.rtf *.txt *.md *.docx *.doc)");
     // The picked files are queued once their copies in the store exist.
-    EXPECT_TRUE(test::waitUntil(
-        [&] { return model->processingDocumentNames() == QStringList({"a.txt", "b.txt"}); }, 10000))
+    const QStringList picked{"a.txt", "b.txt"};
+    EXPECT_TRUE(test::waitUntil([&] { return model->processingDocumentNames() == picked; }, 10000))
         << model->processingDocumentNames().join(", ").toStdString();
     EXPECT_FALSE(screen->isImporterPresented());
 
