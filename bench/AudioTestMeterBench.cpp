@@ -14,6 +14,7 @@
 #include "BenchAppModel.h"
 #include "BenchClocks.h"
 #include "BenchEnvironment.h"
+#include "BenchResult.h"
 #include "BenchSoundServer.h"
 #include "BenchStatistics.h"
 #include "BenchTargets.h"
@@ -178,6 +179,11 @@ int main(int argc, char** argv)
         "lateness)\n",
         percentileByCount(waits, 0.5), percentileByCount(waits, 0.99), largest(waits),
         targets::screenFrameMs);
+    result("level_slots_cpu", 100.0 * sum(slotCpu) / wallMs, Goal::below, 5, "percent");
+    result("level_handling_cpu", 100.0 * (sum(slotCpu) + sum(paintTimer.outside)) / wallMs,
+           Goal::below, 5, "percent");
+    result("level_shown_wait_p99", percentileByCount(waits, 0.99), Goal::atMost,
+           targets::screenFrameMs, "ms");
     model.stopMicTest();
     delete window.data();
     return 0;

@@ -7,6 +7,8 @@
 #include "ui/design/QMMeterBar.h"
 #include "ui/design/QMTheme.h"
 
+#include "BenchResult.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
@@ -16,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <string>
 
 namespace {
 std::atomic<long long> allocations{0};
@@ -48,10 +51,13 @@ float levelAt(int i)
     return float((i * 37) % 100) / 100.0f;
 }
 
-void report(const char* what, qint64 nanoseconds, long long allocs)
+// A repaint of the bar must fit many times over into one 16 ms screen frame.
+void report(const char* what, const char* measure, qint64 nanoseconds, long long allocs)
 {
-    std::printf("%-34s %8.2f us/frame  %6.2f allocations/frame\n", what,
-                double(nanoseconds) / frames / 1000.0, double(allocs) / frames);
+    const double us = double(nanoseconds) / frames / 1000.0;
+    std::printf("%-34s %8.2f us/frame  %6.2f allocations/frame\n", what, us,
+                double(allocs) / frames);
+    bench::result(std::string(measure) + "_time", us, bench::Goal::below, 1000, "us");
 }
 
 } // namespace
@@ -78,7 +84,8 @@ int main(int argc, char** argv)
             image.fill(Qt::transparent);
             QMMeterBar::paint(painter, rect, levelAt(i), 4, track, fill);
         }
-        report("bar paint (320 x 8)", clock.nsecsElapsed(), allocations.load() - before);
+        report("bar paint (320 x 8)", "bar_paint", clock.nsecsElapsed(),
+               allocations.load() - before);
     }
 
     {
@@ -94,7 +101,8 @@ int main(int argc, char** argv)
             bar->setLevel(levelAt(i));
             bar->render(&image);
         }
-        report("meter bar widget render", clock.nsecsElapsed(), allocations.load() - before);
+        report("meter bar widget render", "widget_render", clock.nsecsElapsed(),
+               allocations.load() - before);
     }
     return 0;
 }

@@ -11,6 +11,7 @@
 
 #include "BenchAppModel.h"
 #include "BenchEnvironment.h"
+#include "BenchResult.h"
 #include "BenchTargets.h"
 #include "MainThreadStalls.h"
 
@@ -212,6 +213,8 @@ int main(int argc, char** argv)
         stalls.printStalls();
         if (appModel.documentUploadError())
             std::printf("message: %s\n", qPrintable(*appModel.documentUploadError()));
+        bench::result("main_thread_stall", double(stalls.longestBusyNs()) / 1e6, bench::Goal::below,
+                      targets::mainThreadStallMs, "ms");
         result = finished ? 0 : 1;
     }
     embed.stop();

@@ -11,6 +11,7 @@
 
 #include "BenchClocks.h"
 #include "BenchEnvironment.h"
+#include "BenchResult.h"
 
 #include "support/Await.h"
 #include "support/StandinRuntime.h"
@@ -123,5 +124,7 @@ int main(int argc, char** argv)
                 "(a real model takes far longer)\n",
                 perRequest, perRequest * 1000);
     server.stop();
+    // The cache must beat asking again even against a model that answers at once.
+    result("cache_ingest_vs_embedding", best / (perRequest * 1000), Goal::below, 1, "ratio");
     return 0;
 }

@@ -15,6 +15,7 @@
 #include "knowledge/retrieval/Similarity.h"
 #include "knowledge/retrieval/SubQuestions.h"
 
+#include "BenchResult.h"
 #include "BenchStatistics.h"
 
 #include <QCoreApplication>
@@ -241,6 +242,9 @@ void measure(int passages, int dimension)
                 "of %.0f ms)\n",
                 queryMs, queryMs / sumMs, queryMs / queryTargetMs, queryTargetMs);
     std::printf("  name-index rebuild:         %8.2f ms\n", rebuildMs);
+    const std::string size = std::to_string(passages);
+    bench::result("scan_vs_sum_" + size, scanMs / sumMs, bench::Goal::atMost, 2, "ratio");
+    bench::result("question_local_work_" + size, queryMs, bench::Goal::below, queryTargetMs, "ms");
     std::fflush(stdout);
 }
 

@@ -10,7 +10,9 @@
 #include "BenchAppModel.h"
 #include "BenchClocks.h"
 #include "BenchEnvironment.h"
+#include "BenchResult.h"
 #include "BenchStatistics.h"
+#include "BenchTargets.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -129,6 +131,10 @@ int main(int argc, char** argv)
                 if (steps[i] > 10)
                     std::printf("step %zu: %.2f ms\n", i, steps[i]);
         }
+        result("add_card_worst", largest(adding), Goal::below, targets::mainThreadStallMs, "ms");
+        result("answer_arrives_worst", largest(answering), Goal::below, targets::mainThreadStallMs,
+               "ms");
+        result("scroll_step_worst", largest(steps), Goal::below, targets::screenFrameMs, "ms");
     }
     return 0;
 }

@@ -6,6 +6,9 @@
 #include "transcription/LiveWhisperClient.h"
 #include "transcription/LiveWhisperServer.h"
 
+#include "BenchResult.h"
+#include "BenchTargets.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
@@ -45,5 +48,7 @@ int main(int argc, char** argv)
     }
     std::printf("ingest of a 100 ms 48 kHz buffer: mean %.3f ms, worst %.3f ms (%d buffers)\n",
                 total / buffers, worst, buffers);
+    bench::result("ingest_worst", worst, bench::Goal::below, bench::targets::mainThreadStallMs,
+                  "ms");
     return 0;
 }

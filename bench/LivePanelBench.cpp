@@ -12,6 +12,7 @@
 
 #include "BenchAppModel.h"
 #include "BenchEnvironment.h"
+#include "BenchResult.h"
 #include "BenchSoundServer.h"
 #include "BenchStatistics.h"
 #include "BenchTargets.h"
@@ -111,6 +112,7 @@ int main(int argc, char** argv)
             std::printf("  wall-clock stall of %.1f ms at %.2f s (own work %.1f ms)\n", gaps[i],
                         gapTimes[i], work[i]);
     }
+    result("main_thread_own_work_worst", largest(work), Goal::below, frame, "ms");
     delete panel.data(); // the quit has closed it already
     model.discardRecording();
     return 0;

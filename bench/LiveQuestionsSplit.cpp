@@ -2,6 +2,8 @@
 // utterance after chunks of about 3.5 seconds of audio, so splitting must stay far below that.
 #include "knowledge/live/LiveQuestions.h"
 
+#include "BenchResult.h"
+
 #include <QElapsedTimer>
 #include <QStringList>
 
@@ -64,5 +66,7 @@ int main()
                 total / runs, times[runs / 2], times[runs * 99 / 100], times.back());
     std::printf("budget: one 3.5 s live chunk = 3500 ms; worst run uses %.4f%% of it\n",
                 times.back() / 3500.0 * 100.0);
+    // Far below the chunk: a hundredth of it at worst.
+    bench::result("split_worst", times.back(), bench::Goal::below, 35, "ms");
     return found == qsizetype(first.size()) * runs ? 0 : 1;
 }

@@ -8,6 +8,7 @@
 
 #include "BenchEnvironment.h"
 #include "BenchMemory.h"
+#include "BenchResult.h"
 #include "BenchStatistics.h"
 #include "MainThreadStalls.h"
 
@@ -127,5 +128,8 @@ int main(int argc, char** argv)
     std::printf("SHA-256 of the file:   %7.1f MB/s (%lld ms), for comparison\n", rate(size, hashMs),
                 hashMs);
     std::printf("event loop:            longest stall %lld ms\n", longestStall);
+    result("rate_vs_curl", totalMs > 0 ? curlMs / totalMs : 0.0, Goal::atLeast, 0.5, "ratio");
+    // Flat: the writer's 16 MiB backlog, Qt's 4 MiB buffer and a few MiB more, whatever the size.
+    result("memory_growth", double(growth >> 20), Goal::atMost, 32, "MiB");
     return verified && again == digest ? 0 : 1;
 }

@@ -10,6 +10,7 @@
 #include "transcription/WhisperTranscriber.h"
 
 #include "BenchClocks.h"
+#include "BenchResult.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -119,7 +120,8 @@ int main(int argc, char** argv)
                 msSince(step), qlonglong(summary.actionItems.size()),
                 qlonglong(summary.extractedFacts.size()), qlonglong(notes.decisionMakers.size()));
 
-    std::printf("local work in all:          %8.1f ms (target: well under 1,000 ms)\n",
-                msSince(total));
+    const double allMs = msSince(total);
+    std::printf("local work in all:          %8.1f ms (target: well under 1,000 ms)\n", allMs);
+    bench::result("local_work", allMs, bench::Goal::below, 1000, "ms");
     return dealPrompt.isEmpty() ? 1 : 0;
 }

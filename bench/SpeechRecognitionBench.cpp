@@ -7,6 +7,7 @@
 
 #include "BenchClocks.h"
 #include "BenchEnvironment.h"
+#include "BenchResult.h"
 
 #include "support/SpokenAudio.h"
 #include "support/TestEnvironment.h"
@@ -55,12 +56,16 @@ int main(int argc, char** argv)
     const struct
     {
         const char* name;
+        const char* measure;
         QStringList directives;
     } setups[] = {
-        {"general model", test::recognizerDirectives()},
-        {"general model + phrases (demo)", test::recognizerDirectives(sentences, 0.3)},
-        {"phrases only", test::recognizerDirectives(sentences, 1.0)},
+        {"general model", "cpu_per_audio_second_general", test::recognizerDirectives()},
+        {"general model + phrases (demo)", "cpu_per_audio_second_with_phrases",
+         test::recognizerDirectives(sentences, 0.3)},
+        {"phrases only", "cpu_per_audio_second_phrases_only",
+         test::recognizerDirectives(sentences, 1.0)},
     };
+    std::vector<std::pair<const char*, double>> figures;
     for (const auto& setup : setups) {
         const QString model = test::testRoot() + "/model.bin";
         QFile file(model);
@@ -84,6 +89,9 @@ int main(int argc, char** argv)
                     "of audio (target < 0.3)\n",
                     setup.name, loadSeconds, words.size(), cpu / seconds,
                     double(wall.nsecsElapsed()) / 1e9 / seconds);
+        figures.emplace_back(setup.measure, cpu / seconds);
     }
+    for (const auto& [measure, figure] : figures)
+        bench::result(measure, figure, bench::Goal::below, 0.3, "s_per_s");
     return 0;
 }

@@ -6,6 +6,8 @@
 #include "transcription/TranscriptMergerInternal.h"
 #include "transcription/WhisperTranscriber.h"
 
+#include "BenchResult.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QStringList>
@@ -66,6 +68,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     std::printf("merge with filters (you and them words, turns, milliseconds):\n");
+    double hourMs = 0;
     for (int minutes : {15, 30, 60}) {
         const Call call = makeCall(minutes, 42);
         QElapsedTimer timer;
@@ -75,6 +78,7 @@ int main(int argc, char** argv)
         std::printf("  %2d min: %6lld + %6lld words -> %5lld turns in %7.1f ms\n", minutes,
                     qlonglong(call.you.size()), qlonglong(call.them.size()),
                     qlonglong(turns.size()), timer.nsecsElapsed() / 1e6);
+        hourMs = timer.nsecsElapsed() / 1e6;
     }
 
     QString longTurn;
@@ -98,5 +102,7 @@ int main(int argc, char** argv)
     const auto kept = WhisperTranscriber::correctAgainstSpeechActivity(words, speech);
     std::printf("correction of 20,000 words against 2,000 intervals: %lld kept in %.2f ms\n",
                 qlonglong(kept.size()), timer.nsecsElapsed() / 1e6);
+    // Part of a call's local post-call work, which stays well under a second in all.
+    bench::result("merge_one_hour", hourMs, bench::Goal::below, 1000, "ms");
     return 0;
 }

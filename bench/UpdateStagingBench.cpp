@@ -4,6 +4,7 @@
 // 20 ms for a 200 MB package.
 //   bench_UpdateStagingBench [megabytes]
 #include "BenchEnvironment.h"
+#include "BenchResult.h"
 #include "BenchTargets.h"
 #include "MainThreadStalls.h"
 #include "platform/Preferences.h"
@@ -165,6 +166,8 @@ int main(int argc, char** argv)
                     "%.1f ms over the idle loop\n",
                     double(stalls.longestBusyNs()) / 1e6, double(idleBusyNs) / 1e6);
         stalls.printStalls();
+        bench::result("main_thread_own_work", double(stalls.longestBusyNs()) / 1e6,
+                      bench::Goal::below, bench::targets::mainThreadStallMs, "ms");
         rc = state.kind == PendingUpdateManager::State::Kind::staged ? 0 : 1;
     }
     return rc;

@@ -3,10 +3,13 @@
 #include "records/AccountStore.h"
 
 #include "BenchEnvironment.h"
+#include "BenchResult.h"
+#include "BenchTargets.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace quillmere;
@@ -34,10 +37,12 @@ int main(int argc, char** argv)
                     timer.nsecsElapsed() / 1e6);
 
         const QString queries[] = {"c", "company 1", "Company 1999 Labs", "zzz"};
+        double slowest = 0;
         for (const QString& query : queries) {
             timer.restart();
             const auto first = reloaded.suggestedAccounts(query, 8);
             const double cold = timer.nsecsElapsed() / 1e6;
+            slowest = std::max(slowest, cold);
             const int rounds = 50;
             timer.restart();
             for (int i = 0; i < rounds; ++i)
@@ -45,7 +50,10 @@ int main(int argc, char** argv)
             std::printf(
                 "suggestedAccounts(\"%s\"): first %.2f ms, then %.3f ms per call, %d found\n",
                 qPrintable(query), cold, timer.nsecsElapsed() / 1e6 / rounds, int(first.size()));
+            slowest = std::max(slowest, timer.nsecsElapsed() / 1e6 / rounds);
         }
+        // Suggestions follow every keystroke: within one screen frame.
+        result("suggestions_worst", slowest, Goal::below, targets::screenFrameMs, "ms");
     }
     return 0;
 }

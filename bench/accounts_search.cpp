@@ -13,6 +13,7 @@
 
 #include "BenchAppModel.h"
 #include "BenchEnvironment.h"
+#include "BenchResult.h"
 #include "BenchStatistics.h"
 #include "BenchTargets.h"
 
@@ -26,6 +27,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 using namespace quillmere;
@@ -126,10 +128,20 @@ std::vector<double> pasteEach(QLineEdit* field, const QStringList& texts, QWidge
     return times;
 }
 
+struct Figure
+{
+    std::string measure;
+    double worst;
+    double target;
+};
+// The RESULT lines, printed at the end.
+std::vector<Figure> figures;
+
 // Every keystroke must answer within the target, so the worst one decides.
-void report(const char* what, const std::vector<double>& times, double target)
+void report(const char* measure, const char* what, const std::vector<double>& times, double target)
 {
     const double worst = percentile(times, 1);
+    figures.push_back({measure, worst, target});
     std::printf("  %s: median %.2f ms, 95th percentile %.2f ms, worst %.2f ms (target < %.0f ms: "
                 "%s)\n",
                 what, percentile(times, 0.5), percentile(times, 0.95), worst, target,
@@ -170,10 +182,12 @@ int main(int argc, char** argv)
     std::printf("accounts screens: %d accounts, %d people, %d meetings\n", accountCount,
                 peopleCount, meetingCount);
     std::printf("  browser built and painted: %.1f ms\n", buildMs);
-    report("browser keystroke, accounts (\"globex\" typed and erased)",
+    report("browser_keystroke_accounts",
+           "browser keystroke, accounts (\"globex\" typed and erased)",
            typeAndErase(screen->searchField(), QStringLiteral("globex"), screen),
            targets::screenFrameMs);
-    report("browser paste, accounts (\"acme\", \"holdings 12\", \"zzz\", cleared)",
+    report("browser_paste_accounts",
+           "browser paste, accounts (\"acme\", \"holdings 12\", \"zzz\", cleared)",
            pasteEach(screen->searchField(),
                      {QStringLiteral("acme"), QStringLiteral("holdings 12"), QStringLiteral("zzz")},
                      screen),
@@ -183,13 +197,16 @@ int main(int argc, char** argv)
     QCoreApplication::processEvents();
     screen->repaint();
     std::printf("  switched to people and painted: %.1f ms\n", double(timer.nsecsElapsed()) / 1e6);
-    report("browser keystroke, people (\"person 12\" typed and erased)",
+    report("browser_keystroke_people_name",
+           "browser keystroke, people (\"person 12\" typed and erased)",
            typeAndErase(screen->searchField(), QStringLiteral("person 12"), screen),
            targets::screenFrameMs);
-    report("browser keystroke, people (\"globex\" typed and erased)",
+    report("browser_keystroke_people_account",
+           "browser keystroke, people (\"globex\" typed and erased)",
            typeAndErase(screen->searchField(), QStringLiteral("globex"), screen),
            targets::screenFrameMs);
-    report("browser paste, people (\"p12\", \"example.com\", \"wonka\", \"zzz\", cleared)",
+    report("browser_paste_people",
+           "browser paste, people (\"p12\", \"example.com\", \"wonka\", \"zzz\", cleared)",
            pasteEach(screen->searchField(),
                      {QStringLiteral("p12"), QStringLiteral("example.com"), QStringLiteral("wonka"),
                       QStringLiteral("zzz")},
@@ -217,10 +234,10 @@ int main(int argc, char** argv)
     auto* sheet = new AccountTagSheet(model, std::nullopt, host);
     sheet->open();
     QCoreApplication::processEvents();
-    report("tag sheet keystroke, accounts (\"umbrella\")",
+    report("tag_sheet_keystroke_accounts", "tag sheet keystroke, accounts (\"umbrella\")",
            typeAndErase(sheet->accountField(), QStringLiteral("umbrella"), sheet),
            targets::screenFrameMs);
-    report("tag sheet keystroke, people (\"person 4\")",
+    report("tag_sheet_keystroke_people", "tag sheet keystroke, people (\"person 4\")",
            typeAndErase(sheet->contactField(), QStringLiteral("person 4"), sheet),
            targets::screenFrameMs);
     delete host;
@@ -240,7 +257,9 @@ int main(int argc, char** argv)
         pageRefresh.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
     std::printf("  account page with %d past calls: built %.1f ms\n", meetingCount / 10, pageMs);
-    report("account page refresh", pageRefresh, 30);
+    report("account_page_refresh", "account page refresh", pageRefresh, 30);
     delete page;
+    for (const Figure& figure : figures)
+        result(figure.measure, figure.worst, Goal::below, figure.target, "ms");
     return 0;
 }

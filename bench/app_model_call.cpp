@@ -9,6 +9,7 @@
 
 #include "BenchAppModel.h"
 #include "BenchEnvironment.h"
+#include "BenchResult.h"
 #include "BenchSoundServer.h"
 #include "BenchStatistics.h"
 #include "BenchTargets.h"
@@ -253,5 +254,7 @@ int main(int argc, char** argv)
                 "longest gap %.2f ms, 99.9th percentile %.2f ms, median %.2f ms\n",
                 stalls.longestGapNs() / 1e6, percentile(gaps, 0.999), percentile(gaps, 0.5));
     stalls.printStalls();
+    result("main_thread_own_work", stalls.longestBusyNs() / 1e6, Goal::below,
+           targets::mainThreadStallMs, "ms");
     return levels >= target ? 0 : 1;
 }

@@ -5,6 +5,7 @@
 #include "audio/SystemAudioCapture.h"
 
 #include "BenchEnvironment.h"
+#include "BenchResult.h"
 #include "BenchSoundServer.h"
 
 #include "support/Await.h"
@@ -229,5 +230,6 @@ int main(int argc, char** argv)
     std::printf("parec: %s in %.2f s wall, %.2f ms CPU per second of audio (both streams)\n",
                 parecComplete ? "recorded" : "INCOMPLETE", parecWall, parecCpu * 1000 / seconds);
     std::printf("ratio ours/parec: %.2f (target: at most 2)\n", ourCpu / parecCpu);
+    bench::result("cpu_vs_parec", ourCpu / parecCpu, bench::Goal::atMost, 2, "ratio");
     return complete && parecComplete ? 0 : 1;
 }

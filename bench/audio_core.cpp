@@ -1,8 +1,13 @@
 // Measures the per-chunk work of the microphone capture and the whole-file read of the
-// resampler on one hour of 48 kHz audio. Run by hand; prints its figures.
+// resampler on one hour of 48 kHz audio (or as many seconds as the argument says).
+// Usage: bench_audio_core [seconds=3600]
 #include "audio/AudioResampling.h"
 #include "audio/MicrophoneChunker.h"
 #include "platform/SoundFileWriter.h"
+
+#include "BenchClocks.h"
+#include "BenchMemory.h"
+#include "BenchResult.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -13,7 +18,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <sys/resource.h>
 #include <vector>
 
 using namespace quillmere;
@@ -64,13 +68,23 @@ int main(int argc, char** argv)
                 perPieceUs[perPieceUs.size() / 2], perPieceUs[perPieceUs.size() * 99 / 100],
                 perPieceUs.back());
 
+    // The read runs on this thread alone, so its processor time is the time on one core.
+    std::vector<double>().swap(perPieceUs);
+    const qint64 idle = bench::processStatusBytes("VmRSS:");
+    bench::resetPeakMemory();
     const auto readStart = Clock::now();
+    const qint64 cpuStart = bench::threadCpuNs();
     const auto samples = AudioResampling::readMonoInt16(path, 16000);
+    const double readCpu = double(bench::threadCpuNs() - cpuStart) / 1e9;
     const double readSeconds = std::chrono::duration<double>(Clock::now() - readStart).count();
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    std::printf("readMonoInt16 to 16 kHz: %zu samples in %.2f s, peak memory %ld MB\n",
-                samples.size(), readSeconds, usage.ru_maxrss / 1024);
+    const double peakAboveIdle = double(bench::processStatusBytes("VmHWM:") - idle) / 1e6;
+    std::printf("readMonoInt16 to 16 kHz: %zu samples in %.2f s (%.2f s processor), peak memory "
+                "%.0f MB above idle\n",
+                samples.size(), readSeconds, readCpu, peakAboveIdle);
     QFile::remove(path);
+    bench::result("read_resample_vs_real_time", seconds / readCpu, bench::Goal::atLeast, 200, "x");
+    // Three hours must fit in 100 MB; the peak must not grow with the length, so an hour gets
+    // the same bound.
+    bench::result("read_resample_peak_memory", peakAboveIdle, bench::Goal::below, 100, "MB");
     return 0;
 }

@@ -7,6 +7,7 @@
 #include "records/AccountStore.h"
 
 #include "BenchEnvironment.h"
+#include "BenchResult.h"
 #include "BenchStatistics.h"
 
 #include "support/TestEnvironment.h"
@@ -111,6 +112,7 @@ int main(int argc, char** argv)
             warm.push_back(timer.nsecsElapsed() / 1e6);
         }
         std::printf("next 24 h, files unchanged: median %.1f ms (target < 100 ms)\n", median(warm));
+        const double warmMs = median(warm);
 
         std::vector<double> listed;
         QList<UpcomingMeeting> meetings;
@@ -140,9 +142,12 @@ int main(int argc, char** argv)
         timer.restart();
         RemindersBridge::syncCompletionStates(
             sessions, store, [&published](const QList<CallSession>&) { ++published; });
+        const double syncMs = timer.nsecsElapsed() / 1e6;
         std::printf("completion sync of %d linked reminders over %d files: %.1f ms "
                     "(target < 200 ms), %d changes\n",
-                    linked, count + linked, timer.nsecsElapsed() / 1e6, published);
+                    linked, count + linked, syncMs, published);
+        bench::result("next_day_files_unchanged", warmMs, bench::Goal::below, 100, "ms");
+        bench::result("completion_sync", syncMs, bench::Goal::below, 200, "ms");
     }
     return 0;
 }

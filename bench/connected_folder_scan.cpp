@@ -2,6 +2,8 @@
 // the first scan finds everything added, the rescan compares dates and sizes only.
 #include "knowledge/documents/ConnectedFolderStore.h"
 
+#include "BenchResult.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -42,5 +44,8 @@ int main(int argc, char** argv)
     std::printf("first scan: %.1f ms (%lld added)\n", firstMs, qlonglong(first.added.size()));
     std::printf("rescan, nothing changed: %.1f ms (%lld unchanged, %lld modified)\n", againMs,
                 qlonglong(again.unchanged.size()), qlonglong(again.modified.size()));
+    // A rescan reads no file, so it costs no more than the first scan that found them.
+    quillmere::bench::result("rescan_vs_first_scan", againMs / firstMs,
+                             quillmere::bench::Goal::atMost, 1, "ratio");
     return 0;
 }

@@ -10,6 +10,7 @@
 #include "ui/knowledge/KnowledgeBaseView.h"
 
 #include "BenchClocks.h"
+#include "BenchResult.h"
 #include "BenchStatistics.h"
 
 #include <QApplication>
@@ -92,5 +93,8 @@ int main(int argc, char** argv)
                 "ms (target < 30 ms)\n",
                 percentile(times, 0.5), percentile(times, 0.95), percentile(times, 1.0));
     std::printf("contents of 2 MB shown: %.1f ms (target < 300 ms)\n", contents);
+    result("list_built", build, Goal::below, 100, "ms");
+    result("refresh_p95", percentile(times, 0.95), Goal::below, 30, "ms");
+    result("contents_2mb_shown", contents, Goal::below, 300, "ms");
     return first.isNull() ? 1 : 0;
 }

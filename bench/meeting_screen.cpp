@@ -10,6 +10,7 @@
 #include "BenchAppModel.h"
 #include "BenchClocks.h"
 #include "BenchEnvironment.h"
+#include "BenchResult.h"
 #include "BenchStatistics.h"
 
 #include <QApplication>
@@ -138,5 +139,7 @@ int main(int argc, char** argv)
     std::printf("    of which the screen (refresh and repaint): median %.2f ms, worst %.2f ms\n",
                 median(refreshMs), largest(refreshMs));
     delete screen;
+    result("open", openMs, Goal::below, 200, "ms");
+    result("speaker_rename_worst", largest(totalMs), Goal::below, 50, "ms");
     return 0;
 }

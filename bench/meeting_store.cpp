@@ -10,6 +10,7 @@
 #include "BenchClocks.h"
 #include "BenchEnvironment.h"
 #include "BenchMemory.h"
+#include "BenchResult.h"
 #include "SampleMeeting.h"
 
 #include <QCoreApplication>
@@ -188,6 +189,12 @@ int main(int argc, char** argv)
         std::printf("memory held after the syncs:          %8.1f MB  (%.2f x the files; target "
                     "<= 2)\n",
                     double(heldAfter) / 1e6, double(heldAfter) / double(fileBytes));
+        result("load", loadMs, Goal::atMost, targetMs, "ms");
+        result("memory_held_vs_files", double(heldAfter) / double(fileBytes), Goal::atMost, 2,
+               "ratio");
+        result("first_sync_files_written", unchangedWrites, Goal::atMost, 0, "files");
+        result("next_sync_files_written", againWrites, Goal::atMost, 0, "files");
+        result("one_change_files_written", oneWrites, Goal::atMost, 1, "files");
         if (unchangedWrites != 0 || againWrites != 0 || oneWrites != 1)
             rc = 1;
     }

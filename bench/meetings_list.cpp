@@ -9,6 +9,7 @@
 
 #include "BenchAppModel.h"
 #include "BenchEnvironment.h"
+#include "BenchResult.h"
 #include "BenchStatistics.h"
 #include "BenchTargets.h"
 
@@ -113,6 +114,8 @@ int main(int argc, char** argv)
                 percentile(refreshMs, 0.5), percentile(refreshMs, 0.95), percentile(refreshMs, 1),
                 targets::screenFrameMs);
     std::printf("  repaint of the visible rows: median %.2f ms\n", percentile(paintMs, 0.5));
+    result("build", buildMs, Goal::below, 100, "ms");
+    result("refresh_worst", percentile(refreshMs, 1.0), Goal::below, targets::screenFrameMs, "ms");
     delete screen;
     return 0;
 }

@@ -15,6 +15,7 @@
 #include "BenchAppModel.h"
 #include "BenchClocks.h"
 #include "BenchEnvironment.h"
+#include "BenchResult.h"
 #include "SampleMeeting.h"
 
 #include "support/StandinRuntime.h"
@@ -91,6 +92,7 @@ int main(int argc, char** argv)
                         int(root->screen()));
             rc = 1;
         }
+        result("main_content", contentMs, Goal::below, 1500, "ms");
     }
     return rc;
 }
