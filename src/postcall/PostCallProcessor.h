@@ -64,7 +64,6 @@ public:
 
     const QList<CallSession>& queue() const { return queue_; }
     bool isProcessing() const { return processing_; }
-    bool hasCurrentJob() const { return currentJob_ != nullptr; }
     bool isWaitingForModels() const { return waitingForModels_.isActive(); }
     std::optional<QUuid> currentSessionID() const { return currentSessionID_; }
     OnDemandModelServer& genServer() const { return genServer_; }

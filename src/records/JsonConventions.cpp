@@ -239,16 +239,6 @@ double requireNumber(const QJsonObject& object, const QString& key)
     return value.toDouble();
 }
 
-std::optional<double> optionalNumber(const QJsonObject& object, const QString& key)
-{
-    const QJsonValue value = object.value(key);
-    if (isAbsent(value))
-        return std::nullopt;
-    if (!value.isDouble())
-        fail(typeMismatch(key, "a number"));
-    return value.toDouble();
-}
-
 qint64 requireInteger(const QJsonObject& object, const QString& key)
 {
     const double number = requireNumber(object, key);
@@ -265,16 +255,6 @@ bool requireBool(const QJsonObject& object, const QString& key)
     return value.toBool();
 }
 
-std::optional<bool> optionalBool(const QJsonObject& object, const QString& key)
-{
-    const QJsonValue value = object.value(key);
-    if (isAbsent(value))
-        return std::nullopt;
-    if (!value.isBool())
-        fail(typeMismatch(key, "a Boolean"));
-    return value.toBool();
-}
-
 QJsonArray requireArray(const QJsonObject& object, const QString& key)
 {
     const QJsonValue value = present(object, key);
@@ -283,29 +263,9 @@ QJsonArray requireArray(const QJsonObject& object, const QString& key)
     return value.toArray();
 }
 
-std::optional<QJsonArray> optionalArray(const QJsonObject& object, const QString& key)
-{
-    const QJsonValue value = object.value(key);
-    if (isAbsent(value))
-        return std::nullopt;
-    if (!value.isArray())
-        fail(typeMismatch(key, "an array"));
-    return value.toArray();
-}
-
 QJsonObject requireObject(const QJsonObject& object, const QString& key)
 {
     const QJsonValue value = present(object, key);
-    if (!value.isObject())
-        fail(typeMismatch(key, "an object"));
-    return value.toObject();
-}
-
-std::optional<QJsonObject> optionalObject(const QJsonObject& object, const QString& key)
-{
-    const QJsonValue value = object.value(key);
-    if (isAbsent(value))
-        return std::nullopt;
     if (!value.isObject())
         fail(typeMismatch(key, "an object"));
     return value.toObject();
@@ -332,25 +292,6 @@ std::optional<QUuid> optionalUuid(const QJsonObject& object, const QString& key)
     return id;
 }
 
-QUrl requireUrl(const QJsonObject& object, const QString& key)
-{
-    const auto url = parseUrl(requireString(object, key));
-    if (!url)
-        fail(QStringLiteral("Invalid URL string (key \"%1\").").arg(key));
-    return *url;
-}
-
-std::optional<QUrl> optionalUrl(const QJsonObject& object, const QString& key)
-{
-    const auto text = optionalString(object, key);
-    if (!text)
-        return std::nullopt;
-    const auto url = parseUrl(*text);
-    if (!url)
-        fail(QStringLiteral("Invalid URL string (key \"%1\").").arg(key));
-    return url;
-}
-
 QStringList requireStringArray(const QJsonObject& object, const QString& key)
 {
     QStringList list;
@@ -366,13 +307,6 @@ QString stringElement(const QJsonValue& value, const QString& context)
     return value.toString();
 }
 
-double numberElement(const QJsonValue& value, const QString& context)
-{
-    if (!value.isDouble())
-        fail(typeMismatch(context, "an array of numbers"));
-    return value.toDouble();
-}
-
 QJsonObject objectElement(const QJsonValue& value, const QString& context)
 {
     if (!value.isObject())
@@ -381,18 +315,6 @@ QJsonObject objectElement(const QJsonValue& value, const QString& context)
 }
 
 void insertOptional(QJsonObject& object, const QString& key, const std::optional<QString>& value)
-{
-    if (value)
-        object.insert(key, *value);
-}
-
-void insertOptional(QJsonObject& object, const QString& key, const std::optional<double>& value)
-{
-    if (value)
-        object.insert(key, *value);
-}
-
-void insertOptional(QJsonObject& object, const QString& key, const std::optional<bool>& value)
 {
     if (value)
         object.insert(key, *value);

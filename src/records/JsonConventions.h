@@ -74,29 +74,20 @@ DecodedCase decodeCase(const QJsonValue& value, const QStringList& cases);
 QString requireString(const QJsonObject& object, const QString& key);
 std::optional<QString> optionalString(const QJsonObject& object, const QString& key);
 double requireNumber(const QJsonObject& object, const QString& key);
-std::optional<double> optionalNumber(const QJsonObject& object, const QString& key);
 qint64 requireInteger(const QJsonObject& object, const QString& key);
 bool requireBool(const QJsonObject& object, const QString& key);
-std::optional<bool> optionalBool(const QJsonObject& object, const QString& key);
 QJsonArray requireArray(const QJsonObject& object, const QString& key);
-std::optional<QJsonArray> optionalArray(const QJsonObject& object, const QString& key);
 QJsonObject requireObject(const QJsonObject& object, const QString& key);
-std::optional<QJsonObject> optionalObject(const QJsonObject& object, const QString& key);
 QUuid requireUuid(const QJsonObject& object, const QString& key);
 std::optional<QUuid> optionalUuid(const QJsonObject& object, const QString& key);
-QUrl requireUrl(const QJsonObject& object, const QString& key);
-std::optional<QUrl> optionalUrl(const QJsonObject& object, const QString& key);
 QStringList requireStringArray(const QJsonObject& object, const QString& key);
 
 // Element readers for arrays.
 QString stringElement(const QJsonValue& value, const QString& context);
-double numberElement(const QJsonValue& value, const QString& context);
 QJsonObject objectElement(const QJsonValue& value, const QString& context);
 
 // Writers that leave an absent optional out.
 void insertOptional(QJsonObject& object, const QString& key, const std::optional<QString>& value);
-void insertOptional(QJsonObject& object, const QString& key, const std::optional<double>& value);
-void insertOptional(QJsonObject& object, const QString& key, const std::optional<bool>& value);
 void insertOptional(QJsonObject& object, const QString& key, const std::optional<QUuid>& value);
 QJsonArray fromStringList(const QStringList& list);
 

@@ -8,6 +8,13 @@ namespace quillmere::QMColor {
 
 namespace {
 
+struct Definition
+{
+    const char* light;
+    const char* dark;
+    double alpha;
+};
+
 constexpr std::array<Definition, tokenCount> definitions = {{
     {"#fbfbfc", "#1c1e22", 1},    // bg
     {"#ffffff", "#24262b", 1},    // surface
@@ -89,11 +96,6 @@ const Resolved& resolvedTable()
 }
 
 } // namespace
-
-Definition definition(Token token)
-{
-    return definitions[size_t(token)];
-}
 
 const char* name(Token token)
 {

@@ -35,14 +35,6 @@ enum class Token {
 };
 inline constexpr int tokenCount = 19;
 
-struct Definition
-{
-    const char* light;
-    const char* dark;
-    double alpha;
-};
-
-Definition definition(Token token);
 // The token's name as written in code, e.g. "textMuted" (set as the qmColor property of widgets).
 const char* name(Token token);
 

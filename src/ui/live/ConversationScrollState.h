@@ -16,7 +16,6 @@ public:
 
     // The end marker's top, measured from the top of the visible area of `viewportHeight`.
     void onPosition(double markerY, double viewportHeight);
-    void setViewportHeight(double height) { viewportHeight_ = height; }
     // The number of cards changed; `lastOrigin` is the last card's, none when the list is empty.
     bool onCountChanged(std::optional<LiveAutoAnswer::Origin> lastOrigin);
     // The answer text of the last card changed (not its flags).

@@ -44,7 +44,6 @@ public:
 private:
     void goTo(Onboarding::Step step);
     void showStep();
-    void pressDefault();
     void refresh();
 
     QWidget* buildAgreementStep();

@@ -37,8 +37,6 @@ public:
     QAction* backAction() const { return back_; }
     // The title of the page on top of the stack.
     QString pageTitle() const;
-    // The section whose screen is the stack's root.
-    NavItem shownSection() const { return shown_; }
 
 Q_SIGNALS:
     void reviewTermsRequested();

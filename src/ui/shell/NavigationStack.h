@@ -29,7 +29,6 @@ public:
     void push(const NavigationRoute& route);
     // Leaves the top page; the root stays.
     void pop();
-    void popToRoot();
     // Pages above the root, bottom first.
     const QList<NavigationRoute>& path() const { return path_; }
     bool canGoBack() const { return !path_.isEmpty(); }

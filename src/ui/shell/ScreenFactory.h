@@ -14,8 +14,7 @@ class AppModel;
 // Opens an auxiliary window by its identifier (see WindowIds).
 using OpenWindow = std::function<void(const QString& identifier)>;
 
-// The one place where the shell gets every screen it hosts. Each function lives in its own file
-// under screens/, so a screen replaces its placeholder by changing that one file. A screen pushes
+// The one place where the shell gets every screen it hosts. A screen pushes
 // meetings, accounts and people with NavigationStack::of(this)->push(...), and leaves a pushed
 // page with NavigationStack::of(this)->pop().
 namespace ScreenFactory {
@@ -38,11 +37,6 @@ QWidget* accounts(AppModel& model);
 QWidget* meetingScreen(AppModel& model, const QUuid& sessionID);
 QWidget* accountDetail(AppModel& model, const QUuid& accountID);
 QWidget* personDetail(AppModel& model, const QUuid& contactID);
-
-// Parts other screens embed: the calls of the next day on the meetings list, and one legal
-// document ("terms", "privacy", "data").
-QWidget* upcomingMeetings(AppModel& model, const OpenWindow& openWindow);
-QWidget* legalDocument(const QString& document);
 
 // The start-up gate's screens. `onAgreed` runs once the user agreed to the terms, `onFinish`
 // when the flow ends; `onAgree` after the updated terms were accepted, `onOpenExisting` when the

@@ -42,11 +42,6 @@ WindowRegistry::~WindowRegistry()
     closeAll();
 }
 
-bool WindowRegistry::isKnown(const QString& identifier)
-{
-    return specOf(identifier) != nullptr;
-}
-
 OpenWindow WindowRegistry::opener()
 {
     return [registry = QPointer<WindowRegistry>(this)](const QString& identifier) {
@@ -69,7 +64,6 @@ QWidget* WindowRegistry::open(const QString& identifier)
             return nullptr;
         windows_.insert(identifier, window);
         window->show();
-        Q_EMIT windowOpened(identifier, window);
     } else {
         window->showNormal();
     }

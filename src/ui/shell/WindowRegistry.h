@@ -29,11 +29,6 @@ public:
     // An action that opens windows of this registry.
     OpenWindow opener();
 
-    static bool isKnown(const QString& identifier);
-
-Q_SIGNALS:
-    void windowOpened(const QString& identifier, QWidget* window);
-
 private:
     QWidget* create(const QString& identifier);
 
