@@ -17,8 +17,6 @@
 #include "ui/design/QMSpacing.h"
 #include "ui/design/QMText.h"
 #include "ui/design/QMTheme.h"
-#include "ui/sales/DealSheetSection.h"
-#include "ui/shell/NavigationStack.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -41,11 +39,9 @@ AccountDetailView::AccountDetailView(AppModel& model, const QUuid& accountID, QW
     header_ = P::pageTitle(QStringLiteral("accountDetail.name"), content);
     column->addWidget(header_);
 
-    // The deal sheet decides itself whether it shows anything.
     dealSheetSlot_ = new QVBoxLayout;
     dealSheetSlot_->setContentsMargins(0, 0, 0, 0);
     dealSheetSlot_->setSpacing(0);
-    dealSheetSlot_->addWidget(new DealSheetSection(model_, accountID_, content));
     column->addLayout(dealSheetSlot_);
 
     auto* peopleHeader = new QHBoxLayout;
@@ -82,6 +78,8 @@ AccountDetailView::AccountDetailView(AppModel& model, const QUuid& accountID, QW
     pastCalls_ = new PastCallList(content);
     pastCalls_->setObjectName(QStringLiteral("accountDetail.pastCalls"));
     column->addWidget(pastCalls_);
+    connect(pastCalls_, &PastCallList::meetingActivated, this,
+            &AccountDetailView::meetingActivated);
     noPastCalls_ = P::captionText(QStringLiteral("accountDetail.noPastCalls"), content);
     column->addWidget(noPastCalls_);
     column->addStretch(1);
@@ -152,10 +150,7 @@ void AccountDetailView::refreshPeople(const QList<Contact>& people)
         auto* row = static_cast<PersonLinkRow*>(personRows_.take(person.id));
         if (!row) {
             row = new PersonLinkRow(peopleCard_);
-            connect(row, &PersonLinkRow::opened, this, [this](const QUuid& id) {
-                if (NavigationStack* stack = NavigationStack::of(this))
-                    stack->push(PersonRoute{id});
-            });
+            connect(row, &PersonLinkRow::opened, this, &AccountDetailView::personActivated);
             connect(row, &PersonLinkRow::editRequested, this, [this](const Contact& contact) {
                 editContact(ContactEditTarget::edit(contact));
             });

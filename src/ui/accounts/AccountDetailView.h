@@ -41,7 +41,7 @@ public:
     const std::optional<QUuid>& selectedContactID() const { return selectedContactID_; }
     void setSelectedContactID(const std::optional<QUuid>& contactID);
 
-    // Where the account's deal sheet sits, between the name and the people.
+    // Where the account's deal sheet sits, between the name and the people; the shell fills it.
     QVBoxLayout* dealSheetSlot() const { return dealSheetSlot_; }
     QAction* renameAction() const { return rename_; }
     QAction* deleteAction() const { return delete_; }
@@ -54,6 +54,9 @@ public:
 Q_SIGNALS:
     // The account was deleted here: the page is to leave the navigation stack.
     void dismissRequested();
+    // A person or a past call was chosen: the shell opens its page.
+    void personActivated(const QUuid& contactID);
+    void meetingActivated(const QUuid& sessionID);
 
 private:
     void refresh();

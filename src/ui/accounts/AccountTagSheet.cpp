@@ -9,11 +9,11 @@
 #include "ui/design/QMButton.h"
 #include "ui/design/QMFont.h"
 #include "ui/design/QMLabel.h"
+#include "ui/design/QMPlainButton.h"
 #include "ui/design/QMRadius.h"
 #include "ui/design/QMSpacing.h"
 #include "ui/design/QMText.h"
 #include "ui/design/QMTheme.h"
-#include "ui/meetings/PlainButton.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -41,15 +41,15 @@ public:
         name->setFont(QMFont::system(13));
         name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         row->addWidget(name, 1);
-        clear = new PlainButton(QStringLiteral("xmark"), 10, QString(), 10,
-                                QMColor::Token::textMuted, this);
+        clear = new QMPlainButton(QStringLiteral("xmark"), 10, QString(), 10,
+                                  QMColor::Token::textMuted, this);
         clear->setObjectName(QStringLiteral("tagSheet.chipClear"));
         clear->setAccessibleName(QStringLiteral("Remove"));
         row->addWidget(clear, 0, Qt::AlignVCenter);
     }
 
     QMText* name;
-    PlainButton* clear;
+    QMPlainButton* clear;
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -101,18 +101,18 @@ AccountTagSheet::AccountTagSheet(AppModel& model, std::optional<QUuid> sessionID
     title->setFont(QMFont::system(15, QFont::DemiBold));
     header->addWidget(title, 0, Qt::AlignVCenter);
     header->addStretch(1);
-    auto* close = new PlainButton(QStringLiteral("xmark.circle.fill"), 16, QString(), 16,
-                                  QMColor::Token::textMuted, this);
+    auto* close = new QMPlainButton(QStringLiteral("xmark.circle.fill"), 16, QString(), 16,
+                                    QMColor::Token::textMuted, this);
     close->setObjectName(QStringLiteral("tagSheet.close"));
     close->setAccessibleName(QStringLiteral("Close"));
-    connect(close, &PlainButton::clicked, this, &QDialog::reject);
+    connect(close, &QMPlainButton::clicked, this, &QDialog::reject);
     header->addWidget(close, 0, Qt::AlignVCenter);
     column->addLayout(header);
 
     QVBoxLayout* accountSection = section(QStringLiteral("Account (optional)"), column, this);
     auto* accountChip = new SelectedChip(this);
     accountChip->setObjectName(QStringLiteral("tagSheet.accountChip"));
-    connect(accountChip->clear, &PlainButton::clicked, this, [this] {
+    connect(accountChip->clear, &QMPlainButton::clicked, this, [this] {
         selectedAccount_.reset();
         refresh();
     });
@@ -133,7 +133,7 @@ AccountTagSheet::AccountTagSheet(AppModel& model, std::optional<QUuid> sessionID
     QVBoxLayout* personSection = section(QStringLiteral("Person (optional)"), column, this);
     auto* contactChip = new SelectedChip(this);
     contactChip->setObjectName(QStringLiteral("tagSheet.contactChip"));
-    connect(contactChip->clear, &PlainButton::clicked, this, [this] {
+    connect(contactChip->clear, &QMPlainButton::clicked, this, [this] {
         selectedContact_.reset();
         refresh();
     });
@@ -160,10 +160,10 @@ AccountTagSheet::AccountTagSheet(AppModel& model, std::optional<QUuid> sessionID
     personSection->addWidget(contactBox_);
 
     auto* footer = new QHBoxLayout;
-    removeTag_ =
-        new PlainButton(QString(), 0, QStringLiteral("Remove tag"), 12, QMColor::Token::live, this);
+    removeTag_ = new QMPlainButton(QString(), 0, QStringLiteral("Remove tag"), 12,
+                                   QMColor::Token::live, this);
     removeTag_->setObjectName(QStringLiteral("tagSheet.removeTag"));
-    connect(removeTag_, &PlainButton::clicked, this, &AccountTagSheet::removeTag);
+    connect(removeTag_, &QMPlainButton::clicked, this, &AccountTagSheet::removeTag);
     footer->addWidget(removeTag_, 0, Qt::AlignVCenter);
     footer->addStretch(1);
     save_ = new QMButton(QMButtonKind::primary, QStringLiteral("Save"), this);

@@ -15,7 +15,7 @@ class QLineEdit;
 namespace quillmere {
 
 class AppModel;
-class PlainButton;
+class QMPlainButton;
 class QMButton;
 class QMConfirmDialog;
 class QMText;
@@ -40,7 +40,7 @@ public:
     SuggestionBox* contactSuggestions() const { return contactBox_; }
     QWidget* accountChip() const { return accountChip_; }
     QWidget* contactChip() const { return contactChip_; }
-    PlainButton* removeTagButton() const { return removeTag_; }
+    QMPlainButton* removeTagButton() const { return removeTag_; }
     QMButton* saveButton() const { return save_; }
 
 private:
@@ -76,7 +76,7 @@ private:
     SuggestionBox* contactBox_;
     QWidget* contactChip_;
     QMText* contactChipName_;
-    PlainButton* removeTag_;
+    QMPlainButton* removeTag_;
     QMButton* save_;
     QPointer<QMConfirmDialog> confirmation_;
     CoalescedRefresh refreshLater_{this, [this] { refresh(); }};

@@ -11,17 +11,16 @@
 #include "ui/accounts/DirectoryRowDelegate.h"
 #include "ui/accounts/RecordPageParts.h"
 #include "ui/design/QMButton.h"
+#include "ui/design/QMFullHeightListView.h"
 #include "ui/design/QMSegmented.h"
 #include "ui/design/QMSpacing.h"
 #include "ui/design/QMSymbol.h"
 #include "ui/design/QMText.h"
 #include "ui/design/QMTheme.h"
-#include "ui/shell/NavigationStack.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QListView>
 #include <QMenu>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -34,34 +33,6 @@ namespace P = RecordPageParts;
 namespace {
 
 const QString showsPeopleKey = QStringLiteral("com.quillmere.accountsShowsPeople");
-
-// A list view as tall as all its rows; the screen's own scroll area scrolls.
-class FullHeightListView : public QListView
-{
-public:
-    using QListView::QListView;
-    QSize sizeHint() const override
-    {
-        const int rows = model() ? model()->rowCount() : 0;
-        return {QListView::sizeHint().width(),
-                rows * (DirectoryRowDelegate::cardHeight() + DirectoryRowDelegate::rowGap)};
-    }
-    QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
-
-    // Enter or Return on the focused row opens it, as a click does.
-    std::function<void(int row)> onEnter;
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override
-    {
-        const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-        if (enter && currentIndex().isValid() && onEnter) {
-            onEnter(currentIndex().row());
-            return;
-        }
-        QListView::keyPressEvent(event);
-    }
-};
 
 } // namespace
 
@@ -104,8 +75,9 @@ AccountsView::AccountsView(AppModel& model, QWidget* parent) : QWidget(parent), 
     column->addLayout(controls);
 
     rows_ = new DirectoryListModel(this);
-    auto* list = new FullHeightListView(content);
-    list->onEnter = [this](int row) { activateRow(row); };
+    auto* list = new QMFullHeightListView(
+        [] { return DirectoryRowDelegate::cardHeight() + DirectoryRowDelegate::rowGap; }, content);
+    list->setEnterAction([this](int row) { activateRow(row); });
     list_ = list;
     list_->setObjectName(QStringLiteral("accounts.list"));
     list_->setModel(rows_);
@@ -260,14 +232,11 @@ void AccountsView::activateRow(int row)
 {
     if (row < 0 || row >= rows_->rowCount())
         return;
-    NavigationStack* stack = NavigationStack::of(this);
-    if (!stack)
-        return;
     const QUuid id = rows_->row(row).id;
     if (showsPeople_)
-        stack->push(PersonRoute{id});
+        Q_EMIT personActivated(id);
     else
-        stack->push(AccountRoute{id});
+        Q_EMIT accountActivated(id);
 }
 
 QMenu* AccountsView::rowMenu(int row)

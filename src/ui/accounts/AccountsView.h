@@ -52,6 +52,11 @@ public:
     // Runs the refresh a change asked for now rather than on the next turn of the event loop.
     void refreshNow();
 
+Q_SIGNALS:
+    // A row was opened: the shell shows the account's or the person's page.
+    void accountActivated(const QUuid& accountID);
+    void personActivated(const QUuid& contactID);
+
 private:
     void refresh();
     std::pair<QList<DirectoryListModel::Row>, QList<QStringList>> accountRows() const;

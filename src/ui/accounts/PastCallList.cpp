@@ -2,7 +2,6 @@
 
 #include "ui/accounts/PastCallCard.h"
 #include "ui/design/QMSpacing.h"
-#include "ui/shell/NavigationStack.h"
 
 #include <QVBoxLayout>
 
@@ -22,10 +21,7 @@ void PastCallList::setSessions(const QList<CallSession>& calls)
         PastCallCard* card = cards_.take(calls[i].id);
         if (!card) {
             card = new PastCallCard(this);
-            connect(card, &PastCallCard::activated, this, [this](const QUuid& id) {
-                if (NavigationStack* stack = NavigationStack::of(this))
-                    stack->push(id);
-            });
+            connect(card, &PastCallCard::activated, this, &PastCallList::meetingActivated);
         }
         card->setSession(calls[i]);
         if (layout_->indexOf(card) != i) {

@@ -14,7 +14,7 @@ namespace quillmere {
 class PastCallCard;
 
 // The past calls of an account or a person page: one card per meeting, newest first, each
-// opening its meeting. Cards are kept by meeting id across refreshes, so focus and the scroll
+// activating its meeting. Cards are kept by meeting id across refreshes, so focus and the scroll
 // position stay where they were.
 class PastCallList : public QWidget
 {
@@ -25,6 +25,9 @@ public:
     void setSessions(const QList<CallSession>& calls);
     // Removes every card at once.
     void clear();
+
+Q_SIGNALS:
+    void meetingActivated(const QUuid& sessionID);
 
 private:
     QVBoxLayout* layout_;

@@ -13,7 +13,6 @@
 #include "ui/design/QMSpacing.h"
 #include "ui/design/QMText.h"
 #include "ui/design/QMTheme.h"
-#include "ui/shell/NavigationStack.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -50,9 +49,8 @@ PersonDetailView::PersonDetailView(AppModel& model, const QUuid& contactID, QWid
     accountLink_->setObjectName(QStringLiteral("personDetail.accountLink"));
     accountLink_->setFont(QMFont::font(QMFont::Token::body));
     connect(accountLink_, &QPushButton::clicked, this, [this] {
-        NavigationStack* stack = NavigationStack::of(this);
-        if (stack && linkedAccountID_)
-            stack->push(AccountRoute{*linkedAccountID_});
+        if (linkedAccountID_)
+            Q_EMIT accountActivated(*linkedAccountID_);
     });
     links->addWidget(accountLink_, 0, Qt::AlignVCenter);
     email_ = new QLabel(content_);
@@ -75,6 +73,7 @@ PersonDetailView::PersonDetailView(AppModel& model, const QUuid& contactID, QWid
     pastCalls_ = new PastCallList(content_);
     pastCalls_->setObjectName(QStringLiteral("personDetail.pastCalls"));
     column->addWidget(pastCalls_);
+    connect(pastCalls_, &PastCallList::meetingActivated, this, &PersonDetailView::meetingActivated);
     noPastCalls_ = P::captionText(QStringLiteral("personDetail.noPastCalls"), content_);
     column->addWidget(noPastCalls_);
 

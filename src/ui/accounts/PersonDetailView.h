@@ -43,6 +43,9 @@ public:
 Q_SIGNALS:
     // The person was deleted here: the page is to leave the navigation stack.
     void dismissRequested();
+    // The person's account or a past call was chosen: the shell opens its page.
+    void accountActivated(const QUuid& accountID);
+    void meetingActivated(const QUuid& sessionID);
 
 private:
     void refresh();

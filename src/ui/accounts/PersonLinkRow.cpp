@@ -2,9 +2,9 @@
 
 #include "ui/design/QMButton.h"
 #include "ui/design/QMFont.h"
+#include "ui/design/QMPlainButton.h"
 #include "ui/design/QMSpacing.h"
 #include "ui/design/QMText.h"
-#include "ui/meetings/PlainButton.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -50,10 +50,10 @@ PersonLinkRow::PersonLinkRow(QWidget* parent) : QWidget(parent)
     edit_->setObjectName(QStringLiteral("personRow.edit"));
     connect(edit_, &QPushButton::clicked, this, [this] { Q_EMIT editRequested(contact_); });
     row->addWidget(edit_, 0, Qt::AlignVCenter);
-    delete_ = new PlainButton(QStringLiteral("trash"), 11, QString(), 11, QMColor::Token::textMuted,
-                              this);
+    delete_ = new QMPlainButton(QStringLiteral("trash"), 11, QString(), 11,
+                                QMColor::Token::textMuted, this);
     delete_->setObjectName(QStringLiteral("personRow.delete"));
-    connect(delete_, &PlainButton::clicked, this, [this] { Q_EMIT deleteRequested(contact_); });
+    connect(delete_, &QMPlainButton::clicked, this, [this] { Q_EMIT deleteRequested(contact_); });
     row->addWidget(delete_, 0, Qt::AlignVCenter);
     outer->addLayout(row);
     setFocusPolicy(Qt::TabFocus);

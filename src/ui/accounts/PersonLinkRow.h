@@ -8,7 +8,7 @@ class QFrame;
 
 namespace quillmere {
 
-class PlainButton;
+class QMPlainButton;
 class QMButton;
 class QMText;
 
@@ -26,7 +26,7 @@ public:
     void setDividerShown(bool shown);
 
     QMButton* editButton() const { return edit_; }
-    PlainButton* deleteButton() const { return delete_; }
+    QMPlainButton* deleteButton() const { return delete_; }
 
 Q_SIGNALS:
     void opened(const QUuid& contactID);
@@ -45,7 +45,7 @@ private:
     QMText* name_;
     QMText* email_;
     QMButton* edit_;
-    PlainButton* delete_;
+    QMPlainButton* delete_;
 };
 
 } // namespace quillmere

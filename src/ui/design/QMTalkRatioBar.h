@@ -16,6 +16,8 @@ class QMTalkRatioBar : public QWidget
     Q_OBJECT
 public:
     using Target = std::pair<double, double>;
+    // The share of talk time a seller aims for, both ends included.
+    static constexpr Target salesTarget{0.35, 0.45};
 
     explicit QMTalkRatioBar(double micFraction, const std::optional<Target>& target = std::nullopt,
                             QWidget* parent = nullptr);

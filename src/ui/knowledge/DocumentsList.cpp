@@ -4,6 +4,7 @@
 #include "ui/design/QMButton.h"
 #include "ui/design/QMCard.h"
 #include "ui/design/QMFont.h"
+#include "ui/design/QMFullHeightListView.h"
 #include "ui/design/QMLabel.h"
 #include "ui/design/QMRadius.h"
 #include "ui/design/QMSpacing.h"
@@ -13,7 +14,6 @@
 #include "ui/knowledge/KnowledgeBaseLogic.h"
 
 #include <QHBoxLayout>
-#include <QListView>
 #include <QProgressBar>
 #include <QVBoxLayout>
 
@@ -30,21 +30,6 @@ QMText* smallText(const QString& words, QWidget* parent)
     text->setColorToken(QMColor::Token::textMuted);
     return text;
 }
-
-// The documents grow with the user's library: a list view as tall as all its rows, scrolled by
-// the screen's own scroll area.
-class FullHeightListView : public QListView
-{
-public:
-    using QListView::QListView;
-    QSize sizeHint() const override
-    {
-        const int rows = model() ? model()->rowCount() : 0;
-        return {QListView::sizeHint().width(),
-                rows * (DocumentRowDelegate::cardHeight() + DocumentRowDelegate::rowGap)};
-    }
-    QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
-};
 
 } // namespace
 
@@ -108,7 +93,8 @@ DocumentsList::DocumentsList(AppModel& model, std::function<QDateTime()> now, QW
     column->addWidget(overflow_);
 
     rows_ = new DocumentListModel(this);
-    view_ = new FullHeightListView(this);
+    view_ = new QMFullHeightListView(
+        [] { return DocumentRowDelegate::cardHeight() + DocumentRowDelegate::rowGap; }, this);
     view_->setObjectName(QStringLiteral("kbDocumentList"));
     view_->setModel(rows_);
     auto* delegate = new DocumentRowDelegate(view_);

@@ -1,5 +1,6 @@
 #include "ui/live/LiveCardWidget.h"
 
+#include "ui/design/LiveStyle.h"
 #include "ui/design/QMAccessibility.h"
 #include "ui/design/QMCard.h"
 #include "ui/design/QMCheckingPill.h"
@@ -12,7 +13,6 @@
 #include "ui/design/QMSymbolView.h"
 #include "ui/design/QMText.h"
 #include "ui/design/QMTheme.h"
-#include "ui/live/LiveStyle.h"
 #include "ui/live/LiveSymbolButton.h"
 
 #include <QHBoxLayout>

@@ -1,6 +1,7 @@
 #include "ui/live/LiveConversationView.h"
 
 #include "app/AppModel.h"
+#include "ui/design/LiveStyle.h"
 #include "ui/design/QMFont.h"
 #include "ui/design/QMRadius.h"
 #include "ui/design/QMSpacing.h"
@@ -9,7 +10,6 @@
 #include "ui/design/QMTheme.h"
 #include "ui/live/LiveCardWidget.h"
 #include "ui/live/LiveConversationLogic.h"
-#include "ui/live/LiveStyle.h"
 #include "ui/live/LiveSymbolButton.h"
 
 #include <QCoreApplication>

@@ -1,10 +1,10 @@
 #include "ui/live/LiveMicStatus.h"
 
+#include "ui/design/LiveStyle.h"
 #include "ui/design/QMCompactMicMeter.h"
 #include "ui/design/QMLiveMicMeter.h"
 #include "ui/design/QMText.h"
 #include "ui/live/LivePanelLogic.h"
-#include "ui/live/LiveStyle.h"
 
 #include <QVBoxLayout>
 

@@ -3,7 +3,7 @@
 #include "app/AppModel.h"
 #include "platform/Preferences.h"
 #include "records/AccountStore.h"
-#include "ui/accounts/AccountTagSheet.h"
+#include "ui/design/LiveStyle.h"
 #include "ui/design/QMAccessibility.h"
 #include "ui/design/QMButton.h"
 #include "ui/design/QMConfirmDialog.h"
@@ -18,7 +18,6 @@
 #include "ui/live/LiveAudioDevices.h"
 #include "ui/live/LiveConversationView.h"
 #include "ui/live/LiveRegion.h"
-#include "ui/live/LiveStyle.h"
 #include "ui/live/StartRecordingSection.h"
 
 #include <QApplication>
@@ -39,7 +38,6 @@ namespace {
 constexpr int minimumPanelHeight = 620;
 
 // The share of the talking the user should aim for.
-const QMTalkRatioBar::Target talkTarget{0.35, 0.45};
 
 QString buttonTitle(QString text)
 {
@@ -81,7 +79,7 @@ LivePanelView::LivePanelView(AppModel& model, LivePanelSeams seams, QWidget* par
       dot_(new Dot),
       stateText_(LiveStyle::text(QString(), 13, QMColor::Token::live, false, QFont::Medium)),
       timer_(new QMElapsedTimer(CallSession{}, header_)),
-      talkRatio_(new QMTalkRatioBar(0.5, talkTarget, header_)),
+      talkRatio_(new QMTalkRatioBar(0.5, QMTalkRatioBar::salesTarget, header_)),
       talkWarmingUp_(new QMText(QString::fromUtf8(Text::talkWarmingUp))),
       quietNotice_(new QMDegradedNotice(QString::fromUtf8(Text::quietMic), this)),
       title_(new QLineEdit(this)), tagButton_(new QPushButton(this)),
@@ -297,7 +295,7 @@ void LivePanelView::refreshHeader(const std::optional<CallSession>& session)
     talkWarmingUp_->setVisible(header.talk == TalkWidget::warmingUp);
     if (header.talk == TalkWidget::bar &&
         (talkRatio_->micFraction() != model_.micTalkFraction() || !talkRatio_->target()))
-        talkRatio_->setValues(model_.micTalkFraction(), talkTarget);
+        talkRatio_->setValues(model_.micTalkFraction(), QMTalkRatioBar::salesTarget);
 }
 
 void LivePanelView::refreshTagRow(const std::optional<CallSession>& session)
@@ -325,8 +323,9 @@ void LivePanelView::openTagSheet()
     const std::optional<CallSession> session =
         currentSession(model_.callSessions(), model_.currentSessionID());
     const std::optional<QUuid> id = session ? std::optional<QUuid>(session->id) : std::nullopt;
-    QDialog* sheet =
-        seams_.makeTagSheet ? seams_.makeTagSheet(this, id) : new AccountTagSheet(model_, id, this);
+    QDialog* sheet = seams_.makeTagSheet ? seams_.makeTagSheet(this, id) : nullptr;
+    if (!sheet)
+        return;
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->setWindowModality(Qt::WindowModal);
     tagSheet_ = sheet;

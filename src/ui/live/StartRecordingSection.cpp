@@ -1,6 +1,7 @@
 #include "ui/live/StartRecordingSection.h"
 
 #include "app/AppModel.h"
+#include "ui/design/LiveStyle.h"
 #include "ui/design/QMButton.h"
 #include "ui/design/QMDisclosureButton.h"
 #include "ui/design/QMFont.h"
@@ -9,7 +10,6 @@
 #include "ui/design/QMTheme.h"
 #include "ui/live/DevicePicker.h"
 #include "ui/live/LivePanelLogic.h"
-#include "ui/live/LiveStyle.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,9 +1,9 @@
 #include "ui/meetings/ActionItemRow.h"
 
 #include "ui/design/QMFont.h"
+#include "ui/design/QMPlainButton.h"
 #include "ui/design/QMText.h"
 #include "ui/meetings/MeetingSectionsLogic.h"
-#include "ui/meetings/PlainButton.h"
 #include "ui/meetings/TagChip.h"
 
 #include <QHBoxLayout>
@@ -30,10 +30,10 @@ ActionItemRow::ActionItemRow(bool showDueTag, QMargins padding, QWidget* parent)
     row->setContentsMargins(padding);
     row->setSpacing(9);
 
-    doneBox_ = new PlainButton(QStringLiteral("square"), 15, QString(), 13,
-                               QMColor::Token::borderStrong, this);
+    doneBox_ = new QMPlainButton(QStringLiteral("square"), 15, QString(), 13,
+                                 QMColor::Token::borderStrong, this);
     doneBox_->setObjectName(QStringLiteral("item.doneBox"));
-    connect(doneBox_, &PlainButton::clicked, this, &ActionItemRow::toggleRequested);
+    connect(doneBox_, &QMPlainButton::clicked, this, &ActionItemRow::toggleRequested);
     row->addWidget(doneBox_, 0, Qt::AlignTop);
 
     auto* texts = new QVBoxLayout;
@@ -56,22 +56,23 @@ ActionItemRow::ActionItemRow(bool showDueTag, QMargins padding, QWidget* parent)
     auto* controls = new QHBoxLayout;
     controls->setContentsMargins(0, 0, 0, 0);
     controls->setSpacing(8);
-    send_ = new PlainButton(QStringLiteral("arrow.up.forward.app"), 11,
-                            QString::fromUtf8(L::sendText), 10.5, QMColor::Token::accent, this);
+    send_ = new QMPlainButton(QStringLiteral("arrow.up.forward.app"), 11,
+                              QString::fromUtf8(L::sendText), 10.5, QMColor::Token::accent, this);
     send_->setObjectName(QStringLiteral("item.send"));
     send_->setToolTip(QString::fromUtf8(L::sendTooltip));
     // Never disabled while a send runs: the row changes once the reminder is stored.
-    connect(send_, &PlainButton::clicked, this, &ActionItemRow::sendRequested);
-    sent_ = new PlainButton(QStringLiteral("checkmark.circle.fill"), 11,
-                            QString::fromUtf8(L::sentText), 10.5, QMColor::Token::textMuted, this);
+    connect(send_, &QMPlainButton::clicked, this, &ActionItemRow::sendRequested);
+    sent_ =
+        new QMPlainButton(QStringLiteral("checkmark.circle.fill"), 11,
+                          QString::fromUtf8(L::sentText), 10.5, QMColor::Token::textMuted, this);
     sent_->setObjectName(QStringLiteral("item.sent"));
     sent_->setInteractive(false);
-    auto* trash = new PlainButton(QStringLiteral("trash"), 11, QString(), 11,
-                                  QMColor::Token::textMuted, this);
+    auto* trash = new QMPlainButton(QStringLiteral("trash"), 11, QString(), 11,
+                                    QMColor::Token::textMuted, this);
     trash->setObjectName(QStringLiteral("item.trash"));
     trash->setToolTip(QString::fromUtf8(L::trashTooltip));
     trash->setAccessibleName(QString::fromUtf8(L::trashName));
-    connect(trash, &PlainButton::clicked, this, &ActionItemRow::deleteRequested);
+    connect(trash, &QMPlainButton::clicked, this, &ActionItemRow::deleteRequested);
     controls->addWidget(send_);
     controls->addWidget(sent_);
     controls->addWidget(trash);

@@ -9,7 +9,7 @@ class QHBoxLayout;
 
 namespace quillmere {
 
-class PlainButton;
+class QMPlainButton;
 class QMText;
 class TagChip;
 
@@ -34,13 +34,13 @@ private:
     bool showDueTag_;
     ActionItem item_;
     bool shown_ = false;
-    PlainButton* doneBox_;
+    QMPlainButton* doneBox_;
     QMText* text_;
     QWidget* tagRow_;
     QHBoxLayout* tagLayout_;
     QList<TagChip*> tags_;
-    PlainButton* send_;
-    PlainButton* sent_;
+    QMPlainButton* send_;
+    QMPlainButton* sent_;
 };
 
 } // namespace quillmere

@@ -1,10 +1,10 @@
 #include "ui/meetings/FactRow.h"
 
 #include "ui/design/QMFont.h"
+#include "ui/design/QMPlainButton.h"
 #include "ui/design/QMSpacing.h"
 #include "ui/design/QMText.h"
 #include "ui/meetings/MeetingSectionsLogic.h"
-#include "ui/meetings/PlainButton.h"
 #include "ui/meetings/TagChip.h"
 
 #include <QHBoxLayout>
@@ -24,9 +24,9 @@ FactRow::FactRow(QWidget* parent) : QWidget(parent)
     text_->setWordWrap(true);
     row->addWidget(text_, 1, Qt::AlignTop);
 
-    confirmed_ =
-        new PlainButton(QStringLiteral("checkmark.circle.fill"), 11,
-                        QString::fromUtf8(L::confirmedText), 10.5, QMColor::Token::textMuted, this);
+    confirmed_ = new QMPlainButton(QStringLiteral("checkmark.circle.fill"), 11,
+                                   QString::fromUtf8(L::confirmedText), 10.5,
+                                   QMColor::Token::textMuted, this);
     confirmed_->setObjectName(QStringLiteral("fact.confirmed"));
     confirmed_->setInteractive(false);
     row->addWidget(confirmed_, 0, Qt::AlignTop);
@@ -39,15 +39,15 @@ FactRow::FactRow(QWidget* parent) : QWidget(parent)
         new TagChip(QString::fromUtf8(L::needsReviewText), QMFont::system(10, QFont::Medium),
                     QMColor::Token::warning, QMColor::Token::warningWash, review_);
     pill->setObjectName(QStringLiteral("fact.needsReview"));
-    auto* confirm = new PlainButton(QString(), 0, QString::fromUtf8(L::confirmText), 10.5,
-                                    QMColor::Token::accent, review_);
+    auto* confirm = new QMPlainButton(QString(), 0, QString::fromUtf8(L::confirmText), 10.5,
+                                      QMColor::Token::accent, review_);
     confirm->setObjectName(QStringLiteral("fact.confirm"));
     confirm->setFont(QMFont::system(10.5, QFont::Medium));
-    connect(confirm, &PlainButton::clicked, this, &FactRow::confirmRequested);
-    auto* discard = new PlainButton(QString(), 0, QString::fromUtf8(L::discardText), 10.5,
-                                    QMColor::Token::textMuted, review_);
+    connect(confirm, &QMPlainButton::clicked, this, &FactRow::confirmRequested);
+    auto* discard = new QMPlainButton(QString(), 0, QString::fromUtf8(L::discardText), 10.5,
+                                      QMColor::Token::textMuted, review_);
     discard->setObjectName(QStringLiteral("fact.discard"));
-    connect(discard, &PlainButton::clicked, this, &FactRow::discardRequested);
+    connect(discard, &QMPlainButton::clicked, this, &FactRow::discardRequested);
     controls->addWidget(pill, 0, Qt::AlignVCenter);
     controls->addWidget(confirm, 0, Qt::AlignVCenter);
     controls->addWidget(discard, 0, Qt::AlignVCenter);

@@ -6,7 +6,7 @@
 
 namespace quillmere {
 
-class PlainButton;
+class QMPlainButton;
 class QMText;
 class TagChip;
 
@@ -28,7 +28,7 @@ private:
     ExtractedFact fact_;
     QMText* text_;
     QWidget* review_;
-    PlainButton* confirmed_;
+    QMPlainButton* confirmed_;
 };
 
 } // namespace quillmere

@@ -27,9 +27,6 @@ inline constexpr char diarizationNotice[] =
 inline constexpr char transcriptionNotice[] =
     "This transcript used a smaller backup model because the main one couldn't load — it may "
     "be less accurate than usual.";
-// The share of talk time a seller aims for, both ends included.
-inline constexpr double talkTargetLow = 0.35;
-inline constexpr double talkTargetHigh = 0.45;
 
 // The trimmed title, or "Untitled meeting — " with the start date and time.
 QString displayTitle(const CallSession& session);

@@ -4,6 +4,7 @@
 #include "ui/design/QMButton.h"
 #include "ui/design/QMConfirmDialog.h"
 #include "ui/design/QMFont.h"
+#include "ui/design/QMFullHeightListView.h"
 #include "ui/design/QMSpacing.h"
 #include "ui/design/QMSymbol.h"
 #include "ui/design/QMText.h"
@@ -15,7 +16,6 @@
 
 #include <QAction>
 #include <QHBoxLayout>
-#include <QListView>
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
@@ -34,22 +34,6 @@ QIcon symbolIcon(const QString& name, const QWidget* widget)
     return QIcon(QMSymbol::pixmap(name, 16, QMTheme::color(widget, QMColor::Token::text),
                                   widget->devicePixelRatioF()));
 }
-
-// The rows grow with the user's history: a list view that takes the height of all its rows and
-// lets the screen's own scroll area do the scrolling.
-class FullHeightListView : public QListView
-{
-public:
-    using QListView::QListView;
-    QSize sizeHint() const override
-    {
-        const int rows = model() ? model()->rowCount() : 0;
-        const int height =
-            rows == 0 ? 0 : rows * (MeetingRowDelegate::cardHeight() + MeetingRowDelegate::rowGap);
-        return {QListView::sizeHint().width(), height};
-    }
-    QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
-};
 
 } // namespace
 
@@ -107,7 +91,8 @@ MeetingsView::MeetingsView(AppModel& model, QWidget* parent) : QWidget(parent), 
     column->addWidget(topBar_);
 
     rows_ = new MeetingListModel(this);
-    list_ = new FullHeightListView(content);
+    list_ = new QMFullHeightListView(
+        [] { return MeetingRowDelegate::cardHeight() + MeetingRowDelegate::rowGap; }, content);
     list_->setObjectName(QStringLiteral("meetings.list"));
     list_->setModel(rows_);
     list_->setItemDelegate(new MeetingRowDelegate(list_));

@@ -2,12 +2,12 @@
 
 #include "app/AppModel.h"
 #include "records/AccountStore.h"
-#include "ui/accounts/AccountTagSheet.h"
 #include "ui/design/QMColor.h"
 #include "ui/design/QMConfirmDialog.h"
 #include "ui/design/QMDegradedNotice.h"
 #include "ui/design/QMFont.h"
 #include "ui/design/QMLabel.h"
+#include "ui/design/QMPlainButton.h"
 #include "ui/design/QMRadius.h"
 #include "ui/design/QMSpacing.h"
 #include "ui/design/QMSpinner.h"
@@ -20,7 +20,6 @@
 #include "ui/meetings/FactsSection.h"
 #include "ui/meetings/MeetingScreenLogic.h"
 #include "ui/meetings/MeetingsListLogic.h"
-#include "ui/meetings/PlainButton.h"
 #include "ui/meetings/RenamePopover.h"
 #include "ui/meetings/SummarySection.h"
 #include "ui/meetings/TranscriptSection.h"
@@ -121,23 +120,23 @@ ReviewView::ReviewView(AppModel& model, const QUuid& sessionID, QWidget* parent)
     auto* tags = new QHBoxLayout(tagRow);
     tags->setContentsMargins(0, 0, 0, 0);
     tags->setSpacing(6);
-    tagButton_ = new PlainButton(QStringLiteral("tag"), 10.5, QString::fromUtf8(S::tagButtonText),
-                                 12, QMColor::Token::textMuted, tagRow);
+    tagButton_ = new QMPlainButton(QStringLiteral("tag"), 10.5, QString::fromUtf8(S::tagButtonText),
+                                   12, QMColor::Token::textMuted, tagRow);
     tagButton_->setObjectName(QStringLiteral("review.tagButton"));
     tagButton_->setToolTip(QString::fromUtf8(S::tagButtonTooltip));
-    connect(tagButton_, &PlainButton::clicked, this, &ReviewView::openTagSheet);
-    tagChip_ = new PlainButton(QString(), 10.5, QString(), 12, QMColor::Token::accent, tagRow);
+    connect(tagButton_, &QMPlainButton::clicked, this, &ReviewView::openTagSheet);
+    tagChip_ = new QMPlainButton(QString(), 10.5, QString(), 12, QMColor::Token::accent, tagRow);
     tagChip_->setObjectName(QStringLiteral("review.tagChip"));
-    connect(tagChip_, &PlainButton::clicked, this, [this] {
+    connect(tagChip_, &QMPlainButton::clicked, this, [this] {
         if (chipAccount_)
             Q_EMIT accountActivated(*chipAccount_);
     });
-    tagPencil_ = new PlainButton(QStringLiteral("pencil"), 10.5, QString(), 12,
-                                 QMColor::Token::textMuted, tagRow);
+    tagPencil_ = new QMPlainButton(QStringLiteral("pencil"), 10.5, QString(), 12,
+                                   QMColor::Token::textMuted, tagRow);
     tagPencil_->setObjectName(QStringLiteral("review.tagPencil"));
     tagPencil_->setToolTip(QString::fromUtf8(S::changeTagText));
     tagPencil_->setAccessibleName(QString::fromUtf8(S::changeTagText));
-    connect(tagPencil_, &PlainButton::clicked, this, &ReviewView::openTagSheet);
+    connect(tagPencil_, &QMPlainButton::clicked, this, &ReviewView::openTagSheet);
     tags->addWidget(tagButton_);
     tags->addWidget(tagChip_);
     tags->addWidget(tagPencil_);
@@ -193,8 +192,7 @@ ReviewView::ReviewView(AppModel& model, const QUuid& sessionID, QWidget* parent)
     column->addWidget(notesBlock);
 
     // 5-7. Talk ratio and the two notices.
-    talkRatio_ = new QMTalkRatioBar(
-        0.5, QMTalkRatioBar::Target{S::talkTargetLow, S::talkTargetHigh}, column_);
+    talkRatio_ = new QMTalkRatioBar(0.5, QMTalkRatioBar::salesTarget, column_);
     talkRatio_->setObjectName(QStringLiteral("review.talkRatio"));
     column->addWidget(talkRatio_);
     diarizationNotice_ = new QMDegradedNotice(QString::fromUtf8(S::diarizationNotice), column_);
@@ -312,8 +310,7 @@ void ReviewView::refresh()
     const S::Sections sections = S::sectionsToShow(session, model_.salesPackEnabled());
     talkRatio_->setVisible(sections.talkRatio);
     if (sections.talkRatio)
-        talkRatio_->setValues(*session.finalTalkFraction,
-                              QMTalkRatioBar::Target{S::talkTargetLow, S::talkTargetHigh});
+        talkRatio_->setValues(*session.finalTalkFraction, QMTalkRatioBar::salesTarget);
     diarizationNotice_->setVisible(sections.diarizationNotice);
     transcriptionNotice_->setVisible(sections.transcriptionNotice);
     const auto showSlot = [this](Section section, bool visible) {
@@ -424,8 +421,7 @@ void ReviewView::openTagSheet()
 {
     if (tagSheet_)
         return;
-    QDialog* sheet = tagSheetFactory_ ? tagSheetFactory_(this, sessionID_)
-                                      : new AccountTagSheet(model_, sessionID_, this);
+    QDialog* sheet = tagSheetFactory_ ? tagSheetFactory_(this, sessionID_) : nullptr;
     if (!sheet)
         return;
     showAccountTag_ = true;

@@ -24,7 +24,7 @@ namespace quillmere {
 class ActionItemsSection;
 class AppModel;
 class FactsSection;
-class PlainButton;
+class QMPlainButton;
 class RenamePopover;
 class SummarySection;
 class TranscriptSection;
@@ -42,8 +42,8 @@ class ReviewView : public QWidget
 {
     Q_OBJECT
 public:
-    // Builds the "Tag this call" sheet for a meeting (unset: AccountTagSheet); the screen opens
-    // it and waits for it to close.
+    // Builds the "Tag this call" sheet for a meeting (the shell sets the accounts screens' sheet;
+    // unset, the button opens nothing); the screen opens it and waits for it to close.
     using TagSheetFactory = std::function<QDialog*(QWidget* parent, const QUuid& sessionID)>;
 
     // The places of the sections other screens provide, in their order on the screen.
@@ -99,9 +99,9 @@ private:
     QMText* notFound_;
     QWidget* column_;
     QLineEdit* titleField_;
-    PlainButton* tagButton_;
-    PlainButton* tagChip_;
-    PlainButton* tagPencil_;
+    QMPlainButton* tagButton_;
+    QMPlainButton* tagChip_;
+    QMPlainButton* tagPencil_;
     QWidget* banner_;
     QWidget* spinnerBox_;
     QMSpinner* spinner_;

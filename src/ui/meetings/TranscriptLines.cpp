@@ -1,8 +1,8 @@
 #include "ui/meetings/TranscriptLines.h"
 
 #include "ui/design/QMFont.h"
+#include "ui/design/QMPlainButton.h"
 #include "ui/design/QMTheme.h"
-#include "ui/meetings/PlainButton.h"
 #include "ui/meetings/TranscriptLogic.h"
 
 #include <QFontMetricsF>
@@ -52,15 +52,15 @@ void TranscriptLines::setTurns(const QList<TranscriptTurn>& turns)
         if (T::isMarker(turn) || !T::hasRenamePencil(turn.speaker))
             continue;
         wanted.insert(turn.id);
-        PlainButton* pencil = pencils_.value(turn.id);
+        QMPlainButton* pencil = pencils_.value(turn.id);
         if (!pencil) {
-            pencil = new PlainButton(QStringLiteral("pencil"), pencilSize, QString(), 9,
-                                     QMColor::Token::textMuted, this);
+            pencil = new QMPlainButton(QStringLiteral("pencil"), pencilSize, QString(), 9,
+                                       QMColor::Token::textMuted, this);
             pencil->setObjectName(QStringLiteral("turn.pencil/") +
                                   turn.id.toString(QUuid::WithoutBraces));
             pencils_.insert(turn.id, pencil);
             const QUuid id = turn.id;
-            connect(pencil, &PlainButton::clicked, this, [this, id] {
+            connect(pencil, &QMPlainButton::clicked, this, [this, id] {
                 for (const TranscriptTurn& t : std::as_const(turns_)) {
                     if (t.id == id)
                         Q_EMIT renameRequested(t.speaker);
@@ -163,7 +163,7 @@ void TranscriptLines::placePencils()
     const QFontMetricsF fm(speakerFont_);
     const qreal speakerHeight = std::max(fm.height(), pencilSize);
     for (qsizetype i = 0; i < turns_.size(); ++i) {
-        PlainButton* pencil = pencils_.value(turns_[i].id);
+        QMPlainButton* pencil = pencils_.value(turns_[i].id);
         if (!pencil)
             continue;
         const qreal x = fm.horizontalAdvance(turns_[i].speaker) + pencilGap;

@@ -9,7 +9,7 @@
 
 namespace quillmere {
 
-class PlainButton;
+class QMPlainButton;
 
 // The turns of a transcript, painted: the speaker over the words, and pauses and microphone
 // switches as dividers with their text. Only the pencils that name the other side's speakers
@@ -24,7 +24,7 @@ public:
     void setTurns(const QList<TranscriptTurn>& turns);
     const QList<TranscriptTurn>& turns() const { return turns_; }
     // The pencil of a turn, or null where the speaker cannot be renamed.
-    PlainButton* pencil(const QUuid& turnID) const { return pencils_.value(turnID); }
+    QMPlainButton* pencil(const QUuid& turnID) const { return pencils_.value(turnID); }
     // Where a turn is drawn, in this widget.
     QRect lineRect(const QUuid& turnID) const;
 
@@ -47,7 +47,7 @@ private:
     void placePencils();
 
     QList<TranscriptTurn> turns_;
-    QHash<QUuid, PlainButton*> pencils_;
+    QHash<QUuid, QMPlainButton*> pencils_;
     QFont speakerFont_;
     QFont textFont_;
     QFont markerFont_;

@@ -2,10 +2,10 @@
 
 #include "platform/DateStyles.h"
 #include "ui/design/QMFont.h"
+#include "ui/design/QMPlainButton.h"
 #include "ui/design/QMRadius.h"
 #include "ui/design/QMSpacing.h"
 #include "ui/design/QMText.h"
-#include "ui/meetings/PlainButton.h"
 #include "ui/meetings/UpcomingSectionLogic.h"
 
 #include <QHBoxLayout>
@@ -24,7 +24,7 @@ UpcomingMeetingCard::UpcomingMeetingCard(QWidget* parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
 
-    name_ = new PlainButton(QString(), 10.5, QString(), 13.5, QMColor::Token::text, this);
+    name_ = new QMPlainButton(QString(), 10.5, QString(), 13.5, QMColor::Token::text, this);
     name_->setObjectName(QStringLiteral("card.name"));
     name_->setFont(QMFont::system(13.5, QFont::Medium));
     name_->setInteractive(false);

@@ -7,7 +7,7 @@
 
 namespace quillmere {
 
-class PlainButton;
+class QMPlainButton;
 class QMText;
 
 // One calendar call of the next day: who (company or person), when, and how many calls with
@@ -30,7 +30,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    PlainButton* name_;
+    QMPlainButton* name_;
     QMText* time_;
     QMText* pastCalls_;
     std::optional<QUuid> accountID_;

@@ -3,9 +3,9 @@
 #include "app/AppModel.h"
 #include "ui/design/QMFont.h"
 #include "ui/design/QMLabel.h"
+#include "ui/design/QMPlainButton.h"
 #include "ui/design/QMSpacing.h"
 #include "ui/design/QMText.h"
-#include "ui/meetings/PlainButton.h"
 #include "ui/meetings/UpcomingMeetingCard.h"
 #include "ui/meetings/UpcomingSectionLogic.h"
 
@@ -23,13 +23,13 @@ UpcomingSection::UpcomingSection(AppModel& model, QWidget* parent) : QWidget(par
     // The error stands apart from the control as its own part of the screen's column.
     layout->setSpacing(QMSpacing::s16);
 
-    connect_ = new PlainButton(QStringLiteral("calendar"), 11,
-                               QString::fromUtf8(UpcomingSectionLogic::connectText), 12.5,
-                               QMColor::Token::textMuted, this);
+    connect_ = new QMPlainButton(QStringLiteral("calendar"), 11,
+                                 QString::fromUtf8(UpcomingSectionLogic::connectText), 12.5,
+                                 QMColor::Token::textMuted, this);
     connect_->setObjectName(QStringLiteral("upcoming.connect"));
     connect_->setSpacing(6);
     // Every press asks again, also while an earlier request still waits.
-    QObject::connect(connect_, &PlainButton::clicked, this, [this] { model_.connectCalendar(); });
+    QObject::connect(connect_, &QMPlainButton::clicked, this, [this] { model_.connectCalendar(); });
 
     error_ = new QMText(QString(), this);
     error_->setObjectName(QStringLiteral("upcoming.error"));

@@ -9,7 +9,7 @@ class QVBoxLayout;
 namespace quillmere {
 
 class AppModel;
-class PlainButton;
+class QMPlainButton;
 class QMLabel;
 class QMText;
 class UpcomingMeetingCard;
@@ -30,7 +30,7 @@ Q_SIGNALS:
 
 private:
     AppModel& model_;
-    PlainButton* connect_;
+    QMPlainButton* connect_;
     QMText* error_;
     QWidget* cardsPart_;
     QMLabel* heading_;

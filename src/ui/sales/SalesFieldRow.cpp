@@ -1,9 +1,9 @@
 #include "ui/sales/SalesFieldRow.h"
 
+#include "ui/design/LiveStyle.h"
 #include "ui/design/QMFont.h"
 #include "ui/design/QMSpacing.h"
 #include "ui/design/QMText.h"
-#include "ui/live/LiveStyle.h"
 
 #include <QEvent>
 #include <QFontMetrics>

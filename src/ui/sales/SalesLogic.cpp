@@ -1,7 +1,7 @@
 #include "ui/sales/SalesLogic.h"
 
 #include "platform/DateStyles.h"
-#include "ui/meetings/MeetingScreenLogic.h"
+#include "ui/design/QMTalkRatioBar.h"
 
 #include <algorithm>
 #include <cmath>
@@ -74,11 +74,11 @@ std::optional<TalkTargetLine> talkTargetLine(double fraction)
     const QString percent = QString::number(static_cast<long long>(std::round(x * 100)));
     const QString range = QStringLiteral("35–45%");
     const QString spoke = QStringLiteral("You spoke ") + percent + QStringLiteral("% of the time");
-    if (x >= MeetingScreenLogic::talkTargetLow && x <= MeetingScreenLogic::talkTargetHigh)
+    if (x >= QMTalkRatioBar::salesTarget.first && x <= QMTalkRatioBar::salesTarget.second)
         return TalkTargetLine{spoke + QStringLiteral(", within the ") + range +
                                   QStringLiteral(" target for sales calls."),
                               QMColor::Token::success};
-    if (x > MeetingScreenLogic::talkTargetHigh)
+    if (x > QMTalkRatioBar::salesTarget.second)
         return TalkTargetLine{spoke + QStringLiteral(". On sales calls, aim for ") + range +
                                   QStringLiteral(" so the customer does most of the talking."),
                               QMColor::Token::warning};

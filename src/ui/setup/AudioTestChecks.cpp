@@ -7,10 +7,10 @@
 #include "ui/design/QMFont.h"
 #include "ui/design/QMRadius.h"
 #include "ui/design/QMSpacing.h"
+#include "ui/design/QMSymbolView.h"
 #include "ui/design/QMText.h"
 #include "ui/setup/AnswerButton.h"
 #include "ui/setup/AudioTestLogic.h"
-#include "ui/setup/SymbolSwitch.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -44,7 +44,7 @@ QMText* caption(const QString& text, QWidget* parent, QMColor::Token color, bool
 }
 
 // The header row of a card: its symbol (a check mark once passed) and its title.
-QWidget* header(const QString& title, SymbolSwitch* icon, QWidget* parent)
+QWidget* header(const QString& title, QMSymbolView* icon, QWidget* parent)
 {
     auto* row = new QWidget(parent);
     auto* layout = new QHBoxLayout(row);
@@ -119,7 +119,7 @@ AudioTestChecks::AudioTestChecks(AppModel& model, SetupServices services, QWidge
     mic->setObjectName(QStringLiteral("audioTest.micCard"));
     auto* micLayout = mic->contentLayout();
     micLayout->setSpacing(QMSpacing::s8);
-    micIcon_ = new SymbolSwitch(18, mic);
+    micIcon_ = new QMSymbolView(QString(), 18, QMColor::Token::textSecondary, mic);
     micIcon_->setObjectName(QStringLiteral("audioTest.micHeaderIcon"));
     micLayout->addWidget(header(tr("Microphone"), micIcon_, mic));
     micLayout->addWidget(caption(
@@ -172,7 +172,7 @@ AudioTestChecks::AudioTestChecks(AppModel& model, SetupServices services, QWidge
     speakers->setObjectName(QStringLiteral("audioTest.speakersCard"));
     auto* speakersLayout = speakers->contentLayout();
     speakersLayout->setSpacing(QMSpacing::s8);
-    speakersIcon_ = new SymbolSwitch(18, speakers);
+    speakersIcon_ = new QMSymbolView(QString(), 18, QMColor::Token::textSecondary, speakers);
     speakersIcon_->setObjectName(QStringLiteral("audioTest.speakersHeaderIcon"));
     speakersLayout->addWidget(header(tr("Speakers and call audio"), speakersIcon_, speakers));
     outputPicker_ = new QComboBox;

@@ -19,7 +19,7 @@ namespace quillmere {
 class AppModel;
 class AnswerButton;
 class QMText;
-class SymbolSwitch;
+class QMSymbolView;
 
 // The microphone check and the speakers and call-audio check. The tests are the model's; this
 // view starts them and shows their state. Each time it comes on screen it reads the devices and
@@ -57,7 +57,7 @@ private:
     bool onScreen_ = false;
     bool levelPending_ = false;
 
-    SymbolSwitch* micIcon_;
+    QMSymbolView* micIcon_;
     QWidget* micPickerRow_;
     QComboBox* micPicker_;
     QPushButton* micButton_;
@@ -66,7 +66,7 @@ private:
     QTimer* levelFrame_;
     QMText* micStatusLine_;
 
-    SymbolSwitch* speakersIcon_;
+    QMSymbolView* speakersIcon_;
     QWidget* outputPickerRow_;
     QComboBox* outputPicker_;
     QPushButton* playChime_;

@@ -11,7 +11,6 @@
 #include "ui/design/QMSpinner.h"
 #include "ui/design/QMSymbolView.h"
 #include "ui/design/QMText.h"
-#include "ui/knowledge/AskInlineView.h"
 #include "ui/setup/AudioTestChecks.h"
 #include "ui/setup/CallLanguagesLogic.h"
 #include "ui/setup/CallLanguagesNote.h"
@@ -689,8 +688,8 @@ void OnboardingView::refreshTryQuestionStep()
         ->setVisible(area == AskArea::noDocuments);
     // The ask box is made once and kept while the step shows, with its answers.
     auto* ask = step->findChild<QWidget*>(QStringLiteral("onboarding.ask"));
-    if (area == AskArea::askBox && !ask) {
-        ask = new AskInlineView(model_);
+    if (area == AskArea::askBox && !ask && makeAskView_) {
+        ask = makeAskView_();
         // Return in the ask box sends the question; it must not leave the step.
         for (QLineEdit* field : ask->findChildren<QLineEdit*>())
             DefaultAction::keepReturnIn(field);

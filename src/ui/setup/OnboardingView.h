@@ -40,6 +40,9 @@ public:
 
     // Reads the microphone permission and the stored call-audio confirmation again.
     void refreshPermissions();
+    // Builds the ask box of the first-question step (the shell sets the knowledge screens' one;
+    // unset, the step shows no ask box).
+    void setAskViewFactory(std::function<QWidget*()> factory) { makeAskView_ = std::move(factory); }
 
 private:
     void goTo(Onboarding::Step step);
@@ -64,6 +67,7 @@ private:
 
     AppModel& model_;
     SetupServices services_;
+    std::function<QWidget*()> makeAskView_;
     std::function<void()> onAgreed_;
     std::function<void()> onFinish_;
 

@@ -5,8 +5,8 @@
 #include "ui/design/QMFont.h"
 #include "ui/design/QMRadius.h"
 #include "ui/design/QMSpacing.h"
+#include "ui/design/QMSymbolView.h"
 #include "ui/design/QMText.h"
-#include "ui/setup/SymbolSwitch.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -43,7 +43,7 @@ PermissionRow::PermissionRow(const QString& key, const QString& title, const QSt
     row->setSpacing(QMSpacing::s12);
     card->contentLayout()->addLayout(row);
 
-    icon_ = new SymbolSwitch(18, card);
+    icon_ = new QMSymbolView(QString(), 18, QMColor::Token::textSecondary, card);
     icon_->setObjectName(name + QStringLiteral(".icon"));
     row->addWidget(icon_, 0, Qt::AlignTop);
 

@@ -11,7 +11,7 @@ class QPushButton;
 namespace quillmere {
 
 class QMText;
-class SymbolSwitch;
+class QMSymbolView;
 
 // One permission on a card: its state, what it is for, what to do when it is turned off, and the
 // button that asks for it or opens the sound settings.
@@ -31,7 +31,7 @@ Q_SIGNALS:
 
 private:
     QString title_;
-    SymbolSwitch* icon_;
+    QMSymbolView* icon_;
     QMText* status_;
     QMText* instruction_;
     QPushButton* allow_;

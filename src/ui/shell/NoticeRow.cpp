@@ -1,75 +1,15 @@
 #include "ui/shell/NoticeRow.h"
 
 #include "ui/design/QMFont.h"
-#include "ui/design/QMSymbol.h"
+#include "ui/design/QMPlainButton.h"
 #include "ui/design/QMSymbolView.h"
 #include "ui/design/QMText.h"
 #include "ui/design/QMTheme.h"
 
-#include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QPainter>
 
 namespace quillmere {
-
-namespace {
-
-// A chrome-less button drawn as text (underlined unless a link) or as a symbol, in a token.
-class PlainButton : public QAbstractButton
-{
-public:
-    PlainButton(QMColor::Token color, QWidget* parent) : QAbstractButton(parent), color_(color)
-    {
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::TabFocus);
-    }
-
-    void setSymbol(const QString& name, int size)
-    {
-        symbol_ = name;
-        symbolSize_ = size;
-    }
-    void setUnderline(bool underline)
-    {
-        QFont f = QMFont::system(12, QFont::Medium);
-        f.setUnderline(underline);
-        setFont(f);
-    }
-
-    QSize sizeHint() const override
-    {
-        if (!symbol_.isEmpty())
-            return {symbolSize_ + 4, symbolSize_ + 4};
-        const QFontMetrics metrics(font());
-        return {metrics.horizontalAdvance(text()) + 2, metrics.height()};
-    }
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        QColor color = QMTheme::color(this, color_);
-        if (isDown())
-            color.setAlphaF(color.alphaF() * 0.6f);
-        if (!symbol_.isEmpty()) {
-            const QRectF box((width() - symbolSize_) / 2.0, (height() - symbolSize_) / 2.0,
-                             symbolSize_, symbolSize_);
-            QMSymbol::paint(painter, symbol_, box, color);
-            return;
-        }
-        painter.setFont(font());
-        painter.setPen(color);
-        painter.drawText(rect(), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, text());
-    }
-
-private:
-    QMColor::Token color_;
-    QString symbol_;
-    int symbolSize_ = 0;
-};
-
-} // namespace
 
 NoticeRow::NoticeRow(QMColor::Token foreground, QMColor::Token background, QWidget* parent)
     : NoticeRow(foreground, parent)
@@ -134,9 +74,9 @@ QMText* NoticeRow::addText(const QString& text)
 QAbstractButton* NoticeRow::addTextButton(const QString& key, const QString& text,
                                           std::function<void()> action, bool link)
 {
-    auto* button = new PlainButton(foreground_, this);
+    auto* button = new QMPlainButton(QString(), 0, text, 12, foreground_, this);
     button->setObjectName(key);
-    button->setText(text);
+    button->setFont(QMFont::system(12, QFont::Medium));
     button->setUnderline(!link);
     connect(button, &QAbstractButton::clicked, this, [action = std::move(action)] {
         if (action)
@@ -149,10 +89,9 @@ QAbstractButton* NoticeRow::addTextButton(const QString& key, const QString& tex
 QAbstractButton* NoticeRow::addDismiss(const QString& key, const QString& toolTip,
                                        std::function<void()> action)
 {
-    auto* button = new PlainButton(foreground_, this);
+    auto* button = new QMPlainButton(QStringLiteral("xmark"), 10, QString(), 10, foreground_, this);
     button->setObjectName(key);
-    button->setSymbol(QStringLiteral("xmark"), 10);
-    button->setProperty("qmSymbol", QStringLiteral("xmark"));
+    button->setPadding(2);
     button->setAccessibleName(tr("Dismiss"));
     if (!toolTip.isEmpty())
         button->setToolTip(toolTip);

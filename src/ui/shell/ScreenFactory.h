@@ -14,9 +14,10 @@ class AppModel;
 // Opens an auxiliary window by its identifier (see WindowIds).
 using OpenWindow = std::function<void(const QString& identifier)>;
 
-// The one place where the shell gets every screen it hosts. A screen pushes
-// meetings, accounts and people with NavigationStack::of(this)->push(...), and leaves a pushed
-// page with NavigationStack::of(this)->pop().
+// The one place where the shell gets every screen it hosts and joins the screen folders: a
+// screen only says what the user chose (a meeting, an account, a person; leaving its page) and
+// this file pushes the page onto the navigation stack, or builds the part another folder owns
+// (the tag sheet, the deal sheet, the ask box).
 namespace ScreenFactory {
 
 // Windows.
@@ -37,6 +38,9 @@ QWidget* accounts(AppModel& model);
 QWidget* meetingScreen(AppModel& model, const QUuid& sessionID);
 QWidget* accountDetail(AppModel& model, const QUuid& accountID);
 QWidget* personDetail(AppModel& model, const QUuid& contactID);
+
+// The ask box the first-question step of onboarding embeds.
+QWidget* askInline(AppModel& model);
 
 // The start-up gate's screens. `onAgreed` runs once the user agreed to the terms, `onFinish`
 // when the flow ends; `onAgree` after the updated terms were accepted, `onOpenExisting` when the

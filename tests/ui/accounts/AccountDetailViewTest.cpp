@@ -8,7 +8,7 @@
 #include "ui/accounts/PersonLinkRow.h"
 #include "ui/design/QMButton.h"
 #include "ui/design/QMLabel.h"
-#include "ui/meetings/PlainButton.h"
+#include "ui/design/QMPlainButton.h"
 #include "ui/sales/DealSheetSection.h"
 #include "ui/shell/ScreenFactory.h"
 

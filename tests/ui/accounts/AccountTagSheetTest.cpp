@@ -3,9 +3,9 @@
 #include "AccountsTestSupport.h"
 #include "ui/accounts/SuggestionBox.h"
 #include "ui/design/QMButton.h"
+#include "ui/design/QMPlainButton.h"
 #include "ui/design/QMText.h"
-#include "ui/meetings/PlainButton.h"
-#include "ui/meetings/ReviewView.h"
+#include "ui/shell/ScreenFactory.h"
 
 #include <QContextMenuEvent>
 #include <QLineEdit>
@@ -105,7 +105,7 @@ TEST_F(AccountTagSheetTest, SuggestionsFollowTheStoresRanking)
     EXPECT_TRUE(sheet->saveButton()->isEnabled());
 
     // The chip's clear button brings the field back, empty.
-    sheet->accountChip()->findChild<PlainButton*>("tagSheet.chipClear")->click();
+    sheet->accountChip()->findChild<QMPlainButton*>("tagSheet.chipClear")->click();
     settle();
     EXPECT_TRUE(sheet->accountField()->isVisible());
     EXPECT_FALSE(sheet->selectedAccount());
@@ -168,7 +168,7 @@ TEST_F(AccountTagSheetTest, PeopleAreSuggestedAndCreatedWithinTheChosenAccount)
     EXPECT_EQ(saved.account(acme.id)->knownDomains, QStringList{"acme.example"});
 
     // A second person at the same domain adds it no second time.
-    sheet->contactChip()->findChild<PlainButton*>("tagSheet.chipClear")->click();
+    sheet->contactChip()->findChild<QMPlainButton*>("tagSheet.chipClear")->click();
     settle();
     type(sheet->contactField(), "Xena");
     type(sheet->emailField(), "xena@acme.example");
@@ -177,7 +177,7 @@ TEST_F(AccountTagSheetTest, PeopleAreSuggestedAndCreatedWithinTheChosenAccount)
     EXPECT_EQ(AccountStore().account(acme.id)->knownDomains, QStringList{"acme.example"});
 
     // Choosing a suggested person empties both fields.
-    sheet->contactChip()->findChild<PlainButton*>("tagSheet.chipClear")->click();
+    sheet->contactChip()->findChild<QMPlainButton*>("tagSheet.chipClear")->click();
     settle();
     type(sheet->contactField(), "ann");
     type(sheet->emailField(), "typed");
@@ -200,7 +200,7 @@ TEST_F(AccountTagSheetTest, SaveAndRemoveOnAMeeting)
     EXPECT_TRUE(sheet->removeTagButton()->isVisible());
 
     // Only a person: the account half is cleared.
-    sheet->accountChip()->findChild<PlainButton*>("tagSheet.chipClear")->click();
+    sheet->accountChip()->findChild<QMPlainButton*>("tagSheet.chipClear")->click();
     settle();
     sheet->saveButton()->click();
     settle();
@@ -330,15 +330,15 @@ TEST_F(AccountTagSheetTest, DeletingFromTheSuggestionsUpdatesTheChoices)
     EXPECT_EQ(rows(sheet->contactSuggestions()), QStringList{"Create new: \"bea\""});
 }
 
-// The meeting screen opens this sheet when no other is given.
+// The meeting screen, as the shell builds it, opens this sheet.
 TEST_F(AccountTagSheetTest, TheMeetingScreenOpensIt)
 {
     const CallSession call =
         test::taggedMeeting("Call", test::thursdayMorning, std::nullopt, std::nullopt);
     model->setCallSessions({call});
-    auto* screen = new ReviewView(*model, call.id);
+    QWidget* screen = ScreenFactory::meetingScreen(*model, call.id);
     show(screen);
-    screen->findChild<PlainButton*>("review.tagButton")->click();
+    screen->findChild<QMPlainButton*>("review.tagButton")->click();
     settle();
     auto* opened = openDialog<AccountTagSheet>();
     ASSERT_TRUE(opened);

@@ -7,6 +7,7 @@
 #include "ui/accounts/DirectoryListModel.h"
 #include "ui/design/QMSegmented.h"
 #include "ui/design/QMText.h"
+#include "ui/shell/ScreenFactory.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -23,7 +24,8 @@ class AccountsViewTest : public test::AccountsFixture
 protected:
     AccountsView* showView()
     {
-        view = new AccountsView(*model);
+        // As the shell builds it, so the rows it opens reach the navigation stack.
+        view = static_cast<AccountsView*>(ScreenFactory::accounts(*model));
         showInStack(view);
         return view;
     }

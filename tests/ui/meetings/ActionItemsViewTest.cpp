@@ -4,11 +4,11 @@
 
 #include "ui/design/QMConfirmDialog.h"
 #include "ui/design/QMDegradedNotice.h"
+#include "ui/design/QMPlainButton.h"
 #include "ui/design/QMSegmented.h"
 #include "ui/design/QMText.h"
 #include "ui/meetings/ActionItemList.h"
 #include "ui/meetings/ActionItemRow.h"
-#include "ui/meetings/PlainButton.h"
 #include "ui/meetings/TagChip.h"
 
 #include <QPushButton>
@@ -98,7 +98,7 @@ TEST_F(ActionItemsViewTest, ItemsMoveBetweenTheListsAsTheyAreTicked)
     test::saveScreenshot(window.get(), "action-items-open");
 
     // Ticking the only open item of the newer meeting: its card leaves the open list.
-    QTest::mouseClick(row(last)->findChild<PlainButton*>("item.doneBox"), Qt::LeftButton);
+    QTest::mouseClick(row(last)->findChild<QMPlainButton*>("item.doneBox"), Qt::LeftButton);
     settle();
     EXPECT_FALSE(card(newer));
     EXPECT_TRUE(card(older));
@@ -146,17 +146,17 @@ TEST_F(ActionItemsViewTest, SentItemsAndDeletingAndTheRemindersProblem)
     auto* screen = new ActionItemsView(*model);
     show(screen);
 
-    EXPECT_TRUE(row(sentOpen)->findChild<PlainButton*>("item.sent")->isVisible());
-    EXPECT_FALSE(row(sentOpen)->findChild<PlainButton*>("item.send")->isVisible());
-    EXPECT_TRUE(row(quoted)->findChild<PlainButton*>("item.send")->isVisible());
+    EXPECT_TRUE(row(sentOpen)->findChild<QMPlainButton*>("item.sent")->isVisible());
+    EXPECT_FALSE(row(sentOpen)->findChild<QMPlainButton*>("item.send")->isVisible());
+    EXPECT_TRUE(row(quoted)->findChild<QMPlainButton*>("item.send")->isVisible());
     screen->setShowCompleted(true);
     settle();
-    EXPECT_TRUE(row(sentDone)->findChild<PlainButton*>("item.sent")->isVisible());
+    EXPECT_TRUE(row(sentDone)->findChild<QMPlainButton*>("item.sent")->isVisible());
     screen->setShowCompleted(false);
     settle();
 
     // The question quotes the text as stored; Delete removes it from the meeting.
-    QTest::mouseClick(row(quoted)->findChild<PlainButton*>("item.trash"), Qt::LeftButton);
+    QTest::mouseClick(row(quoted)->findChild<QMPlainButton*>("item.trash"), Qt::LeftButton);
     auto* alert = window->findChild<QMConfirmDialog*>("actionItems.deleteAlert");
     ASSERT_TRUE(alert);
     EXPECT_EQ(alert->title(), "Delete \"Ask about \"tier 2\"\"?");

@@ -4,8 +4,8 @@
 #include "records/MeetingStore.h"
 #include "runtime/SessionRecordingStore.h"
 #include "support/Screenshot.h"
+#include "ui/design/QMPlainButton.h"
 #include "ui/design/QMTheme.h"
-#include "ui/meetings/PlainButton.h"
 
 #include <QTest>
 #include <QVBoxLayout>
@@ -54,7 +54,7 @@ TEST_F(MeetingFactsTest, AConfirmedFactIsAddedThenMarked)
 
     auto* row = screen->findChild<QWidget*>("fact/" + fact.id.toString(QUuid::WithoutBraces));
     ASSERT_TRUE(row);
-    QTest::mouseClick(row->findChild<PlainButton*>("fact.confirm"), Qt::LeftButton);
+    QTest::mouseClick(row->findChild<QMPlainButton*>("fact.confirm"), Qt::LeftButton);
     ASSERT_TRUE(test::waitUntil(
         [&] { return row->findChild<QWidget*>("fact.confirmed")->isVisible(); }, 60000));
     EXPECT_FALSE(row->findChild<QWidget*>("fact.needsReview")->isVisible());

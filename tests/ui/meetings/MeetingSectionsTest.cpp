@@ -8,12 +8,12 @@
 #include "ui/design/QMConfirmDialog.h"
 #include "ui/design/QMDangerCard.h"
 #include "ui/design/QMDegradedNotice.h"
+#include "ui/design/QMPlainButton.h"
 #include "ui/design/QMText.h"
 #include "ui/meetings/ActionItemList.h"
 #include "ui/meetings/ActionItemRow.h"
 #include "ui/meetings/ActionItemsSection.h"
 #include "ui/meetings/FactsSection.h"
-#include "ui/meetings/PlainButton.h"
 #include "ui/meetings/TagChip.h"
 
 #include <QPushButton>
@@ -58,9 +58,9 @@ protected:
     {
         return child<ActionItemRow>("actionItem/" + i.id.toString(QUuid::WithoutBraces));
     }
-    static PlainButton* part(QWidget* row, const char* name)
+    static QMPlainButton* part(QWidget* row, const char* name)
     {
-        return row ? row->findChild<PlainButton*>(QString::fromLatin1(name)) : nullptr;
+        return row ? row->findChild<QMPlainButton*>(QString::fromLatin1(name)) : nullptr;
     }
     static QString text(QWidget* row) { return row->findChild<QMText*>("item.text")->text(); }
     static QStringList tags(QWidget* row)
@@ -301,11 +301,11 @@ TEST_F(MeetingSectionsTest, DiscardingTheLastFactRemovesTheSection)
     test::saveScreenshot(window.get(), "review-facts");
 
     // Without a knowledge base nothing is added, and the row keeps asking.
-    QTest::mouseClick(factRow(pending)->findChild<PlainButton*>("fact.confirm"), Qt::LeftButton);
+    QTest::mouseClick(factRow(pending)->findChild<QMPlainButton*>("fact.confirm"), Qt::LeftButton);
     settle();
     EXPECT_TRUE(factRow(pending)->findChild<QWidget*>("fact.needsReview")->isVisible());
 
-    QTest::mouseClick(factRow(pending)->findChild<PlainButton*>("fact.discard"), Qt::LeftButton);
+    QTest::mouseClick(factRow(pending)->findChild<QMPlainButton*>("fact.discard"), Qt::LeftButton);
     settle();
     EXPECT_FALSE(factRow(pending));
     EXPECT_EQ(stored(session.id).meetingSummary->extractedFacts.size(), 1);

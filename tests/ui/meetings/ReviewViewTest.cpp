@@ -8,10 +8,10 @@
 #include "ui/design/QMText.h"
 
 #include "ui/design/QMDegradedNotice.h"
+#include "ui/design/QMPlainButton.h"
 #include "ui/design/QMSymbolView.h"
 #include "ui/design/QMTalkRatioBar.h"
 #include "ui/design/QMText.h"
-#include "ui/meetings/PlainButton.h"
 
 #include <QAction>
 #include <QCoroTimer>
@@ -258,7 +258,7 @@ TEST_F(ReviewViewTest, TheTagRowShowsWhatStillExistsAndOpensTheSheet)
     // Neither: the "Tag this call" button opens the sheet; closing it lets it open again.
     ASSERT_TRUE(shown("review.tagButton"));
     EXPECT_FALSE(shown("review.tagChip"));
-    auto* tagButton = child<PlainButton>("review.tagButton");
+    auto* tagButton = child<QMPlainButton>("review.tagButton");
     EXPECT_EQ(tagButton->text(), "Tag this call");
     EXPECT_EQ(tagButton->toolTip(), "Tag this call with a company or contact");
     QTest::mouseClick(tagButton, Qt::LeftButton);
@@ -276,11 +276,11 @@ TEST_F(ReviewViewTest, TheTagRowShowsWhatStillExistsAndOpensTheSheet)
     settle();
     EXPECT_FALSE(shown("review.tagButton"));
     ASSERT_TRUE(shown("review.tagChip"));
-    auto* chip = child<PlainButton>("review.tagChip");
+    auto* chip = child<QMPlainButton>("review.tagChip");
     EXPECT_EQ(chip->text(), "Acme");
     EXPECT_EQ(chip->extra(), "· Ann Lee");
     EXPECT_EQ(chip->property("qmSymbol"), "building.2");
-    auto* pencil = child<PlainButton>("review.tagPencil");
+    auto* pencil = child<QMPlainButton>("review.tagPencil");
     EXPECT_TRUE(pencil->isVisible());
     EXPECT_EQ(pencil->toolTip(), "Change tag");
     EXPECT_EQ(pencil->accessibleName(), "Change tag");

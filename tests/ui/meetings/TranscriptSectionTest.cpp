@@ -4,8 +4,8 @@
 
 #include "ui/design/QMButton.h"
 #include "ui/design/QMDisclosureButton.h"
+#include "ui/design/QMPlainButton.h"
 #include "ui/design/QMText.h"
-#include "ui/meetings/PlainButton.h"
 #include "ui/meetings/RenamePopover.h"
 #include "ui/meetings/TranscriptLines.h"
 #include "ui/meetings/TranscriptSection.h"

@@ -4,9 +4,9 @@
 
 #include "app/CalendarMeetings.h"
 #include "ui/design/QMLabel.h"
+#include "ui/design/QMPlainButton.h"
 #include "ui/design/QMText.h"
 #include "ui/meetings/MeetingsView.h"
-#include "ui/meetings/PlainButton.h"
 #include "ui/meetings/UpcomingMeetingCard.h"
 
 #include <QSignalSpy>
@@ -45,11 +45,11 @@ TEST_F(UpcomingSectionTest, AsksForAccessUntilGrantedAndShowsTheErrorApart)
     show(screen);
     EXPECT_TRUE(shown("upcoming.connect"));
     EXPECT_FALSE(shown("upcoming.error"));
-    EXPECT_EQ(child<PlainButton>("upcoming.connect")->text(),
+    EXPECT_EQ(child<QMPlainButton>("upcoming.connect")->text(),
               "Connect Calendar to see who's coming up next");
-    EXPECT_EQ(child<PlainButton>("upcoming.connect")->property("qmSymbol"), "calendar");
+    EXPECT_EQ(child<QMPlainButton>("upcoming.connect")->property("qmSymbol"), "calendar");
 
-    QTest::mouseClick(child<PlainButton>("upcoming.connect"), Qt::LeftButton);
+    QTest::mouseClick(child<QMPlainButton>("upcoming.connect"), Qt::LeftButton);
     ASSERT_TRUE(test::waitUntil([&] { return model->calendarAccessGranted(); }));
     settle();
     // Granted without calls in the next day: the section is gone, the screen starts below it.
@@ -66,7 +66,7 @@ TEST_F(UpcomingSectionTest, AsksForAccessUntilGrantedAndShowsTheErrorApart)
     EXPECT_FALSE(model->calendarAccessGranted());
     EXPECT_TRUE(shown("upcoming.connect"));
     EXPECT_FALSE(shown("upcoming.error"));
-    QTest::mouseClick(child<PlainButton>("upcoming.connect"), Qt::LeftButton);
+    QTest::mouseClick(child<QMPlainButton>("upcoming.connect"), Qt::LeftButton);
     ASSERT_TRUE(test::waitUntil([&] { return model->calendarError().has_value(); }));
     settle();
     ASSERT_TRUE(shown("upcoming.error"));
@@ -136,7 +136,7 @@ TEST_F(UpcomingSectionTest, CardsNameTheCompanyOrPersonAndCountEarlierCalls)
         ASSERT_TRUE(card);
         EXPECT_GT(card->geometry().top(), previousTop) << "earliest first";
         previousTop = card->geometry().top();
-        auto* name = card->findChild<PlainButton*>("card.name");
+        auto* name = card->findChild<QMPlainButton*>("card.name");
         EXPECT_EQ(name->text(), QString::fromUtf8(c.name));
         EXPECT_EQ(name->property("qmSymbol"), QString::fromUtf8(c.symbol));
         EXPECT_EQ(card->findChild<QMText*>("card.time")->text(), QString::fromUtf8(c.time));

@@ -8,6 +8,7 @@
 #include "ui/setup/CallLanguagesPicker.h"
 #include "ui/setup/OnboardingView.h"
 #include "ui/setup/TermsAgreement.h"
+#include "ui/shell/ScreenFactory.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -41,6 +42,7 @@ protected:
                 completedWhenFinished = Preferences::intValue(Onboarding::completedKey);
                 stepWhenFinished = Preferences::intValue(Onboarding::stepKey);
             });
+        view->setAskViewFactory([this] { return ScreenFactory::askInline(*model); });
         view->resize(760, 900);
         showWindow(view.get());
         return view.get();

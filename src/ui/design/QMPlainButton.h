@@ -7,14 +7,14 @@
 namespace quillmere {
 
 // A button without chrome: an optional symbol and its words in one colour token, as links and
-// quiet controls on the meeting screens look. Extra words after the first (a person beside a
-// company) may come in their own run.
-class PlainButton : public QAbstractButton
+// quiet controls look (the meeting screens, the notice band). Extra words after the first (a
+// person beside a company) may come in their own run. Dimmed while pressed.
+class QMPlainButton : public QAbstractButton
 {
     Q_OBJECT
 public:
-    PlainButton(const QString& symbol, qreal symbolSize, const QString& text, qreal textSize,
-                QMColor::Token color, QWidget* parent = nullptr);
+    QMPlainButton(const QString& symbol, qreal symbolSize, const QString& text, qreal textSize,
+                  QMColor::Token color, QWidget* parent = nullptr);
 
     void setSymbol(const QString& symbol);
     void setColor(QMColor::Token color);
@@ -24,6 +24,9 @@ public:
     QString extra() const { return extra_; }
     // Gap between the symbol and the words, and between the two runs of words.
     void setSpacing(int spacing);
+    // Room on every side of the symbol and words.
+    void setPadding(int padding);
+    void setUnderline(bool underline);
     // Inert: shown as the button looks but takes no click (a chip that is not a link).
     void setInteractive(bool interactive);
     bool isInteractive() const { return interactive_; }
@@ -43,6 +46,7 @@ private:
     QString extra_;
     QMColor::Token color_;
     int spacing_ = 4;
+    int padding_ = 0;
     bool interactive_ = true;
 };
 

@@ -14,7 +14,8 @@ namespace quillmere {
 
 class QMText;
 
-// Small helpers the live panel's pieces share to dress stock widgets in the tokens.
+// Small helpers that dress stock widgets in the tokens: the live panel's pieces and the sales
+// fields use them.
 namespace LiveStyle {
 
 // A verbatim text in a colour token at a size in device-independent pixels; wraps when asked.

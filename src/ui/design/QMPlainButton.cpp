@@ -1,4 +1,4 @@
-#include "ui/meetings/PlainButton.h"
+#include "ui/design/QMPlainButton.h"
 
 #include "ui/design/QMFont.h"
 #include "ui/design/QMSymbol.h"
@@ -13,8 +13,8 @@
 
 namespace quillmere {
 
-PlainButton::PlainButton(const QString& symbol, qreal symbolSize, const QString& text,
-                         qreal textSize, QMColor::Token color, QWidget* parent)
+QMPlainButton::QMPlainButton(const QString& symbol, qreal symbolSize, const QString& text,
+                             qreal textSize, QMColor::Token color, QWidget* parent)
     : QAbstractButton(parent), symbolSize_(symbolSize), color_(color)
 {
     setFont(QMFont::system(textSize));
@@ -27,7 +27,7 @@ PlainButton::PlainButton(const QString& symbol, qreal symbolSize, const QString&
     connect(&QMTheme::instance(), &QMTheme::appearanceChanged, this, [this] { update(); });
 }
 
-void PlainButton::setSymbol(const QString& symbol)
+void QMPlainButton::setSymbol(const QString& symbol)
 {
     if (symbol_ == symbol && property("qmSymbol").isValid())
         return;
@@ -37,7 +37,7 @@ void PlainButton::setSymbol(const QString& symbol)
     update();
 }
 
-void PlainButton::setColor(QMColor::Token color)
+void QMPlainButton::setColor(QMColor::Token color)
 {
     if (color_ == color)
         return;
@@ -46,7 +46,7 @@ void PlainButton::setColor(QMColor::Token color)
     update();
 }
 
-void PlainButton::setWords(const QString& text, const QString& extra)
+void QMPlainButton::setWords(const QString& text, const QString& extra)
 {
     if (this->text() == text && extra_ == extra)
         return;
@@ -57,21 +57,37 @@ void PlainButton::setWords(const QString& text, const QString& extra)
     update();
 }
 
-void PlainButton::setSpacing(int spacing)
+void QMPlainButton::setSpacing(int spacing)
 {
     spacing_ = spacing;
     updateGeometry();
     update();
 }
 
-void PlainButton::setInteractive(bool interactive)
+void QMPlainButton::setPadding(int padding)
+{
+    padding_ = padding;
+    updateGeometry();
+    update();
+}
+
+void QMPlainButton::setUnderline(bool underline)
+{
+    QFont f = font();
+    f.setUnderline(underline);
+    setFont(f);
+    updateGeometry();
+    update();
+}
+
+void QMPlainButton::setInteractive(bool interactive)
 {
     interactive_ = interactive;
     setCursor(interactive ? Qt::PointingHandCursor : Qt::ArrowCursor);
     setFocusPolicy(interactive ? Qt::TabFocus : Qt::NoFocus);
 }
 
-QSize PlainButton::sizeHint() const
+QSize QMPlainButton::sizeHint() const
 {
     const QFontMetricsF fm(font());
     qreal width = 0;
@@ -85,19 +101,21 @@ QSize PlainButton::sizeHint() const
         width += fm.horizontalAdvance(run);
     }
     const qreal height = std::max(fm.height(), symbolSize_);
-    return {int(std::ceil(width)), int(std::ceil(height))};
+    return {int(std::ceil(width)) + 2 * padding_, int(std::ceil(height)) + 2 * padding_};
 }
 
-void PlainButton::paintEvent(QPaintEvent*)
+void QMPlainButton::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     if (!isEnabled())
         p.setOpacity(0.4);
-    const QColor color = QMTheme::color(this, color_);
-    qreal x = 0;
+    QColor color = QMTheme::color(this, color_);
+    if (isDown())
+        color.setAlphaF(color.alphaF() * 0.6f);
+    qreal x = padding_;
     if (!symbol_.isEmpty()) {
-        const QRectF box(0, (height() - symbolSize_) / 2.0, symbolSize_, symbolSize_);
+        const QRectF box(x, (height() - symbolSize_) / 2.0, symbolSize_, symbolSize_);
         QMSymbol::paint(p, symbol_, box, color);
         x += symbolSize_;
     }
@@ -107,7 +125,7 @@ void PlainButton::paintEvent(QPaintEvent*)
     for (const QString& run : {text(), extra_}) {
         if (run.isEmpty())
             continue;
-        if (x > 0)
+        if (x > padding_)
             x += spacing_;
         p.drawText(QRectF(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter, run);
         x += fm.horizontalAdvance(run);
@@ -120,7 +138,7 @@ void PlainButton::paintEvent(QPaintEvent*)
     }
 }
 
-void PlainButton::mousePressEvent(QMouseEvent* event)
+void QMPlainButton::mousePressEvent(QMouseEvent* event)
 {
     if (interactive_)
         QAbstractButton::mousePressEvent(event);
@@ -128,7 +146,7 @@ void PlainButton::mousePressEvent(QMouseEvent* event)
         event->ignore();
 }
 
-void PlainButton::mouseReleaseEvent(QMouseEvent* event)
+void QMPlainButton::mouseReleaseEvent(QMouseEvent* event)
 {
     if (interactive_)
         QAbstractButton::mouseReleaseEvent(event);
@@ -136,7 +154,7 @@ void PlainButton::mouseReleaseEvent(QMouseEvent* event)
         event->ignore();
 }
 
-void PlainButton::keyPressEvent(QKeyEvent* event)
+void QMPlainButton::keyPressEvent(QKeyEvent* event)
 {
     if (interactive_)
         QAbstractButton::keyPressEvent(event);

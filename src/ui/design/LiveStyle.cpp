@@ -1,4 +1,4 @@
-#include "ui/live/LiveStyle.h"
+#include "ui/design/LiveStyle.h"
 
 #include "ui/design/QMFont.h"
 #include "ui/design/QMText.h"
