@@ -1,6 +1,8 @@
-// Times the start of the application with a long meeting history: from nothing to the main
-// window's main content, with the models already set up and the model programs being the
-// compiled stand-ins. Run by hand; prints its figures.
+// Times the start of the application with a long meeting history of one-hour meetings (200
+// turns each): from nothing to the main window's main content, with the models already set up
+// and the model programs being the compiled stand-ins. Prints the wall time, the process's
+// processor time (all its threads; what a loaded machine does not inflate) and the memory it
+// grew by, against the size of the meeting files; and checks that the start wrote no meeting.
 // Usage: bench_shell_startup [stored meetings, default 2000]
 #include "app/AppModel.h"
 #include "platform/Preferences.h"
@@ -15,18 +17,51 @@
 #include "BenchAppModel.h"
 #include "BenchClocks.h"
 #include "BenchEnvironment.h"
+#include "BenchMemory.h"
 #include "BenchResult.h"
 #include "SampleMeeting.h"
 
 #include "support/StandinRuntime.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 
 #include <cstdio>
+#include <malloc.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <utility>
 
 using namespace quillmere;
 using namespace quillmere::bench;
+
+namespace {
+
+double processCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// A file replaced or written to has another inode or modification time.
+using FileStamp = std::pair<ino_t, qint64>;
+
+FileStamp stampOf(const QString& path)
+{
+    struct stat info
+    {
+    };
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return {};
+    return {info.st_ino, qint64(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -39,10 +74,20 @@ int main(int argc, char** argv)
         QApplication::setQuitOnLastWindowClosed(false);
 
         // A returning user: onboarding done, terms accepted, languages chosen, models in place.
-        QList<CallSession> meetings;
-        for (int i = 0; i < count; ++i)
-            meetings << bench::makeSampleMeeting(i, 40);
-        MeetingStore().sync(meetings);
+        {
+            QList<CallSession> meetings;
+            for (int i = 0; i < count; ++i)
+                meetings << bench::makeSampleMeeting(i, 200);
+            MeetingStore().sync(meetings);
+        }
+        const QFileInfoList files =
+            QDir(MeetingStore::defaultDirectory()).entryInfoList(QDir::Files, QDir::Name);
+        qint64 fileBytes = 0;
+        QList<FileStamp> stamps;
+        for (const QFileInfo& file : files) {
+            fileBytes += file.size();
+            stamps << stampOf(file.filePath());
+        }
         Preferences::setInt(QStringLiteral("com.quillmere.onboardingCompletedVersion"), 1);
         Preferences::setString(QStringLiteral("com.quillmere.acceptedTermsVersion"),
                                QStringLiteral("1.1"));
@@ -52,6 +97,9 @@ int main(int argc, char** argv)
         test::installStandins({"llama-server", "whisper-server", "whisper-cli", "sherpa-onnx-vad"});
         qputenv("QUILLMERE_UPDATE_POLICY_URL", "http://127.0.0.1:9/policy.json");
 
+        ::malloc_trim(0);
+        const qint64 residentBefore = processStatusBytes("VmRSS:");
+        const double cpuBefore = processCpuSeconds();
         QElapsedTimer timer;
         timer.start();
         QMTheme::install();
@@ -72,8 +120,14 @@ int main(int argc, char** argv)
             },
             30000);
         const double contentMs = msSince(timer);
+        const double cpuMs = (processCpuSeconds() - cpuBefore) * 1000;
+        const qint64 grown = processStatusBytes("VmRSS:") - residentBefore;
+        int rewritten = 0;
+        for (qsizetype i = 0; i < files.size(); ++i)
+            rewritten += stampOf(files[i].filePath()) != stamps[i];
 
-        std::printf("stored meetings: %d (loaded %lld)\n", count, static_cast<long long>(loaded));
+        std::printf("stored meetings: %d of 200 turns (loaded %lld), files %.1f MB\n", count,
+                    static_cast<long long>(loaded), double(fileBytes) / 1e6);
         std::printf("application model built: %.1f ms\n", modelMs);
         std::printf("main window shown: %.1f ms\n", shownMs);
         if (startingMs >= 0)
@@ -92,7 +146,15 @@ int main(int argc, char** argv)
                         int(root->screen()));
             rc = 1;
         }
+        std::printf("processor time to the main content (all threads): %.0f ms\n", cpuMs);
+        std::printf("memory grown by: %.1f MB (%.2f x the files)\n", double(grown) / 1e6,
+                    double(grown) / double(std::max<qint64>(fileBytes, 1)));
+        std::printf("meeting files written by the start: %d\n", rewritten);
         result("main_content", contentMs, Goal::below, 1500, "ms");
+        result("main_content_cpu", cpuMs, Goal::below, 1500, "ms");
+        result("memory_vs_files", double(grown) / double(std::max<qint64>(fileBytes, 1)),
+               Goal::atMost, 1.5, "ratio");
+        result("meeting_files_written", rewritten, Goal::atMost, 0, "files");
     }
     return rc;
 }

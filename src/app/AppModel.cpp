@@ -159,9 +159,11 @@ void AppModel::sweepOrphanedRecordings()
 {
     // Only the folders of meetings still waiting for post-call work survive; a folder no stored
     // meeting names is a call cut short by a crash, which the sweep moves aside for recovery.
+    // The meetings are read once: the list looked at here is the one published later.
+    loadedMeetings_ = meetingStore_.load();
     QList<QUrl> keeping;
     QList<QUrl> stored;
-    for (const CallSession& session : meetingStore_.load()) {
+    for (const CallSession& session : std::as_const(loadedMeetings_)) {
         stored.append(session.sessionDirectory);
         if (session.status.isPending())
             keeping.append(session.sessionDirectory);
@@ -299,7 +301,7 @@ void AppModel::wireCallbacks()
 
 void AppModel::loadMeetings()
 {
-    setCallSessions(meetingStore_.load());
+    setCallSessions(std::exchange(loadedMeetings_, {}));
 }
 
 void AppModel::addKeptRecordings()

@@ -552,6 +552,8 @@ private:
     bool talkRatioReady_ = false;
     QList<CallSession> callSessions_;
     MeetingStore meetingStore_;
+    // The meetings read at start-up, from the sweep until they are published.
+    QList<CallSession> loadedMeetings_;
     QString documentText_;
     QString documentName_;
     QList<KBDocument> knowledgeBaseDocuments_;

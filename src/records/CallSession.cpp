@@ -5,6 +5,9 @@
 
 #include <QStringList>
 
+#include <iterator>
+#include <vector>
+
 namespace quillmere {
 
 namespace {
@@ -125,6 +128,30 @@ void write(JsonWriter& w, const CallSession& s)
     w.endObject();
 }
 
+// The turns of a transcript, as optionalRecordArray() reads them, gathered in a list the thread
+// keeps from one meeting to the next and then moved into one block of the exact size: grown a
+// turn at a time, the meeting's own list would be moved again and again and keep spare room
+// for as long as it is loaded.
+std::optional<QList<TranscriptTurn>> readTurns(JsonReader& r, QByteArrayView key)
+{
+    if (r.skipNull())
+        return std::nullopt;
+    if (r.peek() != JsonReader::Type::array)
+        JsonReader::typeMismatch(key, "an array");
+    thread_local std::vector<TranscriptTurn> gathered;
+    gathered.clear();
+    r.beginArray();
+    while (r.nextElement()) {
+        if (r.peek() != JsonReader::Type::object)
+            JsonReader::typeMismatch(key, "an array of objects");
+        gathered.push_back(readTranscriptTurn(r));
+    }
+    QList<TranscriptTurn> turns(std::make_move_iterator(gathered.begin()),
+                                std::make_move_iterator(gathered.end()));
+    gathered.clear();
+    return turns;
+}
+
 // Required members present, non-null and typed; optional members absent or null mean no value;
 // other members ignored.
 CallSession readCallSession(JsonReader& r)
@@ -168,7 +195,7 @@ CallSession readCallSession(JsonReader& r)
         else if (key == "deviceSwitchMarkers")
             deviceSwitchMarkers = r.optionalNumberArray(key);
         else if (key == "mergedTranscript")
-            transcript = r.optionalRecordArray(key, readTranscriptTurn);
+            transcript = readTurns(r, key);
         else if (key == "finalTalkFraction")
             s.finalTalkFraction = r.optionalNumber(key);
         else if (key == "youLanguage")
