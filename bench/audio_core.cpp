@@ -74,13 +74,21 @@ int main(int argc, char** argv)
     bench::resetPeakMemory();
     const auto readStart = Clock::now();
     const qint64 cpuStart = bench::threadCpuNs();
-    const auto samples = AudioResampling::readMonoInt16(path, 16000);
+    // Speech detection copies what it reads to a file a block at a time; the sum stands in for
+    // that use of each block.
+    long long sum = 0;
+    const size_t samples =
+        AudioResampling::readMonoInt16(path, 16000, [&](const int16_t* block, size_t count) {
+            for (size_t i = 0; i < count; ++i)
+                sum += block[i];
+        });
     const double readCpu = double(bench::threadCpuNs() - cpuStart) / 1e9;
     const double readSeconds = std::chrono::duration<double>(Clock::now() - readStart).count();
     const double peakAboveIdle = double(bench::processStatusBytes("VmHWM:") - idle) / 1e6;
     std::printf("readMonoInt16 to 16 kHz: %zu samples in %.2f s (%.2f s processor), peak memory "
                 "%.0f MB above idle\n",
-                samples.size(), readSeconds, readCpu, peakAboveIdle);
+                samples, readSeconds, readCpu, peakAboveIdle);
+    std::printf("  sum of the samples: %lld\n", sum);
     QFile::remove(path);
     bench::result("read_resample_vs_real_time", seconds / readCpu, bench::Goal::atLeast, 200, "x");
     // Three hours must fit in 100 MB; the peak must not grow with the length, so an hour gets

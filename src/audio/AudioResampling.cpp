@@ -56,9 +56,51 @@ int containerFor(const QString& path)
     return SF_FORMAT_WAV;
 }
 
+// A mono 32-bit float file, written a block of 16-bit samples at a time.
+class FloatFileWriter
+{
+public:
+    FloatFileWriter(const QString& path, double sampleRate)
+    {
+        using Kind = ResamplingError::Kind;
+        const long rate = std::lround(sampleRate);
+        if (!std::isfinite(sampleRate) || rate < 1 || rate > std::numeric_limits<int>::max())
+            throw ResamplingError(Kind::couldNotWriteOutput);
+        SF_INFO info{};
+        info.samplerate = static_cast<int>(rate);
+        info.channels = 1;
+        info.format = containerFor(path) | SF_FORMAT_FLOAT;
+        // Call audio: readable by its owner only, even in the shared temporary folder.
+        const int fd = ::open(QFile::encodeName(path).constData(),
+                              O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (fd < 0)
+            throw AudioFileError(QString::fromLocal8Bit(std::strerror(errno)));
+        file_.reset(sf_open_fd(fd, SFM_WRITE, &info, SF_TRUE));
+        if (!file_) {
+            ::close(fd);
+            throw AudioFileError(QString::fromUtf8(sf_strerror(nullptr)));
+        }
+    }
+
+    void write(const int16_t* samples, size_t count)
+    {
+        values_.resize(count);
+        constexpr float scale = 1.0f / 32768.0f;
+        for (size_t i = 0; i < count; ++i)
+            values_[i] = static_cast<float>(samples[i]) * scale;
+        const auto frames = static_cast<sf_count_t>(count);
+        if (sf_writef_float(file_.get(), values_.data(), frames) != frames)
+            throw AudioFileError(QString::fromUtf8(sf_strerror(file_.get())));
+    }
+
+private:
+    SndfileHandle file_;
+    std::vector<float> values_;
+};
+
 } // namespace
 
-std::vector<int16_t> readMonoInt16(const QString& path, double sampleRate)
+size_t readMonoInt16(const QString& path, double sampleRate, const Int16Sink& sink)
 {
     using Kind = ResamplingError::Kind;
     SF_INFO info{};
@@ -71,81 +113,89 @@ std::vector<int16_t> readMonoInt16(const QString& path, double sampleRate)
     if (info.frames < 0 || info.frames > std::numeric_limits<uint32_t>::max())
         throw ResamplingError(Kind::couldNotReadAudio);
 
-    const auto frames = static_cast<size_t>(info.frames);
-    const auto channels = static_cast<size_t>(info.channels);
-    std::vector<float> mono;
-    {
-        std::vector<float> interleaved(frames * channels);
-        const sf_count_t read = sf_readf_float(file.get(), interleaved.data(), info.frames);
-        if (read != info.frames)
-            throw AudioFileError(QString::fromUtf8(sf_strerror(file.get())));
-        if (channels == 1) {
-            mono = std::move(interleaved);
-        } else {
-            mono.resize(frames);
-            for (size_t f = 0; f < frames; ++f) {
-                float sum = 0.0f;
-                for (size_t c = 0; c < channels; ++c)
-                    sum += interleaved[f * channels + c];
-                mono[f] = sum / static_cast<float>(channels);
-            }
-        }
-    }
-
     std::unique_ptr<StreamResampler> converter;
     try {
         converter = std::make_unique<StreamResampler>(info.samplerate, sampleRate);
     } catch (const AudioFileError&) {
         throw ResamplingError(Kind::couldNotReadAudio);
     }
-    const auto capacity = static_cast<size_t>(std::trunc(sampleRate / info.samplerate *
-                                                         static_cast<double>(frames))) +
-                          1024;
-    std::vector<float> converted(capacity);
-    // Fed a second at a time: handed everything at once, the converter would keep its own copy
-    // of the whole recording.
-    size_t produced = 0;
-    const size_t block = static_cast<size_t>(info.samplerate);
-    for (size_t at = 0; at < mono.size() && produced < capacity; at += block)
-        produced += converter->process(mono.data() + at, std::min(block, mono.size() - at),
-                                       converted.data() + produced, capacity - produced);
-    produced += converter->flush(converted.data() + produced, capacity - produced);
+    const double ratio = sampleRate / info.samplerate;
+    // No more than the file's length at the new rate, and the filter's tail.
+    const size_t limit =
+        static_cast<size_t>(std::trunc(ratio * static_cast<double>(info.frames))) + 1024;
 
-    std::vector<int16_t> result(produced);
-    for (size_t i = 0; i < produced; ++i)
-        result[i] = toInt16(converted[i]);
+    // A second at a time: the converter keeps its filter's state from one block to the next.
+    const auto channels = static_cast<size_t>(info.channels);
+    const auto block = static_cast<size_t>(info.samplerate);
+    std::vector<float> interleaved(block * channels);
+    std::vector<float> mono(channels == 1 ? 0 : block);
+    // Room for a block's output and whatever the filter held back before it.
+    const size_t room =
+        2 * static_cast<size_t>(std::ceil(ratio * static_cast<double>(block))) + 65536;
+    std::vector<float> converted(room);
+    std::vector<int16_t> out(room);
+    size_t produced = 0;
+    const auto hand = [&](size_t count) {
+        count = std::min(count, limit - produced);
+        if (count == 0)
+            return;
+        for (size_t i = 0; i < count; ++i)
+            out[i] = toInt16(converted[i]);
+        produced += count;
+        sink(out.data(), count);
+    };
+
+    for (sf_count_t left = info.frames; left > 0 && produced < limit;) {
+        const sf_count_t frames = std::min<sf_count_t>(left, sf_count_t(block));
+        if (sf_readf_float(file.get(), interleaved.data(), frames) != frames)
+            throw AudioFileError(QString::fromUtf8(sf_strerror(file.get())));
+        left -= frames;
+        const auto count = static_cast<size_t>(frames);
+        const float* input = interleaved.data();
+        if (channels > 1) {
+            for (size_t f = 0; f < count; ++f) {
+                float sum = 0.0f;
+                for (size_t c = 0; c < channels; ++c)
+                    sum += interleaved[f * channels + c];
+                mono[f] = sum / static_cast<float>(channels);
+            }
+            input = mono.data();
+        }
+        hand(converter->process(input, count, converted.data(), room));
+    }
+    for (size_t tail = 1; tail > 0 && produced < limit;) {
+        tail = converter->flush(converted.data(), room);
+        hand(tail);
+    }
+    return produced;
+}
+
+std::vector<int16_t> readMonoInt16(const QString& path, double sampleRate)
+{
+    std::vector<int16_t> result;
+    readMonoInt16(path, sampleRate, [&](const int16_t* samples, size_t count) {
+        result.insert(result.end(), samples, samples + count);
+    });
     return result;
 }
 
 void writeMonoFloat32(const std::vector<int16_t>& samples, double sampleRate, const QString& path)
 {
-    using Kind = ResamplingError::Kind;
-    const long rate = std::lround(sampleRate);
-    if (!std::isfinite(sampleRate) || rate < 1 || rate > std::numeric_limits<int>::max() ||
-        samples.size() > std::numeric_limits<uint32_t>::max())
-        throw ResamplingError(Kind::couldNotWriteOutput);
-    std::vector<float> values(samples.size());
-    constexpr float scale = 1.0f / 32768.0f;
-    for (size_t i = 0; i < samples.size(); ++i)
-        values[i] = static_cast<float>(samples[i]) * scale;
+    if (samples.size() > std::numeric_limits<uint32_t>::max())
+        throw ResamplingError(ResamplingError::Kind::couldNotWriteOutput);
+    FloatFileWriter(path, sampleRate).write(samples.data(), samples.size());
+}
 
+size_t copyMonoFloat32(const QString& input, double sampleRate, const QString& output)
+{
+    // The input is checked before the output is touched.
     SF_INFO info{};
-    info.samplerate = static_cast<int>(rate);
-    info.channels = 1;
-    info.format = containerFor(path) | SF_FORMAT_FLOAT;
-    // Call audio: readable by its owner only, even in the shared temporary folder.
-    const int fd =
-        ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0)
-        throw AudioFileError(QString::fromLocal8Bit(std::strerror(errno)));
-    SndfileHandle file(sf_open_fd(fd, SFM_WRITE, &info, SF_TRUE));
-    if (!file) {
-        ::close(fd);
-        throw AudioFileError(QString::fromUtf8(sf_strerror(nullptr)));
-    }
-    const auto count = static_cast<sf_count_t>(values.size());
-    if (sf_writef_float(file.get(), values.data(), count) != count)
-        throw AudioFileError(QString::fromUtf8(sf_strerror(file.get())));
+    if (!SndfileHandle(sf_open(QFile::encodeName(input).constData(), SFM_READ, &info)))
+        throw ResamplingError(ResamplingError::Kind::couldNotReadAudio);
+    FloatFileWriter writer(output, sampleRate);
+    return readMonoInt16(input, sampleRate, [&](const int16_t* samples, size_t count) {
+        writer.write(samples, count);
+    });
 }
 
 } // namespace quillmere::AudioResampling

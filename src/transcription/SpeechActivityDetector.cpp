@@ -31,8 +31,6 @@ namespace {
 
 QList<Interval> detectSync(const QString& filePath)
 {
-    const std::vector<int16_t> samples = AudioResampling::readMonoInt16(filePath, 16000.0);
-
     const QString input = TemporaryFiles::uniquePath(QStringLiteral("quillmere-vad-"), ".wav");
     const QString output = TemporaryFiles::uniquePath(QStringLiteral("quillmere-vad-out-"), ".wav");
     const auto cleanUp = qScopeGuard([&] {
@@ -41,7 +39,8 @@ QList<Interval> detectSync(const QString& filePath)
     });
     // The copy holds the whole call: it is private before any audio goes into it.
     TemporaryFiles::createPrivate(input);
-    AudioResampling::writeMonoFloat32(samples, 16000.0, input);
+    // Copied a block at a time: a call of hours would not fit in memory whole.
+    const size_t samples = AudioResampling::copyMonoFloat32(filePath, 16000.0, input);
 
     QProcess process;
     process.setProgram(BundledRuntime::programPath(QStringLiteral("sherpa-onnx-vad")));
@@ -56,8 +55,8 @@ QList<Interval> detectSync(const QString& filePath)
         throw DetectionError();
     }
     // A hung run must not keep the meeting processing for ever.
-    const bool finished = RunLimit::waitForFinished(
-        process, RunLimit::current().forAudio(double(samples.size()) / 16000.0));
+    const bool finished =
+        RunLimit::waitForFinished(process, RunLimit::current().forAudio(double(samples) / 16000.0));
     const QByteArray report = process.readAllStandardError();
     BackgroundSubprocesses::finished(&process);
     if (!finished || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)

@@ -120,3 +120,60 @@ TEST(AudioResampling, WriteFailures)
     EXPECT_THROW(writeMonoFloat32({1, 2}, 16000, tempFile(QStringLiteral("no/such/dir.wav"))),
                  AudioFileError);
 }
+
+TEST(AudioResampling, StreamedReadKeepsEveryBlockInPlace)
+{
+    // Three and a half seconds of stereo 44.1 kHz, read a second at a time: a sample lost or
+    // repeated at a block's edge would shift the tone from there on.
+    const QString path = tempFile(QStringLiteral("long-stereo.wav"));
+    const auto tone = sine(250, 44100, 44100 * 7 / 2, 0.5f);
+    std::vector<float> interleaved;
+    for (float value : tone)
+        interleaved.insert(interleaved.end(), {value, value});
+    ASSERT_TRUE(test::writeWavFile(path, interleaved, 44100, 2));
+
+    std::vector<int16_t> streamed;
+    size_t blocks = 0;
+    const size_t count = readMonoInt16(path, 16000, [&](const int16_t* samples, size_t n) {
+        streamed.insert(streamed.end(), samples, samples + n);
+        ++blocks;
+    });
+    EXPECT_EQ(count, streamed.size());
+    EXPECT_GT(blocks, 3u);
+    EXPECT_NEAR(double(count), 3.5 * 16000, 1024);
+    EXPECT_EQ(readMonoInt16(path, 16000), streamed);
+
+    const auto expected = sine(250, 16000, count, 0.5f);
+    float worst = 0;
+    for (size_t i = 1000; i + 1000 < count; ++i)
+        worst = std::max(worst, std::abs(streamed[i] / 32768.0f - expected[i]));
+    EXPECT_LT(worst, 0.01f);
+}
+
+TEST(AudioResampling, CopyWritesWhatTheReadGives)
+{
+    const QString path = tempFile(QStringLiteral("tone-copy-in.wav"));
+    writeFile(path, sine(440, 48000, 48000 * 5 / 2, 0.5f), 48000);
+    const QString copy = tempFile(QStringLiteral("tone-copy-out.wav"));
+
+    const size_t written = copyMonoFloat32(path, 16000, copy);
+
+    const std::vector<int16_t> read = readMonoInt16(path, 16000);
+    const test::WavFile wav = test::readWav(copy);
+    EXPECT_EQ(wav.sampleRate, 16000);
+    EXPECT_EQ(wav.channels, 1);
+    EXPECT_EQ(wav.format, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    EXPECT_EQ(QFile::permissions(copy) & (QFile::ReadGroup | QFile::ReadOther), 0);
+    ASSERT_EQ(written, read.size());
+    ASSERT_EQ(wav.samples.size(), read.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < read.size(); ++i)
+        differing += wav.samples[i] != float(read[i]) / 32768.0f;
+    EXPECT_EQ(differing, 0u);
+
+    // An input that is no audio fails before anything is written.
+    const QString untouched = tempFile(QStringLiteral("never-written.wav"));
+    EXPECT_THROW(copyMonoFloat32(tempFile(QStringLiteral("missing.wav")), 16000, untouched),
+                 ResamplingError);
+    EXPECT_FALSE(QFile::exists(untouched));
+}
