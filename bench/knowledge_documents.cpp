@@ -12,11 +12,14 @@
 #include "BenchClocks.h"
 #include "BenchResult.h"
 #include "BenchStatistics.h"
+#include "MainThreadStalls.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QListView>
+#include <QPlainTextEdit>
+#include <QTextDocument>
 #include <QTimeZone>
 
 #include <algorithm>
@@ -81,20 +84,34 @@ int main(int argc, char** argv)
     window.show();
     const KBDocument large{
         QUuid::createUuid(), QStringLiteral("Large.pdf"), now, {}, text.left(2 * 1024 * 1024)};
+    // From the request to the whole text shown, with the event loop running as the app's
+    // would; the main thread's longest own work on the way is its stall.
+    MainThreadStalls stalls;
+    stalls.start();
     timer.restart();
     QDialog* sheet = KnowledgeBaseView::makeContentsSheet(large, &window);
     sheet->show();
+    auto* editor = sheet->findChild<QPlainTextEdit*>(QStringLiteral("kbContentsText"));
+    while (editor->document()->characterCount() <= large.extractedText.size() &&
+           timer.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     sheet->repaint();
     const double contents = msSince(timer);
+    QCoreApplication::processEvents();
+    stalls.stop();
+    const double stallMs = double(stalls.longestBusyNs()) / 1e6;
 
     std::printf("documents: %d (%lld in one folder)\n", count, qlonglong(vault.files.size()));
     std::printf("list built and first painted: %.1f ms (target < 100 ms)\n", build);
     std::printf("refresh with every row worked out again: median %.2f ms, p95 %.2f ms, max %.2f "
                 "ms (target < 30 ms)\n",
                 percentile(times, 0.5), percentile(times, 0.95), percentile(times, 1.0));
-    std::printf("contents of 2 MB shown: %.1f ms (target < 300 ms)\n", contents);
+    std::printf("contents of 2 MB shown: %.1f ms (target < 300 ms); longest main-thread work "
+                "on the way %.1f ms (target under 50 ms)\n",
+                contents, stallMs);
     result("list_built", build, Goal::below, 100, "ms");
     result("refresh_p95", percentile(times, 0.95), Goal::below, 30, "ms");
     result("contents_2mb_shown", contents, Goal::below, 300, "ms");
+    result("contents_2mb_main_thread_stall", stallMs, Goal::below, 50, "ms");
     return first.isNull() ? 1 : 0;
 }

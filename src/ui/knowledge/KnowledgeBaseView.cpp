@@ -22,6 +22,9 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPlainTextEdit>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -30,6 +33,25 @@ namespace quillmere {
 namespace L = KnowledgeBaseLogic;
 
 namespace {
+
+// At most this many characters go into the contents editor in one turn of the event loop: the
+// blocks of a long text inserted at once would hold the window for a quarter of a second.
+constexpr qsizetype contentsPiece = 16 * 1024;
+
+// Appends `text` from `from` on to the editor's text, a piece per turn of the event loop, until
+// all of it is in or the editor is gone.
+void appendContents(QPlainTextEdit* editor, const QString& text, qsizetype from)
+{
+    qsizetype to = std::min(text.size(), from + contentsPiece);
+    // A pair of UTF-16 units stays in one piece.
+    if (to < text.size() && text.at(to - 1).isHighSurrogate())
+        --to;
+    QTextCursor end(editor->document());
+    end.movePosition(QTextCursor::End);
+    end.insertText(text.mid(from, to - from));
+    if (to < text.size())
+        QTimer::singleShot(0, editor, [editor, text, to] { appendContents(editor, text, to); });
+}
 
 // A popup that says when it goes, however it was closed.
 class Popover : public QFrame
@@ -338,7 +360,8 @@ QDialog* KnowledgeBaseView::makeContentsSheet(const KBDocument& document, QWidge
     palette.setColor(QPalette::Text, QMTheme::color(parent, QMColor::Token::textSecondary));
     palette.setColor(QPalette::Base, Qt::transparent);
     text->setPalette(palette);
-    text->setPlainText(document.extractedText);
+    // The first piece now (a short text is all of it), the rest as the sheet shows.
+    appendContents(text, document.extractedText, 0);
     column->addWidget(text, 1);
     return sheet;
 }

@@ -27,6 +27,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimeZone>
 #include <QToolButton>
 
@@ -403,6 +404,28 @@ TEST_F(KnowledgeBaseViewTest, FolderRowsRevealAndDisconnect)
     for (const KBDocument& d : model->knowledgeBaseDocuments())
         EXPECT_NE(d.name, "one.md");
     EXPECT_TRUE(QFile::exists(vault + "/one.md"));
+}
+
+TEST_F(KnowledgeBaseViewTest, LongContentsArriveWholeAndPlainOnceLaidOut)
+{
+    makeScreen();
+    // Far more than goes into the editor at once: the rest follows a piece at a time.
+    const QString line = QStringLiteral("<b>Line</b> of a long extracted document.\n");
+    const QString text = line.repeated(4000);
+    const KBDocument large{QUuid::createUuid(), QStringLiteral("Long.pdf"), now(), {}, text};
+    QDialog* sheet = KnowledgeBaseView::makeContentsSheet(large, screen);
+    sheet->show();
+    auto* editor = sheet->findChild<QPlainTextEdit*>("kbContentsText");
+    ASSERT_TRUE(test::waitUntil([&] { return editor->toPlainText() == text; }, 30000));
+    EXPECT_EQ(editor->document()->blockCount(), 4001);
+    EXPECT_EQ(editor->document()->defaultFont(), editor->font());
+    EXPECT_TRUE(editor->isReadOnly());
+    test::saveScreenshot(sheet, "knowledge-base-long-contents");
+    sheet->close();
+
+    // Closed before all of its text is in: the pieces still to come are dropped.
+    delete KnowledgeBaseView::makeContentsSheet(large, screen);
+    settle();
 }
 
 TEST_F(KnowledgeBaseViewTest, StoredDocumentsRenameViewDownloadAndDelete)
