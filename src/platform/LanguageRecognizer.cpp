@@ -17,7 +17,7 @@ namespace {
 // CLD2 reports Norwegian as "no" (Bokmål) or "nn" (Nynorsk); both are the one Norwegian here.
 QString identifier(CLD2::Language language)
 {
-    const QString code = QString::fromLatin1(CLD2::LanguageCode(language));
+    QString code = QString::fromLatin1(CLD2::LanguageCode(language));
     if (code == QLatin1String("no") || code == QLatin1String("nn"))
         return QStringLiteral("nb");
     return code;

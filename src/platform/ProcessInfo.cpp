@@ -6,6 +6,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <utility>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -67,7 +68,7 @@ QString readLink(const QString& path)
 {
     char buffer[4096];
     const ssize_t n = ::readlink(QFile::encodeName(path).constData(), buffer, sizeof buffer);
-    if (n <= 0 || n == ssize_t(sizeof buffer))
+    if (n <= 0 || std::cmp_equal(n, sizeof buffer))
         return {};
     return QFile::decodeName(QByteArray(buffer, int(n)));
 }

@@ -13,9 +13,7 @@ namespace {
 class LogindInhibition final : public ActivityToken
 {
 public:
-    explicit LogindInhibition(QDBusUnixFileDescriptor descriptor)
-        : descriptor_(std::move(descriptor))
-    {}
+    explicit LogindInhibition(QDBusUnixFileDescriptor descriptor) : descriptor_(descriptor) {}
 
 private:
     QDBusUnixFileDescriptor descriptor_;

@@ -70,7 +70,7 @@ std::optional<QString> trimmedEmail(const std::optional<QString>& email)
 {
     if (!email)
         return std::nullopt;
-    const QString trimmed = email->trimmed();
+    QString trimmed = email->trimmed();
     if (trimmed.isEmpty())
         return std::nullopt;
     return trimmed;

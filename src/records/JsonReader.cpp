@@ -159,8 +159,8 @@ void JsonReader::skipString()
                 fail("unterminated string");
             const char e = *p_++;
             if (e == 'u') {
-                for (int i = 0; i < 4; ++i) {
-                    if (p_ >= end_ || PlainText::hexDigitValue(*p_++) < 0)
+                for (int i = 0; i < 4; ++i, ++p_) {
+                    if (p_ >= end_ || PlainText::hexDigitValue(*p_) < 0)
                         fail("invalid escape");
                 }
             } else if (static_cast<unsigned char>(e) >= 0x80) {

@@ -93,7 +93,7 @@ std::optional<ModelDownloader::Entry> entryFromJson(const QJsonValue& value)
 
     // Optional members: absent or null is no value; any other wrong type rejects the manifest.
     const auto optional = [&](const char* key) -> std::optional<QJsonValue> {
-        const QJsonValue v = object.value(QLatin1String(key));
+        QJsonValue v = object.value(QLatin1String(key));
         if (v.isUndefined() || v.isNull())
             return std::nullopt;
         return v;

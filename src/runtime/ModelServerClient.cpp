@@ -102,7 +102,7 @@ QCoro::Task<Reply> post(QNetworkAccessManager* network, std::weak_ptr<void> clie
 std::optional<QJsonDocument> parse(const QByteArray& body)
 {
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
+    QJsonDocument document = QJsonDocument::fromJson(body, &error);
     if (error.error != QJsonParseError::NoError)
         return std::nullopt;
     return document;

@@ -69,7 +69,7 @@ std::optional<QUrl> bundledURL(Document document)
 QUrl webBase()
 {
     const auto stored = Preferences::stringValue(QLatin1String(webBaseKey));
-    const QUrl base(stored.value_or(QString()), QUrl::StrictMode);
+    QUrl base(stored.value_or(QString()), QUrl::StrictMode);
     if (stored && base.isValid() && !base.scheme().isEmpty() && !base.host().isEmpty())
         return base;
     return QUrl(QLatin1String(defaultWebBase));
