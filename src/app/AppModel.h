@@ -310,6 +310,9 @@ public:
     // The message when the embedding server does not start: prefix, the error, suffix.
     static constexpr char serversFailedPrefix[] = "Quillmere’s AI models couldn’t start: ";
     static constexpr char serversFailedSuffix[] = ". Quit and reopen Quillmere to try again.";
+    // That message for a cause that is itself a sentence: its full stop is not doubled, and a
+    // cause that already says to quit and reopen gets no second such advice.
+    static QString serversFailedMessage(const QString& cause);
     static constexpr char queryFailedPrefix[] = "Query failed: ";
     static constexpr double liveIntentThreshold = 0.33;
     // Lower-case phrases that announce a lookup in the user's own speech.

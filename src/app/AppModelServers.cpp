@@ -48,6 +48,17 @@ QStringList AppModel::liveIntentExemplars(const QStringList& callLanguages)
     return exemplars;
 }
 
+QString AppModel::serversFailedMessage(const QString& cause)
+{
+    QString text = cause.trimmed();
+    while (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    const QString prefix = QString::fromUtf8(serversFailedPrefix);
+    if (text.contains(QLatin1String("quit and reopen"), Qt::CaseInsensitive))
+        return prefix + text + QLatin1Char('.');
+    return prefix + text + QString::fromUtf8(serversFailedSuffix);
+}
+
 void AppModel::refreshModelChoices()
 {
     QPointer<AppModel> self(this);
@@ -125,8 +136,7 @@ QCoro::Task<void> AppModel::startServers()
         if (!self)
             co_return;
         startingEmbedServer_.reset();
-        setServerError(QString::fromUtf8(serversFailedPrefix) + QString::fromUtf8(error.what()) +
-                       QString::fromUtf8(serversFailedSuffix));
+        setServerError(serversFailedMessage(QString::fromUtf8(error.what())));
         co_return;
     }
     startingEmbedServer_.reset();

@@ -53,7 +53,7 @@ void launch(QProcess* process)
     // first (and this launch fails) or finds the new process in its snapshot.
     process->start();
     if (!process->waitForStarted(-1))
-        throw ProcessLaunchError(process->errorString());
+        throw ProcessLaunchError::forProgram(process->program(), process->errorString());
     r.running[process] = process->processId();
 }
 

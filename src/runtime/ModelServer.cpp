@@ -15,6 +15,7 @@
 #include <QNetworkReply>
 #include <QPointer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 
 #include <algorithm>
@@ -41,6 +42,8 @@ QString runtimeErrorText(ModelServer::RuntimeError::Kind kind)
     case ModelServer::RuntimeError::Kind::portInUse:
         return QStringLiteral("Quillmere couldn't start its AI model because another program is "
                               "using its connection. Quit and reopen Quillmere.");
+    case ModelServer::RuntimeError::Kind::stoppedAtStart:
+        return QStringLiteral("llama-server stopped at start.");
     }
     return {};
 }
@@ -53,12 +56,35 @@ constexpr auto launchTimeLimit = 30s;
 constexpr auto lsofTimeLimit = 10s;
 constexpr int stoppedProgramWaitMs = 3000;
 constexpr auto stoppedProgramPoll = 20ms;
+// Enough of a server's error output to hold its last line; read all the time, so that a chatty
+// server never stalls on a full pipe.
+constexpr qsizetype errorTailBytes = 8192;
+constexpr qsizetype errorLineChars = 300;
 
 } // namespace
 
 ModelServer::RuntimeError::RuntimeError(Kind kind)
     : UserFacingError(runtimeErrorText(kind)), kind_(kind)
 {}
+
+ModelServer::RuntimeError::RuntimeError(Kind kind, QString message)
+    : UserFacingError(std::move(message)), kind_(kind)
+{}
+
+ModelServer::RuntimeError ModelServer::RuntimeError::stoppedAtStart(const QString& program,
+                                                                    int exitCode, bool crashed,
+                                                                    const QString& lastErrorLine)
+{
+    QString text = crashed ? QStringLiteral("%1 stopped at start (signal %2)")
+                           : QStringLiteral("%1 stopped at start (exit code %2)");
+    text = text.arg(program).arg(exitCode);
+    QString line = lastErrorLine.trimmed();
+    while (line.endsWith(QLatin1Char('.')))
+        line.chop(1);
+    if (!line.isEmpty())
+        text += QStringLiteral(": ") + line;
+    return RuntimeError(Kind::stoppedAtStart, text + QLatin1Char('.'));
+}
 
 ModelServer::ModelServer(int port, QString modelPath, QStringList extraArgs, QObject* parent)
     : QObject(parent), port_(port), modelPath_(std::move(modelPath)),
@@ -90,13 +116,20 @@ QCoro::Task<void> ModelServer::start(double timeoutSeconds)
         throw RuntimeError(RuntimeError::Kind::portInUse);
 
     auto* launched = new QProcess();
-    launched->setProgram(BundledRuntime::programPath(QStringLiteral("llama-server")));
+    const QString program = BundledRuntime::programPath(QStringLiteral("llama-server"));
+    launched->setProgram(program);
     launched->setArguments(QStringList{QStringLiteral("-m"), modelPath_, QStringLiteral("--port"),
                                        QString::number(port_), QStringLiteral("-ngl"),
                                        QStringLiteral("99")} +
                            extraArgs_);
     launched->setStandardOutputFile(QProcess::nullDevice());
-    launched->setStandardErrorFile(QProcess::nullDevice());
+    // The error output is kept only to tell why a server ended at start.
+    auto errorTail = std::make_shared<QByteArray>();
+    connect(launched, &QProcess::readyReadStandardError, launched, [launched, errorTail] {
+        errorTail->append(launched->readAllStandardError());
+        if (errorTail->size() > errorTailBytes)
+            errorTail->remove(0, errorTail->size() - errorTailBytes);
+    });
     if (launching_)
         ProcessWait::deleteWhenStopped(launching_);
     launching_ = launched;
@@ -117,7 +150,7 @@ QCoro::Task<void> ModelServer::start(double timeoutSeconds)
         if (launched->state() != QProcess::NotRunning)
             ::kill(pid_t(launched->processId()), SIGKILL);
         ProcessWait::deleteWhenStopped(launched);
-        throw ProcessLaunchError(reason);
+        throw ProcessLaunchError::forProgram(program, reason);
     }
     if (process_)
         ProcessWait::deleteWhenStopped(process_);
@@ -136,9 +169,16 @@ QCoro::Task<void> ModelServer::start(double timeoutSeconds)
             throw RuntimeError(RuntimeError::Kind::serverNeverBecameReady);
         }
         if (launched->state() == QProcess::NotRunning) {
-            // A llama-server that exits during start-up failed to bind its port.
+            // Only a port that another program holds is the port's fault; anything else the
+            // server says itself, last thing before it ended.
+            errorTail->append(launched->readAllStandardError());
+            const bool crashed = launched->exitStatus() == QProcess::CrashExit;
+            const int exitCode = launched->exitCode();
             forgetProcess();
-            throw RuntimeError(RuntimeError::Kind::portInUse);
+            if (ProcessInfo::portHasListener(port_))
+                throw RuntimeError(RuntimeError::Kind::portInUse);
+            throw RuntimeError::stoppedAtStart(QStringLiteral("llama-server"), exitCode, crashed,
+                                               lastErrorLine(*errorTail));
         }
         // A listener that accepts but never answers must not hold the start past its deadline.
         QCoro::Task<bool> checking = healthCheck(left);
@@ -198,6 +238,21 @@ std::vector<qint64> ModelServer::parseProcessIds(const QByteArray& lsofOutput)
             pids.push_back(pid);
     }
     return pids;
+}
+
+QString ModelServer::lastErrorLine(const QByteArray& errorOutput)
+{
+    static const QRegularExpression colour(QStringLiteral("\x1b\\[[0-9;]*[A-Za-z]"));
+    const QList<QByteArray> lines = errorOutput.split('\n');
+    for (auto line = lines.crbegin(); line != lines.crend(); ++line) {
+        QString text = QString::fromUtf8(*line).remove(colour).simplified();
+        if (text.isEmpty())
+            continue;
+        if (text.size() > errorLineChars)
+            text = text.left(errorLineChars - 1) + QChar(0x2026);
+        return text;
+    }
+    return {};
 }
 
 QCoro::Task<void> ModelServer::killAnyProcessListening(int port)

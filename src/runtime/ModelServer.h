@@ -26,11 +26,16 @@ public:
     class RuntimeError : public UserFacingError
     {
     public:
-        enum class Kind { serverNeverBecameReady, modelMissing, portInUse };
+        enum class Kind { serverNeverBecameReady, modelMissing, portInUse, stoppedAtStart };
         explicit RuntimeError(Kind kind);
+        // A server that ended before it answered while nothing else held its port: the program,
+        // how it ended and the last line it wrote to its error output (may be empty).
+        static RuntimeError stoppedAtStart(const QString& program, int exitCode, bool crashed,
+                                           const QString& lastErrorLine);
         Kind kind() const { return kind_; }
 
     private:
+        RuntimeError(Kind kind, QString message);
         Kind kind_;
     };
 
@@ -74,6 +79,10 @@ public:
 
     // The process ids in lsof's "-t" output: one per line, blanks around them allowed.
     static std::vector<qint64> parseProcessIds(const QByteArray& lsofOutput);
+
+    // The last non-blank line of a program's error output, without colour codes, shortened to
+    // what a message can hold; empty when there is none.
+    static QString lastErrorLine(const QByteArray& errorOutput);
 
     // The per-user port of a role: blocks of 20 ports for up to 40 users of one machine.
     static int portFor(int basePort, quint32 uid);

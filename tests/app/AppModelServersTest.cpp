@@ -24,6 +24,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -163,11 +164,10 @@ TEST_F(AppModelServersTest, AFailedStartIsShownAndNothingElseStarts)
     QSignalSpy failed(app.get(), &AppModel::serverErrorChanged);
     app->startServersIfNeeded();
     ASSERT_TRUE(waitUntil([&] { return app->serverError().has_value(); }, 30000));
-    EXPECT_EQ(
-        *app->serverError(),
-        QString::fromUtf8("Quillmere’s AI models couldn’t start: ") +
-            ModelServer::RuntimeError(ModelServer::RuntimeError::Kind::modelMissing).message() +
-            ". Quit and reopen Quillmere to try again.");
+    EXPECT_EQ(*app->serverError(),
+              QString::fromUtf8("Quillmere’s AI models couldn’t start: Quillmere's AI models are "
+                                "still downloading. This works as soon as the download is done. "
+                                "Quit and reopen Quillmere to try again."));
     EXPECT_FALSE(app->serversReady());
     EXPECT_EQ(app->embedServer(), nullptr);
     EXPECT_EQ(app->knowledgeBase(), nullptr);
@@ -182,6 +182,50 @@ TEST_F(AppModelServersTest, AFailedStartIsShownAndNothingElseStarts)
     EXPECT_EQ(failed.size(), 1);
     EXPECT_EQ(files.manifestRequests(), 0);
     EXPECT_EQ(app->modelDownloader().state(), ModelDownloader::State());
+}
+
+TEST_F(AppModelServersTest, AMissingProgramIsNamedWhereItWasLookedFor)
+{
+    touch(model("nomic-embed-v2.gguf"), "model\n");
+    const QString runtime = test::testRoot() + "/no-runtime";
+    qputenv("QUILLMERE_RESOURCES_DIR", QFile::encodeName(runtime));
+    const auto restore = qScopeGuard([] { test::installStandins({"llama-server"}); });
+    auto app = makeServerModel();
+    app->startServersIfNeeded();
+    ASSERT_TRUE(waitUntil([&] { return app->serverError().has_value(); }, 30000));
+    EXPECT_EQ(*app->serverError(),
+              QString::fromUtf8("Quillmere’s AI models couldn’t start: The program llama-server "
+                                "was not found in ") +
+                  runtime + "/bin. Quit and reopen Quillmere to try again.");
+}
+
+TEST(AppModelServersMessage, SaysOnceToQuitAndReopenAndEndsWithOneFullStop)
+{
+    using Kind = ModelServer::RuntimeError::Kind;
+    const QString prefix = QString::fromUtf8("Quillmere’s AI models couldn’t start: ");
+    const struct
+    {
+        QString cause;
+        QString message;
+    } cases[] = {
+        {ModelServer::RuntimeError(Kind::portInUse).message(),
+         prefix + "Quillmere couldn't start its AI model because another program is using its "
+                  "connection. Quit and reopen Quillmere."},
+        {ModelServer::RuntimeError(Kind::serverNeverBecameReady).message(),
+         prefix + "Quillmere's AI model didn't start in time. Try again in a moment; if it keeps "
+                  "happening, quit and reopen Quillmere."},
+        {ModelServer::RuntimeError::stoppedAtStart("llama-server", 1, false, "error: no memory")
+             .message(),
+         prefix + "llama-server stopped at start (exit code 1): error: no memory. Quit and reopen "
+                  "Quillmere to try again."},
+        {"a cause without a full stop",
+         prefix + "a cause without a full stop. Quit and reopen Quillmere to try again."},
+    };
+    for (const auto& c : cases) {
+        const QString message = AppModel::serversFailedMessage(c.cause);
+        EXPECT_EQ(message, c.message);
+        EXPECT_FALSE(message.contains("..")) << message.toStdString();
+    }
 }
 
 TEST_F(AppModelServersTest, QuittingWhileTheEmbeddingServerStartsStopsIt)

@@ -84,7 +84,7 @@ TEST_F(BackgroundSubprocessesTest, HaltTerminatesRunningProcessesAndKeepsEntries
     BackgroundSubprocesses::finished(&first); // harmless when not registered
 }
 
-TEST_F(BackgroundSubprocessesTest, MissingProgramGivesThePlatformErrorAndNoEntry)
+TEST_F(BackgroundSubprocessesTest, MissingProgramIsNamedWithItsFolderAndGetsNoEntry)
 {
     QProcess process;
     process.setProgram(QStringLiteral("/nonexistent/whisper-cli"));
@@ -92,7 +92,7 @@ TEST_F(BackgroundSubprocessesTest, MissingProgramGivesThePlatformErrorAndNoEntry
         BackgroundSubprocesses::launch(&process);
         FAIL() << "launch succeeded";
     } catch (const ProcessLaunchError& error) {
-        EXPECT_FALSE(error.message().isEmpty());
+        EXPECT_EQ(error.message(), "The program whisper-cli was not found in /nonexistent.");
     }
     EXPECT_FALSE(BackgroundSubprocesses::isRegistered(&process));
 }

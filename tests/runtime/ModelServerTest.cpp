@@ -17,6 +17,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -133,14 +134,63 @@ TEST_F(ModelServerTest, StartFailuresCarryTheirSentences)
     };
     for (const auto& c : cases)
         EXPECT_STREQ(ModelServer::RuntimeError(c.kind).what(), c.text);
+
+    const struct
+    {
+        int exitCode;
+        bool crashed;
+        const char* line;
+        const char* text;
+    } stopped[] = {
+        {1, false, "error: cannot bind 127.0.0.1:8191",
+         "llama-server stopped at start (exit code 1): error: cannot bind 127.0.0.1:8191."},
+        {2, false, "invalid argument: --rerank.", // its own full stop is not doubled
+         "llama-server stopped at start (exit code 2): invalid argument: --rerank."},
+        {9, true, "", "llama-server stopped at start (signal 9)."},
+    };
+    for (const auto& c : stopped) {
+        const auto error = ModelServer::RuntimeError::stoppedAtStart("llama-server", c.exitCode,
+                                                                     c.crashed, c.line);
+        EXPECT_EQ(error.kind(), Kind::stoppedAtStart);
+        EXPECT_STREQ(error.what(), c.text);
+    }
 }
 
-TEST_F(ModelServerTest, ProgramThatExitsAtOnceIsPortInUse)
+TEST(ModelServerErrorOutput, TheLastLineIsTheOneThatSaysWhy)
 {
-    qputenv("LLAMA_STANDIN_EXIT_AT_ONCE", "1");
+    const struct
+    {
+        QByteArray output;
+        QString line;
+    } cases[] = {
+        {"loading model\nerror: failed to load model\n\n  \n", "error: failed to load model"},
+        {"\x1b[31merror:\x1b[0m   out of   memory\r\n", "error: out of memory"},
+        {"no line feed at the end", "no line feed at the end"},
+        {"\n \n", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ModelServer::lastErrorLine(c.output), c.line) << c.output.constData();
+
+    const QString line = ModelServer::lastErrorLine(QByteArray(1000, 'x'));
+    EXPECT_EQ(line.size(), 300);
+    EXPECT_TRUE(line.endsWith(QChar(0x2026)));
+}
+
+TEST_F(ModelServerTest, ProgramThatExitsAtStartSaysWhyInItsOwnWords)
+{
+    qputenv("LLAMA_STANDIN_EXIT_AT_ONCE", "3");
     ModelServer server(port, modelPath, {});
-    // A generous deadline: only the exit check can end the start with portInUse.
-    EXPECT_EQ(startFailure(server, 60), Kind::portInUse);
+    // A generous deadline: only the exit check can end the start. Nothing holds the port, so it
+    // is not blamed on another program.
+    try {
+        test::await(server.start(60));
+        ADD_FAILURE() << "start succeeded";
+    } catch (const ModelServer::RuntimeError& error) {
+        EXPECT_EQ(error.kind(), Kind::stoppedAtStart);
+        EXPECT_STREQ(error.what(),
+                     "llama-server stopped at start (exit code 3): error: told to exit at start.");
+    }
     EXPECT_EQ(server.process(), nullptr);
     EXPECT_EQ(log("start").size(), 1);
 }
@@ -186,13 +236,36 @@ TEST_F(ModelServerTest, MissingModelLaunchesNothing)
     EXPECT_TRUE(log("start").isEmpty());
 }
 
-TEST_F(ModelServerTest, MissingProgramPassesThePlatformError)
+TEST_F(ModelServerTest, AProgramThatCannotBeLaunchedIsNamedWithItsFolder)
 {
-    qputenv("QUILLMERE_RESOURCES_DIR", QFile::encodeName(test::testRoot() + "/no-runtime"));
-    ModelServer server(port, modelPath, {});
-    EXPECT_THROW(test::await(server.start(5)), ProcessLaunchError);
-    EXPECT_EQ(server.process(), nullptr);
-    test::installStandins({QStringLiteral("llama-server")});
+    const QString absent = test::testRoot() + "/no-runtime";
+    const QString unusable = test::testRoot() + "/unusable-runtime";
+    QDir().mkpath(unusable + "/bin");
+    QFile program(unusable + "/bin/llama-server");
+    ASSERT_TRUE(program.open(QIODevice::WriteOnly));
+    program.close();
+    program.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const struct
+    {
+        QString runtime;
+        QString text;
+    } cases[] = {
+        {absent, "The program llama-server was not found in " + absent + "/bin."},
+        {unusable, "The program llama-server in " + unusable + "/bin is not executable."},
+    };
+    const auto restore =
+        qScopeGuard([] { test::installStandins({QStringLiteral("llama-server")}); });
+    for (const auto& c : cases) {
+        qputenv("QUILLMERE_RESOURCES_DIR", QFile::encodeName(c.runtime));
+        ModelServer server(port, modelPath, {});
+        try {
+            test::await(server.start(5));
+            ADD_FAILURE() << "start succeeded";
+        } catch (const ProcessLaunchError& error) {
+            EXPECT_EQ(error.message(), c.text);
+        }
+        EXPECT_EQ(server.process(), nullptr);
+    }
 }
 
 TEST_F(ModelServerTest, AnotherProgramOnThePortIsLeftAloneAndTheStartFails)

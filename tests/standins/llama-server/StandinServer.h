@@ -16,9 +16,9 @@
 //   LLAMA_STANDIN_LOG=<file>          append one JSON line per start and per request
 //   LLAMA_STANDIN_READY_AFTER_MS=<n>  /health answers 503 for n ms after start, then 200
 //   LLAMA_STANDIN_NEVER_READY=1       /health answers 503 for ever
-//   LLAMA_STANDIN_EXIT_AT_ONCE=1      exit with status 1 before listening
+//   LLAMA_STANDIN_EXIT_AT_ONCE=<n>    exit with status n before listening
 // Like the real program it exits with status 1 when the model file is missing or the port
-// cannot be bound.
+// cannot be bound, and says why in the last line of its error output.
 
 #include <httplib.h>
 

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
@@ -156,11 +157,16 @@ int main(int argc, char** argv)
     start << "]}";
     logLine(start.str());
 
-    if (envIs("LLAMA_STANDIN_EXIT_AT_ONCE", "1"))
-        return 1;
+    // Like the real program, a start that fails says why on its error output, last.
+    if (const long status = envNumber("LLAMA_STANDIN_EXIT_AT_ONCE"); status > 0) {
+        std::fprintf(stderr, "loading model\nerror: told to exit at start\n\n");
+        return int(status);
+    }
     struct stat info;
-    if (context.modelPath.empty() || ::stat(context.modelPath.c_str(), &info) != 0)
+    if (context.modelPath.empty() || ::stat(context.modelPath.c_str(), &info) != 0) {
+        std::fprintf(stderr, "error: cannot open model file '%s'\n", context.modelPath.c_str());
         return 1;
+    }
 
     const bool neverReady = envIs("LLAMA_STANDIN_NEVER_READY", "1");
     // A listener that accepts the health check and never answers it.
@@ -208,8 +214,10 @@ int main(int argc, char** argv)
         logLine(line.str());
     });
 
-    if (!server.bind_to_port(context.host, context.port))
+    if (!server.bind_to_port(context.host, context.port)) {
+        std::fprintf(stderr, "error: cannot bind %s:%d\n", context.host.c_str(), context.port);
         return 1;
+    }
     server.listen_after_bind();
     return 0;
 }
