@@ -1069,6 +1069,13 @@ void AppModel::setSalesPackEnabled(bool value)
     assign(salesPackEnabled_, value, &AppModel::salesPackEnabledChanged);
 }
 
+void AppModel::followUserRole()
+{
+    if (Preferences::boolValue(QLatin1String(SalesPack::enabledKey)))
+        return;
+    assign(salesPackEnabled_, SalesPack::isEnabled(), &AppModel::salesPackEnabledChanged);
+}
+
 void AppModel::setImportTotal(int value)
 {
     if (assign(importTotal_, value, &AppModel::importTotalChanged))

@@ -253,6 +253,9 @@ public:
     const CallAudioTestResult& callAudioTestResult() const { return callAudioTestResult_; }
     bool salesPackEnabled() const { return salesPackEnabled_; }
     void setSalesPackEnabled(bool value);
+    // The stored user role changed: unless the user set the sales-pack switch themselves, the
+    // switch follows the role's default at once (nothing is stored).
+    void followUserRole();
     const QSet<QUuid>& dealNotesInProgress() const { return dealNotesInProgress_; }
     const QList<ConnectedFolder>& connectedFolders() const { return connectedFolders_; }
     int folderFilesDownloading() const { return folderFilesDownloading_; }

@@ -395,6 +395,7 @@ QWidget* OnboardingView::buildRoleStep()
     connect(skip, &QPushButton::clicked, this, [this] { goTo(Step::languages); });
     connect(next, &QPushButton::clicked, this, [this] {
         Onboarding::setRole(roleToStore(role_));
+        model_.followUserRole();
         goTo(Step::languages);
     });
     layout->addLayout(buttonRow(skip, next));

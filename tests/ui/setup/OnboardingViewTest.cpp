@@ -1,5 +1,6 @@
 #include "SetupModelTesting.h"
 
+#include "records/SalesPack.h"
 #include "support/Soon.h"
 #include "ui/design/QMConfidencePill.h"
 #include "ui/design/QMText.h"
@@ -328,6 +329,31 @@ TEST_F(OnboardingViewTest, TheRoleStepStartsFromTheStoredRole)
     EXPECT_TRUE(inStep("onboarding.continue")->isEnabled());
     inStep("onboarding.continue")->click();
     EXPECT_FALSE(Preferences::contains(Onboarding::roleKey)) << "only line breaks: removed";
+}
+
+TEST_F(OnboardingViewTest, TheChosenRoleSetsTheSalesPackDefaultAtOnce)
+{
+    acceptTerms();
+    makeSetupModel();
+    ASSERT_FALSE(model->salesPackEnabled());
+    const auto chooseRole = [this](const char* button) {
+        Preferences::setInt(Onboarding::stepKey, 1);
+        showView();
+        inStep<QRadioButton>(button)->click();
+        inStep("onboarding.continue")->click();
+    };
+
+    // Sales: on for this run already, and still the role's default rather than a stored choice.
+    chooseRole("onboarding.role.0");
+    EXPECT_TRUE(model->salesPackEnabled());
+    EXPECT_FALSE(Preferences::contains(SalesPack::enabledKey));
+    chooseRole("onboarding.role.5"); // Recruiting
+    EXPECT_FALSE(model->salesPackEnabled());
+
+    // A switch the user set stays as they set it.
+    model->setSalesPackEnabled(false);
+    chooseRole("onboarding.role.1"); // Account management
+    EXPECT_FALSE(model->salesPackEnabled());
 }
 
 TEST_F(OnboardingViewTest, PermissionRowsFollowTheSoundServerAndTheChime)
