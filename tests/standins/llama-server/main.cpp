@@ -176,6 +176,9 @@ int main(int argc, char** argv)
     const auto ready = [=] { return !neverReady && Clock::now() >= readyAt; };
 
     httplib::Server server;
+    // A reply goes out as headers and body in two writes: without this the body waits for the
+    // client's delayed acknowledgement of the headers, some 40 ms per request.
+    server.set_tcp_nodelay(true);
     // Without SO_REUSEPORT: a port that another program listens on cannot be shared.
     server.set_socket_options([](socket_t sock) {
         int yes = 1;

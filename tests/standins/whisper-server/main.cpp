@@ -132,6 +132,9 @@ int main(int argc, char** argv)
     QStringList script = directives.values("reply");
 
     httplib::Server server;
+    // Headers and body go out in two writes: without this the body waits for the client's
+    // delayed acknowledgement of the headers.
+    server.set_tcp_nodelay(true);
     server.set_socket_options(standin::reusableExclusiveAddress);
     server.Get("/health", [&](const httplib::Request&, httplib::Response& res) {
         if (healthHangs) {
