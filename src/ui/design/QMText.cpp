@@ -3,11 +3,29 @@
 #include "ui/design/QMTheme.h"
 
 #include <QEvent>
+#include <QLayout>
 #include <QPainter>
 
 #include <cmath>
 
 namespace quillmere {
+
+namespace {
+
+QLayoutItem* itemOf(QLayout* layout, const QWidget* widget)
+{
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        if (item->widget() == widget)
+            return item;
+        if (QLayout* inner = item->layout())
+            if (QLayoutItem* found = itemOf(inner, widget))
+                return found;
+    }
+    return nullptr;
+}
+
+} // namespace
 
 QMText::QMText(const QString& text, QWidget* parent) : QWidget(parent)
 {
@@ -57,10 +75,35 @@ void QMText::textChanged()
 
 void QMText::setAlignment(Qt::Alignment alignment)
 {
+    alignmentSet_ = true;
     if (alignment_ == alignment)
         return;
     alignment_ = alignment;
     update();
+}
+
+Qt::Alignment QMText::alignment() const
+{
+    if (alignmentSet_)
+        return alignment_;
+    const Qt::Alignment placed = placement() & Qt::AlignHorizontal_Mask;
+    return placed ? placed : Qt::AlignLeft;
+}
+
+Qt::Alignment QMText::placement() const
+{
+    QWidget* parent = parentWidget();
+    QLayout* layout = parent ? parent->layout() : nullptr;
+    const QLayoutItem* item = layout ? itemOf(layout, this) : nullptr;
+    return item ? item->alignment() : Qt::Alignment();
+}
+
+int QMText::placedWidth(int width) const
+{
+    width = std::min(width, maximumWidth());
+    if (placement() & Qt::AlignHorizontal_Mask)
+        width = std::min(width, std::max(sizeHint().width(), minimumWidth()));
+    return width;
 }
 
 qreal QMText::lay(QTextLayout& layout, qreal width) const
@@ -72,7 +115,8 @@ qreal QMText::lay(QTextLayout& layout, qreal width) const
     QTextOption option;
     option.setWrapMode(wrap_ && width >= 0 ? QTextOption::WrapAtWordBoundaryOrAnywhere
                                            : QTextOption::NoWrap);
-    option.setAlignment(alignment_);
+    const Qt::Alignment aligned = alignment();
+    option.setAlignment(aligned);
     layout.setTextOption(option);
     layout.setCacheEnabled(true);
     layout.beginLayout();
@@ -83,7 +127,7 @@ qreal QMText::lay(QTextLayout& layout, qreal width) const
             y += lineSpacing_;
         first = false;
         // A line must be given a width to hold any text; unwrapped text gets all it needs.
-        line.setLineWidth(width >= 0 && (wrap_ || alignment_ != Qt::AlignLeft) ? width : 1e6);
+        line.setLineWidth(width >= 0 && (wrap_ || aligned != Qt::AlignLeft) ? width : 1e6);
         line.setPosition(QPointF(0, y));
         y += line.height();
     }
@@ -110,7 +154,8 @@ QSize QMText::sizeHint() const
     }
     // A wrapping text asks for a comfortable line, not the whole paragraph on one line.
     const int wanted = std::min(width, 360);
-    return {wanted, heightForWidth(wanted)};
+    QTextLayout layout;
+    return {wanted, int(std::ceil(lay(layout, std::min(wanted, maximumWidth()))))};
 }
 
 QSize QMText::minimumSizeHint() const
@@ -125,14 +170,16 @@ QSize QMText::minimumSizeHint() const
 
 int QMText::heightForWidth(int width) const
 {
+    // Layouts ask at the width of the whole cell, but an aligned or width-capped text is laid
+    // out narrower: answer for the width it will really have, or it is shorter than its lines.
     QTextLayout layout;
-    return int(std::ceil(lay(layout, width)));
+    return int(std::ceil(lay(layout, placedWidth(width))));
 }
 
 void QMText::paintEvent(QPaintEvent*)
 {
     QTextLayout layout;
-    lay(layout, wrap_ || alignment_ != Qt::AlignLeft ? width() : -1);
+    lay(layout, wrap_ || alignment() != Qt::AlignLeft ? width() : -1);
     QPainter p(this);
     p.setPen(QMTheme::color(this, token_));
     layout.draw(&p, QPointF(0, 0));

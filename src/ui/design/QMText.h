@@ -21,9 +21,10 @@ public:
     void setColorToken(QMColor::Token token);
     void setWordWrap(bool wrap);
     bool wordWrap() const { return wrap_; }
-    // Where lines sit across the width; leading unless set.
+    // Where lines sit across the width. Unless set, lines follow the horizontal alignment the
+    // layout places the text with, else they are leading.
     void setAlignment(Qt::Alignment alignment);
-    Qt::Alignment alignment() const { return alignment_; }
+    Qt::Alignment alignment() const;
     // Extra space between wrapped lines, in device-independent pixels.
     void setLineSpacing(qreal spacing);
     qreal lineSpacing() const { return lineSpacing_; }
@@ -41,6 +42,11 @@ private:
     // Lays the text out at `width` (unbounded when negative) and returns its height.
     qreal lay(QTextLayout& layout, qreal width) const;
     qreal naturalWidth() const;
+    // The alignment the parent's layout places this text with, or none.
+    Qt::Alignment placement() const;
+    // The width the layout gives the text when it offers `width`: an aligned item takes no more
+    // than its preferred width, and no item more than the maximum width.
+    int placedWidth(int width) const;
     void textChanged();
 
     QString text_;
@@ -48,6 +54,7 @@ private:
     bool wrap_ = false;
     qreal lineSpacing_ = 0;
     Qt::Alignment alignment_ = Qt::AlignLeft;
+    bool alignmentSet_ = false;
 };
 
 } // namespace quillmere

@@ -62,6 +62,7 @@ QWidget* GateScreens::startupError(const QString& message)
     auto* body = text(page, QStringLiteral("gate.startupError.message"), message,
                       QMFont::font(QMFont::Token::body), QMColor::Token::live);
     body->setWordWrap(true);
+    body->setAlignment(Qt::AlignHCenter);
     layout->addWidget(body, 0, Qt::AlignHCenter);
     layout->addStretch();
     return page;
@@ -111,6 +112,7 @@ DownloadProgressScreen::DownloadProgressScreen(QWidget* parent) : QWidget(parent
     note_ = text(this, QStringLiteral("gate.downloadProgress.note"), QString(), QMFont::system(11),
                  QMColor::Token::warning);
     note_->setWordWrap(true);
+    note_->setAlignment(Qt::AlignHCenter);
     note_->setMaximumWidth(420);
     layout->addWidget(note_, 0, Qt::AlignHCenter);
     layout->addStretch();
