@@ -179,6 +179,15 @@ void QMTheme::setWindowAppearance(QWidget* window, std::optional<Appearance> app
     window->update();
 }
 
+void QMTheme::makeFieldTransparent(QWidget* field)
+{
+    // Only the base is the field's own; every other role comes from its window.
+    QPalette own;
+    own.setResolveMask(0);
+    own.setColor(QPalette::Base, Qt::transparent);
+    field->setPalette(own);
+}
+
 void QMTheme::applyPalette(QWidget* window)
 {
     window->setPalette(palette(appearanceOf(window)));

@@ -43,6 +43,9 @@ public:
 
     // Gives a top-level window the palette of its appearance, now and after every change.
     void attachWindow(QWidget* window);
+    // A text field drawn straight on what lies behind it, its text in the window's palette. (A
+    // style sheet would do the same but fix the field's palette when it is polished.)
+    static void makeFieldTransparent(QWidget* field);
     // Gives one window an appearance of its own, or returns it to the application's.
     void setWindowAppearance(QWidget* window, std::optional<Appearance> appearance);
 

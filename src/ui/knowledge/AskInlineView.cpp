@@ -220,7 +220,7 @@ AskInlineView::AskInlineView(AppModel& model, std::function<void()> onDismiss,
     input_->setPlaceholderText(utf8(AskLogic::placeholder));
     input_->setFont(QMFont::system(12.5));
     input_->setFrame(false);
-    input_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
+    QMTheme::makeFieldTransparent(input_);
     rowLayout->addWidget(input_, 1);
     setFocusProxy(input_);
     send_ = new QToolButton(inputRow);

@@ -101,7 +101,7 @@ ReviewView::ReviewView(AppModel& model, const QUuid& sessionID, QWidget* parent)
     titleField_->setFrame(false);
     titleField_->setFont(QMFont::system(18, QFont::DemiBold));
     titleField_->setAttribute(Qt::WA_MacShowFocusRect, false);
-    titleField_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
+    QMTheme::makeFieldTransparent(titleField_);
     titleField_->installEventFilter(this);
     // Every edit renames at once; the model stores the text trimmed.
     connect(titleField_, &QLineEdit::textEdited, this,

@@ -205,6 +205,46 @@ TEST_F(ReviewViewTest, TypingRenamesOnEveryKeyAndTheFieldKeepsWhatIsTyped)
               QString::fromUtf8("Untitled meeting — Mar 5, 2026, 9:30\u202fAM"));
 }
 
+TEST_F(ReviewViewTest, TheTitleFieldDrawsInTheThemesColoursInBothAppearances)
+{
+    auto model = makeScreenModel();
+    const CallSession session = test::meetingWith(Status::done(), "Pricing call");
+    model->setCallSessions({session});
+    // Built in one appearance and switched to the other, and built in the other.
+    for (const Appearance built : {Appearance::light, Appearance::dark}) {
+        QMTheme::instance().setForcedAppearance(built);
+        show(new ReviewView(*model, session.id));
+        auto* field = child<QLineEdit>("review.titleField");
+        for (const Appearance shown : {built, built == Appearance::light ? Appearance::dark
+                                                                         : Appearance::light}) {
+            SCOPED_TRACE(testing::Message() << "built " << int(built) << " shown " << int(shown));
+            QMTheme::instance().setForcedAppearance(shown);
+            settle();
+            const QImage image = window->grab().toImage();
+            const QPoint origin = field->mapTo(window.get(), QPoint());
+            const QColor background = QMColor::resolve(QMColor::Token::bg, shown);
+            const QColor text = QMColor::resolve(QMColor::Token::text, shown);
+            EXPECT_EQ(image.pixelColor(origin + QPoint(field->width() - 4, 3)).rgb(),
+                      background.rgb())
+                << "the field shows the window's background";
+            // The darkest (light) or brightest (dark) pixel of the title is the text colour.
+            int closest = 765;
+            for (int y = 0; y < field->height(); ++y)
+                for (int x = 0; x < field->width(); ++x) {
+                    const QColor pixel = image.pixelColor(origin + QPoint(x, y));
+                    closest = std::min(closest, std::abs(pixel.red() - text.red()) +
+                                                    std::abs(pixel.green() - text.green()) +
+                                                    std::abs(pixel.blue() - text.blue()));
+                }
+            EXPECT_LE(closest, 24);
+        }
+        test::saveScreenshot(window.get(), QStringLiteral("review-title-built-%1")
+                                               .arg(built == Appearance::dark ? "dark" : "light"));
+        window.reset();
+    }
+    QMTheme::instance().setForcedAppearance(Appearance::light);
+}
+
 TEST_F(ReviewViewTest, NotesAreStoredAsTyped)
 {
     auto model = makeScreenModel();
