@@ -9,6 +9,7 @@
 #include "ui/design/QMTheme.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QMessageBox>
 
 namespace quillmere {
@@ -16,8 +17,11 @@ namespace quillmere {
 QuillmereApp::QuillmereApp(std::unique_ptr<AppModel> model, ShellServices services, QObject* parent)
     : QObject(parent), model_(std::move(model))
 {
+    // The icon the desktop entry names, bundled: every window without one of its own shows it.
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/com.quillmere.app.svg")));
     windows_ = std::make_unique<WindowRegistry>(*model_);
     mainWindow_ = std::make_unique<MainWindow>(*model_, std::move(services), windows_->opener());
+    windows_->setMainWindow(mainWindow_.get());
 }
 
 QuillmereApp::~QuillmereApp()

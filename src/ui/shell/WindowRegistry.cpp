@@ -3,8 +3,11 @@
 #include "ui/design/QMTheme.h"
 #include "ui/shell/WindowIds.h"
 
+#include <QApplication>
 #include <QLayout>
+#include <QScreen>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace quillmere {
 
@@ -63,6 +66,9 @@ QWidget* WindowRegistry::open(const QString& identifier)
         if (!window)
             return nullptr;
         windows_.insert(identifier, window);
+        // The live panel floats beside the call, free of the main window.
+        if (identifier != QLatin1String(WindowIds::livePanel))
+            placeOverMainWindow(window);
         window->show();
     } else {
         window->showNormal();
@@ -104,9 +110,35 @@ QWidget* WindowRegistry::create(const QString& identifier)
     } else {
         // The layout keeps the window at least the content's minimum size.
         layout->activate();
-        window->resize(spec->defaultSize.expandedTo(window->minimumSizeHint()));
+        QSize size = spec->defaultSize.expandedTo(window->minimumSizeHint());
+        // Taller fonts than the design's may need more height at the default width: open as
+        // tall as the content needs there, within the screen.
+        const int needed = layout->hasHeightForWidth() ? layout->totalHeightForWidth(size.width())
+                                                       : layout->totalSizeHint().height();
+        if (const QScreen* screen = QApplication::primaryScreen())
+            size.setHeight(
+                std::max(size.height(), std::min(needed, screen->availableGeometry().height())));
+        window->resize(size);
     }
     return window;
+}
+
+void WindowRegistry::placeOverMainWindow(QWidget* window) const
+{
+    if (!mainWindow_ || !mainWindow_->isVisible())
+        return;
+    window->winId(); // the native window, to name its transient parent before it is shown
+    if (QWindow* handle = window->windowHandle())
+        handle->setTransientParent(mainWindow_->windowHandle());
+    if (QLayout* layout = window->layout())
+        layout->activate();
+    const QSize size =
+        window->layout() && window->layout()->sizeConstraint() == QLayout::SetFixedSize
+            ? window->layout()->totalSizeHint()
+            : window->size();
+    QRect frame(QPoint(), size);
+    frame.moveCenter(mainWindow_->frameGeometry().center());
+    window->move(frame.topLeft());
 }
 
 void WindowRegistry::closeAll()

@@ -29,11 +29,17 @@ public:
     // An action that opens windows of this registry.
     OpenWindow opener();
 
+    // The window the auxiliary windows belong to: they stay above it and open centred over it.
+    void setMainWindow(QWidget* window) { mainWindow_ = window; }
+
 private:
     QWidget* create(const QString& identifier);
+    // Makes a new window transient for the main window and centres it there.
+    void placeOverMainWindow(QWidget* window) const;
 
     AppModel& model_;
     QHash<QString, QPointer<QWidget>> windows_;
+    QPointer<QWidget> mainWindow_;
 };
 
 } // namespace quillmere

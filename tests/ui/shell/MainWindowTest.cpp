@@ -12,6 +12,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QLineEdit>
@@ -19,6 +20,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QTest>
+#include <QWindow>
 
 using namespace quillmere;
 using namespace quillmere::test;
@@ -108,6 +110,10 @@ TEST_F(MainWindowTest, EachCommandOpensItsOneWindow)
          "callLanguagesWindow",
          {}},
     };
+    const QImage appIcon =
+        QIcon(QStringLiteral(":/icons/com.quillmere.app.svg")).pixmap(32).toImage();
+    ASSERT_FALSE(appIcon.isNull());
+    EXPECT_EQ(app->mainWindow().windowIcon().pixmap(32).toImage(), appIcon);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.identifier);
         c.command->trigger();
@@ -117,10 +123,20 @@ TEST_F(MainWindowTest, EachCommandOpensItsOneWindow)
         EXPECT_EQ(window->windowTitle(), QLatin1String(c.title));
         EXPECT_EQ(window->objectName(), QStringLiteral("window.") + QLatin1String(c.identifier));
         EXPECT_NE(window->findChild<QWidget*>(QLatin1String(c.content)), nullptr);
-        if (c.size.isEmpty())
+        if (c.size.isEmpty()) {
             EXPECT_EQ(window->layout()->sizeConstraint(), QLayout::SetFixedSize);
-        else
-            EXPECT_EQ(window->size(), c.size);
+        } else {
+            // The opening size is a floor: taller fonts may need more height at that width.
+            EXPECT_EQ(window->width(), c.size.width());
+            EXPECT_GE(window->height(), c.size.height());
+        }
+        // Centred over the main window, which it stays above, with the application's icon.
+        ASSERT_TRUE(window->windowHandle());
+        EXPECT_EQ(window->windowHandle()->transientParent(), app->mainWindow().windowHandle());
+        EXPECT_LE((window->frameGeometry().center() - app->mainWindow().frameGeometry().center())
+                      .manhattanLength(),
+                  8); // the frame's margins
+        EXPECT_EQ(window->windowIcon().pixmap(32).toImage(), appIcon);
 
         // Again: the same window comes forward, no second one.
         c.command->trigger();
