@@ -116,6 +116,8 @@ MainContent::MainContent(AppModel& model, UpdateChecker& checker, PendingUpdateM
     layout->addWidget(splitter_, 1);
 
     connect(sidebar_, &Sidebar::selectionChanged, this, &MainContent::showSection);
+    // Clicking the section already shown leaves the pages pushed on it.
+    connect(sidebar_, &Sidebar::sectionClicked, stack_, &NavigationStack::popToRoot);
     shown_ = NavItem::meetings;
     stack_->setRoot(ScreenFactory::meetingsList(model_, openWindow_));
     showPageActions();

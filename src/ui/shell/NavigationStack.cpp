@@ -65,4 +65,14 @@ void NavigationStack::pop()
     Q_EMIT pathChanged();
 }
 
+void NavigationStack::popToRoot()
+{
+    if (path_.isEmpty())
+        return;
+    while (!path_.isEmpty())
+        removeTop();
+    setCurrentIndex(0);
+    Q_EMIT pathChanged();
+}
+
 } // namespace quillmere

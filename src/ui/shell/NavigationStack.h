@@ -29,6 +29,8 @@ public:
     void push(const NavigationRoute& route);
     // Leaves the top page; the root stays.
     void pop();
+    // Leaves every page above the root.
+    void popToRoot();
     // Pages above the root, bottom first.
     const QList<NavigationRoute>& path() const { return path_; }
     bool canGoBack() const { return !path_.isEmpty(); }

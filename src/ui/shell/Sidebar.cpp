@@ -85,6 +85,12 @@ Sidebar::Sidebar(QWidget* parent) : QWidget(parent)
     paintIcons();
     connect(&QMTheme::instance(), &QMTheme::appearanceChanged, this, &Sidebar::paintIcons);
     connect(list_, &QListWidget::itemSelectionChanged, this, &Sidebar::selectionChanged);
+    // A click lands on a selected row: a new one (the press selected it) or the one already
+    // shown, which then returns to the section's root.
+    connect(list_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+        if (item->isSelected())
+            Q_EMIT sectionClicked();
+    });
     layout->addWidget(list_, 1);
 
     auto* feedback = new FeedbackButton(this);

@@ -27,6 +27,8 @@ public:
 
 Q_SIGNALS:
     void selectionChanged();
+    // The selected row was clicked.
+    void sectionClicked();
     void feedbackRequested();
 
 private:

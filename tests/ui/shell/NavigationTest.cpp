@@ -172,6 +172,32 @@ TEST_F(NavigationTest, PushedPagesStayUnderTheNoticeBand)
     EXPECT_FALSE(content->backAction()->isEnabled());
 }
 
+TEST_F(NavigationTest, ClickingTheShownSectionReturnsToItsRoot)
+{
+    NavigationStack* stack = content->stack();
+    QWidget* meetings = stack->root();
+    QListWidget* list = content->sidebar()->list();
+    const auto clickRow = [&](int row) {
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualItemRect(list->item(row)).center());
+    };
+    stack->push(QUuid::createUuid());
+    stack->push(AccountRoute{QUuid::createUuid()});
+    ASSERT_EQ(stack->path().size(), 2);
+    clickRow(0); // "Meetings", already selected
+    EXPECT_TRUE(stack->path().isEmpty());
+    EXPECT_EQ(stack->currentWidget(), meetings) << "the same list, not a new one";
+    EXPECT_FALSE(content->backAction()->isEnabled());
+
+    // Another section's row opens that section at its root, and so does clicking it again.
+    clickRow(3);
+    EXPECT_EQ(topKey(), "accounts");
+    stack->push(AccountRoute{QUuid::createUuid()});
+    clickRow(3);
+    EXPECT_TRUE(stack->path().isEmpty());
+    EXPECT_EQ(topKey(), "accounts");
+}
+
 TEST_F(NavigationTest, AskAndFeedback)
 {
     EXPECT_EQ(content->askAction()->text(), "Ask");
