@@ -1,6 +1,7 @@
 // POST /embedding: {"content": "search_query: …" or "search_document: …"} → one vector.
 #include "Fixture.h"
 #include "Grounded.h"
+#include "Meaning.h"
 #include "StandinServer.h"
 
 #include <QJsonArray>
@@ -13,8 +14,13 @@ namespace standin {
 
 namespace {
 
+// How alike the grounded mode makes any two texts: a real embedding model's vectors share a
+// direction, so that unrelated texts score about this and a short question still scores well
+// above it against a long passage that answers it.
+constexpr double sharedSimilarity = 0.3;
+
 // Feature hashing of the words, with a sign bit, normalised to length 1: texts that share
-// words point the same way.
+// words point the same way. In the grounded mode the first component is the shared direction.
 std::vector<double> hashedBagOfWords(const QString& content, int dimension, bool grounded)
 {
     QString text = content;
@@ -26,18 +32,24 @@ std::vector<double> hashedBagOfWords(const QString& content, int dimension, bool
         }
     }
     std::vector<double> vector(size_t(std::max(dimension, 1)), 0.0);
+    const size_t first = grounded && vector.size() > 1 ? 1 : 0;
     for (const QString& word : grounded ? contentWords(text) : words(text)) {
         quint64 hash = 1469598103934665603ull;
         for (const char byte : word.toUtf8()) {
             hash ^= quint8(byte);
             hash *= 1099511628211ull;
         }
-        const size_t index = size_t(hash % vector.size());
+        const size_t index = first + size_t(hash % (vector.size() - first));
         vector[index] += (hash >> 63) ? -1.0 : 1.0;
     }
     double norm = 0;
     for (const double value : vector)
         norm += value * value;
+    if (first > 0 && norm > 0) {
+        // cos = s + (1 - s) * (the cosine of the words alone)
+        vector[0] = std::sqrt(norm * sharedSimilarity / (1 - sharedSimilarity));
+        norm /= 1 - sharedSimilarity;
+    }
     if (norm > 0) {
         norm = std::sqrt(norm);
         for (double& value : vector)

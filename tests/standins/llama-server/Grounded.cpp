@@ -1,6 +1,7 @@
 #include "Grounded.h"
 
 #include "Fixture.h"
+#include "Meaning.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -16,23 +17,6 @@
 namespace standin {
 
 namespace {
-
-const QSet<QString>& stopWords()
-{
-    static const QSet<QString> set = {
-        "a",     "an",     "the",   "is",    "are",   "was",    "were",  "be",    "been",  "of",
-        "to",    "in",     "on",    "at",    "for",   "by",     "with",  "and",   "or",    "but",
-        "it",    "its",    "this",  "that",  "these", "those",  "what",  "which", "who",   "whom",
-        "how",   "when",   "where", "why",   "do",    "does",   "did",   "can",   "could", "will",
-        "would", "should", "shall", "may",   "might", "i",      "you",   "we",    "they",  "he",
-        "she",   "me",     "us",    "them",  "my",    "your",   "our",   "their", "there", "here",
-        "about", "from",   "as",    "if",    "so",    "then",   "than",  "too",   "very",  "just",
-        "have",  "has",    "had",   "get",   "got",   "any",    "some",  "all",   "much",  "many",
-        "tell",  "please", "know",  "like",  "much",  "also",   "not",   "no",    "yes",   "okay",
-        "well",  "um",     "uh",    "hello", "hi",    "thanks", "thank", "s",     "t",     "ll",
-        "re",    "ve",     "d",     "m",     "per",   "each",   "every", "more",  "most"};
-    return set;
-}
 
 QSet<QString> contentSet(const QString& text)
 {
@@ -129,12 +113,24 @@ QString answer(const QString& prompt)
 
     const QSet<QString> wanted = contentSet(asked);
     const bool amount = asksForAmount(asked);
+    // A word that few sentences hold tells them apart: "premium" counts for more than "plan"
+    // in a price list where every line names a plan.
+    QList<QSet<QString>> held;
+    QMap<QString, int> holders;
+    for (const Passage& passage : passages) {
+        held.append(contentSet(passage.context + passage.sentence));
+        for (const QString& word : held.last())
+            ++holders[word];
+    }
     double bestScore = 0;
     std::optional<Passage> best;
     QList<std::pair<double, Passage>> scored;
-    for (const Passage& passage : passages) {
-        double score = double(
-            QSet<QString>(wanted).intersect(contentSet(passage.context + passage.sentence)).size());
+    for (qsizetype i = 0; i < passages.size(); ++i) {
+        const Passage& passage = passages[i];
+        double score = 0;
+        QSet<QString> shared = wanted;
+        for (const QString& word : shared.intersect(held[i]))
+            score += 1 + std::log(double(passages.size()) / holders.value(word));
         if (score > 0 && amount && hasNumber(passage.sentence))
             score += 0.5;
         scored.append({score, passage});
@@ -149,8 +145,9 @@ QString answer(const QString& prompt)
     // A second sentence of the same document joins when it matches as well.
     QStringList chosen{best->sentence};
     for (const auto& [score, passage] : scored) {
+        // A passage after the first of its paragraph repeats the paragraph's first sentence.
         if (passage.order != best->order && passage.document == best->document &&
-            score >= bestScore && chosen.size() < 2)
+            score >= bestScore && chosen.size() < 2 && !chosen.contains(passage.sentence))
             chosen << passage.sentence;
     }
     QString text = chosen.join(u' ');
@@ -373,27 +370,16 @@ QString followUp(const QString& prompt)
 
 } // namespace
 
-QStringList contentWords(const QString& text)
-{
-    QStringList result;
-    for (QString word : words(text)) {
-        if (stopWords().contains(word))
-            continue;
-        if (word.size() > 3 && word.endsWith(u's') && !word.endsWith(QLatin1String("ss")))
-            word.chop(1);
-        result << word;
-    }
-    return result;
-}
-
 bool groundedModel(const std::string& path)
 {
     QFile file(QFile::decodeName(path.c_str()));
     if (!file.open(QIODevice::ReadOnly))
         return false;
     for (const QByteArray& line : file.readAll().split('\n'))
-        if (line.trimmed() == "standin: grounded")
+        if (line.trimmed() == "standin: grounded") {
+            loadMeanings(path);
             return true;
+        }
     return false;
 }
 

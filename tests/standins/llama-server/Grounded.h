@@ -5,8 +5,9 @@
 // prompt. An answer is the passage sentences that best match the question, with the sources
 // line; a meeting summary, its action items and facts, deal notes and a follow-up email are
 // made of the transcript's own sentences; an answer check compares the question's words with
-// the answer's. Embeddings and rerank scores stay lexical, but count only content words (plural
-// endings folded), so that a question shares as much with its passage as its meaning does.
+// the answer's. Embeddings and rerank scores stay lexical, but count only content words in their
+// shared form (see Meaning.h), so that a question shares as much with its passage as its meaning
+// does.
 
 #include <QString>
 #include <QStringList>
@@ -15,10 +16,7 @@
 
 namespace standin {
 
-// Lower-case content words of a text: no function words, plural endings folded.
-QStringList contentWords(const QString& text);
-
-// Whether the model file at `path` selects the grounded mode.
+// Whether the model file at `path` selects the grounded mode; its meanings are loaded then.
 bool groundedModel(const std::string& path);
 
 // The reply to a prompt the grounded mode knows; nothing for any other prompt.

@@ -1,6 +1,7 @@
 // POST /v1/rerank: {"query": q, "documents": [...]} → one relevance score per document.
 #include "Fixture.h"
 #include "Grounded.h"
+#include "Meaning.h"
 #include "StandinServer.h"
 
 #include <QJsonArray>
