@@ -101,7 +101,8 @@ std::optional<QString> copyReplacing(const QString& source, const QString& targe
         if (out.write(buffer, read) != read)
             return out.errorString();
     }
-    if (!out.commit())
+    // commit() does not see a failed final flush of the buffer.
+    if (!out.flush() || !out.commit())
         return out.errorString();
     return std::nullopt;
 }

@@ -17,7 +17,9 @@ bool writeWith(const QString& path, const QByteArray& bytes, QString* error,
     }
     if (permissions)
         file.setPermissions(*permissions);
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
+    // The file buffers small writes and commit() does not see a failed final flush (a full disk,
+    // a file-size limit), so it would move a short file over the real one: flush first.
+    if (file.write(bytes) != bytes.size() || !file.flush() || !file.commit()) {
         if (error)
             *error = file.errorString();
         file.cancelWriting();

@@ -448,7 +448,8 @@ void PendingUpdateManager::applyUpdate(const StagedUpdate& update)
     };
     QSaveFile file(script);
     const QByteArray text = lines.join(QLatin1Char('\n')).toUtf8();
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.flush() ||
+        !file.commit()) {
         setState(
             State::failed(PendingUpdateError::installerNotPrepared(file.errorString()).message()));
         return;

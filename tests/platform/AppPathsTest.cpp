@@ -1,5 +1,6 @@
 #include "platform/AppPaths.h"
 #include "platform/AtomicFile.h"
+#include "support/Files.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
@@ -79,4 +80,24 @@ TEST_F(AppPathsTest, PrivateAtomicWritesLeaveFilesTheOwnersOnly)
     QString error;
     EXPECT_FALSE(AtomicFile::writePrivate(AppPaths::path("missing/x.json"), "x", &error));
     EXPECT_FALSE(error.isEmpty());
+}
+
+TEST_F(AppPathsTest, AFailedAtomicWriteKeepsTheOldFile)
+{
+    const QString path = AppPaths::path("meeting.json");
+    ASSERT_TRUE(AtomicFile::writePrivate(path, "old content"));
+
+    // A file-size limit fails the write part-way, as a full disk does.
+    QString error;
+    bool written = true;
+    {
+        test::FileSizeLimit limit(100);
+        written = AtomicFile::writePrivate(path, QByteArray(470, 'x'), &error);
+    }
+    EXPECT_FALSE(written);
+    EXPECT_FALSE(error.isEmpty());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "old content");
+    EXPECT_EQ(QDir(AppPaths::root()).entryList(QDir::Files), QStringList{"meeting.json"});
 }

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
+#include <sys/resource.h>
+
 namespace quillmere::test {
 
 void writeFile(const QString& path, const QByteArray& bytes)
@@ -24,6 +28,29 @@ QByteArray readFile(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+struct FileSizeLimit::Saved
+{
+    rlimit limit{};
+    void (*handler)(int) = SIG_DFL;
+};
+
+FileSizeLimit::FileSizeLimit(qint64 bytes) : saved_(std::make_unique<Saved>())
+{
+    if (::getrlimit(RLIMIT_FSIZE, &saved_->limit) != 0)
+        ADD_FAILURE() << "cannot read the file-size limit";
+    saved_->handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = saved_->limit;
+    limit.rlim_cur = rlim_t(bytes);
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+        ADD_FAILURE() << "cannot set the file-size limit";
+}
+
+FileSizeLimit::~FileSizeLimit()
+{
+    ::setrlimit(RLIMIT_FSIZE, &saved_->limit);
+    std::signal(SIGXFSZ, saved_->handler);
 }
 
 } // namespace quillmere::test
