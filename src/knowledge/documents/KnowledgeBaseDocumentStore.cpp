@@ -107,9 +107,9 @@ void writeMetadata(const QUuid& id, const StoredMetadata& metadata)
 {
     QJsonObject object{{QStringLiteral("name"), metadata.name},
                        {QStringLiteral("addedAt"), metadata.addedAt}};
-    QFile file(documentDir(id) + QLatin1Char('/') + metadataFileName);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        file.write(Json::encode(object));
+    // Whole or not at all: a write cut short must not lose the name the document had.
+    AtomicFile::writePrivate(documentDir(id) + QLatin1Char('/') + metadataFileName,
+                             Json::encode(object));
 }
 
 QString safeFileBaseName(const QString& name)

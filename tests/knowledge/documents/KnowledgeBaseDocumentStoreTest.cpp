@@ -164,6 +164,19 @@ TEST_F(DocumentStoreTest, LoadingFindsOnlyDocumentFolders)
     EXPECT_EQ(loaded(named)->addedAt, Json::toDateTime(123.5));
 }
 
+TEST_F(DocumentStoreTest, ARenameCutShortKeepsTheOldName)
+{
+    const QUuid id = QUuid::createUuid();
+    Store::persistPastedText(QStringLiteral("text"), QStringLiteral("Pricing notes"), id);
+    {
+        // The disk fills up while the new name is written.
+        test::FileSizeLimit limit(20);
+        Store::writeMetadata(id, {QStringLiteral("Pricing notes for the spring offer"), 1});
+    }
+    ASSERT_TRUE(loaded(id));
+    EXPECT_EQ(loaded(id)->name, QStringLiteral("Pricing notes"));
+}
+
 TEST_F(DocumentStoreTest, DeleteRemovesTheFolder)
 {
     const QUuid id = QUuid::createUuid();
