@@ -2,12 +2,14 @@
 
 #include "platform/AppPaths.h"
 #include "platform/AtomicFile.h"
+#include "platform/RegularFile.h"
 #include "records/JsonConventions.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QLoggingCategory>
 #include <QSet>
 #include <QtConcurrent>
 
@@ -19,6 +21,8 @@
 namespace quillmere {
 
 namespace {
+
+Q_LOGGING_CATEGORY(meetingStoreLog, "com.quillmere.app.MeetingStore", QtInfoMsg)
 
 QString fileName(const QUuid& id)
 {
@@ -55,18 +59,21 @@ struct LoadedFile
 {
     CallSession meeting;
     std::array<unsigned char, 32> digest{};
+    QString path;
 };
+
+// Far beyond any meeting (hours of transcript make a few megabytes): a larger file is not one.
+constexpr qint64 maximumMeetingFileBytes = 64 * 1024 * 1024;
 
 std::optional<LoadedFile> readMeetingFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
     try {
-        return LoadedFile{decodeCallSession(bytes), sha256(bytes)};
+        // Only a regular file of a meeting's size: a FIFO or device named like a meeting must
+        // neither block the start nor fill the memory.
+        const QByteArray bytes = RegularFile::read(path, maximumMeetingFileBytes);
+        return LoadedFile{decodeCallSession(bytes), sha256(bytes), path};
+    } catch (const RegularFile::ReadError&) {
+        return std::nullopt;
     } catch (const JsonError&) {
         return std::nullopt;
     }
@@ -175,15 +182,35 @@ QList<CallSession> MeetingStore::load()
     // Decoding dominates a start with a long history, and each file decodes on its own.
     QList<std::optional<LoadedFile>> files =
         QtConcurrent::blockingMapped<QList<std::optional<LoadedFile>>>(paths, readMeetingFile);
+    // One meeting per id. The file named by the id holds it; another file claiming the id (a
+    // sync tool's conflict copy) is left alone and not listed. A file under another name is
+    // listed only while no file has the id's name, and its meeting is written to that name.
+    QSet<QString> names;
+    for (const QString& path : std::as_const(paths))
+        names.insert(QFileInfo(path).fileName());
+    QSet<QUuid> chosen;
+    for (auto& file : files) {
+        if (!file)
+            continue;
+        const QUuid id = file->meeting.id;
+        const QString name = QFileInfo(file->path).fileName();
+        if (name != fileName(id) && (names.contains(fileName(id)) || chosen.contains(id))) {
+            qCInfo(meetingStoreLog, "%s is left out: the meeting it holds is in another file",
+                   qUtf8Printable(file->path));
+            file.reset();
+            continue;
+        }
+        chosen.insert(id);
+    }
     QList<CallSession> meetings;
-    meetings.reserve(files.size());
+    meetings.reserve(chosen.size());
     for (auto& file : files) {
         if (!file)
             continue;
         written_.insert(file->meeting.id, file->digest);
-        // The file may not be what this meeting encodes to (an edit from outside): the next
-        // sync encodes it to see.
-        synced_.remove(file->meeting.id);
+        // What was just read counts as written: the file is rewritten only once the meeting
+        // changes, so a start alone never rewrites a file (a newer version's among them).
+        synced_.insert(file->meeting.id, file->meeting);
         meetings.append(std::move(file->meeting));
     }
     std::stable_sort(

@@ -1,11 +1,15 @@
 #include "records/MeetingStore.h"
 #include "records/JsonConventions.h"
 #include "support/Files.h"
+#include "support/LogCapture.h"
 #include "support/QtPrinters.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <gtest/gtest.h>
 
@@ -119,7 +123,8 @@ TEST_F(MeetingStoreTest, WritesOnlyWhatChanged)
     EXPECT_EQ(stampOf(pathOf(b.id)), bBefore);
     EXPECT_EQ(decodeCallSession(test::readFile(pathOf(a.id))).title, "Renamed");
 
-    // After a restart, a file in our own encoding stays; one in another form is rewritten once.
+    // After a restart, a file in another form than ours (a newer version's) stays as it is
+    // until its meeting changes; then it is written in our form.
     QByteArray lowerCase = test::readFile(pathOf(b.id));
     const QByteArray upperId = Json::fromUuid(b.id).toLatin1();
     lowerCase.replace(upperId, upperId.toLower());
@@ -127,11 +132,17 @@ TEST_F(MeetingStoreTest, WritesOnlyWhatChanged)
     const Stamp aLoaded = stampOf(pathOf(a.id));
     const Stamp bLoaded = stampOf(pathOf(b.id));
     store = MeetingStore(); // as a new run
-    const QList<CallSession> loaded = store.load();
+    QList<CallSession> loaded = store.load();
     ASSERT_EQ(loaded.size(), 2);
     store.sync(loaded);
     EXPECT_EQ(stampOf(pathOf(a.id)), aLoaded);
-    EXPECT_NE(stampOf(pathOf(b.id)), bLoaded);
+    EXPECT_EQ(stampOf(pathOf(b.id)), bLoaded);
+    EXPECT_EQ(test::readFile(pathOf(b.id)), lowerCase);
+    for (CallSession& m : loaded) {
+        if (m.id == b.id)
+            m.notes = "Edited";
+    }
+    store.sync(loaded);
     EXPECT_TRUE(test::readFile(pathOf(b.id)).contains(upperId));
 }
 
@@ -167,19 +178,20 @@ TEST_F(MeetingStoreTest, SyncWritesExactlyTheMeetingsWhoseEncodedRecordChanged)
             EXPECT_EQ(onDisk, encodeCallSession(meetings[i]));
     }
 
-    // A file edited outside the application before a run reads as the same meeting, but its
-    // bytes differ from the encoding: the first sync writes it once, the next ones leave it.
+    // A file edited outside the application before a run reads as the same meeting, though its
+    // bytes differ from the encoding: it stays as it is until the meeting changes.
     QByteArray spaced = test::readFile(pathOf(meetings[3].id));
     spaced.replace(",", ", ");
     test::writeFile(pathOf(meetings[3].id), spaced);
     store = MeetingStore();
-    const QList<CallSession> loaded = store.load();
+    QList<CallSession> loaded = store.load();
     ASSERT_EQ(loaded.size(), 6);
     store.sync(loaded);
-    EXPECT_EQ(test::readFile(pathOf(meetings[3].id)), encodeCallSession(meetings[3]));
-    const Stamp rewritten = stampOf(pathOf(meetings[3].id));
+    EXPECT_EQ(test::readFile(pathOf(meetings[3].id)), spaced);
+    ASSERT_EQ(loaded[3].id, meetings[3].id);
+    loaded[3].notes = "Edited";
     store.sync(loaded);
-    EXPECT_EQ(stampOf(pathOf(meetings[3].id)), rewritten);
+    EXPECT_EQ(test::readFile(pathOf(meetings[3].id)), encodeCallSession(loaded[3]));
 }
 
 // Once synced, a meeting that still shares its data with the synced copy is not encoded again.
@@ -428,4 +440,81 @@ TEST_F(MeetingStoreTest, MeetingFilesAreTheOwnersOnly)
     ASSERT_EQ(::stat(QFile::encodeName(pathOf(call.id)).constData(), &file), 0);
     EXPECT_EQ(folder.st_mode & 07777, 0700u);
     EXPECT_EQ(file.st_mode & 07777, 0600u);
+}
+
+TEST_F(MeetingStoreTest, AStartAloneKeepsAFileANewerVersionWrote)
+{
+    const CallSession call = meeting(CallSession::Status::done());
+    QJsonObject stored = QJsonDocument::fromJson(encodeCallSession(call)).object();
+    stored.insert("aNewList", QJsonArray{1, "two", QJsonObject{{"x", true}}});
+    stored.insert("moodScore", 0.5);
+    const QByteArray bytes = QJsonDocument(stored).toJson(QJsonDocument::Compact);
+    test::writeFile(pathOf(call.id), bytes);
+
+    const QList<CallSession> loaded = store.load();
+    ASSERT_EQ(loaded.size(), 1);
+    const Stamp before = stampOf(pathOf(call.id));
+    store.sync(loaded);
+    EXPECT_EQ(stampOf(pathOf(call.id)), before);
+    EXPECT_EQ(test::readFile(pathOf(call.id)), bytes);
+}
+
+TEST_F(MeetingStoreTest, OneMeetingPerIdAndTheFileNamedByItWins)
+{
+    const QString dir = MeetingStore::defaultDirectory();
+    CallSession original = meeting(CallSession::Status::done());
+    original.title = "Original";
+    CallSession copy = original;
+    copy.title = "Conflict copy";
+    // Copies sorting before and after the meeting's own file.
+    const QString id = Json::fromUuid(original.id);
+    const QStringList copies{dir + "/(conflict) " + id + ".json", dir + "/" + id + " (copy).json"};
+    test::writeFile(pathOf(original.id), encodeCallSession(original));
+    for (const QString& path : copies)
+        test::writeFile(path, encodeCallSession(copy));
+    // Without a file of its own name, the first file claiming an id holds it.
+    CallSession moved = meeting(CallSession::Status::done());
+    moved.title = "Moved";
+    CallSession movedAgain = moved;
+    movedAgain.title = "Moved again";
+    test::writeFile(dir + "/a moved meeting.json", encodeCallSession(moved));
+    test::writeFile(dir + "/b moved meeting.json", encodeCallSession(movedAgain));
+
+    test::LogCapture log("com.quillmere.app.MeetingStore");
+    for (int run = 0; run < 2; ++run) {
+        store = MeetingStore();
+        const QList<CallSession> loaded = store.load();
+        QStringList titles;
+        for (const CallSession& m : loaded)
+            titles.append(m.title);
+        titles.sort();
+        EXPECT_EQ(titles, (QStringList{"Moved", "Original"})) << run;
+        store.sync(loaded);
+        EXPECT_EQ(test::readFile(pathOf(original.id)), encodeCallSession(original)) << run;
+        for (const QString& path : copies)
+            EXPECT_EQ(test::readFile(path), encodeCallSession(copy)) << run;
+        EXPECT_EQ(test::readFile(dir + "/b moved meeting.json"), encodeCallSession(movedAgain));
+    }
+    const QStringList lines = log.lines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString& line) {
+        return line.contains(copies[0]);
+    })) << lines.join("\n").toStdString();
+}
+
+TEST_F(MeetingStoreTest, ReadsOnlyRegularFilesOfAMeetingsSize)
+{
+    const QString dir = MeetingStore::defaultDirectory();
+    const CallSession call = meeting(CallSession::Status::done());
+    test::writeFile(pathOf(call.id), encodeCallSession(call));
+    // Neither may block the start or fill the memory.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir + "/pipe.json").constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link("/dev/zero", dir + "/zero.json"));
+    QFile huge(dir + "/huge.json");
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(huge.resize(qint64(256) << 20)); // sparse: no disk space used
+    huge.close();
+
+    const QList<CallSession> loaded = store.load();
+    ASSERT_EQ(loaded.size(), 1);
+    EXPECT_EQ(loaded[0].id, call.id);
 }
