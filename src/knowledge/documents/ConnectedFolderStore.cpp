@@ -34,7 +34,18 @@ bool isSupported(const QString& fileName)
         QFileInfo(fileName).suffix().toLower());
 }
 
-void listInto(const QString& directory, const QString& basePath, Listing& listing)
+// A link is read only when its target stays inside the connected folder: a link out of it
+// would make a file the user never put there searchable.
+bool staysInside(const QFileInfo& entry, const QString& canonicalBase)
+{
+    if (!entry.isSymLink())
+        return true;
+    const QString target = entry.canonicalFilePath();
+    return !target.isEmpty() && target.startsWith(canonicalBase + QLatin1Char('/'));
+}
+
+void listInto(const QString& directory, const QString& basePath, const QString& canonicalBase,
+              Listing& listing)
 {
     const QFileInfoList entries = QDir(directory).entryInfoList(
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
@@ -45,7 +56,7 @@ void listInto(const QString& directory, const QString& basePath, Listing& listin
         if (isDirectory) {
             if (name.startsWith('.') || skippedFolderNames().contains(name) || isPackage(entry))
                 continue;
-            listInto(entry.filePath(), basePath, listing);
+            listInto(entry.filePath(), basePath, canonicalBase, listing);
             continue;
         }
         if (entry.isDir())
@@ -58,6 +69,9 @@ void listInto(const QString& directory, const QString& basePath, Listing& listin
             continue;
         }
         if (name.startsWith('.') || !isSupported(name))
+            continue;
+        // Only regular files: a FIFO or device would block the import or feed it without end.
+        if (!entry.isFile() || !staysInside(entry, canonicalBase))
             continue;
         const QString path = QDir::cleanPath(entry.filePath());
         if (!path.startsWith(basePath))
@@ -133,7 +147,7 @@ Listing listFiles(const QString& folderPath)
     const QFileInfo folder(folderPath);
     if (!folder.isDir())
         return listing;
-    listInto(folderPath, QDir::cleanPath(folderPath), listing);
+    listInto(folderPath, QDir::cleanPath(folderPath), folder.canonicalFilePath(), listing);
     return listing;
 }
 

@@ -2,6 +2,7 @@
 #include "platform/PlainText.h"
 
 #include "platform/DocxReader.h"
+#include "platform/RegularFile.h"
 #include "platform/RtfReader.h"
 #include "platform/StrictUtf8.h"
 #include "platform/WordDocReader.h"
@@ -21,6 +22,8 @@
 #include <algorithm>
 #include <memory>
 #include <mutex>
+
+#include <sys/stat.h>
 
 namespace quillmere::DocumentTextExtractor {
 
@@ -163,6 +166,12 @@ QString pathExtension(const QString& filePath)
 QString extractText(const QString& filePath)
 {
     const QString extension = pathExtension(filePath);
+    // A FIFO or device would block the readers or feed them without end.
+    struct stat info
+    {
+    };
+    if (::stat(QFile::encodeName(filePath).constData(), &info) == 0 && !S_ISREG(info.st_mode))
+        throw ExtractionError::readFailed(QStringLiteral("not a regular file"));
     QString text;
     if (extension == u"pdf")
         text = extractPDF(filePath);
@@ -225,12 +234,7 @@ QString extractRichDocument(const QString& filePath, const QString& extension)
 {
     try {
         if (extension == u"rtf") {
-            QFile file(filePath);
-            if (!file.open(QIODevice::ReadOnly))
-                throw RtfReader::ReadError(file.errorString().toStdString());
-            if (file.size() > maximumTextFileSize)
-                throw RtfReader::ReadError("the document is too large");
-            return RtfReader::plainText(file.readAll());
+            return RtfReader::plainText(RegularFile::read(filePath, maximumTextFileSize));
         }
         if (extension == u"doc")
             return WordDocReader::plainText(filePath);
@@ -242,14 +246,12 @@ QString extractRichDocument(const QString& filePath, const QString& extension)
 
 QString extractPlainText(const QString& filePath)
 {
-    QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly))
-        throw ExtractionError::readFailed(file.errorString());
-    if (file.size() > maximumTextFileSize)
-        throw ExtractionError::readFailed(QStringLiteral("the file is too large"));
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw ExtractionError::readFailed(file.errorString());
+    QByteArray bytes;
+    try {
+        bytes = RegularFile::read(filePath, maximumTextFileSize);
+    } catch (const RegularFile::ReadError& error) {
+        throw ExtractionError::readFailed(QString::fromUtf8(error.what()));
+    }
     QString text;
     if (auto utf8 = StrictUtf8::decode(bytes))
         text = *utf8;

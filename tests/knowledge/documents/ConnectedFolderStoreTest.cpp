@@ -12,6 +12,7 @@
 
 #include <functional>
 
+#include <sys/stat.h>
 #include <utime.h>
 
 using namespace quillmere;
@@ -64,6 +65,22 @@ TEST(ConnectedFolderStore, ListsOnlySupportedVisibleDocuments)
     EXPECT_EQ(notes.modified, Json::fromDateTime(QFileInfo(root + "/notes.md").lastModified()));
 
     EXPECT_TRUE(ConnectedFolderStore::listFiles(root + "/missing").files.isEmpty());
+}
+
+TEST(ConnectedFolderStore, ListsOnlyRegularFilesInsideTheFolder)
+{
+    QTemporaryDir dir;
+    const QString root = dir.path() + "/folder";
+    test::writeFile(root + "/notes.md", "text");
+    test::writeFile(dir.path() + "/secret.txt", "outside the folder");
+    ASSERT_TRUE(QFile::link(root + "/notes.md", root + "/inside.md"));
+    ASSERT_TRUE(QFile::link(dir.path() + "/secret.txt", root + "/secret.txt"));
+    ASSERT_TRUE(QFile::link("../folder/../secret.txt", root + "/relative.txt"));
+    ASSERT_TRUE(QFile::link("/dev/zero", root + "/zero.txt"));
+    ASSERT_TRUE(QFile::link(root + "/gone.md", root + "/dangling.md"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(root + "/pipe.txt").constData(), 0600), 0);
+
+    EXPECT_EQ(keys(ConnectedFolderStore::listFiles(root)), (QStringList{"inside.md", "notes.md"}));
 }
 
 TEST(ConnectedFolderStore, ScanReportsAddedModifiedUnchangedAndRemoved)

@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
+#include <sys/stat.h>
+
 using namespace quillmere;
 using namespace quillmere::DocumentTextExtractor;
 
@@ -33,6 +35,21 @@ QString sparseFile(const QString& name, qint64 size)
     QFile file(path);
     EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     EXPECT_TRUE(file.resize(size));
+    return path;
+}
+
+// A FIFO (no one ever writes to it) or a link, both named like documents.
+QString pipe(const QString& name)
+{
+    const QString path = tempFile(name);
+    EXPECT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    return path;
+}
+
+QString link(const QString& name, const QString& target)
+{
+    const QString path = tempFile(name);
+    EXPECT_TRUE(QFile::link(target, path));
     return path;
 }
 
@@ -184,6 +201,12 @@ TEST(DocumentTextExtractor, BadFilesGiveTheirErrors)
          ExtractionError::Kind::readFailed, "Couldn't read this document: the file is too large"},
         {"missing text file", tempFile(QStringLiteral("missing.txt")),
          ExtractionError::Kind::readFailed, nullptr},
+        {"pipe", pipe(QStringLiteral("pipe.txt")), ExtractionError::Kind::readFailed,
+         "Couldn't read this document: not a regular file"},
+        {"pipe as pdf", pipe(QStringLiteral("pipe.pdf")), ExtractionError::Kind::readFailed,
+         "Couldn't read this document: not a regular file"},
+        {"link to an endless device", link(QStringLiteral("zero.rtf"), "/dev/zero"),
+         ExtractionError::Kind::readFailed, "Couldn't read this document: not a regular file"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
