@@ -1,14 +1,43 @@
 #include "platform/Preferences.h"
 
+#include "platform/AppPaths.h"
+
+#include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QSettings>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace quillmere::Preferences {
 
 namespace {
 
-QSettings settings()
+// The settings hold the user's own addresses and agreements: their folder and file are the
+// owner's only. The file is made before QSettings first writes it, since a rewrite keeps the
+// mode it finds; one an older version left open is narrowed.
+QSettings settings(bool writing = false)
 {
+    const QString fileName = QSettings(QSettings::IniFormat, QSettings::UserScope,
+                                       QStringLiteral("Quillmere"), QStringLiteral("Quillmere"))
+                                 .fileName();
+    const QByteArray file = QFile::encodeName(fileName);
+    const QString folder = QFileInfo(fileName).absolutePath();
+    if (writing || QFileInfo::exists(folder))
+        AppPaths::makePrivateFolder(folder);
+    struct stat info
+    {
+    };
+    if (::stat(file.constData(), &info) == 0) {
+        if ((info.st_mode & 077) != 0)
+            ::chmod(file.constData(), info.st_mode & 0700);
+    } else if (writing) {
+        const int fd = ::open(file.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0)
+            ::close(fd);
+    }
     return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Quillmere"),
                      QStringLiteral("Quillmere"));
 }
@@ -27,7 +56,7 @@ bool contains(const QString& key)
 
 void remove(const QString& key)
 {
-    auto s = settings();
+    auto s = settings(true);
     s.remove(key);
 }
 
@@ -64,7 +93,7 @@ std::optional<bool> boolValue(const QString& key)
 
 void setBool(const QString& key, bool value)
 {
-    auto s = settings();
+    auto s = settings(true);
     s.setValue(key, value);
 }
 
@@ -78,7 +107,7 @@ std::optional<QString> stringValue(const QString& key)
 
 void setString(const QString& key, const QString& value)
 {
-    auto s = settings();
+    auto s = settings(true);
     s.setValue(key, value);
 }
 
@@ -96,7 +125,7 @@ std::optional<qint64> intValue(const QString& key)
 
 void setInt(const QString& key, qint64 value)
 {
-    auto s = settings();
+    auto s = settings(true);
     s.setValue(key, value);
 }
 
@@ -114,7 +143,7 @@ std::optional<double> doubleValue(const QString& key)
 
 void setDouble(const QString& key, double value)
 {
-    auto s = settings();
+    auto s = settings(true);
     // Text in the shortest round-trip form, so a date reads back as the same double.
     s.setValue(key, QString::number(value, 'g', QLocale::FloatingPointShortest));
 }
@@ -145,7 +174,7 @@ std::optional<QStringList> stringList(const QString& key)
 
 void setStringList(const QString& key, const QStringList& value)
 {
-    auto s = settings();
+    auto s = settings(true);
     s.setValue(key, value);
 }
 
@@ -170,13 +199,13 @@ void setDictionaryList(const QString& key, const QList<QVariantMap>& value)
     QVariantList list;
     for (const QVariantMap& map : value)
         list.append(map);
-    auto s = settings();
+    auto s = settings(true);
     s.setValue(key, list);
 }
 
 void sync()
 {
-    auto s = settings();
+    auto s = settings(true);
     s.sync();
 }
 

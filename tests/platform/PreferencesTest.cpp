@@ -4,9 +4,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using namespace quillmere;
 
@@ -129,4 +132,32 @@ TEST(AppPaths, FailsLoudlyWhenTheFolderCannotBeCreated)
     EXPECT_THROW(AppPaths::root(), AppPathsError);
     qputenv("XDG_DATA_HOME", saved);
     EXPECT_EQ(AppPaths::root(), test::appDataRoot());
+}
+
+TEST(Preferences, TheSettingsAreTheOwnersOnly)
+{
+    const auto modeOf = [](const QString& path) {
+        struct stat info
+        {
+        };
+        return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0u;
+    };
+    const QString folder = QFileInfo(settingsFile()).path();
+    QDir(folder).removeRecursively();
+    const mode_t previousMask = ::umask(022);
+    Preferences::setString("com.quillmere.ownEmail", "me@example.com");
+    Preferences::sync();
+    EXPECT_EQ(modeOf(folder), 0700u);
+    EXPECT_EQ(modeOf(settingsFile()), 0600u);
+
+    // Left open by an older version: narrowed as soon as the settings are used.
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(settingsFile()).constData(), 0644), 0);
+    EXPECT_EQ(Preferences::stringValue("com.quillmere.ownEmail"), "me@example.com");
+    EXPECT_EQ(modeOf(folder), 0700u);
+    EXPECT_EQ(modeOf(settingsFile()), 0600u);
+    Preferences::setString("com.quillmere.ownEmail", "other@example.com");
+    Preferences::sync();
+    EXPECT_EQ(modeOf(settingsFile()), 0600u);
+    ::umask(previousMask);
 }
