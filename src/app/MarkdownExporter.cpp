@@ -1,12 +1,12 @@
 #include "app/MarkdownExporter.h"
 
+#include "platform/AtomicFile.h"
 #include "platform/DateStyles.h"
 #include "records/JsonConventions.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QLocale>
-#include <QSaveFile>
 #include <QSet>
 #include <QTextBoundaryFinder>
 
@@ -17,6 +17,9 @@ namespace quillmere::MarkdownExporter {
 namespace {
 
 constexpr qsizetype fileTitleLength = 80;
+// The longest name Linux file systems take (255 bytes), less what the atomic write adds for its
+// temporary file (".XXXXXX") and room for the number that sets same-named exports apart.
+constexpr qsizetype maximumNameBytes = 255 - 7 - 6;
 
 QString trimmedSpacesAndTabs(const QString& text)
 {
@@ -30,17 +33,21 @@ QString trimmedSpacesAndTabs(const QString& text)
     return text.mid(begin, end - begin);
 }
 
-// The first `count` user-perceived characters: a base letter with its combining marks, or an
-// emoji sequence, counts as one.
-QString leftGraphemes(const QString& text, qsizetype count)
+// The first `count` user-perceived characters that fit in `maximumBytes` of UTF-8: a base letter
+// with its combining marks, or an emoji sequence, counts as one and is never cut apart.
+QString leftGraphemes(const QString& text, qsizetype count, qsizetype maximumBytes)
 {
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
     qsizetype taken = 0;
     qsizetype position = 0;
+    qsizetype bytes = 0;
     while (taken < count) {
         const qsizetype next = finder.toNextBoundary();
         if (next < 0)
-            return text;
+            break;
+        bytes += QStringView(text).sliced(position, next - position).toUtf8().size();
+        if (bytes > maximumBytes)
+            break;
         position = next;
         ++taken;
     }
@@ -132,17 +139,25 @@ QString meetingFileName(const CallSession& session)
     QString title = session.title.isEmpty() ? QStringLiteral("Call") : session.title;
     for (const QChar c : QStringLiteral("/\\:*?\"<>|"))
         title.replace(c, QLatin1Char('-'));
-    title = leftGraphemes(trimmedSpacesAndTabs(title), fileTitleLength);
+    // A line break, tab or NUL has no place in a file name (a NUL would even end it early).
+    for (QChar& c : title) {
+        if (c.category() == QChar::Other_Control)
+            c = QLatin1Char(' ');
+    }
     const QString date = Json::toDateTime(session.startedAt)
                              .toLocalTime()
                              .toString(QStringLiteral("yyyy-MM-dd HHmm"));
-    return date + QLatin1Char(' ') + title + QStringLiteral(".md");
+    const QString extension = QStringLiteral(".md");
+    title = leftGraphemes(trimmedSpacesAndTabs(title), fileTitleLength,
+                          maximumNameBytes - date.toUtf8().size() - 1 - extension.size());
+    return date + QLatin1Char(' ') + title + extension;
 }
 
 int exportMeetings(const QString& folder, const QList<CallSession>& sessions,
                    const std::function<Names(const CallSession&)>& names)
 {
     QSet<QString> written;
+    QStringList failures;
     int count = 0;
     for (const CallSession& session : sessions) {
         // A meeting still being recorded or processed is never half-exported.
@@ -154,14 +169,17 @@ int exportMeetings(const QString& folder, const QList<CallSession>& sessions,
             name = withNumber(base, number);
         written.insert(name);
 
-        QSaveFile file(QDir(folder).filePath(name));
-        if (!file.open(QIODevice::WriteOnly))
-            throw MeetingExportError(file.errorString());
         const QByteArray bytes = meetingMarkdown(session, names(session)).toUtf8();
-        if (file.write(bytes) != bytes.size() || !file.commit())
-            throw MeetingExportError(file.errorString());
+        QString error;
+        if (!AtomicFile::write(QDir(folder).filePath(name), bytes, &error)) {
+            // The others are still exported; the failures are reported together at the end.
+            failures.append(QStringLiteral("\"%1\" (%2)").arg(name, error));
+            continue;
+        }
         ++count;
     }
+    if (!failures.isEmpty())
+        throw MeetingExportError(failures.join(QStringLiteral(", ")));
     return count;
 }
 

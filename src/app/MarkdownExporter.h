@@ -41,8 +41,9 @@ QString longDateShortTime(double startedAt);
 QString timeStamp(double start);
 
 // Writes every done or failed meeting into `folder` (names made unique within this export by
-// " 2", " 3" … before ".md"), atomically and as UTF-8. Returns the count; throws
-// MeetingExportError at the first failed write, keeping the files written before it.
+// " 2", " 3" … before ".md"), atomically and as UTF-8. Returns the count; when a write fails,
+// the others are still written and MeetingExportError then names each failed file with its
+// reason.
 int exportMeetings(const QString& folder, const QList<CallSession>& sessions,
                    const std::function<Names(const CallSession&)>& names);
 

@@ -143,15 +143,19 @@ TEST_F(MarkdownExporterTest, NamesFilesAfterStartAndTitle)
 {
     const double start = at(2026, 3, 5, 9, 30);
     const QString hundred = QString(99, 'a') + "b";
-    // 85 user-perceived characters, several of them more than one code unit long.
-    QString marks;
-    for (int i = 0; i < 85; ++i)
-        marks +=
-            (i % 2 == 0) ? QString::fromUtf8("e\u0301") : QString::fromUtf8("\U0001F44D\U0001F3FD");
-    QString marksCut;
-    for (int i = 0; i < 80; ++i)
-        marksCut +=
-            (i % 2 == 0) ? QString::fromUtf8("e\u0301") : QString::fromUtf8("\U0001F44D\U0001F3FD");
+    // User-perceived characters of several code units and bytes each.
+    const auto repeated = [](int count, const char* a, const char* b) {
+        QString text;
+        for (int i = 0; i < count; ++i)
+            text += QString::fromUtf8(i % 2 == 0 ? a : b);
+        return text;
+    };
+    const QString marks = repeated(85, "e\u0301", "a");
+    const QString marksCut = repeated(80, "e\u0301", "a");
+    // A name may take 255 bytes, less what the atomic write and the numbering add: 223 for the
+    // title, cut at a character's end.
+    const QString threeBytes(79, QChar(0x65E5));
+    const QString thumbs = repeated(40, "\U0001F44D\U0001F3FD", "\U0001F44D\U0001F3FD");
     const struct
     {
         const char* why;
@@ -167,6 +171,11 @@ TEST_F(MarkdownExporterTest, NamesFilesAfterStartAndTitle)
         {"cut to 80 characters", hundred, "2026-03-05 0930 " + QString(80, 'a') + ".md"},
         {"cut by user-perceived characters", marks, "2026-03-05 0930 " + marksCut + ".md"},
         {"a title with .md in it", "notes.md", "2026-03-05 0930 notes.md.md"},
+        {"cut by bytes", threeBytes, "2026-03-05 0930 " + threeBytes.left(74) + ".md"},
+        {"never inside a character", thumbs,
+         "2026-03-05 0930 " + repeated(27, "\U0001F44D\U0001F3FD", "\U0001F44D\U0001F3FD") + ".md"},
+        {"control characters", QString("Line\nbreak\ttab") + QChar(0) + "nul\x7f",
+         "2026-03-05 0930 Line break tab nul.md"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
@@ -214,17 +223,25 @@ TEST_F(MarkdownExporterTest, ExportsEndedMeetingsUnderUniqueNames)
     EXPECT_TRUE(QDir(empty).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
 }
 
-TEST_F(MarkdownExporterTest, StopsAtTheFirstFailedWriteKeepingEarlierFiles)
+TEST_F(MarkdownExporterTest, AFailedWriteStillExportsTheOthersAndNamesIt)
 {
     const QString folder = test::testRoot() + "/export-failing";
     const double start = at(2026, 3, 5, 9, 30);
     // A folder stands where the second file must go.
     QDir().mkpath(folder + "/2026-03-05 0930 Second.md");
     const QList<CallSession> sessions = {session("First", start), session("Second", start),
+                                         session(QString(79, QChar(0x65E5)), start),
                                          session("Third", start)};
-    EXPECT_THROW(
+    try {
         MarkdownExporter::exportMeetings(
-            folder, sessions, [](const CallSession&) { return MarkdownExporter::Names{}; }),
-        MeetingExportError);
-    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{"2026-03-05 0930 First.md"});
+            folder, sessions, [](const CallSession&) { return MarkdownExporter::Names{}; });
+        ADD_FAILURE() << "no error";
+    } catch (const MeetingExportError& error) {
+        EXPECT_TRUE(error.message().startsWith("\"2026-03-05 0930 Second.md\" ("))
+            << error.message().toStdString();
+        EXPECT_FALSE(error.message().contains("First")) << error.message().toStdString();
+    }
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files),
+              (QStringList{"2026-03-05 0930 First.md", "2026-03-05 0930 Third.md",
+                           "2026-03-05 0930 " + QString(74, QChar(0x65E5)) + ".md"}));
 }
