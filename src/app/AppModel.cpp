@@ -336,19 +336,27 @@ void AppModel::addKeptRecordings()
 void AppModel::resumeInterruptedProcessing()
 {
     const QList<CallSession> sessions = callSessions_;
-    for (const CallSession& session : sessions) {
-        if (!session.status.isPending())
+    for (CallSession session : sessions) {
+        // A meeting stored while still being recorded (by another version, or copied in) is a
+        // call that ended with its run: no call is live at start-up.
+        if (!session.status.isPending() && !session.status.isCapturing())
             continue;
+        const qsizetype index = sessionIndex(session.id);
         // A recovered call may hold only the microphone's side: the other side is needed only
         // when it was recorded.
         const bool youExists = QFileInfo::exists(session.youRecordingURL.toLocalFile());
         const bool themNeeded = session.themStartedAt.has_value();
         if (youExists &&
             (!themNeeded || QFileInfo::exists(session.themRecordingURL.toLocalFile()))) {
+            if (session.status.isCapturing() && index >= 0) {
+                session.status = CallSession::Status::queued();
+                QList<CallSession> changed = callSessions_;
+                changed[index] = session;
+                setCallSessions(changed);
+            }
             postCallProcessor_->enqueue(session);
             continue;
         }
-        const qsizetype index = sessionIndex(session.id);
         if (index < 0)
             continue;
         QList<CallSession> changed = callSessions_;

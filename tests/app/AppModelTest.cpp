@@ -17,6 +17,7 @@
 #include "transcription/LiveWhisperServer.h"
 
 #include "support/Await.h"
+#include "support/Files.h"
 #include "support/QtPrinters.h"
 #include "support/StandinRuntime.h"
 #include "support/TestEnvironment.h"
@@ -363,6 +364,25 @@ TEST_F(AppModelTest, InterruptedMeetingsAreQueuedAgainOrFailed)
         [&] { return !processor.isProcessing() && processor.queue().isEmpty(); }, 60000));
     EXPECT_EQ(model->callSessions()[0].status, CallSession::Status::done());
     EXPECT_EQ(model->callSessions()[1].status, CallSession::Status::done());
+}
+
+TEST_F(AppModelTest, AMeetingStoredWhileBeingRecordedStartsAsInterrupted)
+{
+    // The store never writes a call being captured, but another version or a copy may have.
+    const CallSession recording = storedMeeting(CallSession::Status::recording(), 100, false);
+    const CallSession paused = storedMeeting(CallSession::Status::paused(), 200, false);
+    for (const CallSession& session : {recording, paused})
+        test::writeFile(meetingFile(session.id), encodeCallSession(session));
+
+    auto model = makeModel();
+    const auto interrupted =
+        CallSession::Status::failed("Processing was interrupted when Quillmere quit, and the "
+                                    "recording is no longer available.");
+    ASSERT_EQ(model->callSessions().size(), 2);
+    for (qsizetype i = 0; i < 2; ++i) {
+        EXPECT_EQ(model->callSessions()[i].status, interrupted) << i;
+        EXPECT_EQ(MeetingStore().load()[i].status, interrupted) << "saved " << i;
+    }
 }
 
 TEST_F(AppModelTest, RecoveredRecordingsBecomeMeetings)
