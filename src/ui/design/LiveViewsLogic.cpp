@@ -59,14 +59,19 @@ std::optional<double> frozenElapsed(const CallSession& session)
 
 double runningElapsed(const CallSession& session, double now)
 {
-    const double since = now - session.startedAt;
-    const double tick = since > 0 ? std::floor(since) : 0;
-    return tick - session.totalPausedDuration;
+    // Counted on the call's own time: whole seconds of wall time less a fractional pause would
+    // read less right after a resume than the time shown while paused.
+    return now - runningOrigin(session);
 }
 
-double secondsToNextTick(double startedAt, double now)
+double runningOrigin(const CallSession& session)
 {
-    const double since = now - startedAt;
+    return session.startedAt + session.totalPausedDuration;
+}
+
+double secondsToNextTick(double origin, double now)
+{
+    const double since = now - origin;
     if (since < 0)
         return -since;
     return std::floor(since) + 1 - since;

@@ -20,10 +20,13 @@ int writeElapsedText(double seconds, char (&buffer)[24]);
 
 // A paused meeting shows a time that stands still; nullopt while the time runs.
 std::optional<double> frozenElapsed(const CallSession& session);
-// The running time at `now`: the last whole-second tick since the start, less the pauses.
+// The running time at `now`: the time since the start less the pauses. It goes on from the time
+// shown while paused, so the shown seconds never go back.
 double runningElapsed(const CallSession& session, double now);
-// Seconds from `now` to the next tick; ticks fall on the start plus whole seconds.
-double secondsToNextTick(double startedAt, double now);
+// The moment the running time would read zero: the start moved on by the pauses.
+double runningOrigin(const CallSession& session);
+// Seconds from `now` to the next tick; ticks fall on `origin` plus whole seconds.
+double secondsToNextTick(double origin, double now);
 
 // The fill of a meter bar: the level's share of the width, but never below `minimum`.
 double meterFillWidth(double barWidth, float level, double minimum);

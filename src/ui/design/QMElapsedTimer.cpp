@@ -68,7 +68,8 @@ void QMElapsedTimer::schedule()
         tick_.stop();
         return;
     }
-    const double wait = LiveViewsLogic::secondsToNextTick(session_.startedAt, clock_());
+    const double wait =
+        LiveViewsLogic::secondsToNextTick(LiveViewsLogic::runningOrigin(session_), clock_());
     // A few milliseconds late rather than early, so the tick lands past the second.
     tick_.start(int(std::ceil(wait * 1000)) + 2);
 }

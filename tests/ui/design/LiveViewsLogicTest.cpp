@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace quillmere;
 using namespace quillmere::LiveViewsLogic;
 
@@ -52,6 +54,44 @@ TEST(LiveViewsLogic, PausedTimeStandsStillAndRunningTimeTicksOnWholeSeconds)
     EXPECT_NEAR(secondsToNextTick(1000.25, 1005.75), 0.5, 1e-9);
     EXPECT_NEAR(secondsToNextTick(1000, 1005), 1, 1e-9);
     EXPECT_NEAR(secondsToNextTick(1000, 997.5), 2.5, 1e-9);
+}
+
+TEST(LiveViewsLogic, ResumedTimeGoesOnFromThePausedTime)
+{
+    // Pauses that begin and end on either side of a wall-clock second: the time after the resume
+    // starts where the paused time stood and its seconds never go back.
+    const struct
+    {
+        double pausedAt, resumedAt, earlierPauses;
+    } cases[] = {
+        {3.2, 5.9, 0}, {3.9, 5.1, 0}, {3.5, 3.7, 0}, {10.25, 12.75, 1.6}, {61.99, 62.01, 0.5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pausedAt);
+        CallSession session;
+        session.startedAt = 1000.4;
+        session.totalPausedDuration = c.earlierPauses;
+        session.status = CallSession::Status::paused();
+        session.pausedAt = session.startedAt + c.pausedAt;
+        const QString paused = elapsedText(*frozenElapsed(session));
+
+        const double resumedAt = session.startedAt + c.resumedAt;
+        session.totalPausedDuration += resumedAt - *session.pausedAt;
+        session.pausedAt.reset();
+        session.status = CallSession::Status::recording();
+        EXPECT_EQ(elapsedText(runningElapsed(session, resumedAt)), paused);
+
+        // Each tick lands on the next whole second of the call's time, and only there.
+        double now = resumedAt;
+        double shown = std::floor(runningElapsed(session, now));
+        for (int tick = 0; tick < 3; ++tick) {
+            const double next = now + secondsToNextTick(runningOrigin(session), now);
+            EXPECT_EQ(std::floor(runningElapsed(session, next - 0.001)), shown);
+            EXPECT_EQ(std::floor(runningElapsed(session, next + 1e-6)), shown + 1);
+            now = next + 1e-6;
+            shown += 1;
+        }
+    }
 }
 
 TEST(LiveViewsLogic, MeterFillsAndSaysWhetherItHearsSound)

@@ -6,6 +6,7 @@
 #include "LivePanelTesting.h"
 #include "platform/Preferences.h"
 #include "records/AccountStore.h"
+#include "records/JsonConventions.h"
 #include "ui/accounts/AccountTagSheet.h"
 #include "ui/accounts/SuggestionBox.h"
 #include "ui/design/QMButton.h"
@@ -302,6 +303,35 @@ TEST_F(LivePanelViewTest, RecordPauseResumeAndStop)
     }));
     EXPECT_EQ(model->callSessions().last().title, " Acme call ");
     EXPECT_EQ(model->callSessions().last().notes, "Budget approved");
+}
+
+TEST_F(LivePanelViewTest, TimerGoesOnFromThePausedTimeAfterResume)
+{
+    // One clock for the model's pause lengths and the timer's ticks.
+    const QDateTime start = QDateTime::fromMSecsSinceEpoch(1'800'000'000'000, Qt::UTC);
+    setNow(start);
+    makePanelModel();
+    showPanel();
+    startFromPanel();
+    panel->timer()->setClock([this] { return Json::fromDateTime(now()); });
+
+    // Paused 3.2 s in and resumed 2.7 s later: the wall clock has passed a whole second that
+    // the call's own time has not.
+    setNow(start.addMSecs(3200));
+    click("livePanel.pause");
+    EXPECT_EQ(panel->timer()->text(), "0:03");
+    setNow(start.addMSecs(5900));
+    click("livePanel.resume");
+    ASSERT_EQ(panel->state(), LivePanelLogic::PanelState::recording);
+    EXPECT_EQ(panel->timer()->text(), "0:03");
+    EXPECT_TRUE(panel->timer()->isTicking());
+
+    // The next second comes 0.8 s after the resume, not at the wall clock's next second.
+    setNow(start.addMSecs(6650));
+    QTest::qWait(900);
+    EXPECT_EQ(panel->timer()->text(), "0:03");
+    setNow(start.addMSecs(6750));
+    EXPECT_TRUE(waitUntil([&] { return panel->timer()->text() == "0:04"; }, 2000));
 }
 
 TEST_F(LivePanelViewTest, ProcessRecordingWhilePausedClosesTheWindow)
