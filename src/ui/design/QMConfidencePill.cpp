@@ -46,6 +46,29 @@ QSize QMConfidencePill::sizeHint() const
             int(std::ceil(fm.height() + 2 * paddingY))};
 }
 
+QSize QMConfidencePill::minimumSizeHint() const
+{
+    // As narrow as the widest word, so no word is ever cut.
+    const QFontMetricsF fm(font());
+    qreal widest = 0;
+    for (const QString& word : shown_.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        widest = std::max(widest, fm.horizontalAdvance(word));
+    // The height follows the width given (height for width); at least one line.
+    return {int(std::ceil(widest + 2 * paddingX)), sizeHint().height()};
+}
+
+int QMConfidencePill::heightForWidth(int width) const
+{
+    const QSize oneLine = sizeHint();
+    if (width >= oneLine.width())
+        return oneLine.height();
+    const QFontMetricsF fm(font());
+    const QRectF words =
+        fm.boundingRect(QRectF(0, 0, std::max<qreal>(1, width - 2 * paddingX), 1e6),
+                        Qt::AlignLeft | Qt::TextWordWrap, shown_);
+    return int(std::ceil(words.height() + 2 * paddingY));
+}
+
 void QMConfidencePill::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
@@ -54,7 +77,11 @@ void QMConfidencePill::paintEvent(QPaintEvent*)
     shape.addRoundedRect(rect(), radius, radius);
     p.fillPath(shape, QMTheme::color(this, fillToken(tone_)));
     p.setPen(QMTheme::color(this, textToken(tone_)));
-    p.drawText(QRectF(rect()).adjusted(paddingX, 0, -paddingX, 0), Qt::AlignCenter, shown_);
+    const bool wraps = width() < sizeHint().width();
+    p.drawText(
+        QRectF(rect()).adjusted(paddingX, wraps ? paddingY : 0, -paddingX, wraps ? -paddingY : 0),
+        wraps ? int(Qt::AlignLeft | Qt::AlignVCenter) | Qt::TextWordWrap : int(Qt::AlignCenter),
+        shown_);
 }
 
 } // namespace quillmere

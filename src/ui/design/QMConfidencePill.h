@@ -20,8 +20,11 @@ public:
     static QMColor::Token textToken(Tone tone);
     static QMColor::Token fillToken(Tone tone);
 
+    // One line when it has the room; narrower, its words wrap (for a placing layout that lets
+    // it shrink, with height for width).
     QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
+    QSize minimumSizeHint() const override;
+    int heightForWidth(int width) const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

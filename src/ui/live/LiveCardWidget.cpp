@@ -186,9 +186,11 @@ LiveCardWidget::LiveCardWidget(const LiveAutoAnswer& card, QWidget* parent)
     doubtfulColumn->addWidget(closest);
     answerColumn->addWidget(doubtful_);
 
-    // A pill wider than a narrow column is cut at the column's edge rather than widening the
-    // whole conversation past its visible width.
-    pillRow_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    // A pill wider than a narrow column wraps its words rather than being cut at the edge.
+    auto* pillLayout = new QHBoxLayout(pillRow_);
+    pillLayout->setContentsMargins(0, 0, 0, 0);
+    pillLayout->setSpacing(0);
+    pillLayout->addStretch(1);
     answerColumn->addWidget(pillRow_);
     answer_->setObjectName(QStringLiteral("card.answer"));
     answer_->setLineSpacing(answerLineSpacing);
@@ -340,10 +342,12 @@ void LiveCardWidget::setPill(AnswerView::Pill pill)
     if (!pill_)
         return;
     pill_->setObjectName(QStringLiteral("card.pill"));
-    pill_->setParent(pillRow_);
-    pill_->setGeometry(QRect(QPoint(), pill_->sizeHint()));
-    pillRow_->setFixedHeight(pill_->sizeHint().height());
-    pill_->show();
+    if (qobject_cast<QMConfidencePill*>(pill_)) {
+        QSizePolicy policy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        pill_->setSizePolicy(policy);
+    }
+    static_cast<QHBoxLayout*>(pillRow_->layout())->insertWidget(0, pill_);
 }
 
 void LiveCardWidget::toggleClosestInformation()

@@ -22,6 +22,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSet>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -40,6 +41,20 @@ constexpr int pillSymbolSize = 10;
 constexpr int pillPaddingX = 10;
 constexpr int pillPaddingY = 5;
 constexpr int pillGap = 4;
+
+// What a card that must stay readable holds: a question on two lines, the longest pill, an answer
+// on two lines and a source.
+LiveAutoAnswer sampleCard()
+{
+    LiveAutoAnswer card;
+    card.question = QStringLiteral("What does the plan\ncost per seat?");
+    QueryResult result;
+    result.path = QueryPath::tier2Generated;
+    result.answer = QStringLiteral("Forty euros per seat\nand month.");
+    result.source = QStringLiteral("Pricing.pdf");
+    card.result = result;
+    return card;
+}
 
 std::optional<QString> lastAnswerOf(const QList<LiveAutoAnswer>& cards)
 {
@@ -73,6 +88,14 @@ protected:
         p.drawRoundedRect(outer.adjusted(0.5, 0.5, -0.5, -0.5), QMRadius::control - 0.5,
                           QMRadius::control - 0.5);
     }
+};
+
+// Lets the view keep a strip under the cards for the pill.
+class LiveConversationView::Scroll : public QScrollArea
+{
+public:
+    using QScrollArea::setViewportMargins;
+    using QScrollArea::viewportMargins;
 };
 
 // "New question": a capsule over the bottom of the cards that leads down to the newest one.
@@ -122,14 +145,17 @@ protected:
 };
 
 LiveConversationView::LiveConversationView(AppModel& model, QWidget* parent)
-    : QWidget(parent), model_(model), scroll_(new QScrollArea), content_(new QWidget),
+    : QWidget(parent), model_(model), scroll_(new Scroll), content_(new QWidget),
       column_(new QVBoxLayout(content_)),
       hint_(LiveStyle::text(QString::fromUtf8(Text::hint), 11, QMColor::Token::textMuted)),
-      marker_(new QWidget), pill_(new Pill(this)), scrolling_(nullptr), input_(new QLineEdit),
-      askButton_(new LiveSymbolButton(QStringLiteral("arrow.up.circle.fill"), 18,
-                                      QMColor::Token::textMuted))
+      marker_(new QWidget), pill_(new Pill(this)), scrolling_(nullptr), inputRow_(new InputRow),
+      input_(new QLineEdit), askButton_(new LiveSymbolButton(QStringLiteral("arrow.up.circle.fill"),
+                                                             18, QMColor::Token::textMuted)),
+      sample_(new LiveCardWidget(sampleCard(), this))
 {
     setObjectName(QStringLiteral("livePanel.conversation"));
+    sample_->setObjectName(QStringLiteral("conversation.sampleCard"));
+    sample_->hide();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(QMSpacing::s8);
@@ -156,7 +182,7 @@ LiveConversationView::LiveConversationView(AppModel& model, QWidget* parent)
     layout->addWidget(scroll_, 1);
 
     // 2. The field for typed questions and its button.
-    auto* inputRow = new InputRow;
+    auto* inputRow = inputRow_;
     inputRow->setObjectName(QStringLiteral("conversation.inputRow"));
     auto* row = new QHBoxLayout(inputRow);
     row->setContentsMargins(10, 6, 10, 6);
@@ -237,6 +263,29 @@ void LiveConversationView::submit()
     // The field empties first: the card the model adds is then the only trace of the text.
     input_->clear();
     model_.askInLivePanel(*question);
+}
+
+int LiveConversationView::neededHeight(int width, bool withCard) const
+{
+    const int field = inputRow_->sizeHint().height();
+    if (!withCard)
+        return field;
+    // The cards may share the width with a scroll bar.
+    const int bar =
+        std::max(scroll_->verticalScrollBar()->sizeHint().width(),
+                 style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll_)) +
+        std::max(0, style()->pixelMetric(QStyle::PM_ScrollView_ScrollBarSpacing, nullptr, scroll_));
+    const QMargins padding = column_->contentsMargins();
+    const int card = sample_->heightForWidth(std::max(1, width - bar));
+    // Followed to its end, the area shows the end marker under the card too.
+    const int cards =
+        padding.top() + card + column_->spacing() + marker_->height() + padding.bottom();
+    return cards + layout()->spacing() + field;
+}
+
+QRect LiveConversationView::visibleCardArea() const
+{
+    return QRect(scroll_->viewport()->mapTo(this, QPoint()), scroll_->viewport()->size());
 }
 
 bool LiveConversationView::eventFilter(QObject* watched, QEvent* event)
@@ -342,6 +391,10 @@ void LiveConversationView::showPill()
     const bool shown = state_.hasUnseen();
     if (pill_->isHidden() != shown)
         return;
+    // The pill stands in a strip of its own under the cards, so it hides no question in a
+    // short area; the strip goes with it.
+    static_cast<Scroll*>(scroll_)->setViewportMargins(
+        0, 0, 0, shown ? pill_->sizeHint().height() + 2 * pillLift : 0);
     pill_->setVisible(shown);
     if (shown) {
         placePill();

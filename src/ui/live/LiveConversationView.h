@@ -42,6 +42,13 @@ public:
     // Submits the field's text as a question.
     void submit();
 
+    // The height that shows the field unclipped at `width` and, when `withCard`, above it one
+    // whole answered card: a two-line question, its pill and a two-line answer with its source.
+    // Measured on a card of the fonts in use, with room for a scroll bar.
+    int neededHeight(int width, bool withCard) const;
+    // The area the cards are seen through; the pill's strip is not part of it.
+    QRect visibleCardArea() const;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -49,6 +56,7 @@ protected:
 private:
     class InputRow;
     class Pill;
+    class Scroll;
     void refresh();
     void syncCards();
     void reportPosition();
@@ -73,8 +81,11 @@ private:
     QWidget* marker_;
     Pill* pill_;
     QPropertyAnimation* scrolling_;
+    QWidget* inputRow_;
     QLineEdit* input_;
     LiveSymbolButton* askButton_;
+    // Never shown: measures what one answered card needs.
+    LiveCardWidget* sample_;
     QHash<QUuid, LiveCardWidget*> cards_;
     QList<QUuid> order_;
 };

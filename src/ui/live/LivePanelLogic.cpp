@@ -91,19 +91,19 @@ TagRowModel tagRowModel(const std::optional<CallSession>& session,
     return row;
 }
 
-double askSectionHeight(double total, double fraction)
+double askSectionHeight(double total, double fraction, double floor)
 {
-    const double height =
-        std::min(total - minSectionHeight, std::max(minSectionHeight, total * fraction));
+    const double height = std::min(total - minSectionHeight,
+                                   std::max(std::max(minSectionHeight, floor), total * fraction));
     return std::max(0.0, height);
 }
 
-double dragFraction(double start, double dy, double total)
+double dragFraction(double start, double dy, double total, double floor)
 {
     const double d = total > 1 ? total : 1;
     const double lower = minSectionHeight / d;
     double candidate = start + dy / d;
-    candidate = std::max(lower, candidate);
+    candidate = std::max(std::max(minSectionHeight, floor) / d, candidate);
     return std::min(1 - lower, candidate);
 }
 

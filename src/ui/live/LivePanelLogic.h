@@ -59,11 +59,13 @@ TagRowModel tagRowModel(const std::optional<CallSession>& session,
 // The split between the questions and the notes, all lengths in device-independent pixels.
 inline constexpr double minSectionHeight = 60;
 inline constexpr double initialAskFraction = 0.45;
-// The questions' height in a split of `total`: held between 60 and total - 60, the upper bound
-// winning when they cross, never below zero.
-double askSectionHeight(double total, double fraction);
-// The fraction after dragging `dy` from where a drag that began at `start` began.
-double dragFraction(double start, double dy, double total);
+// The questions' height in a split of `total`: held between `floor` and total - 60, the upper
+// bound winning when they cross, never below zero. The floor is 60, or more where the questions
+// must keep one whole card in view (the notes give way first).
+double askSectionHeight(double total, double fraction, double floor = minSectionHeight);
+// The fraction after dragging `dy` from where a drag that began at `start` began; the questions
+// stop at `floor` as they stop at the split's rule.
+double dragFraction(double start, double dy, double total, double floor = minSectionHeight);
 
 struct StartButtonState
 {

@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -241,6 +242,7 @@ LivePanelView::LivePanelView(AppModel& model, LivePanelSeams seams, QWidget* par
     qApp->installEventFilter(this);
     refresh();
     fitContent();
+    resize(width(), openingHeight());
 }
 
 LivePanelView::~LivePanelView() = default;
@@ -262,6 +264,7 @@ void LivePanelView::refresh()
         title_->setText(model_.liveTitle());
     refreshTagRow(session);
     region_->setPaused(state_ == PanelState::paused);
+    region_->setHoldsCard(state_ != PanelState::idle);
     region_->refresh();
 
     const std::optional<QString>& error = model_.captureError();
@@ -391,9 +394,14 @@ void LivePanelView::showEvent(QShowEvent* event)
     if (appeared_)
         return;
     appeared_ = true;
-    // Inside a window of the shell, the close requests go to that window.
-    if (window() != this)
+    // Inside a window of the shell, the close requests go to that window, and the window opens
+    // as tall as the panel wants (it is not on the screen yet).
+    if (window() != this) {
         window()->installEventFilter(this);
+        const int grow = openingHeight() - height();
+        if (grow > 0)
+            window()->resize(window()->width(), window()->height() + grow);
+    }
     model_.setCallAudioConfirmed(
         Preferences::boolValue(QString::fromLatin1(AppModel::callAudioConfirmedKey))
             .value_or(false));
@@ -404,8 +412,10 @@ void LivePanelView::showEvent(QShowEvent* event)
 bool LivePanelView::event(QEvent* event)
 {
     const bool handled = QWidget::event(event);
+    // Measured once the layout requests of this turn have all been handled: in the middle of
+    // them a footer that has just been swapped can still count at its old height.
     if (event->type() == QEvent::LayoutRequest)
-        fitContent();
+        fitLater_.schedule();
     return handled;
 }
 
@@ -429,6 +439,43 @@ void LivePanelView::fitContent()
         QWidget* frame = window();
         frame->resize(frame->width(), frame->height() + needed - height());
     }
+}
+
+int LivePanelView::recordingHeightWithCard() const
+{
+    const QMargins margins = layout()->contentsMargins();
+    const int inner = width() - margins.left() - margins.right();
+    const auto heightOf = [inner](const QWidget* widget) {
+        return widget->hasHeightForWidth() ? widget->heightForWidth(inner)
+                                           : widget->sizeHint().height();
+    };
+    const int gap = layout()->spacing();
+    int height = margins.top() + margins.bottom();
+    // The header with the taller of the two talk-ratio lines while the sales pack is on.
+    height += stateRow_->sizeHint().height();
+    if (model_.salesPackEnabled())
+        height +=
+            header_->layout()->spacing() + std::max(heightOf(talkRatio_), heightOf(talkWarmingUp_));
+    if (model_.micSeemsQuiet())
+        height += gap + heightOf(quietNotice_);
+    height += gap + title_->sizeHint().height();
+    height += gap + tagButton_->sizeHint().height();
+    height += gap + region_->heightForCardAtOpeningFraction(inner);
+    height += gap + heightOf(recordingFooter_);
+    return height;
+}
+
+int LivePanelView::openingHeight(std::optional<int> availableHeight) const
+{
+    if (!availableHeight && screen())
+        availableHeight = screen()->availableGeometry().height();
+    const int least = std::max(minimumHeight(), minimumPanelHeight);
+    int wanted = std::max(least, recordingHeightWithCard());
+    // The window frame takes some of the screen; a guess, since it is not known before mapping.
+    constexpr int frameAllowance = 40;
+    if (availableHeight)
+        wanted = std::min(wanted, *availableHeight - frameAllowance);
+    return std::max(least, wanted);
 }
 
 bool LivePanelView::eventFilter(QObject* watched, QEvent* event)

@@ -44,6 +44,11 @@ public:
     // Closes the window without asking, as the buttons that end a call do.
     void closeWithoutGuard();
 
+    // The height the panel opens at for its width: its own minimum, or more where the fonts in
+    // use need it for the questions to show one whole answered card once a call records; no
+    // taller than a screen of `availableHeight` allows (its own screen's when not given).
+    int openingHeight(std::optional<int> availableHeight = std::nullopt) const;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -60,6 +65,9 @@ private:
     void askBeforeClosing();
     void processAndClose();
     void fitContent();
+    // The panel's height while recording with the devices closed, the questions at the split's
+    // opening fraction holding one card.
+    int recordingHeightWithCard() const;
     // True when a close asked now must wait for the user's choice (and the choice is asked).
     bool holdClose();
 
@@ -67,6 +75,7 @@ private:
     LivePanelSeams seams_;
     LivePanelLogic::PanelState state_ = LivePanelLogic::PanelState::idle;
     CoalescedRefresh refreshLater_{this, [this] { refresh(); }};
+    CoalescedRefresh fitLater_{this, [this] { fitContent(); }};
     bool appeared_ = false;
     bool bypassGuard_ = false;
     bool quitting_ = false;

@@ -7,6 +7,7 @@
 #include "ui/design/QMLabel.h"
 #include "ui/design/QMRadius.h"
 #include "ui/design/QMTheme.h"
+#include "ui/live/LiveConversationView.h"
 #include "ui/live/LivePanelLogic.h"
 
 #include <QGraphicsOpacityEffect>
@@ -14,6 +15,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -93,7 +95,8 @@ private:
 };
 
 LiveRegion::LiveRegion(AppModel& model, QWidget* conversation, QWidget* parent)
-    : QWidget(parent), model_(model), askSection_(new QWidget(this)), handle_(new Handle(this)),
+    : QWidget(parent), model_(model), askSection_(new QWidget(this)), conversation_(conversation),
+      questionsLabel_(new QMLabel(QString::fromUtf8(Text::questions))), handle_(new Handle(this)),
       notesHeader_(new QMDisclosureButton(new QMLabel(QString::fromUtf8(Text::notes)), 9,
                                           QMColor::Token::textMuted, this)),
       editor_(new QPlainTextEdit), fold_(new QVariantAnimation(this)),
@@ -108,7 +111,7 @@ LiveRegion::LiveRegion(AppModel& model, QWidget* conversation, QWidget* parent)
     auto* ask = new QVBoxLayout(askSection_);
     ask->setContentsMargins(0, 0, 0, 0);
     ask->setSpacing(6);
-    ask->addWidget(new QMLabel(QString::fromUtf8(Text::questions)));
+    ask->addWidget(questionsLabel_);
     ask->addWidget(conversation, 1);
 
     notesHeader_->setAccessibleNames(QString::fromUtf8(Text::hideNotes),
@@ -158,6 +161,38 @@ void LiveRegion::setPaused(bool paused)
     askSection_->setEnabled(!paused);
 }
 
+void LiveRegion::setHoldsCard(bool holds)
+{
+    if (holds == holdsCard_)
+        return;
+    holdsCard_ = holds;
+    reportedFloor_ = questionsFloor();
+    updateGeometry();
+    layoutPieces();
+}
+
+int LiveRegion::questionsFloor(bool withCard, int width) const
+{
+    const int label = questionsLabel_->sizeHint().height() + askSection_->layout()->spacing();
+    int content = 0;
+    if (auto* view = qobject_cast<LiveConversationView*>(conversation_))
+        content = view->neededHeight(width, withCard);
+    else
+        content = conversation_->minimumSizeHint().height();
+    return std::max(int(minSectionHeight), label + content);
+}
+
+int LiveRegion::heightForCardAtOpeningFraction(int width) const
+{
+    return int(std::ceil(questionsFloor(true, width) / initialAskFraction));
+}
+
+QSize LiveRegion::minimumSizeHint() const
+{
+    // The notes keep the split's 60 below the questions' floor.
+    return {0, std::max(150, questionsFloor() + int(minSectionHeight))};
+}
+
 void LiveRegion::refresh()
 {
     if (editor_->toPlainText() == model_.liveNotes())
@@ -197,7 +232,7 @@ void LiveRegion::drag(double dy)
 {
     if (!dragStartFraction_)
         dragStartFraction_ = askFraction_;
-    askFraction_ = dragFraction(*dragStartFraction_, dy, height());
+    askFraction_ = dragFraction(*dragStartFraction_, dy, height(), questionsFloor());
     layoutPieces();
 }
 
@@ -209,6 +244,14 @@ void LiveRegion::endDrag()
 void LiveRegion::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    // Cards grow taller as the width shrinks: the region's minimum follows.
+    if (event->size().width() != event->oldSize().width()) {
+        const int floor = questionsFloor();
+        if (floor != reportedFloor_) {
+            reportedFloor_ = floor;
+            updateGeometry();
+        }
+    }
     layoutPieces();
 }
 
@@ -219,7 +262,7 @@ void LiveRegion::layoutPieces()
     const int headerHeight = notesHeader_->sizeHint().height();
 
     // Open: the split's rule. Folded: the questions take all but the header.
-    const int openAsk = int(std::lround(askSectionHeight(h, askFraction_)));
+    const int openAsk = int(std::lround(askSectionHeight(h, askFraction_, questionsFloor())));
     const int foldedAsk = std::max(0, h - headerHeight - foldedSpacing);
     const int askHeight = int(std::lround(openAsk + (foldedAsk - openAsk) * foldProgress_));
     askSection_->setGeometry(0, 0, w, askHeight);

@@ -166,6 +166,22 @@ TEST(LivePanelLogic, SplitHeightsAndDrags)
         SCOPED_TRACE(testing::Message() << c.total << " x " << c.fraction);
         EXPECT_DOUBLE_EQ(askSectionHeight(c.total, c.fraction), c.height);
     }
+    // A floor of one card: the notes give way down to their own 60 before the questions do;
+    // above the floor the fraction rules as before, and a floor under 60 changes nothing.
+    const struct
+    {
+        double total, fraction, floor, height;
+    } floored[] = {
+        {600, 0.45, 200, 270}, {400, 0.45, 200, 200}, {400, 0.1, 200, 200},
+        {240, 0.45, 200, 180}, {600, 0.1, 20, 60},    {600, 0.95, 200, 540},
+    };
+    for (const auto& c : floored) {
+        SCOPED_TRACE(testing::Message() << c.total << " x " << c.fraction << " floor " << c.floor);
+        EXPECT_DOUBLE_EQ(askSectionHeight(c.total, c.fraction, c.floor), c.height);
+    }
+    EXPECT_NEAR(dragFraction(0.45, -400, 600, 200), 200.0 / 600, 1e-12);
+    EXPECT_NEAR(dragFraction(0.45, 500, 600, 200), 0.9, 1e-12);
+    EXPECT_NEAR(dragFraction(0.45, -400, 600, 30), 0.1, 1e-12);
 
     const struct
     {
