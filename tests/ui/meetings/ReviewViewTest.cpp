@@ -215,8 +215,8 @@ TEST_F(ReviewViewTest, TheTitleFieldDrawsInTheThemesColoursInBothAppearances)
         QMTheme::instance().setForcedAppearance(built);
         show(new ReviewView(*model, session.id));
         auto* field = child<QLineEdit>("review.titleField");
-        for (const Appearance shown : {built, built == Appearance::light ? Appearance::dark
-                                                                         : Appearance::light}) {
+        for (const Appearance shown :
+             {built, built == Appearance::light ? Appearance::dark : Appearance::light}) {
             SCOPED_TRACE(testing::Message() << "built " << int(built) << " shown " << int(shown));
             QMTheme::instance().setForcedAppearance(shown);
             settle();
