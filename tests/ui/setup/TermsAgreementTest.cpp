@@ -88,9 +88,10 @@ TEST_F(TermsAgreementTest, PreviousTermsAreFoundOnlyWhenTheirFileExists)
         SCOPED_TRACE(c.stored.value_or(QStringLiteral("<none>")).toStdString());
         const auto url = TermsAgreement::previousTermsURL(c.stored, c.resources);
         ASSERT_EQ(url.has_value(), c.file.has_value());
-        if (c.file)
+        if (c.file) {
             EXPECT_EQ(*url, QUrl::fromLocalFile(dir.canonicalPath() + QStringLiteral("/Legal/") +
                                                 *c.file));
+        }
     }
     Preferences::setString(QLatin1String(TermsAgreement::acceptedVersionKey), "1.0");
     EXPECT_TRUE(TermsAgreement::previousTermsURL().has_value());
