@@ -3,7 +3,7 @@
 
 #include "app/AppModel.h"
 
-#include "app/AppModelKnowledgeSupport.h"
+#include "app/AppModelKnowledgeTestSupport.h"
 #include "knowledge/documents/KnowledgeBaseDocumentStore.h"
 #include "platform/calendar/EventStore.h"
 #include "records/AccountStore.h"

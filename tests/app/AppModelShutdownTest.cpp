@@ -1,7 +1,7 @@
 // The application model going away while a knowledge-base question is still out: the answer
 // that comes later touches nothing of the model, its knowledge base or the request's reply.
 
-#include "app/AppModelKnowledgeSupport.h"
+#include "app/AppModelKnowledgeTestSupport.h"
 
 #include "support/Await.h"
 

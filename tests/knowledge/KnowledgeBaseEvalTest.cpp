@@ -1,4 +1,4 @@
-#include "knowledge/KnowledgeBaseHarness.h"
+#include "knowledge/KnowledgeTestSupport.h"
 
 #include "knowledge/EvalSettings.h"
 

@@ -1,4 +1,4 @@
-#include "knowledge/KnowledgeBaseHarness.h"
+#include "knowledge/KnowledgeTestSupport.h"
 
 using namespace quillmere;
 using namespace quillmere::test;

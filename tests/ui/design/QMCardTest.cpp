@@ -1,5 +1,5 @@
 #include "ui/design/QMCard.h"
-#include "DesignTesting.h"
+#include "DesignTestSupport.h"
 #include "ui/design/QMText.h"
 
 #include <QVBoxLayout>

@@ -1,5 +1,5 @@
 #include "ui/design/QMCheckingPill.h"
-#include "DesignTesting.h"
+#include "DesignTestSupport.h"
 #include "support/QtPrinters.h"
 #include "ui/design/QMSpinner.h"
 #include "ui/design/QMText.h"

@@ -1,5 +1,5 @@
 #include "ui/design/QMConfidencePill.h"
-#include "DesignTesting.h"
+#include "DesignTestSupport.h"
 #include "support/Fonts.h"
 #include "support/QtPrinters.h"
 

@@ -1,5 +1,5 @@
 #include "ui/design/QMDangerCard.h"
-#include "DesignTesting.h"
+#include "DesignTestSupport.h"
 #include "support/QtPrinters.h"
 #include "ui/design/QMButton.h"
 #include "ui/design/QMText.h"

@@ -1,5 +1,5 @@
 #include "ui/design/QMDegradedNotice.h"
-#include "DesignTesting.h"
+#include "DesignTestSupport.h"
 #include "support/QtPrinters.h"
 #include "ui/design/QMSymbolView.h"
 #include "ui/design/QMText.h"

@@ -1,5 +1,5 @@
 #include "ui/design/QMLabel.h"
-#include "DesignTesting.h"
+#include "DesignTestSupport.h"
 #include "support/QtPrinters.h"
 #include "ui/design/QMFont.h"
 

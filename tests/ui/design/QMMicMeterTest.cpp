@@ -1,4 +1,4 @@
-#include "DesignTesting.h"
+#include "DesignTestSupport.h"
 #include "support/QtPrinters.h"
 #include "support/TestEnvironment.h"
 #include "ui/design/QMCompactMicMeter.h"
@@ -15,27 +15,6 @@
 using namespace quillmere;
 using namespace quillmere::test;
 using T = QMColor::Token;
-
-namespace {
-// Counts the paint events each watched widget receives, and the area they cover.
-class PaintCounter : public QObject
-{
-public:
-    QHash<QObject*, int> paints;
-    QHash<QObject*, QRegion> areas;
-    void watch(QWidget* w) { w->installEventFilter(this); }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint) {
-            ++paints[watched];
-            areas[watched] += static_cast<QPaintEvent*>(event)->region();
-        }
-        return false;
-    }
-};
-} // namespace
 
 namespace {
 

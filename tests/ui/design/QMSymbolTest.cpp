@@ -1,5 +1,5 @@
 #include "ui/design/QMSymbol.h"
-#include "DesignTesting.h"
+#include "DesignTestSupport.h"
 
 #include <gtest/gtest.h>
 

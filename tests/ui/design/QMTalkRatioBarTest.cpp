@@ -1,5 +1,5 @@
 #include "ui/design/QMTalkRatioBar.h"
-#include "DesignTesting.h"
+#include "DesignTestSupport.h"
 #include "support/QtPrinters.h"
 
 #include <QAccessible>

@@ -1,4 +1,4 @@
-#include "DesignTesting.h"
+#include "DesignTestSupport.h"
 #include "support/QtPrinters.h"
 #include "ui/design/QMCard.h"
 #include "ui/design/QMText.h"

@@ -4,7 +4,7 @@
 
 #include "ui/knowledge/AskInlineView.h"
 
-#include "KnowledgeScreensSupport.h"
+#include "KnowledgeTestSupport.h"
 
 #include "ui/design/QMCheckingPill.h"
 #include "ui/design/QMConfidencePill.h"

@@ -4,7 +4,7 @@
 
 #include "ui/knowledge/AskOverlayView.h"
 
-#include "KnowledgeScreensSupport.h"
+#include "KnowledgeTestSupport.h"
 
 #include "runtime/OnDemandModelServer.h"
 #include "ui/knowledge/AskInlineView.h"

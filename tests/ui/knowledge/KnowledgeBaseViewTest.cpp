@@ -5,7 +5,7 @@
 
 #include "ui/knowledge/KnowledgeBaseView.h"
 
-#include "KnowledgeScreensSupport.h"
+#include "KnowledgeTestSupport.h"
 
 #include "ui/design/QMButton.h"
 #include "ui/design/QMConfirmDialog.h"

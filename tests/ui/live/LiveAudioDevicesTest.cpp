@@ -4,7 +4,7 @@
 
 #include "ui/live/LiveAudioDevices.h"
 
-#include "LivePanelTesting.h"
+#include "LiveTestSupport.h"
 #include "records/AccountStore.h"
 #include "ui/design/QMCompactMicMeter.h"
 #include "ui/design/QMDegradedNotice.h"

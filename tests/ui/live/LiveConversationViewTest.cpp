@@ -4,7 +4,7 @@
 
 #include "ui/live/LiveConversationView.h"
 
-#include "LivePanelTesting.h"
+#include "LiveTestSupport.h"
 #include "knowledge/KnowledgeBase.h"
 #include "runtime/ModelDownloader.h"
 #include "transcription/LiveTranscriber.h"

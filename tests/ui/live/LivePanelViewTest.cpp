@@ -3,7 +3,7 @@
 
 #include "ui/live/LivePanelView.h"
 
-#include "LivePanelTesting.h"
+#include "LiveTestSupport.h"
 #include "platform/Preferences.h"
 #include "records/AccountStore.h"
 #include "records/JsonConventions.h"

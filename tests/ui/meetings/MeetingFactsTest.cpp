@@ -1,6 +1,6 @@
 #include "ui/meetings/ReviewView.h"
 
-#include "app/AppModelKnowledgeSupport.h"
+#include "app/AppModelKnowledgeTestSupport.h"
 #include "records/MeetingStore.h"
 #include "runtime/SessionRecordingStore.h"
 #include "support/Screenshot.h"

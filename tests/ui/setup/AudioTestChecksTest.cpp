@@ -1,4 +1,4 @@
-#include "SetupModelTesting.h"
+#include "SetupModelTestSupport.h"
 
 #include "audio/AudioCapture.h"
 #include "support/Soon.h"

@@ -1,4 +1,4 @@
-#include "SetupModelTesting.h"
+#include "SetupModelTestSupport.h"
 
 #include "records/SalesPack.h"
 #include "support/Soon.h"

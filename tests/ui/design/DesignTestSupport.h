@@ -4,7 +4,11 @@
 #include "ui/design/QMColor.h"
 #include "ui/design/QMTheme.h"
 
+#include <QEvent>
+#include <QHash>
 #include <QImage>
+#include <QPaintEvent>
+#include <QRegion>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -91,5 +95,24 @@ inline QImage grabImage(QWidget* widget)
 {
     return widget->grab().toImage();
 }
+
+// Counts the paint events each watched widget receives, and the area they cover.
+class PaintCounter : public QObject
+{
+public:
+    QHash<QObject*, int> paints;
+    QHash<QObject*, QRegion> areas;
+    void watch(QWidget* w) { w->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            ++paints[watched];
+            areas[watched] += static_cast<QPaintEvent*>(event)->region();
+        }
+        return false;
+    }
+};
 
 } // namespace quillmere::test

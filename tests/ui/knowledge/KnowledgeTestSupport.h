@@ -4,7 +4,7 @@
 // the stand-in llama-server, documents with vectors of their own so each question finds its
 // passage, and a window to show a screen in.
 
-#include "app/AppModelKnowledgeSupport.h"
+#include "app/AppModelKnowledgeTestSupport.h"
 
 #include "knowledge/KnowledgeBase.h"
 #include "records/CallLanguages.h"
