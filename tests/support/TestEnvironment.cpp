@@ -60,6 +60,8 @@ bool waitUntil(const std::function<bool()>& done, int timeoutMs)
         if (deadline.hasExpired())
             return done();
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        // As the app's own event loop would, so an object that called deleteLater() is gone.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QThread::msleep(1);
     }
     return true;

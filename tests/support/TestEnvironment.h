@@ -16,7 +16,8 @@ QString standinPath(const QString& program);
 // A file under tests/fixtures.
 QString fixturePath(const QString& relative);
 
-// Processes events until `done` is true or `timeoutMs` passes; returns `done()`.
+// Processes events, deferred deletions included, until `done` is true or `timeoutMs` passes;
+// returns `done()`. EXPECT_SOON (Soon.h) fails the test when it times out.
 bool waitUntil(const std::function<bool()>& done, int timeoutMs = 10000);
 
 // A TCP port on 127.0.0.1 that nothing listens on right now.
