@@ -49,6 +49,7 @@ using namespace quillmere;
 using namespace std::chrono_literals;
 using test::FifoWriter;
 using test::PulseTestServer;
+using test::settle;
 using test::touch;
 using test::waitUntil;
 
@@ -462,12 +463,6 @@ public:
     {
         std::thread([&] { model_.audioCapture().onGainCalibrated(gain, meanPeak); }).join();
         settle();
-    }
-    // Lets the main tasks the reports started run.
-    static void settle()
-    {
-        for (int i = 0; i < 3; ++i)
-            QCoreApplication::processEvents();
     }
 
 private:

@@ -29,6 +29,7 @@
 
 using namespace quillmere;
 using Origin = LiveAutoAnswer::Origin;
+using test::settle;
 using test::touch;
 using test::waitUntil;
 
@@ -154,15 +155,6 @@ protected:
 
     void themSaid(const QString& text) { Q_EMIT app->liveTranscriber().utteranceComplete(text); }
     void youSaid(const QString& text) { Q_EMIT app->liveTranscriberYou().utteranceComplete(text); }
-
-    // Lets the queued utterance handlers run.
-    void settle()
-    {
-        bool done = false;
-        QMetaObject::invokeMethod(
-            app.get(), [&] { done = true; }, Qt::QueuedConnection);
-        ASSERT_TRUE(waitUntil([&] { return done; }));
-    }
 
     bool allAnswered() const
     {

@@ -67,6 +67,12 @@ bool waitUntil(const std::function<bool()>& done, int timeoutMs)
     return true;
 }
 
+void settle()
+{
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+}
+
 quint16 freePort()
 {
     // Ports come from below the kernel's ephemeral range, so an outgoing connection of another

@@ -20,6 +20,10 @@ QString fixturePath(const QString& relative);
 // returns `done()`. EXPECT_SOON (Soon.h) fails the test when it times out.
 bool waitUntil(const std::function<bool()>& done, int timeoutMs = 10000);
 
+// Lets queued refreshes, deferred scrolls and the main-thread tasks they start run: a few passes
+// of the event loop, as work queued by queued work needs.
+void settle();
+
 // A TCP port on 127.0.0.1 that nothing listens on right now.
 quint16 freePort();
 

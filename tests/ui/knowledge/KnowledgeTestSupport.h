@@ -9,6 +9,7 @@
 #include "knowledge/KnowledgeBase.h"
 #include "records/CallLanguages.h"
 #include "support/Await.h"
+#include "support/ScreenFixture.h"
 #include "support/Screenshot.h"
 #include "ui/design/QMTheme.h"
 
@@ -16,8 +17,6 @@
 #include <QJsonArray>
 #include <QLocale>
 #include <QTest>
-#include <QVBoxLayout>
-#include <QWidget>
 
 #include <cstdlib>
 #include <ctime>
@@ -38,9 +37,11 @@ inline QJsonArray vectorOf(std::initializer_list<std::pair<int, double>> compone
     return vector;
 }
 
-class KnowledgeScreensFixture : public AppModelKnowledgeFixture
+class KnowledgeScreensFixture : public AppModelKnowledgeFixture, protected ScreenFixture
 {
 protected:
+    KnowledgeScreensFixture() : ScreenFixture({520, 640}) {}
+
     static void SetUpTestSuite()
     {
         AppModelKnowledgeFixture::SetUpTestSuite();
@@ -92,26 +93,6 @@ protected:
                     {"chat", QJsonObject{{"rules", chat}}}});
     }
 
-    // Shows `screen` in a window of the given size, laid out and painted.
-    void show(QWidget* screen, QSize size = {520, 640})
-    {
-        window = std::make_unique<QWidget>();
-        window->setAutoFillBackground(true);
-        QMTheme::instance().attachWindow(window.get());
-        auto* layout = new QVBoxLayout(window.get());
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(screen);
-        window->resize(size);
-        window->show();
-        settle();
-    }
-
-    static void settle()
-    {
-        for (int i = 0; i < 5; ++i)
-            QCoreApplication::processEvents();
-    }
-
     // Waits until the answer server has sent `count` replies and they have been received: the
     // knowledge base must not go while a request is on its way.
     void waitForAnswers(int count) const
@@ -128,18 +109,7 @@ protected:
         QTest::qWait(300);
     }
 
-    template <typename T> T* child(const QString& name) const
-    {
-        return window->findChild<T*>(name);
-    }
-    bool shown(const QString& name) const
-    {
-        auto* widget = child<QWidget>(name);
-        return widget && widget->isVisible();
-    }
-
     std::unique_ptr<AppModel> model;
-    std::unique_ptr<QWidget> window;
 };
 
 } // namespace quillmere::test

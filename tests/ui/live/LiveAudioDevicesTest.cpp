@@ -22,6 +22,7 @@
 #include <QPlainTextEdit>
 
 using namespace quillmere;
+using quillmere::test::settle;
 using test::waitUntil;
 
 class LiveAudioDevicesTest : public test::LivePanelFixture

@@ -29,6 +29,7 @@
 #include <QScrollBar>
 
 using namespace quillmere;
+using quillmere::test::settle;
 using Origin = LiveAutoAnswer::Origin;
 using test::waitUntil;
 

@@ -30,6 +30,7 @@
 #include <QVBoxLayout>
 
 using namespace quillmere;
+using quillmere::test::settle;
 using namespace std::chrono_literals;
 using test::waitUntil;
 

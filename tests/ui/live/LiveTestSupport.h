@@ -172,13 +172,6 @@ protected:
         saveScreenshot(panel, name);
     }
 
-    // Lets queued refreshes and main tasks run.
-    static void settle()
-    {
-        for (int i = 0; i < 4; ++i)
-            QCoreApplication::processEvents();
-    }
-
     static inline PulseTestServer* server = nullptr;
     std::unique_ptr<AppModel> model;
     QPointer<LivePanelView> panel;

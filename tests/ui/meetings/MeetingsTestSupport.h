@@ -8,12 +8,11 @@
 #include "records/AccountStore.h"
 #include "records/JsonConventions.h"
 #include "runtime/SessionRecordingStore.h"
+#include "support/ScreenFixture.h"
 #include "support/Screenshot.h"
 #include "ui/design/QMTheme.h"
 
 #include <QLocale>
-#include <QVBoxLayout>
-#include <QWidget>
 
 #include <cstdlib>
 #include <ctime>
@@ -41,9 +40,11 @@ inline QString meetingFile(const QUuid& id)
     return AppPaths::path(QStringLiteral("meetings/") + Json::fromUuid(id) + ".json");
 }
 
-class MeetingsFixture : public AppModelFixture
+class MeetingsFixture : public AppModelFixture, protected ScreenFixture
 {
 protected:
+    MeetingsFixture() : ScreenFixture({720, 760}) {}
+
     static void SetUpTestSuite()
     {
         // Dates are checked word for word: one locale and one zone for every run.
@@ -77,40 +78,7 @@ protected:
         return makeModel(std::move(services));
     }
 
-    // Shows `screen` in a window of the given size, laid out and painted.
-    void show(QWidget* screen, QSize size = {720, 760})
-    {
-        window = std::make_unique<QWidget>();
-        window->setAutoFillBackground(true);
-        QMTheme::instance().attachWindow(window.get());
-        auto* layout = new QVBoxLayout(window.get());
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(screen);
-        window->resize(size);
-        window->show();
-        settle();
-    }
-
-    // Lets queued refreshes and deferred scrolls run.
-    static void settle()
-    {
-        for (int i = 0; i < 5; ++i)
-            QCoreApplication::processEvents();
-    }
-
-    // The shown window's child of that object name, and whether it is visible.
-    template <typename T> T* child(const QString& name) const
-    {
-        return window->findChild<T*>(name);
-    }
-    bool shown(const QString& name) const
-    {
-        auto* widget = child<QWidget>(name);
-        return widget && widget->isVisible();
-    }
-
     QString calendarRoot;
-    std::unique_ptr<QWidget> window;
 };
 
 } // namespace quillmere::test

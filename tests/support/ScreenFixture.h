@@ -1,0 +1,57 @@
+#pragma once
+
+// Showing a screen in a test under the offscreen platform.
+
+#include "support/TestEnvironment.h"
+#include "ui/design/QMTheme.h"
+
+#include <QSize>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <memory>
+
+namespace quillmere::test {
+
+// A window to show one screen in, as the app's window holds it, and look-ups of its widgets.
+class ScreenFixture
+{
+public:
+    explicit ScreenFixture(QSize screenSize) : screenSize_(screenSize) {}
+
+    // Shows `screen` in a window of the given size (the fixture's own by default), laid out and
+    // painted.
+    void show(QWidget* screen) { show(screen, screenSize_); }
+    void show(QWidget* screen, QSize size)
+    {
+        window = std::make_unique<QWidget>();
+        window->setAutoFillBackground(true);
+        QMTheme::instance().attachWindow(window.get());
+        auto* layout = new QVBoxLayout(window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(screen);
+        window->resize(size);
+        window->show();
+        settle();
+    }
+
+    static void settle() { test::settle(); }
+
+    // The shown window's child of that object name, and whether it is visible.
+    template <typename T> T* child(const QString& name) const
+    {
+        return window->findChild<T*>(name);
+    }
+    bool shown(const QString& name) const
+    {
+        auto* widget = child<QWidget>(name);
+        return widget && widget->isVisible();
+    }
+
+    std::unique_ptr<QWidget> window;
+
+private:
+    QSize screenSize_;
+};
+
+} // namespace quillmere::test
