@@ -15,10 +15,8 @@ namespace quillmere::bench {
 inline QStringList deskDevices()
 {
     return {
-        QStringLiteral("load-module module-null-sink sink_name=speakers format=float32le "
-                       "rate=16000 channels=1"),
-        QStringLiteral("load-module module-pipe-source source_name=mic1 file=%DIR%/mic1.fifo "
-                       "format=float32le rate=48000 channels=1"),
+        test::nullSink("speakers"),
+        test::pipeSource("mic1"),
         QStringLiteral("set-default-source mic1"),
         QStringLiteral("set-default-sink speakers"),
     };
@@ -30,8 +28,7 @@ inline QStringList deskDevices()
 inline QStringList pacedDevices(int speakersRate)
 {
     return {
-        QStringLiteral("load-module module-pipe-source source_name=mic file=%DIR%/mic.fifo "
-                       "format=float32le rate=48000 channels=1"),
+        test::pipeSource("mic"),
         QStringLiteral("load-module module-pipe-sink sink_name=speakers file=%DIR%/speakers.fifo "
                        "format=float32le rate=%1 channels=1")
             .arg(speakersRate),

@@ -27,6 +27,8 @@
 
 using namespace quillmere;
 using test::FifoWriter;
+using test::nullSink;
+using test::pipeSource;
 using test::PulseTestServer;
 using test::waitUntil;
 
@@ -79,10 +81,8 @@ protected:
     static void SetUpTestSuite()
     {
         server = new PulseTestServer({
-            QStringLiteral("load-module module-null-sink sink_name=speakers format=float32le "
-                           "rate=48000 channels=1"),
-            QStringLiteral("load-module module-pipe-source source_name=mic file=%DIR%/mic.fifo "
-                           "format=float32le rate=48000 channels=1"),
+            nullSink("speakers", {}, 48000),
+            pipeSource("mic"),
             QStringLiteral("set-default-source mic"),
             QStringLiteral("set-default-sink speakers"),
         });

@@ -48,19 +48,14 @@
 using namespace quillmere;
 using namespace std::chrono_literals;
 using test::FifoWriter;
+using test::nullSink;
+using test::pipeSource;
 using test::PulseTestServer;
 using test::settle;
 using test::touch;
 using test::waitUntil;
 
 namespace {
-
-QString pipeSource(const char* name)
-{
-    return QStringLiteral("load-module module-pipe-source source_name=%1 file=%DIR%/%1.fifo "
-                          "format=float32le rate=48000 channels=1")
-        .arg(QLatin1String(name));
-}
 
 // A tone of `amplitude` in each (start, end) stretch, silence elsewhere.
 std::vector<float> bursts(int rate, double seconds, float amplitude,
@@ -96,8 +91,7 @@ protected:
         if (test::isFreshProcess() && qEnvironmentVariableIsSet("PULSE_SERVER"))
             return;
         server = new PulseTestServer({
-            QStringLiteral("load-module module-null-sink sink_name=speakers format=float32le "
-                           "rate=16000 channels=1"),
+            nullSink("speakers"),
             pipeSource("mic1"),
             pipeSource("mic2"),
             QStringLiteral("set-default-source mic1"),

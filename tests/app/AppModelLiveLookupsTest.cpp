@@ -29,6 +29,8 @@
 
 using namespace quillmere;
 using Origin = LiveAutoAnswer::Origin;
+using test::nullSink;
+using test::pipeSource;
 using test::settle;
 using test::touch;
 using test::waitUntil;
@@ -73,10 +75,8 @@ protected:
         if (test::isFreshProcess() && qEnvironmentVariableIsSet("PULSE_SERVER"))
             return;
         server = new test::PulseTestServer({
-            QStringLiteral("load-module module-null-sink sink_name=speakers format=float32le "
-                           "rate=16000 channels=1"),
-            QStringLiteral("load-module module-pipe-source source_name=mic file=%DIR%/mic.fifo "
-                           "format=float32le rate=48000 channels=1"),
+            nullSink("speakers"),
+            pipeSource("mic"),
             QStringLiteral("set-default-source mic"),
             QStringLiteral("set-default-sink speakers"),
         });

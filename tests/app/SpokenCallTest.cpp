@@ -28,6 +28,8 @@
 
 using namespace quillmere;
 using namespace std::chrono_literals;
+using test::nullSink;
+using test::pipeSource;
 using test::touch;
 using test::waitUntil;
 
@@ -57,10 +59,8 @@ protected:
     static void SetUpTestSuite()
     {
         server = new test::PulseTestServer({
-            QStringLiteral("load-module module-null-sink sink_name=speakers format=float32le "
-                           "rate=16000 channels=1"),
-            QStringLiteral("load-module module-pipe-source source_name=mic file=%DIR%/mic.fifo "
-                           "format=float32le rate=48000 channels=1"),
+            nullSink("speakers"),
+            pipeSource("mic"),
             QStringLiteral("set-default-source mic"),
             QStringLiteral("set-default-sink speakers"),
         });

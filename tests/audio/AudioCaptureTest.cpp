@@ -19,20 +19,16 @@ using namespace quillmere;
 using namespace std::chrono_literals;
 using quillmere::test::FifoWriter;
 using quillmere::test::LogCapture;
+using quillmere::test::nullSink;
+using quillmere::test::pipeSource;
 using quillmere::test::PulseTestServer;
 using quillmere::test::readWav;
+using quillmere::test::serverRate;
 using quillmere::test::waitUntil;
 
 namespace {
 
 constexpr const char* logCategory = "com.quillmere.app.AudioCaptureDebug";
-
-QString pipeSource(const char* name)
-{
-    return QStringLiteral("load-module module-pipe-source source_name=%1 file=%DIR%/%1.fifo "
-                          "format=float32le rate=48000 channels=1")
-        .arg(QLatin1String(name));
-}
 
 // Quiet enough never to count as speech, so the gain stays 1 and the file must equal the input.
 std::vector<float> pattern(size_t frames, float offset)
@@ -86,7 +82,7 @@ protected:
     static void SetUpTestSuite()
     {
         server = new PulseTestServer({
-            QStringLiteral("load-module module-null-sink sink_name=speakers"),
+            nullSink("speakers", {}, serverRate),
             pipeSource("mic1"),
             pipeSource("mic2"),
             QStringLiteral("set-default-source mic1"),
@@ -293,7 +289,7 @@ TEST(AudioCaptureWithoutMicrophone, FailsWithNoInputDeviceAndLeavesNothingRunnin
     };
     {
         // Only a speaker: its monitor is not a microphone.
-        PulseTestServer server({QStringLiteral("load-module module-null-sink sink_name=speakers")});
+        PulseTestServer server({nullSink("speakers", {}, serverRate)});
         ASSERT_TRUE(server.isRunning());
         server.makeCurrent();
         expectNoInputDevice("speaker only");

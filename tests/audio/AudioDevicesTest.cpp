@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+using quillmere::test::nullSink;
+using quillmere::test::pipeSource;
 using quillmere::test::PulseTestServer;
 
 namespace quillmere {
@@ -20,25 +22,6 @@ void PrintTo(const AudioOutputDevice& d, std::ostream* os)
 
 using namespace quillmere;
 
-namespace {
-
-QString pipeSource(const char* name, const char* description)
-{
-    return QStringLiteral("load-module module-pipe-source source_name=%1 file=%DIR%/%1.fifo "
-                          "format=float32le rate=48000 channels=1 "
-                          "source_properties='device.description=\"%2\"'")
-        .arg(QLatin1String(name), QLatin1String(description));
-}
-
-QString nullSink(const char* name, const char* description)
-{
-    return QStringLiteral("load-module module-null-sink sink_name=%1 "
-                          "sink_properties='device.description=\"%2\"'")
-        .arg(QLatin1String(name), QLatin1String(description));
-}
-
-} // namespace
-
 class AudioDevices : public ::testing::Test
 {
 protected:
@@ -50,11 +33,11 @@ protected:
             nullSink("twin_out", "Speakers"),
             QStringLiteral("load-module module-combine-sink sink_name=combined "
                            "slaves=speakers,headset_out"),
-            pipeSource("headset_in", "Headset"),
-            pipeSource("usb_mic", "USB Microphone"),
-            pipeSource("usb_mic_2", "USB Microphone"),
-            pipeSource("Aggregate_in", "Plain name"),
-            pipeSource("plain_id", "My Aggregate Device"),
+            pipeSource("headset_in", {}, "Headset"),
+            pipeSource("usb_mic", {}, "USB Microphone"),
+            pipeSource("usb_mic_2", {}, "USB Microphone"),
+            pipeSource("Aggregate_in", {}, "Plain name"),
+            pipeSource("plain_id", {}, "My Aggregate Device"),
             QStringLiteral("set-default-sink speakers"),
         });
         ASSERT_TRUE(server->isRunning());

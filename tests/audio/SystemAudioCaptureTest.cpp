@@ -25,8 +25,10 @@
 
 using namespace quillmere;
 using quillmere::test::await;
+using quillmere::test::nullSink;
 using quillmere::test::PulseTestServer;
 using quillmere::test::readWav;
+using quillmere::test::serverRate;
 using quillmere::test::waitUntil;
 using Kind = SystemAudioCapture::SystemCaptureError::Kind;
 
@@ -152,10 +154,8 @@ protected:
     static void SetUpTestSuite()
     {
         server = new PulseTestServer({
-            QStringLiteral("load-module module-null-sink sink_name=speakers format=float32le "
-                           "rate=16000 channels=1"),
-            QStringLiteral("load-module module-null-sink sink_name=headset format=float32le "
-                           "rate=48000 channels=1"),
+            nullSink("speakers"),
+            nullSink("headset", {}, 48000),
             QStringLiteral("set-default-sink speakers"),
         });
         ASSERT_TRUE(server->isRunning());
@@ -415,8 +415,7 @@ TEST(SystemAudioCaptureFailures, ServerErrorsMapToCaptureErrors)
 
 TEST(SystemAudioCaptureOwnPlayback, HearsOnlyThisApplication)
 {
-    PulseTestServer server({QStringLiteral("load-module module-null-sink sink_name=speakers "
-                                           "format=float32le rate=48000 channels=1")});
+    PulseTestServer server({nullSink("speakers", {}, 48000)});
     ASSERT_TRUE(server.isRunning());
     server.makeCurrent();
     ASSERT_TRUE(server.keepBusy("speakers", 48000));
@@ -470,7 +469,7 @@ TEST(SystemAudioCaptureOwnPlayback, HearsOnlyThisApplication)
 
 TEST(SystemAudioCaptureOutputLoss, KeepsAPlayableFileWhenTheServerDies)
 {
-    PulseTestServer server({QStringLiteral("load-module module-null-sink sink_name=speakers")});
+    PulseTestServer server({nullSink("speakers", {}, serverRate)});
     ASSERT_TRUE(server.isRunning());
     server.makeCurrent();
     ASSERT_TRUE(server.keepBusy("speakers", 44100));

@@ -38,6 +38,26 @@ bool accepts(const QString& socketPath)
 
 } // namespace
 
+QString nullSink(const QString& name, const QString& description, int rate)
+{
+    QString line = QStringLiteral("load-module module-null-sink sink_name=") + name;
+    if (rate != serverRate)
+        line += QStringLiteral(" format=float32le rate=%1 channels=1").arg(rate);
+    if (!description.isEmpty())
+        line += QStringLiteral(" sink_properties='device.description=\"%1\"'").arg(description);
+    return line;
+}
+
+QString pipeSource(const QString& name, const QString& fifo, const QString& description)
+{
+    QString line = QStringLiteral("load-module module-pipe-source source_name=%1 file=%DIR%/%2 "
+                                  "format=float32le rate=48000 channels=1")
+                       .arg(name, fifo.isEmpty() ? name + QStringLiteral(".fifo") : fifo);
+    if (!description.isEmpty())
+        line += QStringLiteral(" source_properties='device.description=\"%1\"'").arg(description);
+    return line;
+}
+
 PulseTestServer::PulseTestServer(const QStringList& script)
 {
     const QString dir = dir_.path();

@@ -55,6 +55,14 @@ private:
     std::vector<std::unique_ptr<QProcess>> players_;
 };
 
+// Script lines that add devices. A null sink is an output that plays into nothing, in mono float
+// at `rate` (serverRate: in the server's own format); a pipe source is a microphone read from the
+// FIFO `fifo` in the server's folder (by default "<name>.fifo"), in mono float at 48 kHz. An
+// empty description leaves the server's own.
+inline constexpr int serverRate = 0;
+QString nullSink(const QString& name, const QString& description = {}, int rate = 16000);
+QString pipeSource(const QString& name, const QString& fifo = {}, const QString& description = {});
+
 // Opens a FIFO fed to a pipe source and writes samples into it; the server reads them as fast
 // as they come. Closing the writer leaves the source silent (a dead microphone).
 class FifoWriter

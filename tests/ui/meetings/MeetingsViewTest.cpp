@@ -342,10 +342,8 @@ protected:
     {
         MeetingsViewTest::SetUpTestSuite();
         server = new test::PulseTestServer({
-            QStringLiteral("load-module module-null-sink sink_name=speakers format=float32le "
-                           "rate=16000 channels=1"),
-            QStringLiteral("load-module module-pipe-source source_name=mic1 "
-                           "file=%DIR%/mic1.fifo format=float32le rate=48000 channels=1"),
+            test::nullSink("speakers"),
+            test::pipeSource("mic1"),
             QStringLiteral("set-default-source mic1"),
             QStringLiteral("set-default-sink speakers"),
         });

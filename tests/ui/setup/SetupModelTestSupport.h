@@ -55,16 +55,10 @@ protected:
     static void SetUpTestSuite()
     {
         server = new PulseTestServer({
-            QStringLiteral("load-module module-null-sink sink_name=speakers format=float32le "
-                           "rate=16000 channels=1 sink_properties=device.description=Speakers"),
-            QStringLiteral("load-module module-null-sink sink_name=headphones format=float32le "
-                           "rate=16000 channels=1 sink_properties=device.description=Headphones"),
-            QStringLiteral("load-module module-pipe-source source_name=mic1 file=%DIR%/mic1.fifo "
-                           "format=float32le rate=48000 channels=1 "
-                           "source_properties=device.description=Desk"),
-            QStringLiteral("load-module module-pipe-source source_name=mic2 file=%DIR%/mic2.fifo "
-                           "format=float32le rate=48000 channels=1 "
-                           "source_properties=device.description=Headset"),
+            nullSink("speakers", "Speakers"),
+            nullSink("headphones", "Headphones"),
+            pipeSource("mic1", {}, "Desk"),
+            pipeSource("mic2", {}, "Headset"),
             QStringLiteral("set-default-source mic1"),
             QStringLiteral("set-default-sink speakers"),
         });
