@@ -158,7 +158,7 @@ TEST_F(AppModelAudioTestsTest, TheChimeIsReusedOnlyWhenItIsTheUsersOwnFile)
 
     // A link planted under the chime's name is replaced, and what it points at is untouched.
     const QString victim = test::testRoot() + "/victim.txt";
-    test::touch(victim, "keep me");
+    test::writeFile(victim, "keep me");
     QFile::remove(chime);
     ASSERT_TRUE(QFile::link(victim, chime));
     EXPECT_EQ(AppModel::testToneURL(), chime);
@@ -200,8 +200,8 @@ TEST_F(AppModelAudioTestsTest, AFolderThatIsNotTheUsersOwnIsNeverUsed)
 TEST_F(AppModelAudioTestsTest, StartUpSweepsTestRecordingsAndKeepsTheChime)
 {
     const QString chime = *AppModel::testToneURL();
-    test::touch(privateFolder() + "/quillmere-setup-test-OLD.wav", "old");
-    test::touch(privateFolder() + "/notes.txt", "mine");
+    test::writeFile(privateFolder() + "/quillmere-setup-test-OLD.wav", "old");
+    test::writeFile(privateFolder() + "/notes.txt", "mine");
     auto model = makeModel();
     EXPECT_TRUE(testFiles().isEmpty());
     EXPECT_TRUE(QFile::exists(chime));
@@ -297,7 +297,7 @@ TEST_F(AppModelAudioTestsTest, CallAudioTestThatCannotStartSaysWhy)
                                                            bool onlyThisApp) -> QCoro::Task<void> {
             path = recording;
             EXPECT_TRUE(onlyThisApp);
-            test::touch(recording, "partial");
+            test::writeFile(recording, "partial");
             throw UserFacingError(thrown);
             co_return;
         };

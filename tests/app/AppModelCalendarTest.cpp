@@ -71,7 +71,7 @@ protected:
     void blockRoot()
     {
         QDir(root).removeRecursively();
-        test::touch(root);
+        test::writeFile(root);
     }
 
     static void editWithSed(const QString& path, const QString& expression)
@@ -159,11 +159,11 @@ TEST_F(AppModelCalendarTest, ConnectingListsTheCallsAndRevokedAccessKeepsTheList
     EXPECT_EQ(model->calendarError(), std::nullopt);
     EXPECT_TRUE(model->upcomingMeetings().isEmpty());
 
-    test::touch(root + "/work/demo.ics",
-                "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\nBEGIN:VEVENT\r\n"
-                "UID:demo\r\nDTSTAMP:20260101T000000Z\r\nSUMMARY:Demo\r\n"
-                "DTSTART:20260310T150000Z\r\nATTENDEE:mailto:ANN@acme.com\r\n"
-                "END:VEVENT\r\nEND:VCALENDAR\r\n");
+    test::writeFile(root + "/work/demo.ics",
+                    "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\nBEGIN:VEVENT\r\n"
+                    "UID:demo\r\nDTSTAMP:20260101T000000Z\r\nSUMMARY:Demo\r\n"
+                    "DTSTART:20260310T150000Z\r\nATTENDEE:mailto:ANN@acme.com\r\n"
+                    "END:VEVENT\r\nEND:VCALENDAR\r\n");
     // The list follows the screen coming into view, not the store's change.
     QSignalSpy listChanged(model.get(), &AppModel::upcomingMeetingsChanged);
     model->refreshCalendarAccessStatus();

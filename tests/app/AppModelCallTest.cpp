@@ -52,8 +52,8 @@ using test::nullSink;
 using test::pipeSource;
 using test::PulseTestServer;
 using test::settle;
-using test::touch;
 using test::waitUntil;
+using test::writeFile;
 
 namespace {
 
@@ -113,10 +113,10 @@ protected:
             server->makeCurrent();
         const QString resources = test::installStandins(
             {"whisper-server", "whisper-cli", "sherpa-onnx-vad", "llama-server"});
-        touch(resources + "/vad/silero_vad.onnx");
+        writeFile(resources + "/vad/silero_vad.onnx");
         for (const char* file : {"gemma4-e2b-q4.gguf", "gemma4-e4b-q4.gguf", "whisper-base.en.bin",
                                  "ggml-large-v3.bin"})
-            touch(AppPaths::path(QStringLiteral("models/") + file), "model\n");
+            writeFile(AppPaths::path(QStringLiteral("models/") + file), "model\n");
         CallLanguages::setSelected({"en"});
     }
 

@@ -22,8 +22,8 @@
 using namespace quillmere;
 using test::documentNames;
 using test::indexedDocuments;
-using test::touch;
 using test::waitUntil;
+using test::writeFile;
 
 namespace {
 
@@ -34,7 +34,7 @@ QString folderFile(const QString& name)
 
 QUrl picked(const QString& name, const QByteArray& content)
 {
-    touch(folderFile(name), content);
+    writeFile(folderFile(name), content);
     return QUrl::fromLocalFile(folderFile(name));
 }
 
@@ -310,7 +310,7 @@ TEST_F(AppModelDocumentsTest, ExportReplacesTheChosenFileOrSaysWhyNot)
 
     // The user chose to replace an existing file.
     const QString target = test::testRoot() + "/exports/plan.txt";
-    touch(target, "an older plan that is longer than the new one");
+    writeFile(target, "an older plan that is longer than the new one");
     answer = target;
     test::await(model->exportDocument(id));
     QFile exported(target);

@@ -22,8 +22,8 @@
 #include <algorithm>
 
 using namespace quillmere;
-using test::touch;
 using test::waitUntil;
+using test::writeFile;
 
 namespace {
 
@@ -307,7 +307,7 @@ TEST_F(AppModelEditsTest, DeletesOnlyEndedMeetingsWithTheirFolder)
         meeting("queued", 1, Status::queued()), meeting("processing", 2, Status::processing()),
         meeting("failed", 3, Status::failed("No audio.")), meeting("done", 4)};
     for (const CallSession& session : sessions)
-        touch(session.youRecordingURL.toLocalFile(), "audio");
+        writeFile(session.youRecordingURL.toLocalFile(), "audio");
     store(sessions);
     auto model = makeModel();
     ASSERT_EQ(model->callSessions().size(), 4);

@@ -19,8 +19,8 @@
 using namespace quillmere;
 using test::documentNames;
 using test::indexedDocuments;
-using test::touch;
 using test::waitUntil;
+using test::writeFile;
 
 namespace {
 
@@ -61,10 +61,10 @@ protected:
 TEST_F(AppModelFoldersTest, RefusesFoldersThatOverlapAConnectedOne)
 {
     auto model = makeModel(); // no knowledge base: the imports only wait
-    touch(tree("Docs/a.txt"), "A");
-    touch(tree("Docs/sub/b.md"), "B");
-    touch(tree("Docs/skip.xyz"), "not a document");
-    touch(tree("Docs2/c.txt"), "C");
+    writeFile(tree("Docs/a.txt"), "A");
+    writeFile(tree("Docs/sub/b.md"), "B");
+    writeFile(tree("Docs/skip.xyz"), "not a document");
+    writeFile(tree("Docs2/c.txt"), "C");
 
     const auto count = model->connectFolder(folderURL("Docs"));
     ASSERT_TRUE(count);
@@ -99,8 +99,8 @@ TEST_F(AppModelFoldersTest, RefusesFoldersThatOverlapAConnectedOne)
 TEST_F(AppModelFoldersTest, FollowsChangesOnDiskThroughTheWatcher)
 {
     auto model = makeKnowledgeModel();
-    touch(tree("Docs/a.txt"), "Apples are red.");
-    touch(tree("Docs/b.txt"), "Bananas are yellow.");
+    writeFile(tree("Docs/a.txt"), "Apples are red.");
+    writeFile(tree("Docs/b.txt"), "Bananas are yellow.");
     ASSERT_EQ(model->connectFolder(folderURL("Docs")), 2);
     ASSERT_TRUE(waitUntil([&] { return runEnded(*model); }, 60000));
     ASSERT_EQ(sorted(documentNames(*model)), (QStringList{"a.txt", "b.txt"}));
@@ -113,11 +113,11 @@ TEST_F(AppModelFoldersTest, FollowsChangesOnDiskThroughTheWatcher)
     QSignalSpy totals(model.get(), &AppModel::importTotalChanged);
     QElapsedTimer clock;
     clock.start();
-    touch(tree("Docs/a.txt"), "Apples are green and much larger now.");
+    writeFile(tree("Docs/a.txt"), "Apples are green and much larger now.");
     QTest::qWait(300);
     QFile::remove(tree("Docs/b.txt"));
     QTest::qWait(300);
-    touch(tree("Docs/c.md"), "# Cherries\n\nCherries are small.");
+    writeFile(tree("Docs/c.md"), "# Cherries\n\nCherries are small.");
     ASSERT_TRUE(waitUntil([&] { return totals.count() > 0; }, 5000));
     EXPECT_GE(clock.elapsed(), 1300) << "synced 1.5 s after the first report";
     EXPECT_EQ(model->importTotal(), 2) << "the changed and the new file, in one sync";
@@ -145,9 +145,9 @@ TEST_F(AppModelFoldersTest, FollowsChangesOnDiskThroughTheWatcher)
 
 TEST_F(AppModelFoldersTest, StartUpImportsEveryFileLaterSyncsOnlyChanges)
 {
-    touch(tree("Docs/a.txt"), "Alpha.");
-    touch(tree("Docs/b.txt"), "Beta.");
-    touch(tree("Gone/c.txt"), "Gamma.");
+    writeFile(tree("Docs/a.txt"), "Alpha.");
+    writeFile(tree("Docs/b.txt"), "Beta.");
+    writeFile(tree("Gone/c.txt"), "Gamma.");
     {
         auto model = makeModel();
         model->connectFolder(folderURL("Docs"));
@@ -174,8 +174,8 @@ TEST_F(AppModelFoldersTest, StartUpImportsEveryFileLaterSyncsOnlyChanges)
 TEST_F(AppModelFoldersTest, FailedFolderFilesMentionTheNextStart)
 {
     auto model = makeKnowledgeModel();
-    touch(tree("Docs/ok.txt"), "Fine.");
-    touch(tree("Docs/blank.md"), "   ");
+    writeFile(tree("Docs/ok.txt"), "Fine.");
+    writeFile(tree("Docs/blank.md"), "   ");
     model->connectFolder(folderURL("Docs"));
     ASSERT_TRUE(waitUntil([&] { return runEnded(*model); }, 60000));
     EXPECT_EQ(model->documentUploadError().value_or(""),
@@ -191,10 +191,10 @@ TEST_F(AppModelFoldersTest, DisconnectingDropsQueuedAndRunningImports)
     // The first document's indexing is held long enough to disconnect meanwhile.
     setFixture({{"embedding", QJsonObject{{"rules", QJsonArray{QJsonObject{{"contains", "slow"},
                                                                            {"delayMs", 1500}}}}}}});
-    touch(tree("Docs/1-slow.txt"), "A slow document.");
+    writeFile(tree("Docs/1-slow.txt"), "A slow document.");
     for (int i = 2; i <= 4; ++i)
-        touch(tree(QString("Docs/%1.txt").arg(i)), QString("Document %1.").arg(i).toUtf8());
-    touch(tree("Other/keep.txt"), "Kept.");
+        writeFile(tree(QString("Docs/%1.txt").arg(i)), QString("Document %1.").arg(i).toUtf8());
+    writeFile(tree("Other/keep.txt"), "Kept.");
     model->connectFolder(folderURL("Other"));
     ASSERT_TRUE(waitUntil([&] { return runEnded(*model); }, 60000));
 

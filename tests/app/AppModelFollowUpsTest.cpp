@@ -25,8 +25,8 @@
 #include <gtest/gtest.h>
 
 using namespace quillmere;
-using test::touch;
 using test::waitUntil;
+using test::writeFile;
 
 namespace {
 
@@ -81,7 +81,7 @@ protected:
         test::AppModelFixture::SetUp();
         test::installStandins({"llama-server"});
         for (const char* file : {"gemma4-e2b-q4.gguf", "gemma4-e4b-q4.gguf"})
-            touch(AppPaths::path(QStringLiteral("models/") + file), "model\n");
+            writeFile(AppPaths::path(QStringLiteral("models/") + file), "model\n");
         ++counter;
         logPath = test::testRoot() + QString("/llama-followups-%1.log").arg(counter);
         fixturePath = test::testRoot() + QString("/fixture-followups-%1.json").arg(counter);

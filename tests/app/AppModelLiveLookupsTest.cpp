@@ -32,8 +32,8 @@ using Origin = LiveAutoAnswer::Origin;
 using test::nullSink;
 using test::pipeSource;
 using test::settle;
-using test::touch;
 using test::waitUntil;
+using test::writeFile;
 
 namespace {
 
@@ -96,7 +96,7 @@ protected:
         test::installStandins({"llama-server", "whisper-server"});
         for (const char* file :
              {"nomic-embed-v2.gguf", "gemma4-e2b-q4.gguf", "whisper-base.en.bin"})
-            touch(AppPaths::path(QStringLiteral("models/") + file), "model\n");
+            writeFile(AppPaths::path(QStringLiteral("models/") + file), "model\n");
         CallLanguages::setSelected({"en"});
         log = test::testRoot() + "/llama.log";
         fixture = test::testRoot() + "/llama-fixture.json";
@@ -409,7 +409,7 @@ TEST_F(AppModelLiveLookupsTest, ARerankModelArrivingDuringACallIsHeldForIt)
 {
     makeReadyModel();
     startCall();
-    touch(AppPaths::path("models/qwen3-reranker-0.6b-q8_0.gguf"), "model\n");
+    writeFile(AppPaths::path("models/qwen3-reranker-0.6b-q8_0.gguf"), "model\n");
     Q_EMIT app->modelDownloader().installed("qwen3-reranker-0.6b-q8_0.gguf");
     ASSERT_NE(app->rerankModel(), nullptr);
     EXPECT_TRUE(app->rerankModel()->meetingActive());

@@ -31,8 +31,8 @@
 #include <gtest/gtest.h>
 
 using namespace quillmere;
-using test::touch;
 using test::waitUntil;
+using test::writeFile;
 
 namespace {
 
@@ -106,8 +106,8 @@ protected:
 
 TEST_F(AppModelServersTest, StartsTheEmbeddingServerOnceAndThenWhatNeedsIt)
 {
-    touch(model("nomic-embed-v2.gguf"), "model\n");
-    touch(model("gemma4-e2b-q4.gguf"), "model\n");
+    writeFile(model("nomic-embed-v2.gguf"), "model\n");
+    writeFile(model("gemma4-e2b-q4.gguf"), "model\n");
     CallLanguages::setSelected({"en", "sv"});
     auto app = makeServerModel();
     QSignalSpy ready(app.get(), &AppModel::serversReadyChanged);
@@ -159,7 +159,7 @@ TEST_F(AppModelServersTest, StartsTheEmbeddingServerOnceAndThenWhatNeedsIt)
 
 TEST_F(AppModelServersTest, AFailedStartIsShownAndNothingElseStarts)
 {
-    touch(model("gemma4-e2b-q4.gguf"), "model\n"); // the embedding model is missing
+    writeFile(model("gemma4-e2b-q4.gguf"), "model\n"); // the embedding model is missing
     auto app = makeServerModel();
     QSignalSpy failed(app.get(), &AppModel::serverErrorChanged);
     app->startServersIfNeeded();
@@ -230,7 +230,7 @@ TEST(AppModelServersMessage, SaysOnceToQuitAndReopenAndEndsWithOneFullStop)
 
 TEST_F(AppModelServersTest, QuittingWhileTheEmbeddingServerStartsStopsIt)
 {
-    touch(model("nomic-embed-v2.gguf"), "model\n");
+    writeFile(model("nomic-embed-v2.gguf"), "model\n");
     qputenv("LLAMA_STANDIN_NEVER_READY", "1");
     auto app = makeServerModel();
     app->startServersIfNeeded();
@@ -249,7 +249,7 @@ TEST_F(AppModelServersTest, RefreshingFollowsTheInstalledModelFiles)
 {
     AppServices withMemory = services();
     withMemory.physicalMemory = 32 * GiB;
-    touch(model("ggml-large-v3.bin"), "model\n");
+    writeFile(model("ggml-large-v3.bin"), "model\n");
     auto app = makeServerModel(withMemory);
     auto& processor = app->postCallProcessor();
     QStringList whisperPaths;
@@ -273,8 +273,8 @@ TEST_F(AppModelServersTest, RefreshingFollowsTheInstalledModelFiles)
     ASSERT_TRUE(waitUntil([&] { return processor.isWaitingForModels(); }));
 
     // The turbo transcription model and the large answer model arrive.
-    touch(model("ggml-large-v3-turbo-q5_0.bin"), "model\n");
-    touch(model("gemma4-e4b-q4.gguf"), "model\n");
+    writeFile(model("ggml-large-v3-turbo-q5_0.bin"), "model\n");
+    writeFile(model("gemma4-e4b-q4.gguf"), "model\n");
     app->refreshModelChoices();
     ASSERT_TRUE(waitUntil([&] { return !whisperPaths.isEmpty(); }))
         << "the refresh ends the queue's wait";
@@ -295,8 +295,8 @@ TEST_F(AppModelServersTest, RefreshingFollowsTheInstalledModelFiles)
 
 TEST_F(AppModelServersTest, ADownloadedRerankModelGetsItsServer)
 {
-    touch(model("nomic-embed-v2.gguf"), "model\n");
-    touch(model("gemma4-e2b-q4.gguf"), "model\n");
+    writeFile(model("nomic-embed-v2.gguf"), "model\n");
+    writeFile(model("gemma4-e2b-q4.gguf"), "model\n");
     offer("qwen3-reranker-0.6b-q8_0.gguf", "rerank model\n");
     auto app = makeServerModel();
     app->startServersIfNeeded();
@@ -311,7 +311,7 @@ TEST_F(AppModelServersTest, ADownloadedRerankModelGetsItsServer)
     ASSERT_TRUE(waitUntil([&] { return app->knowledgeBase()->rerankServer() == rerank; }));
 
     // Another report of the same file, and of another file, only refresh the choices.
-    touch(model("ggml-large-v3-turbo-q5_0.bin"), "model\n");
+    writeFile(model("ggml-large-v3-turbo-q5_0.bin"), "model\n");
     Q_EMIT app->modelDownloader().installed("qwen3-reranker-0.6b-q8_0.gguf");
     Q_EMIT app->modelDownloader().installed("ggml-large-v3-turbo-q5_0.bin");
     EXPECT_EQ(app->rerankModel(), rerank);
@@ -320,11 +320,11 @@ TEST_F(AppModelServersTest, ADownloadedRerankModelGetsItsServer)
 
 TEST_F(AppModelServersTest, DestroyingTheModelMidRequestStopsItsServersAndLeavesNothingBehind)
 {
-    touch(model("nomic-embed-v2.gguf"), "model\n");
-    touch(model("gemma4-e2b-q4.gguf"), "model\n");
+    writeFile(model("nomic-embed-v2.gguf"), "model\n");
+    writeFile(model("gemma4-e2b-q4.gguf"), "model\n");
     // The question's vector comes slowly: the request is still out when the model goes.
     const QString fixture = test::testRoot() + "/slow-embedding.json";
-    touch(fixture, R"({"embedding": {"rules": [{"delayMs": 1500}]}})");
+    writeFile(fixture, R"({"embedding": {"rules": [{"delayMs": 1500}]}})");
     qputenv("LLAMA_STANDIN_FIXTURE", QFile::encodeName(fixture));
     auto app = makeServerModel();
     app->startServersIfNeeded();

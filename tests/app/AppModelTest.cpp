@@ -39,7 +39,7 @@ using namespace quillmere;
 
 namespace {
 
-using test::touch;
+using test::writeFile;
 
 CallSession storedMeeting(CallSession::Status status, double startedAt, bool withFolder = true)
 {
@@ -51,8 +51,8 @@ CallSession storedMeeting(CallSession::Status status, double startedAt, bool wit
         QUrl::fromLocalFile(folder.toLocalFile() + "/them.wav"), false, startedAt);
     session.status = status;
     if (withFolder) {
-        touch(folder.toLocalFile() + "/you.wav", QByteArray(64, 'a'));
-        touch(folder.toLocalFile() + "/them.wav", QByteArray(64, 'b'));
+        writeFile(folder.toLocalFile() + "/you.wav", QByteArray(64, 'a'));
+        writeFile(folder.toLocalFile() + "/them.wav", QByteArray(64, 'b'));
     }
     return session;
 }
@@ -100,8 +100,8 @@ TEST_F(AppModelTest, ReadsTheStoredSwitchesAndTheModelFilesPresent)
     Preferences::setBool("com.quillmere.callAudioConfirmed", true);
     Preferences::setBool("com.quillmere.salesPack.enabled", true);
     const QString models = AppPaths::path("models");
-    touch(models + "/ggml-large-v3-turbo-q5_0.bin");
-    touch(models + "/qwen3-reranker-0.6b-q8_0.gguf");
+    writeFile(models + "/ggml-large-v3-turbo-q5_0.bin");
+    writeFile(models + "/qwen3-reranker-0.6b-q8_0.gguf");
 
     auto model = makeModel();
     EXPECT_TRUE(model->summaryOnlyMode());
@@ -124,7 +124,7 @@ TEST_F(AppModelTest, LowMemoryReleasesTheServersBetweenUses)
         SCOPED_TRACE(low);
         if (low)
             qputenv("QUILLMERE_TEST_LOW_MEMORY", "1");
-        touch(AppPaths::path("models/qwen3-reranker-0.6b-q8_0.gguf"));
+        writeFile(AppPaths::path("models/qwen3-reranker-0.6b-q8_0.gguf"));
         auto model = makeModel();
         EXPECT_EQ(model->answerModel().holdDuringMeetings(), !low);
         EXPECT_EQ(model->rerankModel()->holdDuringMeetings(), !low);
@@ -161,7 +161,7 @@ TEST_F(AppModelTest, StartUpKeepsPendingRecordingsAndRecoversACrashedCall)
     // A call the last run never stopped: audio on disk, no meeting file.
     const QString crashed =
         SessionRecordingStore::rootDir() + "/" + Json::fromUuid(QUuid::createUuid());
-    touch(crashed + "/you.wav", QByteArray(4096, 'x'));
+    writeFile(crashed + "/you.wav", QByteArray(4096, 'x'));
 
     auto model = makeModel();
     ASSERT_EQ(model->callSessions().size(), 3);
@@ -183,7 +183,7 @@ TEST_F(AppModelTest, StartUpKeepsPendingRecordingsAndRecoversACrashedCall)
 TEST_F(AppModelTest, ABrokenConnectedFolderFileIsAnEmptyListAndLeftAlone)
 {
     const QString file = ConnectedFolderStore::fileURL();
-    touch(file, "[{\"id\": 3");
+    writeFile(file, "[{\"id\": 3");
     auto model = makeModel();
     EXPECT_TRUE(model->connectedFolders().isEmpty());
     QFile read(file);
@@ -196,11 +196,11 @@ TEST_F(AppModelTest, KeptRecordingsJoinTheListOnceInOrderAndTheirFoldersGo)
     const auto keep = [](const QString& name, const char* startedAt) {
         const QString folder = SessionRecordingStore::debugDir() + "/" + name;
         const QJsonObject turn{{"speaker", "You"}, {"text", "Hello"}, {"start", 0.5}, {"end", 1.0}};
-        touch(folder + "/debug-metadata.json",
-              QJsonDocument(
-                  QJsonObject{{"youStartedAt", startedAt}, {"mergedTranscript", QJsonArray{turn}}})
-                  .toJson());
-        touch(folder + "/you.wav", QByteArray(16, 'y'));
+        writeFile(folder + "/debug-metadata.json",
+                  QJsonDocument(QJsonObject{{"youStartedAt", startedAt},
+                                            {"mergedTranscript", QJsonArray{turn}}})
+                      .toJson());
+        writeFile(folder + "/you.wav", QByteArray(16, 'y'));
         return folder;
     };
     const QString early = keep("early call", "2001-01-01T00:00:50Z"); // 50 s after the reference
@@ -278,9 +278,9 @@ TEST_F(AppModelTest, SwitchesWriteTheirPreferenceOnEveryAssignment)
 TEST_F(AppModelTest, QuittingStopsEveryServerTheModelStarted)
 {
     test::installStandins({"llama-server", "whisper-server"});
-    touch(AppPaths::path("models/gemma4-e2b-q4.gguf"));
-    touch(AppPaths::path("models/whisper-base.en.bin"));
-    touch(AppPaths::path("models/qwen3-reranker-0.6b-q8_0.gguf"));
+    writeFile(AppPaths::path("models/gemma4-e2b-q4.gguf"));
+    writeFile(AppPaths::path("models/whisper-base.en.bin"));
+    writeFile(AppPaths::path("models/qwen3-reranker-0.6b-q8_0.gguf"));
     auto model = makeModel();
     model->answerModel().setStartTimeout(20);
     model->rerankModel()->setStartTimeout(20);
@@ -319,10 +319,10 @@ void installPostCallRuntime()
 {
     const QString resources =
         test::installStandins({"whisper-cli", "sherpa-onnx-vad", "llama-server"});
-    touch(resources + "/vad/silero_vad.onnx");
+    writeFile(resources + "/vad/silero_vad.onnx");
     for (const char* file :
          {"gemma4-e2b-q4.gguf", "gemma4-e4b-q4.gguf", "whisper-base.en.bin", "ggml-large-v3.bin"})
-        touch(AppPaths::path(QStringLiteral("models/") + file), "model\n");
+        writeFile(AppPaths::path(QStringLiteral("models/") + file), "model\n");
 }
 
 } // namespace
@@ -392,7 +392,7 @@ TEST_F(AppModelTest, RecoveredRecordingsBecomeMeetings)
     writeSilentWav(debug + "/RECOVERED-2024-05-01 1030/you.wav", 48000);
     writeSilentWav(debug + "/RECOVERED-2024-05-01 1030/them.wav", 16000);
     writeSilentWav(debug + "/RECOVERED-only you/you.wav", 48000);
-    touch(debug + "/RECOVERED-empty/notes.txt");
+    writeFile(debug + "/RECOVERED-empty/notes.txt");
     writeSilentWav(debug + "/IMPORTED-old/you.wav", 48000);
 
     auto model = makeModel();

@@ -12,6 +12,7 @@
 #include "records/MeetingStore.h"
 #include "runtime/BackgroundSubprocesses.h"
 
+#include "support/Files.h"
 #include "support/TestEnvironment.h"
 
 #include <QDateTime>
@@ -26,14 +27,6 @@
 #include <optional>
 
 namespace quillmere::test {
-
-inline void touch(const QString& path, const QByteArray& content = {})
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        file.write(content);
-}
 
 // Asks the model a question without waiting for it; `answered` is set once the answer came.
 inline void askWithoutWaiting(AppModel& model, const QString& question, bool& answered)

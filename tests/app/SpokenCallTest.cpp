@@ -30,8 +30,8 @@ using namespace quillmere;
 using namespace std::chrono_literals;
 using test::nullSink;
 using test::pipeSource;
-using test::touch;
 using test::waitUntil;
+using test::writeFile;
 
 namespace {
 
@@ -79,7 +79,7 @@ protected:
         server->makeCurrent();
         const QString resources = test::installStandins(
             {"llama-server", "whisper-server", "whisper-cli", "sherpa-onnx-vad"});
-        touch(resources + "/vad/silero_vad.onnx");
+        writeFile(resources + "/vad/silero_vad.onnx");
         // The demo's modes: grounded answers, and speech recognition, here held to the call's
         // phrases so that what is heard does not depend on the general model's guesses.
         const QByteArray speech = "model\nstandin: " +
@@ -87,10 +87,10 @@ protected:
                                       .join("\nstandin: ")
                                       .toUtf8() +
                                   '\n';
-        touch(AppPaths::path("models/whisper-base.en.bin"), speech);
-        touch(AppPaths::path("models/ggml-large-v3.bin"), speech);
-        touch(AppPaths::path("models/gemma4-e2b-q4.gguf"), "model\nstandin: grounded\n");
-        touch(AppPaths::path("models/nomic-embed-v2.gguf"), "model\nstandin: grounded\n");
+        writeFile(AppPaths::path("models/whisper-base.en.bin"), speech);
+        writeFile(AppPaths::path("models/ggml-large-v3.bin"), speech);
+        writeFile(AppPaths::path("models/gemma4-e2b-q4.gguf"), "model\nstandin: grounded\n");
+        writeFile(AppPaths::path("models/nomic-embed-v2.gguf"), "model\nstandin: grounded\n");
         CallLanguages::setSelected({"en"});
         qunsetenv("LLAMA_STANDIN_FIXTURE");
         files.setManifest(R"({"models": []})");

@@ -1,6 +1,7 @@
 #include "runtime/BundledRuntime.h"
 
 #include "records/CallLanguages.h"
+#include "support/Files.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 using namespace quillmere;
+using quillmere::test::writeFile;
 
 namespace {
 
@@ -30,11 +32,6 @@ protected:
         qunsetenv("QUILLMERE_LIVE_MODEL");
         qunsetenv("QUILLMERE_RESOURCES_DIR");
     }
-    void touch(const char* name)
-    {
-        QFile file(QDir(models).filePath(QLatin1String(name)));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    }
     QString at(const char* name) const { return QDir(models).filePath(QLatin1String(name)); }
 
     QString models;
@@ -44,7 +41,7 @@ protected:
 
 TEST_F(BundledRuntimeTest, AnswerModelFollowsMemoryThresholdAndLargeFile)
 {
-    touch(BundledRuntime::largeAnswerModelFile);
+    writeFile(at(BundledRuntime::largeAnswerModelFile));
     const struct
     {
         quint64 memory;
@@ -70,7 +67,7 @@ TEST_F(BundledRuntimeTest, SmallModelPathEvenWhenNeitherFileExists)
 
 TEST_F(BundledRuntimeTest, LowMemorySwitchOnlyForExactlyOne)
 {
-    touch(BundledRuntime::largeAnswerModelFile);
+    writeFile(at(BundledRuntime::largeAnswerModelFile));
     for (const char* value : {"true", "01", "", "2"}) {
         SCOPED_TRACE(value);
         qputenv("QUILLMERE_TEST_LOW_MEMORY", value);
@@ -110,7 +107,7 @@ TEST_F(BundledRuntimeTest, LiveModelByLanguagesAndOverride)
     const QString small = at("whisper-small-q5_1.bin");
     EXPECT_EQ(BundledRuntime::liveModelPath(models, {"en"}), base);
     EXPECT_EQ(BundledRuntime::liveModelPath(models, {"en", "sv"}), base); // small file missing
-    touch(BundledRuntime::multilingualLiveModelFile);
+    writeFile(at(BundledRuntime::multilingualLiveModelFile));
     EXPECT_EQ(BundledRuntime::liveModelPath(models, {"en"}), base);
     EXPECT_EQ(BundledRuntime::liveModelPath(models, {"en", "sv"}), small);
     EXPECT_EQ(BundledRuntime::liveModelPath(models, {"sv"}), small);

@@ -3,6 +3,7 @@
 #include "platform/HttpClient.h"
 #include "records/CallLanguages.h"
 #include "runtime/ModelDownloader.h"
+#include "support/Files.h"
 #include "support/ModelFileServer.h"
 #include "support/TestEnvironment.h"
 
@@ -18,6 +19,7 @@
 #include <unistd.h>
 
 using namespace quillmere;
+using quillmere::test::writeFile;
 using namespace std::chrono_literals;
 using State = FirstRunModelSetup::State;
 using Kind = State::Kind;
@@ -61,13 +63,6 @@ protected:
                          [this, raw = s.get()] { states << raw->state(); });
         return s;
     }
-    static void touch(const QString& path, const QByteArray& content = "x")
-    {
-        QDir().mkpath(QFileInfo(path).path());
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(content);
-    }
     void serveRequired(const QStringList& files)
     {
         QJsonArray list;
@@ -101,11 +96,11 @@ TEST_F(FirstRunModelSetupTest, AllPresentIsReadyWithoutLookingFurther)
 {
     for (const char* file : {"whisper-base.en.bin", "nomic-embed-v2.gguf",
                              "ggml-large-v3-turbo-q5_0.bin", "gemma4-e4b-q4.gguf"})
-        touch(models + "/" + file);
-    touch(base + "/app/models/extra.bin"); // would be copied if it were looked at
-    touch(appSupport + "/pipeline-debug.log");
-    touch(models + "/3dspeaker_speech_campplus_sv_en_voxceleb_16k.onnx");
-    touch(models + "/sherpa-onnx-pyannote-segmentation-3-0/model.onnx");
+        writeFile(models + "/" + file, "x");
+    writeFile(base + "/app/models/extra.bin", "x"); // would be copied if it were looked at
+    writeFile(appSupport + "/pipeline-debug.log", "x");
+    writeFile(models + "/3dspeaker_speech_campplus_sv_en_voxceleb_16k.onnx", "x");
+    writeFile(models + "/sherpa-onnx-pyannote-segmentation-3-0/model.onnx", "x");
 
     auto s = setup();
     s->run();
@@ -128,10 +123,10 @@ TEST_F(FirstRunModelSetupTest, AllPresentIsReadyWithoutLookingFurther)
 TEST_F(FirstRunModelSetupTest, LeftoversOfAnInterruptedCopyGoAtTheStart)
 {
     // A quit in the middle of a copy left a staging file and a staging folder behind.
-    touch(models + "/ggml-large-v3.bin.copying", QByteArray(4096, 'x'));
-    touch(models + "/sherpa-onnx-vad.copying/silero.onnx");
-    touch(models + "/.hidden.copying");
-    touch(models + "/notes.copying.txt"); // not a staging name
+    writeFile(models + "/ggml-large-v3.bin.copying", QByteArray(4096, 'x'));
+    writeFile(models + "/sherpa-onnx-vad.copying/silero.onnx", "x");
+    writeFile(models + "/.hidden.copying", "x");
+    writeFile(models + "/notes.copying.txt", "x"); // not a staging name
     auto s = setup();
     s->run();
     EXPECT_TRUE(QDir(models).entryList({"*.copying"}, QDir::AllEntries | QDir::Hidden).isEmpty());
@@ -143,13 +138,13 @@ TEST_F(FirstRunModelSetupTest, CopiesTheSiblingFolderItemByItem)
 {
     // The application's own folder wins over its parent's.
     const QString sibling = appDir + "/models";
-    touch(base + "/app/models/ignored.bin");
-    touch(sibling + "/.hidden");
-    touch(sibling + "/gemma4-e2b-q4.gguf", "new answer model");
-    touch(sibling + "/nomic-embed-v2.gguf");
-    touch(sibling + "/folder/inner.bin", "inner");
-    touch(sibling + "/whisper-base.en.bin");
-    touch(models + "/gemma4-e2b-q4.gguf", "old");
+    writeFile(base + "/app/models/ignored.bin", "x");
+    writeFile(sibling + "/.hidden", "x");
+    writeFile(sibling + "/gemma4-e2b-q4.gguf", "new answer model");
+    writeFile(sibling + "/nomic-embed-v2.gguf", "x");
+    writeFile(sibling + "/folder/inner.bin", "inner");
+    writeFile(sibling + "/whisper-base.en.bin", "x");
+    writeFile(models + "/gemma4-e2b-q4.gguf", "old");
 
     auto s = setup();
     s->run();
@@ -174,8 +169,8 @@ TEST_F(FirstRunModelSetupTest, CopiesTheSiblingFolderItemByItem)
 
 TEST_F(FirstRunModelSetupTest, FailedCopyStopsWithTheItemsName)
 {
-    touch(appDir + "/models/whisper-base.en.bin");
-    touch(models); // the models directory is a file: nothing can be copied into it
+    writeFile(appDir + "/models/whisper-base.en.bin", "x");
+    writeFile(models, "x"); // the models directory is a file: nothing can be copied into it
     auto s = setup();
     s->run();
     ASSERT_TRUE(test::waitUntil([&] { return s->state().kind == Kind::failed; }));
@@ -193,7 +188,7 @@ TEST_F(FirstRunModelSetupTest, UnreadableSiblingFolderFails)
 {
     if (::geteuid() == 0)
         GTEST_SKIP() << "root can read any folder";
-    touch(appDir + "/models/a.bin");
+    writeFile(appDir + "/models/a.bin", "x");
     QFile::setPermissions(appDir + "/models", QFile::WriteOwner);
     auto s = setup();
     s->run();
@@ -278,7 +273,7 @@ TEST_F(FirstRunModelSetupTest, RetiredModelThatCannotBeRemovedIsLogged)
 {
     if (::geteuid() == 0)
         GTEST_SKIP() << "root can remove any file";
-    touch(models + "/3dspeaker_speech_eres2net_sv_en_voxceleb_16k.onnx");
+    writeFile(models + "/3dspeaker_speech_eres2net_sv_en_voxceleb_16k.onnx", "x");
     QFile::setPermissions(models, QFile::ReadOwner | QFile::ExeOwner);
     QStringList log;
     capturedLog = &log;

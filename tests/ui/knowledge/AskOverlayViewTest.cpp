@@ -31,7 +31,7 @@ protected:
     {
         KnowledgeScreensFixture::SetUp();
         for (const char* file : {"gemma4-e2b-q4.gguf", "gemma4-e4b-q4.gguf"})
-            test::touch(AppPaths::path(QStringLiteral("models/") + file), "model\n");
+            test::writeFile(AppPaths::path(QStringLiteral("models/") + file), "model\n");
         setReplies({QJsonObject{{"contains", "premium"}, {"vector", test::vectorOf({{0, 1}})}}},
                    {QJsonObject{{"contains", "A user asked"}, {"delayMs", 1000}}});
         makeScreenModel();

@@ -77,7 +77,7 @@ protected:
     QString file(const QString& name, const QByteArray& content = "Some plain words.\n")
     {
         const QString path = files + "/" + name;
-        test::touch(path, content);
+        test::writeFile(path, content);
         return path;
     }
 

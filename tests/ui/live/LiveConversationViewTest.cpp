@@ -90,7 +90,7 @@ protected:
     {
         LivePanelFixture::SetUp();
         test::installStandins({"llama-server"});
-        test::touch(AppPaths::path("models/nomic-embed-v2.gguf"), "model\n");
+        test::writeFile(AppPaths::path("models/nomic-embed-v2.gguf"), "model\n");
         log = test::testRoot() + "/llama.log";
         fixture = test::testRoot() + "/llama-fixture.json";
         QFile::remove(log);

@@ -64,7 +64,7 @@ protected:
         server->makeCurrent();
         installStandins({"whisper-server"});
         for (const char* file : {"gemma4-e2b-q4.gguf", "whisper-base.en.bin", "ggml-large-v3.bin"})
-            touch(AppPaths::path(QStringLiteral("models/") + file), "model\n");
+            writeFile(AppPaths::path(QStringLiteral("models/") + file), "model\n");
         CallLanguages::setSelected({"en"});
         QMTheme::instance().setForcedAppearance(Appearance::light);
     }

@@ -168,7 +168,7 @@ TEST_F(ActionItemsViewTest, SentItemsAndDeletingAndTheRemindersProblem)
     EXPECT_EQ(MeetingStore().load().first().meetingSummary->actionItems.size(), 2);
 
     // A failed send shows its message at the top of the screen.
-    test::touch(calendarRoot);
+    test::writeFile(calendarRoot);
     model->sendToReminders(sentOpen, session.id);
     ASSERT_TRUE(test::waitUntil([&] { return shown("actionItems.remindersError"); }));
     EXPECT_EQ(child<QMDegradedNotice>("actionItems.remindersError")->text(),

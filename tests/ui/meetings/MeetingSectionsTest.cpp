@@ -235,7 +235,7 @@ TEST_F(MeetingSectionsTest, SendingMakesAReminderWhoseCompletionFlowsBack)
     show(screen, {720, 900});
 
     // The calendar folder cannot be made: the problem shows above the rows.
-    test::touch(calendarRoot);
+    test::writeFile(calendarRoot);
     QTest::mouseClick(part(row(deck), "item.send"), Qt::LeftButton);
     ASSERT_TRUE(test::waitUntil([&] { return shown("actionItems.remindersError"); }));
     EXPECT_EQ(child<QMDegradedNotice>("actionItems.remindersError")->text(),

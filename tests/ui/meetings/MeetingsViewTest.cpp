@@ -276,7 +276,7 @@ TEST_F(MeetingsViewTest, ADamagedRecordingFolderPathIsNotRemoved)
 {
     // A meeting file can name any folder; deleting the meeting must not take that folder.
     const QString outside = test::testRoot() + "/home/Documents";
-    test::touch(outside + "/keep.txt", "mine");
+    test::writeFile(outside + "/keep.txt", "mine");
     auto model = makeScreenModel();
     CallSession session = test::meetingWith(Status::done(), "Crafted");
     session.sessionDirectory = QUrl::fromLocalFile(outside);
@@ -361,7 +361,7 @@ protected:
         server->makeCurrent();
         test::installStandins({"whisper-server", "whisper-cli", "sherpa-onnx-vad", "llama-server"});
         for (const char* file : {"gemma4-e2b-q4.gguf", "whisper-base.en.bin"})
-            test::touch(AppPaths::path(QStringLiteral("models/") + file), "model\n");
+            test::writeFile(AppPaths::path(QStringLiteral("models/") + file), "model\n");
         CallLanguages::setSelected({"en"});
     }
     static inline test::PulseTestServer* server = nullptr;

@@ -27,13 +27,13 @@ protected:
 
     void writeEvent(const QString& uid, const QString& start, const QString& attendee)
     {
-        test::touch(calendarRoot + "/work/" + uid + ".ics",
-                    QStringLiteral("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\n"
-                                   "BEGIN:VEVENT\r\nUID:%1\r\nDTSTAMP:20260101T000000Z\r\n"
-                                   "SUMMARY:Call %1\r\nDTSTART:%2\r\nATTENDEE:mailto:%3\r\n"
-                                   "END:VEVENT\r\nEND:VCALENDAR\r\n")
-                        .arg(uid, start, attendee)
-                        .toUtf8());
+        test::writeFile(calendarRoot + "/work/" + uid + ".ics",
+                        QStringLiteral("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\n"
+                                       "BEGIN:VEVENT\r\nUID:%1\r\nDTSTAMP:20260101T000000Z\r\n"
+                                       "SUMMARY:Call %1\r\nDTSTART:%2\r\nATTENDEE:mailto:%3\r\n"
+                                       "END:VEVENT\r\nEND:VCALENDAR\r\n")
+                            .arg(uid, start, attendee)
+                            .toUtf8());
     }
 };
 
@@ -59,7 +59,7 @@ TEST_F(UpcomingSectionTest, AsksForAccessUntilGrantedAndShowsTheErrorApart)
     // Access taken away (the folder replaced by a file): the next appearance asks again, and
     // connecting names the problem under the control, a column gap below it.
     QDir(calendarRoot).removeRecursively();
-    test::touch(calendarRoot);
+    test::writeFile(calendarRoot);
     screen->hide();
     screen->show();
     settle();

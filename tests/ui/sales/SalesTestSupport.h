@@ -60,7 +60,7 @@ protected:
         MeetingsFixture::SetUp();
         installStandins({"llama-server"});
         for (const char* file : {"gemma4-e2b-q4.gguf", "gemma4-e4b-q4.gguf"})
-            touch(AppPaths::path(QStringLiteral("models/") + file), "model\n");
+            writeFile(AppPaths::path(QStringLiteral("models/") + file), "model\n");
         static int counter = 0;
         ++counter;
         fixturePath = testRoot() + QStringLiteral("/fixture-sales-%1.json").arg(counter);

@@ -102,7 +102,7 @@ protected:
         if (servers) {
             installStandins({"llama-server"});
             for (const char* file : {"nomic-embed-v2.gguf", "gemma4-e2b-q4.gguf"})
-                touch(AppPaths::path(QStringLiteral("models/") + file), "model\n");
+                writeFile(AppPaths::path(QStringLiteral("models/") + file), "model\n");
             const QString fixture = testRoot() + "/llama-fixture.json";
             QFile file(fixture);
             ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));

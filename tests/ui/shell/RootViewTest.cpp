@@ -182,7 +182,7 @@ TEST_F(RootViewTest, AFailedSetupShowsCouldntStart)
 {
     returningUser();
     installModels(appDir + "/models");
-    touch(BundledRuntime::modelsDirectory()); // a file where the models folder belongs
+    writeFile(BundledRuntime::modelsDirectory()); // a file where the models folder belongs
     show();
     ASSERT_TRUE(reaches(Screen::startupError));
     EXPECT_EQ(text("gate.startupError.title"), "Couldn't start");

@@ -116,7 +116,7 @@ protected:
     static void installModels(const QString& folder = BundledRuntime::modelsDirectory())
     {
         for (const QString& file : essentialModels)
-            touch(folder + QLatin1Char('/') + file, "model");
+            writeFile(folder + QLatin1Char('/') + file, "model");
     }
 
     // The models manifest listing every essential file as required.
