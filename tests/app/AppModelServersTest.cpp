@@ -186,7 +186,7 @@ TEST_F(AppModelServersTest, AFailedStartIsShownAndNothingElseStarts)
 
 TEST_F(AppModelServersTest, AMissingProgramIsNamedWhereItWasLookedFor)
 {
-    touch(model("nomic-embed-v2.gguf"), "model\n");
+    writeFile(model("nomic-embed-v2.gguf"), "model\n");
     const QString runtime = test::testRoot() + "/no-runtime";
     qputenv("QUILLMERE_RESOURCES_DIR", QFile::encodeName(runtime));
     const auto restore = qScopeGuard([] { test::installStandins({"llama-server"}); });

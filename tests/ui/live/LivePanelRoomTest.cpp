@@ -2,7 +2,7 @@
 // whole answered card and the ask field in view however the footer grows, the split's rules on
 // top of that, a pill that hides no card, and an answer pill that is never cut.
 
-#include "LivePanelTesting.h"
+#include "LiveTestSupport.h"
 #include "ui/design/QMConfidencePill.h"
 #include "ui/design/QMText.h"
 #include "ui/live/LiveAudioDevices.h"
@@ -16,6 +16,7 @@
 #include <QScrollBar>
 
 using namespace quillmere;
+using test::settle;
 using test::waitUntil;
 
 namespace {
