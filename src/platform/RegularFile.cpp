@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -11,34 +12,53 @@
 
 namespace quillmere::RegularFile {
 
+namespace {
+
+// Closes the descriptor on every way out.
+struct Descriptor
+{
+    int fd;
+    ~Descriptor() { ::close(fd); }
+};
+
+} // namespace
+
 QByteArray read(const QString& path, qint64 maximumBytes)
 {
     // Without O_NONBLOCK, opening a FIFO waits for a writer that never comes.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
+    const Descriptor file{
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
+    if (file.fd < 0)
         throw ReadError(std::strerror(errno));
-    QFile file;
     struct stat info
     {
     };
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
+    if (::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode))
         throw ReadError("not a regular file");
-    }
-    if (info.st_size > maximumBytes) {
-        ::close(fd);
+    if (info.st_size > maximumBytes)
         throw ReadError("the file is too large");
+    // Room for the size just seen and one byte more, which shows a file that grew after the
+    // check; only then is the buffer grown, up to one byte over the limit. Sized by the limit
+    // alone, every read would reserve (and map) the largest file allowed.
+    QByteArray bytes(qsizetype(info.st_size) + 1, Qt::Uninitialized);
+    qsizetype filled = 0;
+    while (true) {
+        if (filled == bytes.size()) {
+            if (bytes.size() > maximumBytes)
+                throw ReadError("the file is too large");
+            bytes.resize(qsizetype(std::min<qint64>(maximumBytes + 1, qint64(bytes.size()) * 2)));
+        }
+        const ssize_t count = ::read(file.fd, bytes.data() + filled, size_t(bytes.size() - filled));
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            throw ReadError(std::strerror(errno));
+        }
+        if (count == 0)
+            break;
+        filled += count;
     }
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        throw ReadError(file.errorString().toStdString());
-    }
-    // One byte more than allowed shows a file that grew after the check.
-    const QByteArray bytes = file.read(maximumBytes + 1);
-    if (file.error() != QFileDevice::NoError)
-        throw ReadError(file.errorString().toStdString());
-    if (bytes.size() > maximumBytes)
-        throw ReadError("the file is too large");
+    bytes.truncate(filled);
     return bytes;
 }
 
