@@ -6,6 +6,8 @@
 // Run by hand: QT_QPA_PLATFORM=offscreen bench/bench_AudioTestMeterBench [seconds=10]
 
 #include "app/AppModel.h"
+#include "app/AppModelParts.h"
+#include "app/AudioTests.h"
 #include "audio/AudioCapture.h"
 #include "ui/design/QMTheme.h"
 #include "ui/setup/AudioTestWindow.h"
@@ -126,8 +128,8 @@ int main(int argc, char** argv)
             shown();
     });
 
-    model.startMicTest();
-    if (!model.micTestRunning()) {
+    model.audioTests().startMicTest();
+    if (!model.audioTests().micTestRunning()) {
         std::fprintf(stderr, "the microphone test did not start: %s\n",
                      qPrintable(model.captureError().value_or(QString())));
         return 1;
@@ -144,7 +146,7 @@ int main(int argc, char** argv)
     std::atomic<long> published{0};
     PacedThread levels(std::chrono::milliseconds(10), [&](int i) {
         const float rms = 0.01f + 0.25f * float((std::sin(i * 0.31) + 1) / 2);
-        model.audioCapture().onLevel(rms, 0.01, i % 50 < 30);
+        AppModelParts::audioCapture(model).onLevel(rms, 0.01, i % 50 < 30);
         published.fetch_add(1);
     });
 
@@ -184,7 +186,7 @@ int main(int argc, char** argv)
            Goal::below, 5, "percent");
     result("level_shown_wait_p99", percentileByCount(waits, 0.99), Goal::atMost,
            targets::screenFrameMs, "ms");
-    model.stopMicTest();
+    model.audioTests().stopMicTest();
     delete window.data();
     return 0;
 }

@@ -5,6 +5,7 @@
 // embedding model is far slower, so the rate is an upper bound and the stall the figure to watch.
 
 #include "app/AppModel.h"
+#include "app/DocumentLibrary.h"
 #include "knowledge/KnowledgeBase.h"
 #include "runtime/ModelServer.h"
 #include "runtime/OnDemandModelServer.h"
@@ -159,9 +160,9 @@ int main(int argc, char** argv)
         appModel.adoptKnowledgeBase(std::make_unique<KnowledgeBase>(&embed, &gen));
 
         // The embedding server starts before the clock does.
-        appModel.setDocumentText(QStringLiteral("Warm-up text."));
-        appModel.ingestDocument();
-        test::waitUntil([&] { return !appModel.isIngesting(); }, 60000);
+        appModel.documentLibrary().setDocumentText(QStringLiteral("Warm-up text."));
+        appModel.documentLibrary().ingestDocument();
+        test::waitUntil([&] { return !appModel.documentLibrary().isIngesting(); }, 60000);
 
         MainThreadStalls stalls;
         QElapsedTimer clock;
@@ -169,14 +170,14 @@ int main(int argc, char** argv)
         // The picked files are copied into the store first; the run starts once they are queued.
         bool queued = false;
         double queuedAfterMs = 0;
-        QObject::connect(&appModel, &AppModel::importTotalChanged, [&] {
+        QObject::connect(&appModel.documentLibrary(), &DocumentLibrary::importTotalChanged, [&] {
             if (!queued)
                 queuedAfterMs = double(clock.nsecsElapsed()) / 1e6;
             queued = true;
         });
         const auto runEnded = [&] {
-            return queued && appModel.importTotal() == 0 &&
-                   appModel.processingDocumentNames().isEmpty();
+            return queued && appModel.documentLibrary().importTotal() == 0 &&
+                   appModel.documentLibrary().processingDocumentNames().isEmpty();
         };
         stalls.setOnTick([&] {
             if (runEnded())
@@ -189,13 +190,13 @@ int main(int argc, char** argv)
         stalls.start(MainThreadStalls::OwnWorkFrom::firstTick);
         QElapsedTimer call;
         call.start();
-        appModel.ingestFiles(documents);
+        appModel.documentLibrary().ingestFiles(documents);
         const double callMs = double(call.nsecsElapsed()) / 1e6;
         loop.exec();
         const bool finished = runEnded();
         stalls.stop();
         const double seconds = double(clock.nsecsElapsed()) / 1e9;
-        const qsizetype imported = appModel.knowledgeBaseDocuments().size() - 1;
+        const qsizetype imported = appModel.documentLibrary().knowledgeBaseDocuments().size() - 1;
 
         std::printf("import queue: %lld of %lld documents in %.2f s: %.1f documents/s\n",
                     static_cast<long long>(imported), static_cast<long long>(documents.size()),
@@ -211,8 +212,9 @@ int main(int argc, char** argv)
                     "were stored (on the thread pool) and queued after %.1f ms\n",
                     callMs, queuedAfterMs);
         stalls.printStalls();
-        if (appModel.documentUploadError())
-            std::printf("message: %s\n", qPrintable(*appModel.documentUploadError()));
+        if (appModel.documentLibrary().documentUploadError())
+            std::printf("message: %s\n",
+                        qPrintable(*appModel.documentLibrary().documentUploadError()));
         bench::result("main_thread_stall", double(stalls.longestBusyNs()) / 1e6, bench::Goal::below,
                       targets::mainThreadStallMs, "ms");
         result = finished ? 0 : 1;

@@ -8,6 +8,7 @@
 // its first packet costs about 40 ms and makes the import last half a minute.
 
 #include "app/AppModel.h"
+#include "app/DocumentLibrary.h"
 #include "knowledge/KnowledgeBase.h"
 #include "knowledge/documents/Chunking.h"
 #include "knowledge/documents/DocumentTextExtractor.h"
@@ -115,17 +116,18 @@ int main(int argc, char** argv)
 
         QElapsedTimer clock;
         clock.start();
-        model.ingestFiles({QUrl::fromLocalFile(pdf)});
+        model.documentLibrary().ingestFiles({QUrl::fromLocalFile(pdf)});
         // The pick copies the file into the document store first; the run ends with the document
         // listed or a message.
         const bool finished = test::waitUntil(
             [&] {
-                return (!model.knowledgeBaseDocuments().isEmpty() || model.documentUploadError()) &&
-                       model.importTotal() == 0;
+                return (!model.documentLibrary().knowledgeBaseDocuments().isEmpty() ||
+                        model.documentLibrary().documentUploadError()) &&
+                       model.documentLibrary().importTotal() == 0;
             },
             600000);
         const double seconds = double(clock.nsecsElapsed()) / 1e9;
-        const bool listed = model.knowledgeBaseDocuments().size() == 1;
+        const bool listed = model.documentLibrary().knowledgeBaseDocuments().size() == 1;
 
         std::printf(
             "%d-page text PDF: %lld characters of text extracted in %.2f s, %lld passages\n", pages,
@@ -136,8 +138,9 @@ int main(int argc, char** argv)
                     seconds, listed ? "listed" : "NOT listed", double(passages) / seconds,
                     1000.0 * (seconds - extractionSeconds) /
                         double(std::max<qsizetype>(passages, 1)));
-        if (model.documentUploadError())
-            std::printf("message: %s\n", qPrintable(*model.documentUploadError()));
+        if (model.documentLibrary().documentUploadError())
+            std::printf("message: %s\n",
+                        qPrintable(*model.documentLibrary().documentUploadError()));
         // A run that did not list the document has no import time to show.
         result("import_seconds", finished && listed ? seconds : 1e9, Goal::below, targetSeconds,
                "s");

@@ -4,6 +4,7 @@
 // Run by hand: QT_QPA_PLATFORM=offscreen bench/bench_LiveConversationBench [cards] [rounds]
 
 #include "app/AppModel.h"
+#include "app/LiveLookups.h"
 #include "ui/design/QMTheme.h"
 #include "ui/live/LiveConversationView.h"
 
@@ -58,7 +59,7 @@ int main(int argc, char** argv)
         QList<LiveAutoAnswer> cards;
         for (int i = 0; i < cardCount; ++i)
             cards << answeredCard(i);
-        model.setLiveAutoAnswers(cards);
+        model.liveLookups().setLiveAutoAnswers(cards);
 
         QElapsedTimer clock;
         clock.start();
@@ -93,16 +94,16 @@ int main(int argc, char** argv)
             LiveAutoAnswer card = answeredCard(cardCount + round);
             std::optional<QueryResult> result = card.result;
             card.result.reset();
-            QList<LiveAutoAnswer> next = model.liveAutoAnswers();
+            QList<LiveAutoAnswer> next = model.liveLookups().liveAutoAnswers();
             next << card;
             const double start = threadMilliseconds();
-            model.setLiveAutoAnswers(next);
+            model.liveLookups().setLiveAutoAnswers(next);
             const double setting = threadMilliseconds() - start;
             untilFollowed(adding);
             adding.back() += setting;
             next.last().result = result;
             const double answerStart = threadMilliseconds();
-            model.setLiveAutoAnswers(next);
+            model.liveLookups().setLiveAutoAnswers(next);
             const double answerSetting = threadMilliseconds() - answerStart;
             untilFollowed(answering);
             answering.back() += answerSetting;

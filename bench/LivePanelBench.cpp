@@ -5,6 +5,7 @@
 // Run by hand: QT_QPA_PLATFORM=offscreen bench/bench_LivePanelBench [seconds]
 
 #include "app/AppModel.h"
+#include "app/AppModelParts.h"
 #include "audio/AudioCapture.h"
 #include "records/CallLanguages.h"
 #include "ui/design/QMTheme.h"
@@ -74,7 +75,7 @@ int main(int argc, char** argv)
     // Levels from the capture's side at 10 Hz.
     PacedThread levels(std::chrono::milliseconds(100), [&](int i) {
         const float rms = 0.05f + 0.25f * float((std::sin(i * 0.7) + 1) / 2);
-        model.audioCapture().onLevel(rms, 0.1, true);
+        AppModelParts::audioCapture(model).onLevel(rms, 0.1, true);
     });
 
     MainThreadStalls stalls;

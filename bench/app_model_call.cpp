@@ -3,6 +3,7 @@
 // longest time the main thread did not get to run its event loop. Run by hand; prints its
 // figures. Usage: bench_app_model_call [minutes of call audio, default 30] [speed-up, default 10]
 #include "app/AppModel.h"
+#include "app/AppModelParts.h"
 #include "audio/AudioCapture.h"
 #include "audio/TalkRatioTracker.h"
 #include "transcription/LiveTranscriber.h"
@@ -197,11 +198,12 @@ int main(int argc, char** argv)
     stalls.start();
 
     long levels = 0;
-    model.audioCapture().onLevel = [&model, previous = model.audioCapture().onLevel,
-                                    &levels](float rms, double duration, bool speech) {
-        ++levels;
-        previous(rms, duration, speech);
-    };
+    AppModelParts::audioCapture(model).onLevel =
+        [&model, previous = AppModelParts::audioCapture(model).onLevel,
+         &levels](float rms, double duration, bool speech) {
+            ++levels;
+            previous(rms, duration, speech);
+        };
 
     model.startRecording();
     QElapsedTimer wait;
@@ -220,8 +222,8 @@ int main(int argc, char** argv)
     const auto audioClock = [audioStart, speedup] {
         return audioStart + (std::chrono::steady_clock::now() - audioStart) * speedup;
     };
-    model.liveTranscriber().setClock(audioClock);
-    model.liveTranscriberYou().setClock(audioClock);
+    AppModelParts::liveTranscriber(model).setClock(audioClock);
+    AppModelParts::liveTranscriberYou(model).setClock(audioClock);
     ::close(gate.write);
     // The first interval starts here.
     stalls.start();
@@ -245,7 +247,8 @@ int main(int argc, char** argv)
     std::printf("call audio: %.1f of %.1f minutes of microphone audio in %.1f s (%.1fx real "
                 "time); talk share %.2f (%.0f s you, %.0f s them)\n",
                 levels / 600.0, minutes, wall, levels / 10.0 / wall, model.micTalkFraction(),
-                model.talkRatioTracker().micSeconds(), model.talkRatioTracker().systemSeconds());
+                AppModelParts::talkRatioTracker(model).micSeconds(),
+                AppModelParts::talkRatioTracker(model).systemSeconds());
     std::printf("main thread: longest stall %.2f ms of its own work between two 1 ms ticks "
                 "(target under %.0f ms), %.1f s into the call\n",
                 stalls.longestBusyNs() / 1e6, targets::mainThreadStallMs,

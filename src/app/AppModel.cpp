@@ -1,14 +1,14 @@
 #include "app/AppModel.h"
 
+#include "app/AudioTests.h"
+#include "app/DocumentLibrary.h"
+
 #include "app/LevelMonitor.h"
-#include "app/LiveLookupChain.h"
-#include "app/TestTonePlayer.h"
+#include "app/LiveLookups.h"
 #include "audio/AudioCapture.h"
 #include "audio/SystemAudioCapture.h"
 #include "audio/TalkRatioTracker.h"
 #include "knowledge/KnowledgeBase.h"
-#include "knowledge/documents/ConnectedFolderStore.h"
-#include "knowledge/documents/FolderWatcher.h"
 #include "knowledge/live/LiveIntentMatcher.h"
 #include "platform/AppPaths.h"
 #include "platform/Preferences.h"
@@ -101,9 +101,12 @@ AppModel::AppModel(AppServices services, QObject* parent)
 
     // 4-6.
     salesPackEnabled_ = SalesPack::isEnabled();
-    connectedFolders_ = ConnectedFolderStore::load();
+    documentLibrary_ = std::make_unique<DocumentLibrary>(services_, knowledgeBase_,
+                                                         [this] { return isCapturing_; });
     disableHTTPCache();
-    removeLeftoverSetupTestFiles();
+    audioTests_ = std::make_unique<AudioTests>(*this);
+    liveLookups_ = std::make_unique<LiveLookups>(*this);
+    AudioTests::removeLeftoverSetupTestFiles();
 
     // 7-15.
     sweepOrphanedRecordings();
@@ -242,7 +245,7 @@ void AppModel::wireCallbacks()
         QMetaObject::invokeMethod(
             this,
             [this, buffer, isRealSpeech] {
-                if (!micTestRunning_ && !callAudioTestRunning_)
+                if (!audioTests_->holdsCaptures())
                     liveTranscriberYou_->ingest(buffer, isRealSpeech);
             },
             Qt::QueuedConnection);
@@ -281,14 +284,14 @@ void AppModel::wireCallbacks()
         QMetaObject::invokeMethod(
             this,
             [this, buffer, rms] {
-                if (!callAudioTestRunning_ && !micTestRunning_)
+                if (!audioTests_->holdsCaptures())
                     liveTranscriber_->ingest(buffer, rms >= systemAudioHeard);
             },
             Qt::QueuedConnection);
     };
 
     // 2-3. Utterances of either side.
-    wireLiveLookups();
+    liveLookups_->wire();
 
     // 17. Talk share and warm-up, delivered on the main thread's queue.
     connect(talkRatioTracker_.get(), &TalkRatioTracker::micSecondsChanged, this,
@@ -502,7 +505,7 @@ void AppModel::prepareNewMeeting()
     }
     if (isCapturing_ || isCaptureStarting_)
         return;
-    setLiveAutoAnswers({});
+    liveLookups_->setLiveAutoAnswers({});
     setLiveNotes({});
     setLiveTitle({});
     setPendingAccountID(std::nullopt);
@@ -516,8 +519,8 @@ void AppModel::startRecording()
     if (isCaptureStarting_ || isCapturing_ || updateRequiredBlock_ || updatedTermsPending_)
         return;
     // The test holds the microphone capture the call needs.
-    if (micTestRunning_)
-        stopMicTest();
+    if (audioTests_->micTestRunning())
+        audioTests_->stopMicTest();
     setCaptureError(std::nullopt);
     setMicSeemsQuiet(false);
     setCurrentMicLevel(0.0f);
@@ -706,7 +709,7 @@ void AppModel::processRecording()
     systemAudioCapture_->stop();
     liveTranscriber_->reset();
     liveTranscriberYou_->reset();
-    setLiveAutoAnswers({});
+    liveLookups_->setLiveAutoAnswers({});
     setIsCapturing(false);
     finishCurrentSession();
 }
@@ -767,7 +770,7 @@ void AppModel::discardRecording()
     systemAudioCapture_->stop();
     liveTranscriber_->reset();
     liveTranscriberYou_->reset();
-    setLiveAutoAnswers({});
+    liveLookups_->setLiveAutoAnswers({});
     setIsCapturing(false);
     const QUuid id = *std::exchange(currentSessionID_, std::nullopt);
 
@@ -802,13 +805,7 @@ void AppModel::tagSession(QUuid sessionID, std::optional<QUuid> accountID,
 
 void AppModel::handleMicLevel(float rms, double duration, bool isRealSpeech)
 {
-    if (micTestRunning_) {
-        if (isRealSpeech)
-            assign(micTestHeardSpeech_, true, &AppModel::micTestHeardSpeechChanged);
-        if (rms > 0) {
-            micTestSawSignal_ = true;
-            assign(micTestSilent_, false, &AppModel::micTestSilentChanged);
-        }
+    if (audioTests_->takeMicLevel(rms, isRealSpeech)) {
         updateMicMeter(rms);
         return;
     }
@@ -847,8 +844,7 @@ void AppModel::trackMicSilence(float rms, double duration)
 
 void AppModel::handleSystemLevel(float rms)
 {
-    if (callAudioTestRunning_)
-        callAudioTestPeak_ = std::max(callAudioTestPeak_, rms);
+    audioTests_->systemLevel(rms);
     if (rms >= systemAudioHeard && isCapturing_ && !callAudioConfirmed_)
         setCallAudioConfirmed(true);
 }
@@ -944,7 +940,7 @@ void AppModel::setIsCapturing(bool value)
 {
     const bool old = isCapturing_;
     if (assign(isCapturing_, value, &AppModel::isCapturingChanged))
-        Q_EMIT importWaitingForCallChanged();
+        documentLibrary_->captureChanged();
     // The observer runs on every assignment, also when the value stays.
     onIsCapturingAssigned(old, value);
 }
@@ -1030,21 +1026,6 @@ void AppModel::setCallSessions(const QList<CallSession>& sessions)
     meetingStore_.sync(callSessions_);
 }
 
-void AppModel::setDocumentText(const QString& value)
-{
-    assign(documentText_, value, &AppModel::documentTextChanged);
-}
-
-void AppModel::setDocumentName(const QString& value)
-{
-    assign(documentName_, value, &AppModel::documentNameChanged);
-}
-
-void AppModel::setDocumentUploadError(const std::optional<QString>& message)
-{
-    assign(documentUploadError_, message, &AppModel::documentUploadErrorChanged);
-}
-
 void AppModel::setUpcomingMeetings(const QList<UpcomingMeeting>& meetings)
 {
     assign(upcomingMeetings_, meetings, &AppModel::upcomingMeetingsChanged);
@@ -1065,11 +1046,6 @@ void AppModel::setCalendarError(const std::optional<QString>& message)
     assign(calendarError_, message, &AppModel::calendarErrorChanged);
 }
 
-void AppModel::setLiveAutoAnswers(const QList<LiveAutoAnswer>& answers)
-{
-    assign(liveAutoAnswers_, answers, &AppModel::liveAutoAnswersChanged);
-}
-
 void AppModel::setSalesPackEnabled(bool value)
 {
     // Written on every assignment.
@@ -1082,23 +1058,6 @@ void AppModel::followUserRole()
     if (Preferences::boolValue(QLatin1String(SalesPack::enabledKey)))
         return;
     assign(salesPackEnabled_, SalesPack::isEnabled(), &AppModel::salesPackEnabledChanged);
-}
-
-void AppModel::setImportTotal(int value)
-{
-    if (assign(importTotal_, value, &AppModel::importTotalChanged))
-        Q_EMIT importWaitingForCallChanged();
-}
-
-void AppModel::setImportDone(int value)
-{
-    if (assign(importDone_, value, &AppModel::importDoneChanged))
-        Q_EMIT importWaitingForCallChanged();
-}
-
-void AppModel::setImportPaused(bool value)
-{
-    assign(importPaused_, value, &AppModel::importPausedChanged);
 }
 
 } // namespace quillmere

@@ -1,13 +1,10 @@
 #pragma once
 
 #include "app/AppServices.h"
-#include "app/CallAudioTestResult.h"
 #include "app/LiveAutoAnswer.h"
 #include "app/UpcomingMeeting.h"
 #include "audio/AudioInputDevice.h"
 #include "audio/AudioOutputDevice.h"
-#include "knowledge/documents/ConnectedFolder.h"
-#include "knowledge/documents/KBDocument.h"
 #include "records/ActionItem.h"
 #include "records/CallSession.h"
 #include "records/MeetingStore.h"
@@ -31,12 +28,13 @@ namespace quillmere {
 
 class AccountStore;
 class AudioCapture;
+class AudioTests;
+class DocumentLibrary;
 class EventStore;
-class FolderWatcher;
 class KnowledgeBase;
 class LevelMonitor;
 class LiveIntentMatcher;
-class LiveLookupChain;
+class LiveLookups;
 class LiveTranscriber;
 class LiveWhisperClient;
 class LiveWhisperServer;
@@ -46,7 +44,6 @@ class PostCallProcessor;
 class SystemAudioCapture;
 class TalkRatioTracker;
 class TerminationSignals;
-class TestTonePlayer;
 
 // The one application model: owns the long-lived services (captures, transcribers, model
 // servers, downloader, post-call queue, accounts) and publishes everything the screens show.
@@ -75,8 +72,6 @@ class AppModel final : public QObject
     Q_PROPERTY(QString liveTitle READ liveTitle WRITE setLiveTitle NOTIFY liveTitleChanged)
     Q_PROPERTY(QList<quillmere::CallSession> callSessions READ callSessions WRITE setCallSessions
                    NOTIFY callSessionsChanged)
-    Q_PROPERTY(QList<quillmere::LiveAutoAnswer> liveAutoAnswers READ liveAutoAnswers WRITE
-                   setLiveAutoAnswers NOTIFY liveAutoAnswersChanged)
     // Levels and devices
     Q_PROPERTY(bool micSeemsQuiet READ micSeemsQuiet NOTIFY micSeemsQuietChanged)
     Q_PROPERTY(float currentMicLevel READ currentMicLevel NOTIFY currentMicLevelChanged)
@@ -88,35 +83,11 @@ class AppModel final : public QObject
     Q_PROPERTY(bool callAudioConfirmed READ callAudioConfirmed NOTIFY callAudioConfirmedChanged)
     Q_PROPERTY(double micTalkFraction READ micTalkFraction NOTIFY micTalkFractionChanged)
     Q_PROPERTY(bool talkRatioReady READ talkRatioReady NOTIFY talkRatioReadyChanged)
-    // Knowledge base
-    Q_PROPERTY(
-        QString documentText READ documentText WRITE setDocumentText NOTIFY documentTextChanged)
-    Q_PROPERTY(
-        QString documentName READ documentName WRITE setDocumentName NOTIFY documentNameChanged)
-    Q_PROPERTY(QList<quillmere::KBDocument> knowledgeBaseDocuments READ knowledgeBaseDocuments
-                   NOTIFY knowledgeBaseDocumentsChanged)
-    Q_PROPERTY(QStringList processingDocumentNames READ processingDocumentNames NOTIFY
-                   processingDocumentNamesChanged)
-    Q_PROPERTY(bool isIngesting READ isIngesting NOTIFY isIngestingChanged)
-    Q_PROPERTY(QList<quillmere::ConnectedFolder> connectedFolders READ connectedFolders NOTIFY
-                   connectedFoldersChanged)
-    Q_PROPERTY(
-        int folderFilesDownloading READ folderFilesDownloading NOTIFY folderFilesDownloadingChanged)
-    Q_PROPERTY(int importTotal READ importTotal NOTIFY importTotalChanged)
-    Q_PROPERTY(int importDone READ importDone NOTIFY importDoneChanged)
-    Q_PROPERTY(bool importPaused READ importPaused WRITE setImportPaused NOTIFY importPausedChanged)
-    Q_PROPERTY(
-        bool importWaitingForCall READ importWaitingForCall NOTIFY importWaitingForCallChanged)
     // Calendar, audio tests, sales pack
     Q_PROPERTY(
         bool calendarAccessGranted READ calendarAccessGranted NOTIFY calendarAccessGrantedChanged)
     Q_PROPERTY(QList<quillmere::UpcomingMeeting> upcomingMeetings READ upcomingMeetings NOTIFY
                    upcomingMeetingsChanged)
-    Q_PROPERTY(bool micTestRunning READ micTestRunning NOTIFY micTestRunningChanged)
-    Q_PROPERTY(bool micTestHeardSpeech READ micTestHeardSpeech NOTIFY micTestHeardSpeechChanged)
-    Q_PROPERTY(bool micTestSilent READ micTestSilent NOTIFY micTestSilentChanged)
-    Q_PROPERTY(quillmere::CallAudioTestResult callAudioTestResult READ callAudioTestResult NOTIFY
-                   callAudioTestResultChanged)
     Q_PROPERTY(bool salesPackEnabled READ salesPackEnabled WRITE setSalesPackEnabled NOTIFY
                    salesPackEnabledChanged)
     Q_PROPERTY(
@@ -137,6 +108,19 @@ public:
     static constexpr char interruptedMessage[] =
         "Processing was interrupted when Quillmere quit, and the recording is no longer available.";
     static constexpr char recoveredImportFailedPrefix[] = "Couldn't import recovered recording: ";
+    // The message when the embedding server does not start: prefix, the error, suffix.
+    static constexpr char serversFailedPrefix[] = "Quillmere’s AI models couldn’t start: ";
+    static constexpr char serversFailedSuffix[] = ". Quit and reopen Quillmere to try again.";
+    // That message for a cause that is itself a sentence: its full stop is not doubled, and a
+    // cause that already says to quit and reopen gets no second such advice.
+    static QString serversFailedMessage(const QString& cause);
+    static constexpr char queryFailedPrefix[] = "Query failed: ";
+    // The edits' and the export's messages.
+    static constexpr char factFailedPrefix[] = "Couldn't add to knowledge base: ";
+    static constexpr char exportMeetingsFailedPrefix[] = "Couldn't export meetings: ";
+    static constexpr char exportPanelMessage[] =
+        "Choose a folder for your meetings. Each meeting is saved as a Markdown file.";
+    static constexpr char exportPanelButton[] = "Export Here";
 
     // Preference keys of the switches the model keeps.
     static constexpr char summaryOnlyModeKey[] = "summaryOnlyMode";
@@ -232,63 +216,28 @@ public:
     const QList<CallSession>& callSessions() const { return callSessions_; }
     // Publishes the list, then saves it (meetings still being captured are not written).
     void setCallSessions(const QList<CallSession>& sessions);
-    const QString& documentText() const { return documentText_; }
-    void setDocumentText(const QString& value);
-    const QString& documentName() const { return documentName_; }
-    void setDocumentName(const QString& value);
-    const QList<KBDocument>& knowledgeBaseDocuments() const { return knowledgeBaseDocuments_; }
-    const QStringList& processingDocumentNames() const { return processingDocumentNames_; }
-    bool isIngesting() const { return isIngesting_; }
-    const std::optional<QString>& documentUploadError() const { return documentUploadError_; }
-    void setDocumentUploadError(const std::optional<QString>& message);
     const std::optional<QString>& remindersError() const { return remindersError_; }
     const QList<UpcomingMeeting>& upcomingMeetings() const { return upcomingMeetings_; }
     bool calendarAccessGranted() const { return calendarAccessGranted_; }
     const std::optional<QString>& calendarError() const { return calendarError_; }
-    const QList<LiveAutoAnswer>& liveAutoAnswers() const { return liveAutoAnswers_; }
-    void setLiveAutoAnswers(const QList<LiveAutoAnswer>& answers);
-    bool micTestRunning() const { return micTestRunning_; }
-    bool micTestHeardSpeech() const { return micTestHeardSpeech_; }
-    bool micTestSilent() const { return micTestSilent_; }
-    const CallAudioTestResult& callAudioTestResult() const { return callAudioTestResult_; }
     bool salesPackEnabled() const { return salesPackEnabled_; }
     void setSalesPackEnabled(bool value);
     // The stored user role changed: unless the user set the sales-pack switch themselves, the
     // switch follows the role's default at once (nothing is stored).
     void followUserRole();
     const QSet<QUuid>& dealNotesInProgress() const { return dealNotesInProgress_; }
-    const QList<ConnectedFolder>& connectedFolders() const { return connectedFolders_; }
-    int folderFilesDownloading() const { return folderFilesDownloading_; }
-    int importTotal() const { return importTotal_; }
-    int importDone() const { return importDone_; }
-    bool importPaused() const { return importPaused_; }
-    void setImportPaused(bool value);
-    // Imports wait while a call is recorded.
-    bool importWaitingForCall() const { return isCapturing_ && importDone_ < importTotal_; }
 
-    // The services, for the screens that use one directly and for tests.
+    // The focused models and the services the screens use directly (tests reach the rest
+    // through AppModelParts).
     const AppServices& services() const { return services_; }
     AccountStore& accountStore() const { return *accountStore_; }
-    EventStore& eventStore() const { return *eventStore_; }
-    AudioCapture& audioCapture() const { return *audioCapture_; }
-    SystemAudioCapture& systemAudioCapture() const { return *systemAudioCapture_; }
-    TalkRatioTracker& talkRatioTracker() const { return *talkRatioTracker_; }
-    PostCallProcessor& postCallProcessor() const { return *postCallProcessor_; }
-    LiveWhisperServer& liveWhisperServer() const { return *liveWhisperServer_; }
-    LiveTranscriber& liveTranscriber() const { return *liveTranscriber_; }
-    LiveTranscriber& liveTranscriberYou() const { return *liveTranscriberYou_; }
-    OnDemandModelServer& answerModel() const { return *answerModel_; }
-    OnDemandModelServer* rerankModel() const { return rerankModel_.get(); }
-    OnDemandModelServer* embedServer() const { return embedServer_.get(); }
+    DocumentLibrary& documentLibrary() const { return *documentLibrary_; }
+    AudioTests& audioTests() const { return *audioTests_; }
+    LiveLookups& liveLookups() const { return *liveLookups_; }
     ModelDownloader& modelDownloader() const { return *modelDownloader_; }
-    const QString& modelsDir() const { return modelsDir_; }
-    const BundledRuntime::AnswerModelChoice& answerModelChoice() const
-    {
-        return answerModelChoice_;
-    }
     std::optional<QUuid> currentSessionID() const { return currentSessionID_; }
 
-    // --- Model servers, model downloads and live lookups ----------------------------------
+    // Start-up and servers.
     // Re-reads which model files are installed: the post-call Whisper model and the answer
     // model (switched in place when its file changes); ends the post-call wait for models.
     void refreshModelChoices();
@@ -297,86 +246,21 @@ public:
     void startServersIfNeeded();
     // Starts the answer server ahead of a question.
     void preloadAnswerModel();
-    // The knowledge base and the lookup-intent matcher; null until the servers started.
+    // The knowledge base; null until the servers started.
     KnowledgeBase* knowledgeBase() const { return knowledgeBase_.get(); }
-    LiveIntentMatcher* liveIntentMatcher() const { return liveIntentMatcher_.get(); }
 
-    // A question typed in the live panel: a card at once, answered beside the spoken lookups.
-    void askInLivePanel(const QString& text);
-    // A card's close button; a lookup still running for it then changes nothing.
-    void dismissLiveAutoAnswer(QUuid id);
     // One knowledge-base question in the call languages; never fails (an error becomes the
     // answer of an empty result).
     QCoro::Task<QueryResult> query(QString question, std::optional<double> minConfidence, bool live,
                                    std::optional<QString> answerLanguage);
 
-    // The message when the embedding server does not start: prefix, the error, suffix.
-    static constexpr char serversFailedPrefix[] = "Quillmere’s AI models couldn’t start: ";
-    static constexpr char serversFailedSuffix[] = ". Quit and reopen Quillmere to try again.";
-    // That message for a cause that is itself a sentence: its full stop is not doubled, and a
-    // cause that already says to quit and reopen gets no second such advice.
-    static QString serversFailedMessage(const QString& cause);
-    static constexpr char queryFailedPrefix[] = "Query failed: ";
     static constexpr double liveIntentThreshold = 0.33;
-    // Lower-case phrases that announce a lookup in the user's own speech.
-    static const QStringList& liveLookupIntentPhrases();
     // The sentences the intent matcher compares the user's speech with, for these languages.
     static QStringList liveIntentExemplars(const QStringList& callLanguages);
-    // ---------------------------------------------------------------------------------------
-    // Documents, connected folders, meeting edits, follow-ups, Markdown export, audio tests
-
-    // One queued document import.
-    struct PendingImport
-    {
-        QUuid id; // the document's id in the store, the knowledge base and the list
-        QString name;
-        QDateTime addedAt;
-        QUrl fileURL;             // the stored copy, or the file inside a connected folder
-        bool isNewUpload = false; // a picked file whose stored copy goes when its import fails
-        friend bool operator==(const PendingImport&, const PendingImport&) = default;
-    };
-    struct ImportFailure
-    {
-        QString name;
-        QString reason;
-        bool inFolder = false;
-    };
-
-    static constexpr char pastedTextFailedPrefix[] = "Couldn\u2019t add this document: ";
-    static constexpr char factFailedPrefix[] = "Couldn't add to knowledge base: ";
-    static constexpr char documentExportFailedPrefix[] = "Couldn't export ";
-    static constexpr char exportMeetingsFailedPrefix[] = "Couldn't export meetings: ";
-    static constexpr char exportPanelMessage[] =
-        "Choose a folder for your meetings. Each meeting is saved as a Markdown file.";
-    static constexpr char exportPanelButton[] = "Export Here";
-    static constexpr char micTestFailedPrefix[] = "Couldn't start the microphone: ";
-    static constexpr char callAudioTestFailedMessage[] = "Couldn't start call-audio capture.";
-    static constexpr char testChimeFileName[] = "quillmere-test-chime.wav";
-    static constexpr char setupTestFilePrefix[] = "quillmere-setup-test-";
 
     // Uses a knowledge base on servers of the caller's choosing in place of the one the
     // servers' start makes (benchmarks and tests run it on stand-ins).
     void adoptKnowledgeBase(std::unique_ptr<KnowledgeBase> knowledgeBase);
-    // Queues every stored document; run once, when the servers have started.
-    void loadPersistedKnowledgeBaseDocuments();
-
-    // Documents. Picked files and folders (folders are connected); the pasted text under its
-    // name; a document's removal, new name and a copy of its stored file chosen through a save
-    // panel (a failure shows in documentUploadError).
-    void ingestFiles(const QList<QUrl>& urls);
-    void ingestDocument();
-    void deleteDocument(QUuid id);
-    void renameDocument(QUuid id, QString name);
-    QCoro::Task<void> exportDocument(QUuid id);
-    // The message of an import run with failures.
-    static QString importFailureMessage(const QList<ImportFailure>& failures);
-
-    // Connected folders. connectFolder gives the folder's number of files, or none when it is,
-    // lies in or holds a connected folder.
-    std::optional<int> connectFolder(const QUrl& folder);
-    void disconnectFolder(QUuid id);
-    void syncConnectedFolders(bool loadUnchanged);
-    std::optional<ConnectedFolder> connectedFolder(const QUuid& documentID) const;
 
     // Meeting edits. Unknown meetings, items and facts change nothing.
     QList<CallSession> priorSessions(const std::optional<QUuid>& accountID,
@@ -408,19 +292,6 @@ public:
     int exportMeetings(const QString& folder);
     QCoro::Task<void> exportAllMeetingsWithPanel();
 
-    // Audio tests.
-    void startMicTest();
-    void stopMicTest();
-    void playTestSound();
-    QCoro::Task<void> runCallAudioTest();
-    // Deletes the test recordings an earlier run left; the chime stays.
-    static void removeLeftoverSetupTestFiles();
-    // The private folder of the test files (mode 0700, owned by this user), created when
-    // missing; none when it cannot be had safely.
-    static std::optional<QString> audioTestDirectory();
-    // The chime, written once; none when it cannot be made.
-    static std::optional<QString> testToneURL();
-
 Q_SIGNALS:
     void serversReadyChanged();
     void serverErrorChanged();
@@ -446,31 +317,20 @@ Q_SIGNALS:
     void micTalkFractionChanged();
     void talkRatioReadyChanged();
     void callSessionsChanged();
-    void documentTextChanged();
-    void documentNameChanged();
-    void knowledgeBaseDocumentsChanged();
-    void processingDocumentNamesChanged();
-    void isIngestingChanged();
-    void documentUploadErrorChanged();
     void remindersErrorChanged();
     void upcomingMeetingsChanged();
     void calendarAccessGrantedChanged();
     void calendarErrorChanged();
-    void liveAutoAnswersChanged();
-    void micTestRunningChanged();
-    void micTestHeardSpeechChanged();
-    void micTestSilentChanged();
-    void callAudioTestResultChanged();
     void salesPackEnabledChanged();
     void dealNotesInProgressChanged();
-    void connectedFoldersChanged();
-    void folderFilesDownloadingChanged();
-    void importTotalChanged();
-    void importDoneChanged();
-    void importPausedChanged();
-    void importWaitingForCallChanged();
 
 private:
+    // The audio tests and the live lookups borrow the captures, the transcribers and the
+    // knowledge base, and publish through the model's meter and messages.
+    friend class AudioTests;
+    friend class LiveLookups;
+    friend struct AppModelParts;
+
     enum class DeferredStop { none, process, discard };
 
     // Start-up steps.
@@ -485,6 +345,11 @@ private:
     bool importRecoveredRecording(const QString& folder, const QString& title);
     void observeTermination();
     void observeEventStore();
+
+    // Model servers and downloads.
+    QCoro::Task<void> startServers();
+    void startModelDownloads();
+    void handleInstalledModel(const QString& file);
 
     // Call lifecycle.
     QCoro::Task<void> startSystemAudio(QUuid sessionID, QString themPath);
@@ -507,6 +372,13 @@ private:
     void handleSessionUpdate(const CallSession& session);
     void applyTalkTimes();
 
+    // Meeting edits that wait for a model.
+    QCoro::Task<void> confirmFact(QUuid sessionID, QUuid factID, QString text, QString name);
+    QCoro::Task<void> summarizeAgain(QUuid sessionID, QList<TranscriptTurn> transcript,
+                                     QString language);
+    QCoro::Task<void> extractDealNotes(QUuid sessionID, QList<TranscriptTurn> transcript,
+                                       QString language);
+
     // Termination: stops the model servers, the auxiliary programs and the live whisper-server.
     Q_SLOT void applicationWillTerminate();
     void stopModelServers();
@@ -527,8 +399,7 @@ private:
     void setUpcomingMeetings(const QList<UpcomingMeeting>& meetings);
     void setCalendarAccessGranted(bool value);
     void setCalendarError(const std::optional<QString>& message);
-    void setImportTotal(int value);
-    void setImportDone(int value);
+    void setDealNotesInProgress(const QSet<QUuid>& ids);
 
     AppServices services_;
 
@@ -560,36 +431,17 @@ private:
     MeetingStore meetingStore_;
     // The meetings read at start-up, from the sweep until they are published.
     QList<CallSession> loadedMeetings_;
-    QString documentText_;
-    QString documentName_;
-    QList<KBDocument> knowledgeBaseDocuments_;
-    QStringList processingDocumentNames_;
-    bool isIngesting_ = false;
-    std::optional<QString> documentUploadError_;
     std::optional<QString> remindersError_;
     QList<UpcomingMeeting> upcomingMeetings_;
     bool calendarAccessGranted_ = false;
     std::optional<QString> calendarError_;
-    QList<LiveAutoAnswer> liveAutoAnswers_;
-    bool micTestRunning_ = false;
-    bool micTestHeardSpeech_ = false;
-    bool micTestSilent_ = false;
-    CallAudioTestResult callAudioTestResult_;
     bool salesPackEnabled_ = false;
     QSet<QUuid> dealNotesInProgress_;
-    QList<ConnectedFolder> connectedFolders_;
-    int folderFilesDownloading_ = 0;
-    int importTotal_ = 0;
-    int importDone_ = 0;
-    bool importPaused_ = false;
 
     // Private state.
     double micSilentSeconds_ = 0.0;
     std::optional<QUuid> currentSessionID_;
     DeferredStop deferredStop_ = DeferredStop::none;
-    bool callAudioTestRunning_ = false;
-    float callAudioTestPeak_ = 0.0f;
-    bool micTestSawSignal_ = false;
     QString modelsDir_;
     QString whisperModelPath_;
     QString whisperFallbackModelPath_;
@@ -614,82 +466,18 @@ private:
     std::unique_ptr<AudioCapture> audioCapture_;
     std::unique_ptr<TerminationSignals> terminationSignals_;
 
-    // --- Model servers, model downloads and live lookups (private) ------------------------
-    QCoro::Task<void> startServers();
-    void startModelDownloads();
-    void handleInstalledModel(const QString& file);
-    void wireLiveLookups();
-    void handleLiveUtterance(const QString& text);
-    QCoro::Task<void> handleLiveSelfLookup(QString text);
-    QList<QUuid> beginLiveLookups(const QStringList& questions, LiveAutoAnswer::Origin origin);
-    void enqueueLiveLookup(std::function<QCoro::Task<void>()> operation);
-    void finishLiveLookup(const QUuid& id, const QueryResult& result);
-    QCoro::Task<void> checkLiveAnswer(QUuid id, QueryResult result);
-    QCoro::Task<void> answerTypedQuestion(QUuid id, QString question);
-    std::optional<qsizetype> liveAutoAnswerIndex(const QUuid& id) const;
-
     // Set by the first start: a second call cannot start a second server, and a failed start
     // is not tried again in this run.
     bool serversStartAsked_ = false;
     // The embedding server between its launch and its first answer, for quitting meanwhile.
     std::shared_ptr<OnDemandModelServer> startingEmbedServer_;
-    struct ThemUtterance
-    {
-        QString text;
-        QDateTime at;
-    };
-    std::optional<ThemUtterance> lastThemUtterance_;
     // Destroyed before the servers they use.
     std::unique_ptr<KnowledgeBase> knowledgeBase_;
     std::unique_ptr<LiveIntentMatcher> liveIntentMatcher_;
-    std::unique_ptr<LiveLookupChain> liveLookupTail_;
-    // ---------------------------------------------------------------------------------------
-    // Documents, connected folders, meeting edits, follow-ups, Markdown export, audio tests
-
-    // A picked file on its way into the document store.
-    struct PickedFile
-    {
-        QUuid id;
-        QString path;
-        QString name;
-    };
-    QCoro::Task<void> storePickedFiles();
-    void enqueueImports(const QList<PendingImport>& items);
-    QCoro::Task<void> runImportQueue();
-    void finishImportRun();
-    void restartFolderWatcher();
-    void scheduleFolderSync();
-    void removeFolderDocuments(const QSet<QUuid>& ids);
-    bool isInConnectedFolder(const QUrl& file) const;
-    void setKnowledgeBaseDocuments(const QList<KBDocument>& documents);
-    void setProcessingDocumentNames(const QStringList& names);
-    void setIsIngesting(bool value);
-    void setConnectedFolders(const QList<ConnectedFolder>& folders);
-    void setFolderFilesDownloading(int value);
-    void setDealNotesInProgress(const QSet<QUuid>& ids);
-    void setMicTestRunning(bool value);
-    void setMicTestHeardSpeech(bool value);
-    void setMicTestSilent(bool value);
-    void setCallAudioTestResult(const CallAudioTestResult& result);
-    static std::optional<QString> setupTestURL();
-    QCoro::Task<void> ingestPastedText(QString text, QString name);
-    QCoro::Task<void> confirmFact(QUuid sessionID, QUuid factID, QString text, QString name);
-    QCoro::Task<void> summarizeAgain(QUuid sessionID, QList<TranscriptTurn> transcript,
-                                     QString language);
-    QCoro::Task<void> extractDealNotes(QUuid sessionID, QList<TranscriptTurn> transcript,
-                                       QString language);
-
-    // Picks whose files are still being copied into the store, in the order they were made.
-    QList<QList<PickedFile>> pickedBatches_;
-    bool storingPickedFiles_ = false;
-    QList<PendingImport> importQueue_;
-    bool importWorkerRunning_ = false;
-    QSet<QUuid> removedWhileImporting_;
-    QList<ImportFailure> importFailures_;
-    bool folderSyncScheduled_ = false;
-    std::optional<QString> micTestURL_;
-    std::unique_ptr<FolderWatcher> folderWatcher_;
-    std::unique_ptr<TestTonePlayer> testTonePlayer_;
+    // Declared after the knowledge base it borrows, so it goes first.
+    std::unique_ptr<DocumentLibrary> documentLibrary_;
+    std::unique_ptr<AudioTests> audioTests_;
+    std::unique_ptr<LiveLookups> liveLookups_;
 };
 
 } // namespace quillmere

@@ -2,6 +2,8 @@
 // that must leave the meetings consistent. Every change publishes the whole list, which saves it.
 #include "app/AppModel.h"
 
+#include "app/DocumentLibrary.h"
+
 #include "app/RemindersBridge.h"
 #include "knowledge/KnowledgeBase.h"
 #include "knowledge/documents/KnowledgeBaseDocumentStore.h"
@@ -150,7 +152,8 @@ QCoro::Task<void> AppModel::confirmFact(QUuid sessionID, QUuid factID, QString t
     try {
         stored = KnowledgeBaseDocumentStore::persistPastedText(text, name, id);
     } catch (const std::exception& error) {
-        setDocumentUploadError(QString::fromUtf8(factFailedPrefix) + describe(error));
+        documentLibrary_->setDocumentUploadError(QString::fromUtf8(factFailedPrefix) +
+                                                 describe(error));
         co_return;
     }
     std::optional<QString> failure;
@@ -164,12 +167,10 @@ QCoro::Task<void> AppModel::confirmFact(QUuid sessionID, QUuid factID, QString t
         co_return;
     if (failure) {
         // The stored copy stays and is imported at the next start.
-        setDocumentUploadError(QString::fromUtf8(factFailedPrefix) + *failure);
+        documentLibrary_->setDocumentUploadError(QString::fromUtf8(factFailedPrefix) + *failure);
         co_return;
     }
-    setKnowledgeBaseDocuments(
-        knowledgeBaseDocuments_ +
-        QList<KBDocument>{{id, name, services_.now(), QUrl::fromLocalFile(stored), text}});
+    documentLibrary_->addDocument({id, name, services_.now(), QUrl::fromLocalFile(stored), text});
     // The meeting or the fact may have gone while the text was indexed.
     const qsizetype index = sessionIndex(sessionID);
     if (index < 0 || !callSessions_[index].meetingSummary)

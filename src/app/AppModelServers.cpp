@@ -4,7 +4,10 @@
 
 #include "app/AppModel.h"
 
+#include "app/DocumentLibrary.h"
+
 #include "knowledge/KnowledgeBase.h"
+#include "knowledge/QueryRequest.h"
 #include "knowledge/live/LiveIntentMatcher.h"
 #include "postcall/PostCallProcessor.h"
 #include "records/CallLanguages.h"
@@ -16,6 +19,7 @@
 
 #include <QFileInfo>
 #include <QPointer>
+#include <QThread>
 
 namespace quillmere {
 
@@ -102,6 +106,12 @@ void AppModel::startServersIfNeeded()
         this, [this] { startServers(); }, Qt::QueuedConnection);
 }
 
+void AppModel::adoptKnowledgeBase(std::unique_ptr<KnowledgeBase> knowledgeBase)
+{
+    Q_ASSERT(QThread::currentThread() == thread());
+    knowledgeBase_ = std::move(knowledgeBase);
+}
+
 QCoro::Task<void> AppModel::startServers()
 {
     QPointer<AppModel> self(this);
@@ -149,9 +159,9 @@ QCoro::Task<void> AppModel::startServers()
         embedServer_, liveIntentExemplars(CallLanguages::selected()), liveIntentThreshold);
     setServersReady(true);
     // The knowledge base starts empty: every stored document and folder file is imported again.
-    loadPersistedKnowledgeBaseDocuments();
-    syncConnectedFolders(true);
-    restartFolderWatcher();
+    documentLibrary_->loadPersistedKnowledgeBaseDocuments();
+    documentLibrary_->syncConnectedFolders(true);
+    documentLibrary_->restartFolderWatcher();
 }
 
 void AppModel::startModelDownloads()
@@ -200,6 +210,32 @@ void AppModel::preloadAnswerModel()
     QMetaObject::invokeMethod(
         answerModel_.get(), [server = answerModel_.get()] { server->preload(); },
         Qt::QueuedConnection);
+}
+
+QCoro::Task<QueryResult> AppModel::query(QString question, std::optional<double> minConfidence,
+                                         bool live, std::optional<QString> answerLanguage)
+{
+    if (!knowledgeBase_ || question.trimmed().isEmpty())
+        co_return QueryResult{};
+    const QStringList languages = CallLanguages::selected();
+    QueryRequest request;
+    request.question = question; // as asked: the knowledge base does its own cleaning
+    request.minConfidence = minConfidence;
+    request.source = live ? QuestionSource::live : QuestionSource::asked;
+    request.questionLanguage = CallLanguages::languageOfText(question, languages);
+    request.answerLanguage = answerLanguage.value_or(request.questionLanguage);
+    knowledgeBase_->setSearchLanguages(languages);
+
+    QueryResult failed;
+    try {
+        co_return co_await knowledgeBase_->query(request);
+    } catch (const ModelServer::RuntimeError& error) {
+        // The server's own sentence says what to do.
+        failed.answer = error.message();
+    } catch (const std::exception& error) {
+        failed.answer = QString::fromUtf8(queryFailedPrefix) + QString::fromUtf8(error.what());
+    }
+    co_return failed;
 }
 
 } // namespace quillmere

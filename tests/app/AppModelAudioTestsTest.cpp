@@ -2,6 +2,7 @@
 // pipe source, the chime, and the call-audio test hearing this application's own playback.
 
 #include "app/AppModel.h"
+#include "app/AudioTests.h"
 
 #include "app/AppModelTestSupport.h"
 #include "platform/Preferences.h"
@@ -106,7 +107,7 @@ protected:
 
 TEST_F(AppModelAudioTestsTest, TheChimeIsTwoFadingNotes)
 {
-    const auto url = AppModel::testToneURL();
+    const auto url = AudioTests::testToneURL();
     ASSERT_TRUE(url);
     EXPECT_EQ(QFileInfo(*url).fileName(), "quillmere-test-chime.wav");
     EXPECT_EQ(QFileInfo(*url).absolutePath(), privateFolder());
@@ -140,12 +141,12 @@ TEST_F(AppModelAudioTestsTest, TheChimeIsTwoFadingNotes)
 
 TEST_F(AppModelAudioTestsTest, TheChimeIsReusedOnlyWhenItIsTheUsersOwnFile)
 {
-    const QString chime = *AppModel::testToneURL();
+    const QString chime = *AudioTests::testToneURL();
     struct stat first
     {
     };
     ::lstat(QFile::encodeName(chime).constData(), &first);
-    EXPECT_EQ(AppModel::testToneURL(), chime);
+    EXPECT_EQ(AudioTests::testToneURL(), chime);
     struct stat again
     {
     };
@@ -153,7 +154,7 @@ TEST_F(AppModelAudioTestsTest, TheChimeIsReusedOnlyWhenItIsTheUsersOwnFile)
     EXPECT_EQ(first.st_ino, again.st_ino) << "reused, not written again";
 
     QFile::remove(chime);
-    EXPECT_EQ(AppModel::testToneURL(), chime);
+    EXPECT_EQ(AudioTests::testToneURL(), chime);
     EXPECT_EQ(readSound(chime).samples.size(), 52920u);
 
     // A link planted under the chime's name is replaced, and what it points at is untouched.
@@ -161,7 +162,7 @@ TEST_F(AppModelAudioTestsTest, TheChimeIsReusedOnlyWhenItIsTheUsersOwnFile)
     test::writeFile(victim, "keep me");
     QFile::remove(chime);
     ASSERT_TRUE(QFile::link(victim, chime));
-    EXPECT_EQ(AppModel::testToneURL(), chime);
+    EXPECT_EQ(AudioTests::testToneURL(), chime);
     EXPECT_FALSE(QFileInfo(chime).isSymLink());
     EXPECT_EQ(readSound(chime).samples.size(), 52920u);
     QFile file(victim);
@@ -175,11 +176,11 @@ TEST_F(AppModelAudioTestsTest, AFolderThatIsNotTheUsersOwnIsNeverUsed)
     const QString elsewhere = test::testRoot() + "/elsewhere";
     QDir().mkpath(elsewhere);
     ASSERT_TRUE(QFile::link(elsewhere, privateFolder()));
-    EXPECT_FALSE(AppModel::audioTestDirectory());
-    EXPECT_FALSE(AppModel::testToneURL());
+    EXPECT_FALSE(AudioTests::audioTestDirectory());
+    EXPECT_FALSE(AudioTests::testToneURL());
     auto model = makeModel();
-    model->startMicTest();
-    EXPECT_FALSE(model->micTestRunning());
+    model->audioTests().startMicTest();
+    EXPECT_FALSE(model->audioTests().micTestRunning());
     EXPECT_TRUE(model->captureError().value_or("").startsWith("Couldn't start the microphone: "));
     EXPECT_TRUE(QDir(elsewhere).isEmpty());
     QFile::remove(privateFolder());
@@ -189,7 +190,7 @@ TEST_F(AppModelAudioTestsTest, AFolderThatIsNotTheUsersOwnIsNeverUsed)
     QFile::setPermissions(privateFolder(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                QFileDevice::ExeOwner | QFileDevice::ReadOther |
                                                QFileDevice::WriteOther | QFileDevice::ExeOther);
-    EXPECT_EQ(AppModel::audioTestDirectory(), privateFolder());
+    EXPECT_EQ(AudioTests::audioTestDirectory(), privateFolder());
     struct stat folder
     {
     };
@@ -199,7 +200,7 @@ TEST_F(AppModelAudioTestsTest, AFolderThatIsNotTheUsersOwnIsNeverUsed)
 
 TEST_F(AppModelAudioTestsTest, StartUpSweepsTestRecordingsAndKeepsTheChime)
 {
-    const QString chime = *AppModel::testToneURL();
+    const QString chime = *AudioTests::testToneURL();
     test::writeFile(privateFolder() + "/quillmere-setup-test-OLD.wav", "old");
     test::writeFile(privateFolder() + "/notes.txt", "mine");
     auto model = makeModel();
@@ -213,45 +214,46 @@ TEST_F(AppModelAudioTestsTest, MicTestReportsSilenceAndKeepsItsOutcomeWhenStoppe
     auto model = makeModel();
     // Nothing arrives from the microphone yet.
     FifoWriter mic(server->path("mic.fifo"));
-    model->startMicTest();
-    ASSERT_TRUE(model->micTestRunning()) << model->captureError().value_or("").toStdString();
+    model->audioTests().startMicTest();
+    ASSERT_TRUE(model->audioTests().micTestRunning())
+        << model->captureError().value_or("").toStdString();
     EXPECT_EQ(testFiles().size(), 1);
-    EXPECT_FALSE(model->micTestSilent());
-    ASSERT_TRUE(waitUntil([&] { return model->micTestSilent(); }, 6000));
+    EXPECT_FALSE(model->audioTests().micTestSilent());
+    ASSERT_TRUE(waitUntil([&] { return model->audioTests().micTestSilent(); }, 6000));
 
     // Sound clears it at once and moves the meter.
     ASSERT_TRUE(mic.write(tone(1.0, 0.3f)));
-    ASSERT_TRUE(waitUntil([&] { return !model->micTestSilent(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !model->audioTests().micTestSilent(); }, 5000));
     EXPECT_GT(model->currentMicLevel(), 0.0f);
 
-    model->startMicTest(); // already running: nothing happens
-    EXPECT_FALSE(model->micTestSilent());
+    model->audioTests().startMicTest(); // already running: nothing happens
+    EXPECT_FALSE(model->audioTests().micTestSilent());
 
-    model->stopMicTest();
-    EXPECT_FALSE(model->micTestRunning());
+    model->audioTests().stopMicTest();
+    EXPECT_FALSE(model->audioTests().micTestRunning());
     EXPECT_EQ(model->currentMicLevel(), 0.0f);
     EXPECT_TRUE(testFiles().isEmpty()) << "the recording is deleted";
 
     // The next start clears the outcome.
-    model->startMicTest();
-    EXPECT_FALSE(model->micTestSilent());
-    EXPECT_FALSE(model->micTestHeardSpeech());
-    model->stopMicTest();
+    model->audioTests().startMicTest();
+    EXPECT_FALSE(model->audioTests().micTestSilent());
+    EXPECT_FALSE(model->audioTests().micTestHeardSpeech());
+    model->audioTests().stopMicTest();
 }
 
 TEST_F(AppModelAudioTestsTest, CallAudioTestHearsTheChimeAndRemembersIt)
 {
     auto model = makeModel();
     ASSERT_FALSE(model->callAudioConfirmed());
-    EXPECT_EQ(model->callAudioTestResult().kind, CallAudioTestResult::Kind::notRun);
+    EXPECT_EQ(model->audioTests().callAudioTestResult().kind, CallAudioTestResult::Kind::notRun);
 
-    auto running = model->runCallAudioTest();
-    EXPECT_EQ(model->callAudioTestResult().kind, CallAudioTestResult::Kind::running);
-    test::await(model->runCallAudioTest()); // a second one while running does nothing
-    EXPECT_EQ(model->callAudioTestResult().kind, CallAudioTestResult::Kind::running);
+    auto running = model->audioTests().runCallAudioTest();
+    EXPECT_EQ(model->audioTests().callAudioTestResult().kind, CallAudioTestResult::Kind::running);
+    test::await(model->audioTests().runCallAudioTest()); // a second one while running does nothing
+    EXPECT_EQ(model->audioTests().callAudioTestResult().kind, CallAudioTestResult::Kind::running);
     test::await(std::move(running));
 
-    EXPECT_EQ(model->callAudioTestResult().kind, CallAudioTestResult::Kind::heard);
+    EXPECT_EQ(model->audioTests().callAudioTestResult().kind, CallAudioTestResult::Kind::heard);
     EXPECT_TRUE(model->callAudioConfirmed());
     EXPECT_EQ(Preferences::boolValue(QLatin1String(AppModel::callAudioConfirmedKey)), true);
     EXPECT_TRUE(testFiles().isEmpty());
@@ -271,8 +273,8 @@ TEST_F(AppModelAudioTestsTest, CallAudioTestOfASilentChimeHearsNothing)
     sf_close(file);
 
     auto model = makeModel();
-    test::await(model->runCallAudioTest());
-    EXPECT_EQ(model->callAudioTestResult().kind, CallAudioTestResult::Kind::silent);
+    test::await(model->audioTests().runCallAudioTest());
+    EXPECT_EQ(model->audioTests().callAudioTestResult().kind, CallAudioTestResult::Kind::silent);
     EXPECT_FALSE(model->callAudioConfirmed());
     EXPECT_TRUE(testFiles().isEmpty());
 }
@@ -302,8 +304,8 @@ TEST_F(AppModelAudioTestsTest, CallAudioTestThatCannotStartSaysWhy)
             co_return;
         };
         auto model = makeModel(std::move(services));
-        test::await(model->runCallAudioTest());
-        EXPECT_EQ(model->callAudioTestResult(), CallAudioTestResult::failed(c.shown));
+        test::await(model->audioTests().runCallAudioTest());
+        EXPECT_EQ(model->audioTests().callAudioTestResult(), CallAudioTestResult::failed(c.shown));
         EXPECT_FALSE(QFile::exists(path)) << "the test recording is deleted";
         EXPECT_FALSE(model->callAudioConfirmed());
     }

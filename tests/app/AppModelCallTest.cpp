@@ -3,6 +3,8 @@
 // post-call programs and answer server that turn the recording into a done meeting.
 
 #include "app/AppModel.h"
+#include "app/AppModelParts.h"
+#include "app/AudioTests.h"
 
 #include "app/AppModelTestSupport.h"
 #include "audio/AudioCapture.h"
@@ -123,8 +125,8 @@ protected:
     std::unique_ptr<AppModel> makeCallModel(AppServices services)
     {
         auto model = makeModel(std::move(services));
-        model->audioCapture().setSwitchCheckDelay(500ms);
-        model->answerModel().setStartTimeout(20);
+        AppModelParts::audioCapture(*model).setSwitchCheckDelay(500ms);
+        AppModelParts::answerModel(*model).setStartTimeout(20);
         return model;
     }
     std::unique_ptr<AppModel> makeCallModel() { return makeCallModel(services()); }
@@ -165,7 +167,7 @@ TEST_F(AppModelCallTest, StartIsRefusedWhileStartingRecordingOrBlocked)
     model->setUpdatedTermsPending(false);
     EXPECT_TRUE(model->callSessions().isEmpty());
     EXPECT_FALSE(model->isCaptureStarting());
-    EXPECT_EQ(model->liveWhisperServer().process(), nullptr);
+    EXPECT_EQ(AppModelParts::liveWhisperServer(*model).process(), nullptr);
 
     model->startRecording();
     ASSERT_TRUE(model->isCaptureStarting());
@@ -193,7 +195,7 @@ TEST_F(AppModelCallTest, AFailedStartUndoesEverything)
     EXPECT_GT(model->captureError()->size(), int(strlen("Couldn't start mic capture: ")));
     EXPECT_TRUE(model->callSessions().isEmpty());
     EXPECT_TRUE(folderEntries(SessionRecordingStore::rootDir()).isEmpty());
-    EXPECT_EQ(model->liveWhisperServer().process(), nullptr);
+    EXPECT_EQ(AppModelParts::liveWhisperServer(*model).process(), nullptr);
 
     // The microphone starts, then system audio cannot: everything is rolled back.
     qputenv("PULSE_SERVER", working);
@@ -210,10 +212,10 @@ TEST_F(AppModelCallTest, AFailedStartUndoesEverything)
         << model->captureError()->toStdString();
     EXPECT_TRUE(model->callSessions().isEmpty());
     EXPECT_FALSE(model->currentSessionID());
-    EXPECT_FALSE(model->audioCapture().isRunning());
+    EXPECT_FALSE(AppModelParts::audioCapture(*model).isRunning());
     EXPECT_TRUE(folderEntries(SessionRecordingStore::rootDir()).isEmpty());
     EXPECT_TRUE(folderEntries(MeetingStore::defaultDirectory()).isEmpty());
-    EXPECT_EQ(model->liveWhisperServer().process(), nullptr);
+    EXPECT_EQ(AppModelParts::liveWhisperServer(*model).process(), nullptr);
 }
 
 TEST_F(AppModelCallTest, AWholeCallEndsAsADoneMeeting)
@@ -238,9 +240,10 @@ TEST_F(AppModelCallTest, AWholeCallEndsAsADoneMeeting)
     EXPECT_EQ(meeting(*model, id)->summaryOnly, true);
     model->setSummaryOnlyMode(false); // the running call keeps its mode
     EXPECT_EQ(meeting(*model, id)->status, CallSession::Status::recording());
-    EXPECT_TRUE(model->postCallProcessor().isCallLive());
-    EXPECT_TRUE(model->answerModel().meetingActive());
-    EXPECT_TRUE(test::waitUntil([&] { return model->liveWhisperServer().process() != nullptr; }));
+    EXPECT_TRUE(AppModelParts::postCallProcessor(*model).isCallLive());
+    EXPECT_TRUE(AppModelParts::answerModel(*model).meetingActive());
+    EXPECT_TRUE(test::waitUntil(
+        [&] { return AppModelParts::liveWhisperServer(*model).process() != nullptr; }));
     EXPECT_FALSE(
         QFile::exists(MeetingStore::defaultDirectory() + "/" + Json::fromUuid(id) + ".json"))
         << "a meeting being recorded is not written";
@@ -271,18 +274,18 @@ TEST_F(AppModelCallTest, AWholeCallEndsAsADoneMeeting)
     EXPECT_TRUE(meeting(*model, id)->pausedAt);
     ASSERT_EQ(meeting(*model, id)->pauseMarkers.size(), 1);
     EXPECT_GT(meeting(*model, id)->pauseMarkers[0], 0.0);
-    EXPECT_TRUE(model->audioCapture().isPaused());
+    EXPECT_TRUE(AppModelParts::audioCapture(*model).isPaused());
     QTest::qWait(200);
     model->resumeRecording();
     EXPECT_EQ(meeting(*model, id)->status, CallSession::Status::recording());
     EXPECT_FALSE(meeting(*model, id)->pausedAt);
     EXPECT_GE(meeting(*model, id)->totalPausedDuration, 0.15);
-    EXPECT_FALSE(model->audioCapture().isPaused());
+    EXPECT_FALSE(AppModelParts::audioCapture(*model).isPaused());
 
     // Switching the microphone: a marker and the new selection; audio flows from mic2. The
     // capture checks for audio a while after the switch: long enough for a loaded machine.
     test::LogCapture log("com.quillmere.app.AudioCaptureDebug");
-    model->audioCapture().setSwitchCheckDelay(2s);
+    AppModelParts::audioCapture(*model).setSwitchCheckDelay(2s);
     model->switchMicDevice(QStringLiteral("mic2"));
     EXPECT_EQ(model->selectedInputDeviceUID(), QStringLiteral("mic2"));
     EXPECT_EQ(meeting(*model, id)->deviceSwitchMarkers.size(), 1);
@@ -295,8 +298,8 @@ TEST_F(AppModelCallTest, AWholeCallEndsAsADoneMeeting)
     model->processRecording();
     EXPECT_FALSE(model->isCapturing());
     EXPECT_FALSE(model->currentSessionID());
-    EXPECT_FALSE(model->postCallProcessor().isCallLive());
-    EXPECT_EQ(model->liveWhisperServer().process(), nullptr);
+    EXPECT_FALSE(AppModelParts::postCallProcessor(*model).isCallLive());
+    EXPECT_EQ(AppModelParts::liveWhisperServer(*model).process(), nullptr);
     EXPECT_EQ(model->liveTitle(), "");
     {
         const CallSession& closed = *meeting(*model, id);
@@ -344,7 +347,7 @@ TEST_F(AppModelCallTest, ADiscardedCallLeavesNothingOnDisk)
     EXPECT_FALSE(model->pendingContactID());
     EXPECT_TRUE(folderEntries(SessionRecordingStore::rootDir()).isEmpty());
     EXPECT_TRUE(folderEntries(MeetingStore::defaultDirectory()).isEmpty());
-    EXPECT_EQ(model->liveWhisperServer().process(), nullptr);
+    EXPECT_EQ(AppModelParts::liveWhisperServer(*model).process(), nullptr);
 }
 
 // Starting a call ends a running microphone test: its recording goes, and the microphone then
@@ -356,12 +359,13 @@ TEST_F(AppModelCallTest, StartingACallEndsTheMicrophoneTest)
     const auto testRecordings = [&] {
         return QDir(testFolder).entryList({"quillmere-setup-test-*"}, QDir::Files);
     };
-    model->startMicTest();
-    ASSERT_TRUE(model->micTestRunning()) << model->captureError().value_or("").toStdString();
+    model->audioTests().startMicTest();
+    ASSERT_TRUE(model->audioTests().micTestRunning())
+        << model->captureError().value_or("").toStdString();
     ASSERT_EQ(testRecordings().size(), 1);
 
     startCall(*model);
-    EXPECT_FALSE(model->micTestRunning());
+    EXPECT_FALSE(model->audioTests().micTestRunning());
     EXPECT_TRUE(testRecordings().isEmpty());
     EXPECT_FALSE(model->captureError());
 
@@ -373,7 +377,7 @@ TEST_F(AppModelCallTest, StartingACallEndsTheMicrophoneTest)
     const QString you = model->callSessions().first().youRecordingURL.toLocalFile();
     ASSERT_TRUE(waitUntil([&] { return QFileInfo(you).size() > 44; }));
     model->discardRecording();
-    EXPECT_FALSE(model->micTestRunning());
+    EXPECT_FALSE(model->audioTests().micTestRunning());
 }
 
 // A stop or discard pressed while system audio is still starting is carried out once it has.
@@ -390,7 +394,7 @@ TEST_F(AppModelCallTest, AStopAskedWhileStartingWaitsForTheStart)
             co_await capture.start(std::move(path), onlyThisApp);
         };
         auto model = makeCallModel(std::move(held));
-        model->postCallProcessor().setPipeline(
+        AppModelParts::postCallProcessor(*model).setPipeline(
             [](CallSession session, QString, QString, OnDemandModelServer&,
                std::stop_token) -> QCoro::Task<std::optional<CallSession>> {
                 session.status = CallSession::Status::done();
@@ -407,8 +411,8 @@ TEST_F(AppModelCallTest, AStopAskedWhileStartingWaitsForTheStart)
         released = true;
         ASSERT_TRUE(waitUntil([&] { return !model->isCaptureStarting(); }));
         EXPECT_FALSE(model->isCapturing());
-        EXPECT_FALSE(model->audioCapture().isRunning());
-        EXPECT_FALSE(model->systemAudioCapture().isRunning());
+        EXPECT_FALSE(AppModelParts::audioCapture(*model).isRunning());
+        EXPECT_FALSE(AppModelParts::systemAudioCapture(*model).isRunning());
         if (discard) {
             EXPECT_FALSE(meeting(*model, id));
             EXPECT_TRUE(folderEntries(SessionRecordingStore::rootDir()).isEmpty());
@@ -424,12 +428,13 @@ TEST_F(AppModelCallTest, AStopAskedWhileStartingWaitsForTheStart)
 TEST_F(AppModelCallTest, QuittingMidCallLeavesNoChildProcess)
 {
     auto model = makeCallModel();
-    test::await(model->answerModel().acquire());
+    test::await(AppModelParts::answerModel(*model).acquire());
     startCall(*model);
     // The launch is awaited after the port is freed.
-    ASSERT_TRUE(test::waitUntil([&] { return model->liveWhisperServer().process() != nullptr; }));
-    const QList<qint64> pids = {model->answerModel().server()->process()->processId(),
-                                model->liveWhisperServer().process()->processId()};
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return AppModelParts::liveWhisperServer(*model).process() != nullptr; }));
+    const QList<qint64> pids = {AppModelParts::answerModel(*model).server()->process()->processId(),
+                                AppModelParts::liveWhisperServer(*model).process()->processId()};
     test::quit(*model);
     EXPECT_TRUE(waitUntil([&] {
         return std::none_of(pids.begin(), pids.end(),
@@ -445,17 +450,23 @@ public:
 
     void mic(float rms, double duration = 0.1, bool speech = false)
     {
-        std::thread([&] { model_.audioCapture().onLevel(rms, duration, speech); }).join();
+        std::thread([&] {
+            AppModelParts::audioCapture(model_).onLevel(rms, duration, speech);
+        }).join();
         settle();
     }
     void system(float rms, double duration = 0.1)
     {
-        std::thread([&] { model_.systemAudioCapture().onLevel(rms, duration); }).join();
+        std::thread([&] {
+            AppModelParts::systemAudioCapture(model_).onLevel(rms, duration);
+        }).join();
         settle();
     }
     void gain(float gain, float meanPeak)
     {
-        std::thread([&] { model_.audioCapture().onGainCalibrated(gain, meanPeak); }).join();
+        std::thread([&] {
+            AppModelParts::audioCapture(model_).onGainCalibrated(gain, meanPeak);
+        }).join();
         settle();
     }
 
@@ -537,7 +548,7 @@ TEST_F(AppModelCallTest, GainTalkShareAndCallAudioFollowTheReports)
     // Talk share: 30 s of the user against 90 s of the other side.
     EXPECT_EQ(model->micTalkFraction(), 0.5);
     reports.system(0.0f); // ends the other side's burst above
-    const double before = model->talkRatioTracker().systemSeconds();
+    const double before = AppModelParts::talkRatioTracker(*model).systemSeconds();
     reports.mic(0.5f, 30.0, true);
     reports.system(0.5f, 90.0 - before);
     EXPECT_NEAR(model->micTalkFraction(), 0.25, 1e-9);
@@ -551,7 +562,7 @@ TEST_F(AppModelCallTest, DeviceTroubleIsReported)
 {
     auto model = makeCallModel();
     model->setSelectedInputDeviceUID(QStringLiteral("mic2"));
-    Q_EMIT model->audioCapture().deviceFallback();
+    Q_EMIT AppModelParts::audioCapture(*model).deviceFallback();
     ASSERT_TRUE(waitUntil([&] { return model->captureError().has_value(); }));
     EXPECT_EQ(*model->captureError(),
               "Your mic switch didn't take, so recording automatically fell back to your system "
@@ -561,7 +572,7 @@ TEST_F(AppModelCallTest, DeviceTroubleIsReported)
     // During a call: a start clears the last message.
     startCall(*model);
     EXPECT_FALSE(model->captureError());
-    Q_EMIT model->audioCapture().switchFailed();
+    Q_EMIT AppModelParts::audioCapture(*model).switchFailed();
     ASSERT_TRUE(waitUntil([&] { return model->captureError().has_value(); }));
     EXPECT_EQ(*model->captureError(),
               "Lost microphone input after switching devices, and automatic recovery couldn't "
@@ -580,7 +591,7 @@ TEST_F(AppModelCallTest, MarkersLeaveEarlierPausesOut)
     setNow(QDateTime::currentDateTime());
     startCall(*model);
     const QUuid id = *model->currentSessionID();
-    const QDateTime start = *model->audioCapture().recordingStartedAt();
+    const QDateTime start = *AppModelParts::audioCapture(*model).recordingStartedAt();
 
     setNow(start.addSecs(10));
     model->pauseRecording();
@@ -701,7 +712,8 @@ TEST_F(AppModelCallTest, CallCutShortByAKill)
     ASSERT_TRUE(mic.write(bursts(48000, 2.0, 0.3f, {{0.2, 1.8}})));
     ASSERT_TRUE(waitUntil([&] { return QFileInfo(you).size() > 48000 * 4; }));
     // The live server is launched once its port is free: die only after that.
-    ASSERT_TRUE(waitUntil([&] { return model->liveWhisperServer().process() != nullptr; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return AppModelParts::liveWhisperServer(*model).process() != nullptr; }));
     ::kill(::getpid(), SIGKILL);
 }
 

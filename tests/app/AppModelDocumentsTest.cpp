@@ -2,6 +2,7 @@
 // renaming, deleting and exporting, on real files and a knowledge base on the stand-ins.
 
 #include "app/AppModel.h"
+#include "app/DocumentLibrary.h"
 
 #include "app/AppModelKnowledgeTestSupport.h"
 #include "knowledge/documents/KnowledgeBaseDocumentStore.h"
@@ -40,15 +41,16 @@ QUrl picked(const QString& name, const QByteArray& content)
 
 bool runEnded(const AppModel& model)
 {
-    return model.importTotal() == 0 && model.processingDocumentNames().isEmpty();
+    return model.documentLibrary().importTotal() == 0 &&
+           model.documentLibrary().processingDocumentNames().isEmpty();
 }
 
 // Picks files and waits until their copies are stored and queued: the copies are made off the
 // main thread.
 void pick(AppModel& model, const QList<QUrl>& urls)
 {
-    QSignalSpy queued(&model, &AppModel::importTotalChanged);
-    model.ingestFiles(urls);
+    QSignalSpy queued(&model.documentLibrary(), &DocumentLibrary::importTotalChanged);
+    model.documentLibrary().ingestFiles(urls);
     ASSERT_TRUE(waitUntil([&] { return !queued.isEmpty(); }, 20000));
 }
 
@@ -61,7 +63,7 @@ QStringList storedDocumentFolders()
 
 TEST(ImportFailureMessage, SaysWhatFailedOnceForTheRun)
 {
-    using Failure = AppModel::ImportFailure;
+    using Failure = DocumentLibrary::ImportFailure;
     const QString folder =
         " Files in a connected folder are tried again the next time Quillmere opens.";
     QList<Failure> seven;
@@ -91,7 +93,7 @@ TEST(ImportFailureMessage, SaysWhatFailedOnceForTheRun)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
-        EXPECT_EQ(AppModel::importFailureMessage(c.failures), c.message);
+        EXPECT_EQ(DocumentLibrary::importFailureMessage(c.failures), c.message);
     }
 }
 
@@ -104,37 +106,40 @@ TEST_F(AppModelDocumentsTest, PickedFilesAreStoredImportedAndListed)
     auto model = makeKnowledgeModel();
     // Gone between the pick and the copy.
     const QUrl vanished = QUrl::fromLocalFile(folderFile("vanished.txt"));
-    QSignalSpy totals(model.get(), &AppModel::importTotalChanged);
+    QSignalSpy totals(&model->documentLibrary(), &DocumentLibrary::importTotalChanged);
 
-    model->ingestFiles({picked("pricing.md", "# Pricing\n\nThe Pro plan costs 10 EUR."), vanished,
-                        picked("faq.txt", "Refunds take five days.")});
+    model->documentLibrary().ingestFiles(
+        {picked("pricing.md", "# Pricing\n\nThe Pro plan costs 10 EUR."), vanished,
+         picked("faq.txt", "Refunds take five days.")});
     // Copied off the main thread: nothing shows before the copies exist.
-    EXPECT_EQ(model->importTotal(), 0);
+    EXPECT_EQ(model->documentLibrary().importTotal(), 0);
     ASSERT_TRUE(waitUntil([&] { return !totals.isEmpty(); }));
 
     // The copy failure is shown with the queuing, one line; the other two are queued in one go.
-    ASSERT_TRUE(model->documentUploadError());
-    EXPECT_TRUE(model->documentUploadError()->startsWith("vanished.txt: "))
-        << model->documentUploadError()->toStdString();
-    EXPECT_FALSE(model->documentUploadError()->contains('\n'));
-    EXPECT_EQ(model->importTotal(), 2);
-    EXPECT_EQ(model->processingDocumentNames(), (QStringList{"pricing.md", "faq.txt"}));
+    ASSERT_TRUE(model->documentLibrary().documentUploadError());
+    EXPECT_TRUE(model->documentLibrary().documentUploadError()->startsWith("vanished.txt: "))
+        << model->documentLibrary().documentUploadError()->toStdString();
+    EXPECT_FALSE(model->documentLibrary().documentUploadError()->contains('\n'));
+    EXPECT_EQ(model->documentLibrary().importTotal(), 2);
+    EXPECT_EQ(model->documentLibrary().processingDocumentNames(),
+              (QStringList{"pricing.md", "faq.txt"}));
 
     ASSERT_TRUE(waitUntil([&] { return runEnded(*model); }, 60000));
     EXPECT_EQ(documentNames(*model), (QStringList{"pricing.md", "faq.txt"}));
-    EXPECT_EQ(model->importDone(), 0);
+    EXPECT_EQ(model->documentLibrary().importDone(), 0);
     EXPECT_EQ(totals.count(), 2) << "up to 2 once, back to 0 once";
     EXPECT_EQ(indexedDocuments(*model).size(), 2);
     // Each listed document is a stored copy; the failed copy left no folder behind.
     EXPECT_EQ(storedDocumentFolders().size(), 2);
-    for (const KBDocument& document : model->knowledgeBaseDocuments()) {
+    for (const KBDocument& document : model->documentLibrary().knowledgeBaseDocuments()) {
         EXPECT_TRUE(
             document.fileURL.toLocalFile().startsWith(KnowledgeBaseDocumentStore::rootDir()));
         EXPECT_TRUE(QFile::exists(document.fileURL.toLocalFile()));
     }
-    EXPECT_EQ(model->knowledgeBaseDocuments()[1].extractedText, "Refunds take five days.");
+    EXPECT_EQ(model->documentLibrary().knowledgeBaseDocuments()[1].extractedText,
+              "Refunds take five days.");
     // A run without failures keeps the message shown before.
-    EXPECT_TRUE(model->documentUploadError()->startsWith("vanished.txt: "));
+    EXPECT_TRUE(model->documentLibrary().documentUploadError()->startsWith("vanished.txt: "));
 }
 
 TEST_F(AppModelDocumentsTest, FailuresOfARunBecomeOneMessageAndLoseTheirCopies)
@@ -148,26 +153,27 @@ TEST_F(AppModelDocumentsTest, FailuresOfARunBecomeOneMessageAndLoseTheirCopies)
     ASSERT_TRUE(waitUntil([&] { return runEnded(*model); }, 60000));
 
     EXPECT_EQ(documentNames(*model), QStringList{"ok.txt"});
-    EXPECT_EQ(model->documentUploadError().value_or(""),
+    EXPECT_EQ(model->documentLibrary().documentUploadError().value_or(""),
               "4 documents couldn't be imported: notes.xyz (not a supported file type), "
               "empty.txt (no readable text), server.txt (couldn't be processed), report.docx "
               "(couldn't be read).");
     // Only the document that made it keeps its stored copy.
-    EXPECT_EQ(storedDocumentFolders(),
-              QStringList{Json::fromUuid(model->knowledgeBaseDocuments().first().id)});
+    EXPECT_EQ(
+        storedDocumentFolders(),
+        QStringList{Json::fromUuid(model->documentLibrary().knowledgeBaseDocuments().first().id)});
 }
 
 TEST_F(AppModelDocumentsTest, PausedImportsWaitAndGoOnWhenResumed)
 {
     auto model = makeKnowledgeModel();
-    model->setImportPaused(true);
+    model->documentLibrary().setImportPaused(true);
     pick(*model, {picked("a.txt", "Alpha text."), picked("b.txt", "Beta text.")});
     QTest::qWait(1500);
-    EXPECT_TRUE(model->knowledgeBaseDocuments().isEmpty());
-    EXPECT_EQ(model->importTotal(), 2);
-    EXPECT_EQ(model->importDone(), 0);
+    EXPECT_TRUE(model->documentLibrary().knowledgeBaseDocuments().isEmpty());
+    EXPECT_EQ(model->documentLibrary().importTotal(), 2);
+    EXPECT_EQ(model->documentLibrary().importDone(), 0);
 
-    model->setImportPaused(false);
+    model->documentLibrary().setImportPaused(false);
     ASSERT_TRUE(waitUntil([&] { return runEnded(*model); }, 60000));
     EXPECT_EQ(documentNames(*model), (QStringList{"a.txt", "b.txt"}));
 }
@@ -177,7 +183,7 @@ TEST_F(AppModelDocumentsTest, WithoutAKnowledgeBaseImportsWaitForIt)
     auto model = makeModel();
     pick(*model, {picked("a.txt", "Alpha text.")});
     QTest::qWait(1200);
-    EXPECT_EQ(model->importTotal(), 1);
+    EXPECT_EQ(model->documentLibrary().importTotal(), 1);
     model->adoptKnowledgeBase(std::make_unique<KnowledgeBase>(embed.get(), gen.get()));
     ASSERT_TRUE(waitUntil([&] { return runEnded(*model); }, 60000));
     EXPECT_EQ(documentNames(*model), QStringList{"a.txt"});
@@ -190,15 +196,16 @@ TEST_F(AppModelDocumentsTest, StoredDocumentsAreImportedAgainAtStart)
         pick(*model, {picked("a.txt", "Alpha text."), picked("b.txt", "Beta text.")});
         ASSERT_TRUE(waitUntil([&] { return runEnded(*model); }, 60000));
         ASSERT_EQ(documentNames(*model), (QStringList{"a.txt", "b.txt"}))
-            << model->documentUploadError().value_or("").toStdString();
-        model->renameDocument(model->knowledgeBaseDocuments()[0].id, "  Alpha  ");
+            << model->documentLibrary().documentUploadError().value_or("").toStdString();
+        model->documentLibrary().renameDocument(
+            model->documentLibrary().knowledgeBaseDocuments()[0].id, "  Alpha  ");
     }
     auto model = makeKnowledgeModel();
-    model->loadPersistedKnowledgeBaseDocuments();
-    EXPECT_EQ(model->importTotal(), 2);
+    model->documentLibrary().loadPersistedKnowledgeBaseDocuments();
+    EXPECT_EQ(model->documentLibrary().importTotal(), 2);
     ASSERT_TRUE(waitUntil([&] { return runEnded(*model); }, 60000));
-    EXPECT_FALSE(model->documentUploadError())
-        << model->documentUploadError().value_or("").toStdString();
+    EXPECT_FALSE(model->documentLibrary().documentUploadError())
+        << model->documentLibrary().documentUploadError().value_or("").toStdString();
     QStringList names = documentNames(*model);
     names.sort();
     EXPECT_EQ(names, (QStringList{"Alpha", "b.txt"}));
@@ -208,48 +215,48 @@ TEST_F(AppModelDocumentsTest, StoredDocumentsAreImportedAgainAtStart)
 TEST_F(AppModelDocumentsTest, PastedTextIsIndexedAtOnceUnderItsName)
 {
     auto model = makeKnowledgeModel();
-    model->setImportPaused(true); // pasted text does not wait for the queue
+    model->documentLibrary().setImportPaused(true); // pasted text does not wait for the queue
 
-    model->setDocumentText("   \n ");
-    model->ingestDocument();
-    EXPECT_FALSE(model->isIngesting());
+    model->documentLibrary().setDocumentText("   \n ");
+    model->documentLibrary().ingestDocument();
+    EXPECT_FALSE(model->documentLibrary().isIngesting());
 
     for (const char* text : {"One.", "Two.", "Three."}) {
-        model->setDocumentText(text);
-        model->setDocumentName(QString("Note %1").arg(text));
-        model->ingestDocument();
-        ASSERT_TRUE(waitUntil([&] { return !model->isIngesting(); }, 60000));
+        model->documentLibrary().setDocumentText(text);
+        model->documentLibrary().setDocumentName(QString("Note %1").arg(text));
+        model->documentLibrary().ingestDocument();
+        ASSERT_TRUE(waitUntil([&] { return !model->documentLibrary().isIngesting(); }, 60000));
     }
-    model->setDocumentText("  Untrimmed text.\n");
-    model->setDocumentName(" \t");
-    model->ingestDocument();
-    EXPECT_TRUE(model->isIngesting());
-    EXPECT_EQ(model->processingDocumentNames(), QStringList{"Document 4"});
-    EXPECT_EQ(model->documentText(), "");
-    EXPECT_EQ(model->documentName(), "");
-    ASSERT_TRUE(waitUntil([&] { return !model->isIngesting(); }, 60000));
+    model->documentLibrary().setDocumentText("  Untrimmed text.\n");
+    model->documentLibrary().setDocumentName(" \t");
+    model->documentLibrary().ingestDocument();
+    EXPECT_TRUE(model->documentLibrary().isIngesting());
+    EXPECT_EQ(model->documentLibrary().processingDocumentNames(), QStringList{"Document 4"});
+    EXPECT_EQ(model->documentLibrary().documentText(), "");
+    EXPECT_EQ(model->documentLibrary().documentName(), "");
+    ASSERT_TRUE(waitUntil([&] { return !model->documentLibrary().isIngesting(); }, 60000));
 
-    ASSERT_EQ(model->knowledgeBaseDocuments().size(), 4);
-    const KBDocument& last = model->knowledgeBaseDocuments().last();
+    ASSERT_EQ(model->documentLibrary().knowledgeBaseDocuments().size(), 4);
+    const KBDocument& last = model->documentLibrary().knowledgeBaseDocuments().last();
     EXPECT_EQ(last.name, "Document 4");
     EXPECT_EQ(last.extractedText, "  Untrimmed text.\n");
-    EXPECT_TRUE(model->processingDocumentNames().isEmpty());
-    EXPECT_FALSE(model->documentUploadError());
+    EXPECT_TRUE(model->documentLibrary().processingDocumentNames().isEmpty());
+    EXPECT_FALSE(model->documentLibrary().documentUploadError());
 }
 
 TEST_F(AppModelDocumentsTest, PastedTextThatCannotBeIndexedSaysSo)
 {
     auto model = makeKnowledgeModel();
     failEmbeddingsOf("unlucky");
-    model->setDocumentText("An unlucky text.");
-    model->setDocumentName("Unlucky");
-    model->ingestDocument();
-    ASSERT_TRUE(waitUntil([&] { return !model->isIngesting(); }, 60000));
-    ASSERT_TRUE(model->documentUploadError());
-    EXPECT_TRUE(model->documentUploadError()->startsWith(
+    model->documentLibrary().setDocumentText("An unlucky text.");
+    model->documentLibrary().setDocumentName("Unlucky");
+    model->documentLibrary().ingestDocument();
+    ASSERT_TRUE(waitUntil([&] { return !model->documentLibrary().isIngesting(); }, 60000));
+    ASSERT_TRUE(model->documentLibrary().documentUploadError());
+    EXPECT_TRUE(model->documentLibrary().documentUploadError()->startsWith(
         QString::fromUtf8("Couldn\u2019t add this document: ")));
-    EXPECT_TRUE(model->knowledgeBaseDocuments().isEmpty());
-    EXPECT_TRUE(model->processingDocumentNames().isEmpty());
+    EXPECT_TRUE(model->documentLibrary().knowledgeBaseDocuments().isEmpty());
+    EXPECT_TRUE(model->documentLibrary().processingDocumentNames().isEmpty());
     // The stored copy stays for the next start.
     EXPECT_EQ(KnowledgeBaseDocumentStore::loadPersistedDocuments().size(), 1);
 }
@@ -259,14 +266,14 @@ TEST_F(AppModelDocumentsTest, RenameAndDeleteReachTheListTheIndexAndTheStore)
     auto model = makeKnowledgeModel();
     pick(*model, {picked("a.txt", "Alpha text."), picked("b.txt", "Beta text.")});
     ASSERT_TRUE(waitUntil([&] { return runEnded(*model); }, 60000));
-    const KBDocument a = model->knowledgeBaseDocuments()[0];
-    const KBDocument b = model->knowledgeBaseDocuments()[1];
+    const KBDocument a = model->documentLibrary().knowledgeBaseDocuments()[0];
+    const KBDocument b = model->documentLibrary().knowledgeBaseDocuments()[1];
 
-    model->renameDocument(a.id, "   ");
-    model->renameDocument(QUuid::createUuid(), "Ghost");
+    model->documentLibrary().renameDocument(a.id, "   ");
+    model->documentLibrary().renameDocument(QUuid::createUuid(), "Ghost");
     EXPECT_EQ(documentNames(*model), (QStringList{"a.txt", "b.txt"}));
 
-    model->renameDocument(a.id, "  Alpha plan \n");
+    model->documentLibrary().renameDocument(a.id, "  Alpha plan \n");
     EXPECT_EQ(documentNames(*model), (QStringList{"Alpha plan", "b.txt"}));
     QFile metadata(KnowledgeBaseDocumentStore::documentDir(a.id) + "/metadata.json");
     ASSERT_TRUE(metadata.open(QIODevice::ReadOnly));
@@ -281,7 +288,7 @@ TEST_F(AppModelDocumentsTest, RenameAndDeleteReachTheListTheIndexAndTheStore)
         return false;
     }));
 
-    model->deleteDocument(b.id);
+    model->documentLibrary().deleteDocument(b.id);
     EXPECT_EQ(documentNames(*model), QStringList{"Alpha plan"});
     EXPECT_FALSE(QDir(KnowledgeBaseDocumentStore::documentDir(b.id)).exists());
     ASSERT_TRUE(waitUntil([&] { return !indexedDocuments(*model).contains(b.id); }));
@@ -302,30 +309,31 @@ TEST_F(AppModelDocumentsTest, ExportReplacesTheChosenFileOrSaysWhyNot)
     model->adoptKnowledgeBase(std::make_unique<KnowledgeBase>(embed.get(), gen.get()));
     pick(*model, {picked("plan.txt", "The plan, version two.")});
     ASSERT_TRUE(waitUntil([&] { return runEnded(*model); }, 60000));
-    const QUuid id = model->knowledgeBaseDocuments().first().id;
+    const QUuid id = model->documentLibrary().knowledgeBaseDocuments().first().id;
 
     // Cancelled: nothing happens.
-    test::await(model->exportDocument(id));
+    test::await(model->documentLibrary().exportDocument(id));
     EXPECT_EQ(proposed, "plan.txt");
 
     // The user chose to replace an existing file.
     const QString target = test::testRoot() + "/exports/plan.txt";
     writeFile(target, "an older plan that is longer than the new one");
     answer = target;
-    test::await(model->exportDocument(id));
+    test::await(model->documentLibrary().exportDocument(id));
     QFile exported(target);
     ASSERT_TRUE(exported.open(QIODevice::ReadOnly));
     EXPECT_EQ(exported.readAll(), "The plan, version two.");
-    EXPECT_FALSE(model->documentUploadError());
+    EXPECT_FALSE(model->documentLibrary().documentUploadError());
 
     // A place that cannot be written: a folder stands under the chosen name.
     const QString taken = test::testRoot() + "/exports/taken.txt";
     QDir().mkpath(taken);
     answer = taken;
-    test::await(model->exportDocument(id));
-    ASSERT_TRUE(model->documentUploadError());
-    EXPECT_TRUE(model->documentUploadError()->startsWith("Couldn't export taken.txt: "))
-        << model->documentUploadError()->toStdString();
+    test::await(model->documentLibrary().exportDocument(id));
+    ASSERT_TRUE(model->documentLibrary().documentUploadError());
+    EXPECT_TRUE(
+        model->documentLibrary().documentUploadError()->startsWith("Couldn't export taken.txt: "))
+        << model->documentLibrary().documentUploadError()->toStdString();
     EXPECT_TRUE(QFileInfo(taken).isDir());
     EXPECT_EQ(QDir(test::testRoot() + "/exports").entryList(QDir::Files), QStringList{"plan.txt"})
         << "no temporary file left behind";

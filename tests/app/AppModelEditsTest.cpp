@@ -2,6 +2,8 @@
 // checked against the meeting files, the accounts files, the document store and a reminder.
 
 #include "app/AppModel.h"
+#include "app/AppModelParts.h"
+#include "app/DocumentLibrary.h"
 
 #include "app/AppModelKnowledgeTestSupport.h"
 #include "knowledge/documents/KnowledgeBaseDocumentStore.h"
@@ -281,7 +283,7 @@ TEST_F(AppModelEditsTest, ARenameOfManyTurnsIsPublishedAndSavedOnceWhole)
 TEST_F(AppModelEditsTest, TickingAnItemTicksItsReminder)
 {
     auto model = makeModel();
-    EventStore& events = model->eventStore();
+    EventStore& events = AppModelParts::eventStore(*model);
     ASSERT_TRUE(events.requestFullAccess());
     const QString reminder = events.saveReminder({"Send the deck", false, {}, {}});
     CallSession session = meeting("call", 1);
@@ -339,19 +341,21 @@ TEST_F(AppModelEditsTest, ConfirmedFactsBecomeDocuments)
         auto model = makeModel();
         model->confirmExtractedFact(session.id, factID);
         QTest::qWait(100);
-        EXPECT_TRUE(model->knowledgeBaseDocuments().isEmpty());
-        EXPECT_FALSE(model->documentUploadError());
+        EXPECT_TRUE(model->documentLibrary().knowledgeBaseDocuments().isEmpty());
+        EXPECT_FALSE(model->documentLibrary().documentUploadError());
         EXPECT_TRUE(KnowledgeBaseDocumentStore::loadPersistedDocuments().isEmpty());
     }
 
     auto model = makeKnowledgeModel();
     model->confirmExtractedFact(session.id, factID);
     model->confirmExtractedFact(untitled.id, untitled.meetingSummary->extractedFacts[0].id);
-    ASSERT_TRUE(waitUntil([&] { return model->knowledgeBaseDocuments().size() == 2; }, 60000));
+    ASSERT_TRUE(waitUntil(
+        [&] { return model->documentLibrary().knowledgeBaseDocuments().size() == 2; }, 60000));
     QStringList names = test::documentNames(*model);
     names.sort();
     EXPECT_EQ(names, (QStringList{"From: Renewal talk", "From: a call"}));
-    EXPECT_EQ(model->knowledgeBaseDocuments()[0].extractedText, "Acme renews in June.");
+    EXPECT_EQ(model->documentLibrary().knowledgeBaseDocuments()[0].extractedText,
+              "Acme renews in June.");
     EXPECT_TRUE(find(onDisk(), session.id)->meetingSummary->extractedFacts[0].confirmed);
     EXPECT_EQ(KnowledgeBaseDocumentStore::loadPersistedDocuments().size(), 2);
 
@@ -361,8 +365,10 @@ TEST_F(AppModelEditsTest, ConfirmedFactsBecomeDocuments)
     third.meetingSummary->extractedFacts[0].text = "A refused fact.";
     model->setCallSessions(model->callSessions() + QList<CallSession>{third});
     model->confirmExtractedFact(third.id, third.meetingSummary->extractedFacts[0].id);
-    ASSERT_TRUE(waitUntil([&] { return model->documentUploadError().has_value(); }, 60000));
-    EXPECT_TRUE(model->documentUploadError()->startsWith("Couldn't add to knowledge base: "));
+    ASSERT_TRUE(waitUntil(
+        [&] { return model->documentLibrary().documentUploadError().has_value(); }, 60000));
+    EXPECT_TRUE(model->documentLibrary().documentUploadError()->startsWith(
+        "Couldn't add to knowledge base: "));
     EXPECT_FALSE(find(onDisk(), third.id)->meetingSummary->extractedFacts[0].confirmed);
-    EXPECT_EQ(model->knowledgeBaseDocuments().size(), 2);
+    EXPECT_EQ(model->documentLibrary().knowledgeBaseDocuments().size(), 2);
 }

@@ -2,6 +2,7 @@
 // disconnecting, on real folder trees, the real watcher and a knowledge base on the stand-ins.
 
 #include "app/AppModel.h"
+#include "app/DocumentLibrary.h"
 
 #include "app/AppModelKnowledgeTestSupport.h"
 #include "knowledge/documents/ConnectedFolderStore.h"
@@ -37,7 +38,8 @@ QUrl folderURL(const QString& relative)
 
 bool runEnded(const AppModel& model)
 {
-    return model.importTotal() == 0 && model.processingDocumentNames().isEmpty();
+    return model.documentLibrary().importTotal() == 0 &&
+           model.documentLibrary().processingDocumentNames().isEmpty();
 }
 
 QStringList sorted(QStringList names)
@@ -66,11 +68,12 @@ TEST_F(AppModelFoldersTest, RefusesFoldersThatOverlapAConnectedOne)
     writeFile(tree("Docs/skip.xyz"), "not a document");
     writeFile(tree("Docs2/c.txt"), "C");
 
-    const auto count = model->connectFolder(folderURL("Docs"));
+    const auto count = model->documentLibrary().connectFolder(folderURL("Docs"));
     ASSERT_TRUE(count);
     EXPECT_EQ(*count, 2);
-    EXPECT_EQ(model->importTotal(), 2);
-    EXPECT_EQ(sorted(model->processingDocumentNames()), (QStringList{"a.txt", "b.md"}));
+    EXPECT_EQ(model->documentLibrary().importTotal(), 2);
+    EXPECT_EQ(sorted(model->documentLibrary().processingDocumentNames()),
+              (QStringList{"a.txt", "b.md"}));
 
     const struct
     {
@@ -86,14 +89,14 @@ TEST_F(AppModelFoldersTest, RefusesFoldersThatOverlapAConnectedOne)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
-        EXPECT_EQ(!model->connectFolder(c.folder).has_value(), c.refused);
+        EXPECT_EQ(!model->documentLibrary().connectFolder(c.folder).has_value(), c.refused);
     }
-    ASSERT_EQ(model->connectedFolders().size(), 2);
-    EXPECT_EQ(model->connectedFolders()[0].path, tree("Docs"));
-    EXPECT_EQ(model->connectedFolders()[1].path, tree("Docs2"));
-    EXPECT_EQ(model->importTotal(), 3);
+    ASSERT_EQ(model->documentLibrary().connectedFolders().size(), 2);
+    EXPECT_EQ(model->documentLibrary().connectedFolders()[0].path, tree("Docs"));
+    EXPECT_EQ(model->documentLibrary().connectedFolders()[1].path, tree("Docs2"));
+    EXPECT_EQ(model->documentLibrary().importTotal(), 3);
     // The saved list follows every change.
-    EXPECT_EQ(ConnectedFolderStore::load(), model->connectedFolders());
+    EXPECT_EQ(ConnectedFolderStore::load(), model->documentLibrary().connectedFolders());
 }
 
 TEST_F(AppModelFoldersTest, FollowsChangesOnDiskThroughTheWatcher)
@@ -101,16 +104,18 @@ TEST_F(AppModelFoldersTest, FollowsChangesOnDiskThroughTheWatcher)
     auto model = makeKnowledgeModel();
     writeFile(tree("Docs/a.txt"), "Apples are red.");
     writeFile(tree("Docs/b.txt"), "Bananas are yellow.");
-    ASSERT_EQ(model->connectFolder(folderURL("Docs")), 2);
+    ASSERT_EQ(model->documentLibrary().connectFolder(folderURL("Docs")), 2);
     ASSERT_TRUE(waitUntil([&] { return runEnded(*model); }, 60000));
     ASSERT_EQ(sorted(documentNames(*model)), (QStringList{"a.txt", "b.txt"}));
-    const QUuid aID = model->connectedFolders()[0].files.value("a.txt").documentID;
-    const QUuid bID = model->connectedFolders()[0].files.value("b.txt").documentID;
-    EXPECT_EQ(model->connectedFolder(aID)->path, tree("Docs"));
-    EXPECT_FALSE(model->connectedFolder(QUuid::createUuid()));
+    const QUuid aID =
+        model->documentLibrary().connectedFolders()[0].files.value("a.txt").documentID;
+    const QUuid bID =
+        model->documentLibrary().connectedFolders()[0].files.value("b.txt").documentID;
+    EXPECT_EQ(model->documentLibrary().connectedFolder(aID)->path, tree("Docs"));
+    EXPECT_FALSE(model->documentLibrary().connectedFolder(QUuid::createUuid()));
 
     // One file changes, one goes, one comes; a burst of reports is synced once.
-    QSignalSpy totals(model.get(), &AppModel::importTotalChanged);
+    QSignalSpy totals(&model->documentLibrary(), &DocumentLibrary::importTotalChanged);
     QElapsedTimer clock;
     clock.start();
     writeFile(tree("Docs/a.txt"), "Apples are green and much larger now.");
@@ -120,11 +125,12 @@ TEST_F(AppModelFoldersTest, FollowsChangesOnDiskThroughTheWatcher)
     writeFile(tree("Docs/c.md"), "# Cherries\n\nCherries are small.");
     ASSERT_TRUE(waitUntil([&] { return totals.count() > 0; }, 5000));
     EXPECT_GE(clock.elapsed(), 1300) << "synced 1.5 s after the first report";
-    EXPECT_EQ(model->importTotal(), 2) << "the changed and the new file, in one sync";
+    EXPECT_EQ(model->documentLibrary().importTotal(), 2)
+        << "the changed and the new file, in one sync";
     ASSERT_TRUE(waitUntil([&] { return runEnded(*model); }, 60000));
 
     EXPECT_EQ(sorted(documentNames(*model)), (QStringList{"a.txt", "c.md"}));
-    const auto& documents = model->knowledgeBaseDocuments();
+    const auto& documents = model->documentLibrary().knowledgeBaseDocuments();
     const auto a = std::find_if(documents.begin(), documents.end(),
                                 [&](const KBDocument& d) { return d.id == aID; });
     ASSERT_NE(a, documents.end()) << "the changed file keeps its document id";
@@ -150,25 +156,25 @@ TEST_F(AppModelFoldersTest, StartUpImportsEveryFileLaterSyncsOnlyChanges)
     writeFile(tree("Gone/c.txt"), "Gamma.");
     {
         auto model = makeModel();
-        model->connectFolder(folderURL("Docs"));
-        model->connectFolder(folderURL("Gone"));
+        model->documentLibrary().connectFolder(folderURL("Docs"));
+        model->documentLibrary().connectFolder(folderURL("Gone"));
     }
     // The second folder's drive is detached meanwhile.
     QDir(tree("Gone")).removeRecursively();
 
     auto model = makeKnowledgeModel();
-    ASSERT_EQ(model->connectedFolders().size(), 2);
-    model->loadPersistedKnowledgeBaseDocuments();
-    model->syncConnectedFolders(true);
-    EXPECT_EQ(model->importTotal(), 2);
+    ASSERT_EQ(model->documentLibrary().connectedFolders().size(), 2);
+    model->documentLibrary().loadPersistedKnowledgeBaseDocuments();
+    model->documentLibrary().syncConnectedFolders(true);
+    EXPECT_EQ(model->documentLibrary().importTotal(), 2);
     ASSERT_TRUE(waitUntil([&] { return runEnded(*model); }, 60000));
     EXPECT_EQ(sorted(documentNames(*model)), (QStringList{"a.txt", "b.txt"}));
     // The missing folder keeps its files for when it comes back.
-    EXPECT_EQ(model->connectedFolders()[1].files.size(), 1);
+    EXPECT_EQ(model->documentLibrary().connectedFolders()[1].files.size(), 1);
 
-    model->syncConnectedFolders(false);
-    EXPECT_EQ(model->importTotal(), 0);
-    EXPECT_TRUE(model->processingDocumentNames().isEmpty());
+    model->documentLibrary().syncConnectedFolders(false);
+    EXPECT_EQ(model->documentLibrary().importTotal(), 0);
+    EXPECT_TRUE(model->documentLibrary().processingDocumentNames().isEmpty());
 }
 
 TEST_F(AppModelFoldersTest, FailedFolderFilesMentionTheNextStart)
@@ -176,9 +182,9 @@ TEST_F(AppModelFoldersTest, FailedFolderFilesMentionTheNextStart)
     auto model = makeKnowledgeModel();
     writeFile(tree("Docs/ok.txt"), "Fine.");
     writeFile(tree("Docs/blank.md"), "   ");
-    model->connectFolder(folderURL("Docs"));
+    model->documentLibrary().connectFolder(folderURL("Docs"));
     ASSERT_TRUE(waitUntil([&] { return runEnded(*model); }, 60000));
-    EXPECT_EQ(model->documentUploadError().value_or(""),
+    EXPECT_EQ(model->documentLibrary().documentUploadError().value_or(""),
               "Couldn't import blank.md: no readable text. Files in a connected folder are tried "
               "again the next time Quillmere opens.");
     // The folder's own files are never touched.
@@ -195,15 +201,16 @@ TEST_F(AppModelFoldersTest, DisconnectingDropsQueuedAndRunningImports)
     for (int i = 2; i <= 4; ++i)
         writeFile(tree(QString("Docs/%1.txt").arg(i)), QString("Document %1.").arg(i).toUtf8());
     writeFile(tree("Other/keep.txt"), "Kept.");
-    model->connectFolder(folderURL("Other"));
+    model->documentLibrary().connectFolder(folderURL("Other"));
     ASSERT_TRUE(waitUntil([&] { return runEnded(*model); }, 60000));
 
-    model->connectFolder(folderURL("Docs"));
-    ASSERT_TRUE(waitUntil([&] { return model->processingDocumentNames().size() == 4; }));
+    model->documentLibrary().connectFolder(folderURL("Docs"));
+    ASSERT_TRUE(
+        waitUntil([&] { return model->documentLibrary().processingDocumentNames().size() == 4; }));
     QTest::qWait(500); // the slow one is being indexed
-    model->disconnectFolder(model->connectedFolders()[1].id);
-    EXPECT_EQ(model->connectedFolders().size(), 1);
-    EXPECT_EQ(model->processingDocumentNames(), QStringList{"1-slow.txt"});
+    model->documentLibrary().disconnectFolder(model->documentLibrary().connectedFolders()[1].id);
+    EXPECT_EQ(model->documentLibrary().connectedFolders().size(), 1);
+    EXPECT_EQ(model->documentLibrary().processingDocumentNames(), QStringList{"1-slow.txt"});
     ASSERT_TRUE(waitUntil([&] { return runEnded(*model); }, 60000));
 
     EXPECT_EQ(documentNames(*model), QStringList{"keep.txt"});
@@ -212,7 +219,7 @@ TEST_F(AppModelFoldersTest, DisconnectingDropsQueuedAndRunningImports)
     EXPECT_EQ(ConnectedFolderStore::load().size(), 1);
 
     // Connected again, the same files import normally.
-    model->connectFolder(folderURL("Docs"));
+    model->documentLibrary().connectFolder(folderURL("Docs"));
     ASSERT_TRUE(waitUntil([&] { return runEnded(*model); }, 60000));
-    EXPECT_EQ(model->knowledgeBaseDocuments().size(), 5);
+    EXPECT_EQ(model->documentLibrary().knowledgeBaseDocuments().size(), 5);
 }

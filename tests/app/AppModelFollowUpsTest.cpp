@@ -2,6 +2,7 @@
 // notes and the follow-up draft, against the llama-server stand-in and the meeting files.
 
 #include "app/AppModel.h"
+#include "app/AppModelParts.h"
 
 #include "app/AppModelTestSupport.h"
 #include "platform/Preferences.h"
@@ -93,7 +94,7 @@ protected:
     std::unique_ptr<AppModel> makeChatModel()
     {
         auto model = makeModel();
-        model->answerModel().setStartTimeout(20);
+        AppModelParts::answerModel(*model).setStartTimeout(20);
         return model;
     }
 

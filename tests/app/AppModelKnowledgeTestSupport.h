@@ -5,6 +5,7 @@
 
 #include "app/AppModelTestSupport.h"
 
+#include "app/DocumentLibrary.h"
 #include "knowledge/KnowledgeBase.h"
 #include "runtime/ModelServer.h"
 #include "runtime/OnDemandModelServer.h"
@@ -95,7 +96,7 @@ protected:
 inline QStringList documentNames(const AppModel& model)
 {
     QStringList names;
-    for (const KBDocument& document : model.knowledgeBaseDocuments())
+    for (const KBDocument& document : model.documentLibrary().knowledgeBaseDocuments())
         names.append(document.name);
     return names;
 }

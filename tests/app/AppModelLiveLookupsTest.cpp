@@ -3,6 +3,8 @@
 // llama-server, during a call recorded from a private sound server.
 
 #include "app/AppModel.h"
+#include "app/AppModelParts.h"
+#include "app/LiveLookups.h"
 
 #include "app/AppModelTestSupport.h"
 #include "knowledge/KnowledgeBase.h"
@@ -135,7 +137,7 @@ protected:
     void makeReadyModel()
     {
         app = makeModel();
-        app->answerModel().setStartTimeout(20);
+        AppModelParts::answerModel(*app).setStartTimeout(20);
         app->modelDownloader().setManifestUrl(QUrl(files.url("/manifest.json")));
         app->startServersIfNeeded();
         ASSERT_TRUE(waitUntil([&] { return app->serversReady(); }, 30000))
@@ -153,12 +155,18 @@ protected:
             << app->captureError().value_or("").toStdString();
     }
 
-    void themSaid(const QString& text) { Q_EMIT app->liveTranscriber().utteranceComplete(text); }
-    void youSaid(const QString& text) { Q_EMIT app->liveTranscriberYou().utteranceComplete(text); }
+    void themSaid(const QString& text)
+    {
+        Q_EMIT AppModelParts::liveTranscriber(*app).utteranceComplete(text);
+    }
+    void youSaid(const QString& text)
+    {
+        Q_EMIT AppModelParts::liveTranscriberYou(*app).utteranceComplete(text);
+    }
 
     bool allAnswered() const
     {
-        const auto& cards = app->liveAutoAnswers();
+        const auto& cards = app->liveLookups().liveAutoAnswers();
         return !cards.isEmpty() &&
                std::all_of(cards.begin(), cards.end(), [](const LiveAutoAnswer& card) {
                    return card.result && !card.result->checkPending;
@@ -202,24 +210,24 @@ TEST_F(AppModelLiveLookupsTest, QuestionsOfTheOtherSideAreCardsAtOnceAnsweredOne
 
     QList<int> answeredPerChange;
     QObject watching; // the watch ends with this test's body
-    QObject::connect(app.get(), &AppModel::liveAutoAnswersChanged, &watching, [&] {
+    QObject::connect(&app->liveLookups(), &LiveLookups::liveAutoAnswersChanged, &watching, [&] {
         QString pattern;
-        for (const LiveAutoAnswer& card : app->liveAutoAnswers())
+        for (const LiveAutoAnswer& card : app->liveLookups().liveAutoAnswers())
             pattern += card.result ? 'x' : '-';
         answeredPerChange << int(pattern.indexOf('-') < 0 ? pattern.size() : pattern.indexOf('-'));
         EXPECT_FALSE(pattern.contains("-x")) << "answered out of order: " << pattern.toStdString();
     });
     themSaid(utterance);
     settle();
-    EXPECT_EQ(questions(app->liveAutoAnswers()), shown) << "all cards at once";
-    for (const LiveAutoAnswer& card : app->liveAutoAnswers()) {
+    EXPECT_EQ(questions(app->liveLookups().liveAutoAnswers()), shown) << "all cards at once";
+    for (const LiveAutoAnswer& card : app->liveLookups().liveAutoAnswers()) {
         EXPECT_EQ(card.origin, Origin::them);
         EXPECT_FALSE(card.result);
     }
     ASSERT_TRUE(waitUntil([&] { return allAnswered(); }, 30000));
     EXPECT_EQ(answeredPerChange.first(), 0);
     EXPECT_EQ(answeredPerChange.last(), 3);
-    for (const LiveAutoAnswer& card : app->liveAutoAnswers())
+    for (const LiveAutoAnswer& card : app->liveLookups().liveAutoAnswers())
         EXPECT_NE(card.result->path, QueryPath::noMatch)
             << card.question.toStdString() << " -> " << card.result->answer.toStdString() << " / "
             << card.result->candidateScores.size();
@@ -234,11 +242,12 @@ TEST_F(AppModelLiveLookupsTest, AFragmentJoinsTheNextUtteranceOnlyWithinFourSeco
     setNow(start);
     themSaid("We talked about pricing and");
     settle();
-    EXPECT_TRUE(app->liveAutoAnswers().isEmpty());
+    EXPECT_TRUE(app->liveLookups().liveAutoAnswers().isEmpty());
     setNow(start.addMSecs(3900));
     themSaid("how long does it take");
     settle();
-    EXPECT_EQ(questions(app->liveAutoAnswers()), QStringList{"And how long does it take"})
+    EXPECT_EQ(questions(app->liveLookups().liveAutoAnswers()),
+              QStringList{"And how long does it take"})
         << "the joined question replaces what the fragment alone holds";
 
     // Four seconds: the fragment stands alone.
@@ -248,7 +257,7 @@ TEST_F(AppModelLiveLookupsTest, AFragmentJoinsTheNextUtteranceOnlyWithinFourSeco
     setNow(start.addMSecs(9000));
     themSaid("Onboarding?");
     settle();
-    EXPECT_EQ(questions(app->liveAutoAnswers()),
+    EXPECT_EQ(questions(app->liveLookups().liveAutoAnswers()),
               (QStringList{"And how long does it take", "Onboarding?"}));
     ASSERT_TRUE(waitUntil([&] { return allAnswered(); }, 30000));
 }
@@ -260,13 +269,13 @@ TEST_F(AppModelLiveLookupsTest, ASpokenQuestionGetsOneCardATypedOneAlwaysItsOwn)
     themSaid("How many seats are included?");
     themSaid("Sorry. How many seats are included?");
     settle();
-    app->askInLivePanel("  What does onboarding take?\n");
-    app->askInLivePanel("What does onboarding take?");
-    app->askInLivePanel(" \n\t ");
+    app->liveLookups().askInLivePanel("  What does onboarding take?\n");
+    app->liveLookups().askInLivePanel("What does onboarding take?");
+    app->liveLookups().askInLivePanel(" \n\t ");
     themSaid("What does onboarding take?"); // the same as a typed card
     settle();
-    app->askInLivePanel("How many seats are included?"); // the same as a spoken card
-    const QList<LiveAutoAnswer>& cards = app->liveAutoAnswers();
+    app->liveLookups().askInLivePanel("How many seats are included?"); // the same as a spoken card
+    const QList<LiveAutoAnswer>& cards = app->liveLookups().liveAutoAnswers();
     ASSERT_EQ(questions(cards),
               (QStringList{"How many seats are included?", "What does onboarding take?",
                            "What does onboarding take?", "How many seats are included?"}));
@@ -287,27 +296,29 @@ TEST_F(AppModelLiveLookupsTest, ADismissedCardStaysGoneAndTypedQuestionsDoNotWai
     startCall();
     themSaid("What does the premium plan cost? How many seats are included?");
     settle();
-    ASSERT_EQ(app->liveAutoAnswers().size(), 2);
-    const QUuid slow = app->liveAutoAnswers()[0].id;
-    const QUuid next = app->liveAutoAnswers()[1].id;
+    ASSERT_EQ(app->liveLookups().liveAutoAnswers().size(), 2);
+    const QUuid slow = app->liveLookups().liveAutoAnswers()[0].id;
+    const QUuid next = app->liveLookups().liveAutoAnswers()[1].id;
 
     // Typed while the spoken lookup runs: answered beside it, first.
-    app->askInLivePanel("When does the contract renew?");
-    ASSERT_TRUE(waitUntil([&] { return app->liveAutoAnswers().last().result.has_value(); }, 30000));
-    EXPECT_FALSE(app->liveAutoAnswers()[0].result) << "the spoken lookup is still running";
+    app->liveLookups().askInLivePanel("When does the contract renew?");
+    ASSERT_TRUE(waitUntil(
+        [&] { return app->liveLookups().liveAutoAnswers().last().result.has_value(); }, 30000));
+    EXPECT_FALSE(app->liveLookups().liveAutoAnswers()[0].result)
+        << "the spoken lookup is still running";
 
-    app->dismissLiveAutoAnswer(slow);
+    app->liveLookups().dismissLiveAutoAnswer(slow);
     test::writeFile(release, "");
     // The next spoken card is answered once the dismissed card's lookup has finished.
     const auto card = [&](const QUuid& id) -> const LiveAutoAnswer* {
-        for (const LiveAutoAnswer& c : app->liveAutoAnswers())
+        for (const LiveAutoAnswer& c : app->liveLookups().liveAutoAnswers())
             if (c.id == id)
                 return &c;
         return nullptr;
     };
     ASSERT_TRUE(waitUntil([&] { return card(next) && card(next)->result; }, 30000));
     EXPECT_EQ(card(slow), nullptr);
-    EXPECT_EQ(app->liveAutoAnswers().size(), 2);
+    EXPECT_EQ(app->liveLookups().liveAutoAnswers().size(), 2);
 }
 
 TEST_F(AppModelLiveLookupsTest, FailuresBecomeTheCardsAnswer)
@@ -317,20 +328,20 @@ TEST_F(AppModelLiveLookupsTest, FailuresBecomeTheCardsAnswer)
     // The embedding server answers nonsense: any failure but the server's own.
     setFixture(
         {QJsonObject{{"contains", "garbled"}, {"status", 200}, {"body", "not an embedding"}}});
-    app->askInLivePanel("What is the garbled price?");
+    app->liveLookups().askInLivePanel("What is the garbled price?");
     ASSERT_TRUE(waitUntil([&] { return allAnswered(); }, 30000));
-    const QueryResult garbled = *app->liveAutoAnswers().last().result;
+    const QueryResult garbled = *app->liveLookups().liveAutoAnswers().last().result;
     EXPECT_TRUE(garbled.answer.startsWith("Query failed: ")) << garbled.answer.toStdString();
     EXPECT_GT(garbled.answer.size(), int(strlen("Query failed: ")));
     EXPECT_EQ(garbled.path, QueryPath::noMatch);
     EXPECT_FALSE(garbled.source);
 
     // The embedding server cannot start any more: its own sentence is the answer.
-    app->embedServer()->stop();
+    AppModelParts::embedServer(*app)->stop();
     QFile::remove(AppPaths::path("models/nomic-embed-v2.gguf"));
-    app->askInLivePanel("How many seats are included?");
+    app->liveLookups().askInLivePanel("How many seats are included?");
     ASSERT_TRUE(waitUntil([&] { return allAnswered(); }, 30000));
-    EXPECT_EQ(app->liveAutoAnswers().last().result->answer,
+    EXPECT_EQ(app->liveLookups().liveAutoAnswers().last().result->answer,
               ModelServer::RuntimeError(ModelServer::RuntimeError::Kind::modelMissing).message());
 }
 
@@ -342,7 +353,7 @@ TEST_F(AppModelLiveLookupsTest, TheAnswerCheckCanMarkAnAnswerAsPossiblyOffTheQue
     startCall();
     themSaid("What does the premium plan cost?");
     ASSERT_TRUE(waitUntil([&] { return allAnswered(); }, 30000));
-    const QueryResult result = *app->liveAutoAnswers().first().result;
+    const QueryResult result = *app->liveLookups().liveAutoAnswers().first().result;
     EXPECT_NE(result.path, QueryPath::noMatch);
     EXPECT_TRUE(result.mayNotAnswer);
     EXPECT_FALSE(result.checkPending);
@@ -370,14 +381,14 @@ TEST_F(AppModelLiveLookupsTest, TheUsersOwnLookupsWithAndWithoutTheMatcher)
             expected << c.said;
     }
     settle();
-    EXPECT_EQ(questions(app->liveAutoAnswers()), expected);
+    EXPECT_EQ(questions(app->liveLookups().liveAutoAnswers()), expected);
     ASSERT_TRUE(waitUntil([&] { return allAnswered(); }));
-    for (const LiveAutoAnswer& card : app->liveAutoAnswers()) {
+    for (const LiveAutoAnswer& card : app->liveLookups().liveAutoAnswers()) {
         EXPECT_EQ(card.origin, Origin::youSaid);
         EXPECT_EQ(*card.result, QueryResult()) << "no knowledge base yet: the empty result";
     }
     app->processRecording();
-    EXPECT_TRUE(app->liveAutoAnswers().isEmpty());
+    EXPECT_TRUE(app->liveLookups().liveAutoAnswers().isEmpty());
     test::quit(*app);
     app.reset();
 
@@ -386,9 +397,10 @@ TEST_F(AppModelLiveLookupsTest, TheUsersOwnLookupsWithAndWithoutTheMatcher)
     startCall();
     youSaid("Give me a second to look that up.");
     youSaid("The weather is nice today.");
-    ASSERT_TRUE(waitUntil([&] { return !app->liveAutoAnswers().isEmpty(); }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return !app->liveLookups().liveAutoAnswers().isEmpty(); }, 30000));
     ASSERT_TRUE(waitUntil([&] { return allAnswered(); }, 30000));
-    EXPECT_EQ(questions(app->liveAutoAnswers()), QStringList{"Give me a second to look that up."});
+    EXPECT_EQ(questions(app->liveLookups().liveAutoAnswers()),
+              QStringList{"Give me a second to look that up."});
 }
 
 TEST_F(AppModelLiveLookupsTest, SpeechOutsideACallIsDropped)
@@ -397,7 +409,7 @@ TEST_F(AppModelLiveLookupsTest, SpeechOutsideACallIsDropped)
     themSaid("How many seats are included?");
     youSaid("Let me check the seats");
     settle();
-    EXPECT_TRUE(app->liveAutoAnswers().isEmpty());
+    EXPECT_TRUE(app->liveLookups().liveAutoAnswers().isEmpty());
     // The ask box's question outside calls.
     const QueryResult answer =
         test::await(app->query("How many seats are included?", {}, false, {}));
@@ -411,12 +423,13 @@ TEST_F(AppModelLiveLookupsTest, ARerankModelArrivingDuringACallIsHeldForIt)
     startCall();
     writeFile(AppPaths::path("models/qwen3-reranker-0.6b-q8_0.gguf"), "model\n");
     Q_EMIT app->modelDownloader().installed("qwen3-reranker-0.6b-q8_0.gguf");
-    ASSERT_NE(app->rerankModel(), nullptr);
-    EXPECT_TRUE(app->rerankModel()->meetingActive());
-    EXPECT_TRUE(waitUntil([&] { return app->rerankModel()->server()->isRunning(); }, 20000))
-        << "preloaded for the call";
+    ASSERT_NE(AppModelParts::rerankModel(*app), nullptr);
+    EXPECT_TRUE(AppModelParts::rerankModel(*app)->meetingActive());
     EXPECT_TRUE(
-        waitUntil([&] { return app->knowledgeBase()->rerankServer() == app->rerankModel(); }));
+        waitUntil([&] { return AppModelParts::rerankModel(*app)->server()->isRunning(); }, 20000))
+        << "preloaded for the call";
+    EXPECT_TRUE(waitUntil(
+        [&] { return app->knowledgeBase()->rerankServer() == AppModelParts::rerankModel(*app); }));
 }
 
 TEST_F(AppModelLiveLookupsTest, TheAnswerServerIsPreloadedDuringACallOnlyWhenHeld)
@@ -424,14 +437,15 @@ TEST_F(AppModelLiveLookupsTest, TheAnswerServerIsPreloadedDuringACallOnlyWhenHel
     qputenv("QUILLMERE_TEST_LOW_MEMORY", "1");
     app = makeModel();
     qunsetenv("QUILLMERE_TEST_LOW_MEMORY");
-    ASSERT_FALSE(app->answerModel().holdDuringMeetings());
+    ASSERT_FALSE(AppModelParts::answerModel(*app).holdDuringMeetings());
     startCall();
     app->preloadAnswerModel();
     settle();
-    EXPECT_FALSE(app->answerModel().isStarting());
-    EXPECT_FALSE(app->answerModel().server()->isRunning());
+    EXPECT_FALSE(AppModelParts::answerModel(*app).isStarting());
+    EXPECT_FALSE(AppModelParts::answerModel(*app).server()->isRunning());
     app->processRecording();
     app->preloadAnswerModel();
     settle();
-    EXPECT_TRUE(app->answerModel().isStarting() || app->answerModel().server()->isRunning());
+    EXPECT_TRUE(AppModelParts::answerModel(*app).isStarting() ||
+                AppModelParts::answerModel(*app).server()->isRunning());
 }

@@ -2,6 +2,7 @@
 // models that later downloads install, and the choice of the post-call and answer models.
 
 #include "app/AppModel.h"
+#include "app/AppModelParts.h"
 
 #include "app/AppModelTestSupport.h"
 #include "knowledge/KnowledgeBase.h"
@@ -115,7 +116,7 @@ TEST_F(AppModelServersTest, StartsTheEmbeddingServerOnceAndThenWhatNeedsIt)
     app->startServersIfNeeded();
     app->startServersIfNeeded(); // a second window's gate, while the first start runs
     EXPECT_FALSE(app->serversReady()) << "the start runs later, as a task of its own";
-    EXPECT_EQ(app->embedServer(), nullptr);
+    EXPECT_EQ(AppModelParts::embedServer(*app), nullptr);
     ASSERT_TRUE(waitUntil([&] { return app->serversReady(); }, 30000))
         << app->serverError().value_or("").toStdString();
     app->startServersIfNeeded();
@@ -123,7 +124,7 @@ TEST_F(AppModelServersTest, StartsTheEmbeddingServerOnceAndThenWhatNeedsIt)
     EXPECT_FALSE(app->serverError());
     EXPECT_EQ(launches(log, "--embedding"), 1);
 
-    OnDemandModelServer* embed = app->embedServer();
+    OnDemandModelServer* embed = AppModelParts::embedServer(*app);
     ASSERT_NE(embed, nullptr);
     EXPECT_EQ(embed->port(), port(ModelServer::embeddingBasePort));
     EXPECT_EQ(embed->server()->modelPath(), model("nomic-embed-v2.gguf"));
@@ -135,18 +136,18 @@ TEST_F(AppModelServersTest, StartsTheEmbeddingServerOnceAndThenWhatNeedsIt)
 
     ASSERT_NE(app->knowledgeBase(), nullptr);
     EXPECT_EQ(app->knowledgeBase()->embedServer(), embed);
-    EXPECT_EQ(app->knowledgeBase()->genServer(), &app->answerModel());
+    EXPECT_EQ(app->knowledgeBase()->genServer(), &AppModelParts::answerModel(*app));
     EXPECT_EQ(app->knowledgeBase()->rerankServer(), nullptr);
 
     // With Swedish among the call languages the matcher also knows the Swedish sentences.
-    ASSERT_NE(app->liveIntentMatcher(), nullptr);
-    const QStringList exemplars = app->liveIntentMatcher()->exemplars();
+    ASSERT_NE(AppModelParts::liveIntentMatcher(*app), nullptr);
+    const QStringList exemplars = AppModelParts::liveIntentMatcher(*app)->exemplars();
     ASSERT_EQ(exemplars.size(), 11);
     EXPECT_EQ(exemplars.first(), "Let me check that.");
     EXPECT_EQ(exemplars[6], "Let me pull up the pricing.");
     EXPECT_EQ(exemplars[7], "Jag ska kolla det.");
-    EXPECT_EQ(app->liveIntentMatcher()->threshold(), 0.33);
-    EXPECT_EQ(app->liveIntentMatcher()->embedServer().get(), embed);
+    EXPECT_EQ(AppModelParts::liveIntentMatcher(*app)->threshold(), 0.33);
+    EXPECT_EQ(AppModelParts::liveIntentMatcher(*app)->embedServer().get(), embed);
     EXPECT_EQ(AppModel::liveIntentExemplars({"en"}), exemplars.mid(0, 7));
     EXPECT_EQ(AppModel::liveIntentExemplars({"de", "en"}).size(), 7);
 
@@ -169,9 +170,9 @@ TEST_F(AppModelServersTest, AFailedStartIsShownAndNothingElseStarts)
                                 "still downloading. This works as soon as the download is done. "
                                 "Quit and reopen Quillmere to try again."));
     EXPECT_FALSE(app->serversReady());
-    EXPECT_EQ(app->embedServer(), nullptr);
+    EXPECT_EQ(AppModelParts::embedServer(*app), nullptr);
     EXPECT_EQ(app->knowledgeBase(), nullptr);
-    EXPECT_EQ(app->liveIntentMatcher(), nullptr);
+    EXPECT_EQ(AppModelParts::liveIntentMatcher(*app), nullptr);
 
     // Not tried again in this run, and no download ever starts.
     app->startServersIfNeeded();
@@ -251,7 +252,7 @@ TEST_F(AppModelServersTest, RefreshingFollowsTheInstalledModelFiles)
     withMemory.physicalMemory = 32 * GiB;
     writeFile(model("ggml-large-v3.bin"), "model\n");
     auto app = makeServerModel(withMemory);
-    auto& processor = app->postCallProcessor();
+    auto& processor = AppModelParts::postCallProcessor(*app);
     QStringList whisperPaths;
     processor.setPipeline([&](CallSession session, QString whisper, QString, OnDemandModelServer&,
                               std::stop_token) -> QCoro::Task<std::optional<CallSession>> {
@@ -259,12 +260,12 @@ TEST_F(AppModelServersTest, RefreshingFollowsTheInstalledModelFiles)
         session.status = CallSession::Status::done();
         co_return session;
     });
-    const int answerPort = app->answerModel().port();
+    const int answerPort = AppModelParts::answerModel(*app).port();
 
     // No answer model yet: the queue waits for it.
     app->refreshModelChoices();
     EXPECT_EQ(processor.whisperModelPath(), model("ggml-large-v3.bin"));
-    EXPECT_EQ(app->answerModelChoice().path, model("gemma4-e2b-q4.gguf"));
+    EXPECT_EQ(AppModelParts::answerModelChoice(*app).path, model("gemma4-e2b-q4.gguf"));
     const QUuid id = QUuid::createUuid();
     const QUrl folder = SessionRecordingStore::makeSessionDirectory(id);
     processor.enqueue(
@@ -279,18 +280,18 @@ TEST_F(AppModelServersTest, RefreshingFollowsTheInstalledModelFiles)
     ASSERT_TRUE(waitUntil([&] { return !whisperPaths.isEmpty(); }))
         << "the refresh ends the queue's wait";
     EXPECT_EQ(whisperPaths, QStringList{model("ggml-large-v3-turbo-q5_0.bin")});
-    EXPECT_EQ(app->answerModelChoice(),
+    EXPECT_EQ(AppModelParts::answerModelChoice(*app),
               (BundledRuntime::AnswerModelChoice{model("gemma4-e4b-q4.gguf"), false}));
-    const ModelServer& answer = *app->answerModel().server();
+    const ModelServer& answer = *AppModelParts::answerModel(*app).server();
     EXPECT_EQ(answer.modelPath(), model("gemma4-e4b-q4.gguf"));
     EXPECT_EQ(answer.port(), answerPort);
     EXPECT_EQ(answer.extraArgs(), BundledRuntime::answerModelArgs(model("gemma4-e4b-q4.gguf")));
-    EXPECT_FALSE(app->answerModel().verdictFirst());
+    EXPECT_FALSE(AppModelParts::answerModel(*app).verdictFirst());
 
     // The same choice again replaces nothing.
-    const ModelServer* current = app->answerModel().server().get();
+    const ModelServer* current = AppModelParts::answerModel(*app).server().get();
     app->refreshModelChoices();
-    EXPECT_EQ(app->answerModel().server().get(), current);
+    EXPECT_EQ(AppModelParts::answerModel(*app).server().get(), current);
 }
 
 TEST_F(AppModelServersTest, ADownloadedRerankModelGetsItsServer)
@@ -300,8 +301,8 @@ TEST_F(AppModelServersTest, ADownloadedRerankModelGetsItsServer)
     offer("qwen3-reranker-0.6b-q8_0.gguf", "rerank model\n");
     auto app = makeServerModel();
     app->startServersIfNeeded();
-    ASSERT_TRUE(waitUntil([&] { return app->rerankModel() != nullptr; }, 30000));
-    OnDemandModelServer* rerank = app->rerankModel();
+    ASSERT_TRUE(waitUntil([&] { return AppModelParts::rerankModel(*app) != nullptr; }, 30000));
+    OnDemandModelServer* rerank = AppModelParts::rerankModel(*app);
     EXPECT_EQ(rerank->port(), port(ModelServer::rerankBasePort));
     EXPECT_EQ(rerank->server()->modelPath(), model("qwen3-reranker-0.6b-q8_0.gguf"));
     EXPECT_EQ(rerank->server()->extraArgs(), ModelServer::rerankArgs());
@@ -314,8 +315,9 @@ TEST_F(AppModelServersTest, ADownloadedRerankModelGetsItsServer)
     writeFile(model("ggml-large-v3-turbo-q5_0.bin"), "model\n");
     Q_EMIT app->modelDownloader().installed("qwen3-reranker-0.6b-q8_0.gguf");
     Q_EMIT app->modelDownloader().installed("ggml-large-v3-turbo-q5_0.bin");
-    EXPECT_EQ(app->rerankModel(), rerank);
-    EXPECT_EQ(app->postCallProcessor().whisperModelPath(), model("ggml-large-v3-turbo-q5_0.bin"));
+    EXPECT_EQ(AppModelParts::rerankModel(*app), rerank);
+    EXPECT_EQ(AppModelParts::postCallProcessor(*app).whisperModelPath(),
+              model("ggml-large-v3-turbo-q5_0.bin"));
 }
 
 TEST_F(AppModelServersTest, DestroyingTheModelMidRequestStopsItsServersAndLeavesNothingBehind)
@@ -339,7 +341,7 @@ TEST_F(AppModelServersTest, DestroyingTheModelMidRequestStopsItsServersAndLeaves
     }
     ASSERT_FALSE(pids.empty());
 
-    OnDemandModelServer* embed = app->embedServer();
+    OnDemandModelServer* embed = AppModelParts::embedServer(*app);
     bool answered = false;
     test::askWithoutWaiting(*app, "What does the Team plan cost?", answered);
     ASSERT_TRUE(waitUntil([&] { return embed->activeUses() > 0; }));

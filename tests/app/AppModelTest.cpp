@@ -2,6 +2,8 @@
 // preferences and real stand-in servers.
 
 #include "app/AppModel.h"
+#include "app/AppModelParts.h"
+#include "app/DocumentLibrary.h"
 
 #include "app/AppModelTestSupport.h"
 #include "knowledge/documents/ConnectedFolderStore.h"
@@ -72,11 +74,11 @@ TEST_F(AppModelTest, FirstLaunchStartsEmptyWithDefaults)
 {
     auto model = makeModel();
     EXPECT_TRUE(model->callSessions().isEmpty());
-    EXPECT_TRUE(model->connectedFolders().isEmpty());
+    EXPECT_TRUE(model->documentLibrary().connectedFolders().isEmpty());
     EXPECT_TRUE(model->upcomingMeetings().isEmpty());
     EXPECT_FALSE(model->calendarAccessGranted());
-    EXPECT_EQ(model->rerankModel(), nullptr);
-    EXPECT_EQ(model->embedServer(), nullptr);
+    EXPECT_EQ(AppModelParts::rerankModel(*model), nullptr);
+    EXPECT_EQ(AppModelParts::embedServer(*model), nullptr);
     EXPECT_EQ(model->micTalkFraction(), 0.5);
     EXPECT_FALSE(model->summaryOnlyMode());
     EXPECT_FALSE(model->callAudioConfirmed());
@@ -84,14 +86,15 @@ TEST_F(AppModelTest, FirstLaunchStartsEmptyWithDefaults)
     EXPECT_FALSE(model->isCaptureStarting());
     EXPECT_FALSE(model->captureError());
     const QString models = AppPaths::path("models");
-    EXPECT_EQ(model->modelsDir(), models);
+    EXPECT_EQ(AppModelParts::modelsDir(*model), models);
     EXPECT_FALSE(QDir(models).exists()) << "the models folder is not created at start-up";
-    EXPECT_EQ(model->postCallProcessor().whisperModelPath(), models + "/ggml-large-v3.bin");
-    EXPECT_EQ(model->postCallProcessor().whisperFallbackModelPath(),
+    EXPECT_EQ(AppModelParts::postCallProcessor(*model).whisperModelPath(),
+              models + "/ggml-large-v3.bin");
+    EXPECT_EQ(AppModelParts::postCallProcessor(*model).whisperFallbackModelPath(),
               models + "/whisper-base.en.bin");
     // Nothing is started.
-    EXPECT_EQ(model->liveWhisperServer().process(), nullptr);
-    EXPECT_FALSE(model->answerModel().server()->isRunning());
+    EXPECT_EQ(AppModelParts::liveWhisperServer(*model).process(), nullptr);
+    EXPECT_FALSE(AppModelParts::answerModel(*model).server()->isRunning());
 }
 
 TEST_F(AppModelTest, ReadsTheStoredSwitchesAndTheModelFilesPresent)
@@ -107,14 +110,14 @@ TEST_F(AppModelTest, ReadsTheStoredSwitchesAndTheModelFilesPresent)
     EXPECT_TRUE(model->summaryOnlyMode());
     EXPECT_TRUE(model->callAudioConfirmed());
     EXPECT_TRUE(model->salesPackEnabled());
-    EXPECT_EQ(model->postCallProcessor().whisperModelPath(),
+    EXPECT_EQ(AppModelParts::postCallProcessor(*model).whisperModelPath(),
               models + "/ggml-large-v3-turbo-q5_0.bin");
-    ASSERT_NE(model->rerankModel(), nullptr);
-    const auto& rerank = *model->rerankModel()->server();
+    ASSERT_NE(AppModelParts::rerankModel(*model), nullptr);
+    const auto& rerank = *AppModelParts::rerankModel(*model)->server();
     EXPECT_EQ(rerank.modelPath(), models + "/qwen3-reranker-0.6b-q8_0.gguf");
     EXPECT_EQ(rerank.extraArgs(),
               (QStringList{"--rerank", "-c", "1024", "-np", "1", "-b", "1024", "-ub", "1024"}));
-    EXPECT_TRUE(model->rerankModel()->verdictFirst());
+    EXPECT_TRUE(AppModelParts::rerankModel(*model)->verdictFirst());
     EXPECT_EQ(rerank.port(), port(ModelServer::rerankBasePort));
 }
 
@@ -126,8 +129,8 @@ TEST_F(AppModelTest, LowMemoryReleasesTheServersBetweenUses)
             qputenv("QUILLMERE_TEST_LOW_MEMORY", "1");
         writeFile(AppPaths::path("models/qwen3-reranker-0.6b-q8_0.gguf"));
         auto model = makeModel();
-        EXPECT_EQ(model->answerModel().holdDuringMeetings(), !low);
-        EXPECT_EQ(model->rerankModel()->holdDuringMeetings(), !low);
+        EXPECT_EQ(AppModelParts::answerModel(*model).holdDuringMeetings(), !low);
+        EXPECT_EQ(AppModelParts::rerankModel(*model)->holdDuringMeetings(), !low);
         qunsetenv("QUILLMERE_TEST_LOW_MEMORY");
     }
 }
@@ -185,7 +188,7 @@ TEST_F(AppModelTest, ABrokenConnectedFolderFileIsAnEmptyListAndLeftAlone)
     const QString file = ConnectedFolderStore::fileURL();
     writeFile(file, "[{\"id\": 3");
     auto model = makeModel();
-    EXPECT_TRUE(model->connectedFolders().isEmpty());
+    EXPECT_TRUE(model->documentLibrary().connectedFolders().isEmpty());
     QFile read(file);
     ASSERT_TRUE(read.open(QIODevice::ReadOnly));
     EXPECT_EQ(read.readAll(), "[{\"id\": 3");
@@ -226,7 +229,7 @@ TEST_F(AppModelTest, SessionUpdatesReplaceTheirMeetingAndUnknownOnesAreDropped)
     const CallSession queued = storedMeeting(CallSession::Status::done(), 100);
     MeetingStore().sync({queued});
     auto model = makeModel();
-    auto& processor = model->postCallProcessor();
+    auto& processor = AppModelParts::postCallProcessor(*model);
     processor.setPipeline([](CallSession session, QString, QString, OnDemandModelServer&,
                              std::stop_token) -> QCoro::Task<std::optional<CallSession>> {
         session.status = CallSession::Status::done();
@@ -282,23 +285,25 @@ TEST_F(AppModelTest, QuittingStopsEveryServerTheModelStarted)
     writeFile(AppPaths::path("models/whisper-base.en.bin"));
     writeFile(AppPaths::path("models/qwen3-reranker-0.6b-q8_0.gguf"));
     auto model = makeModel();
-    model->answerModel().setStartTimeout(20);
-    model->rerankModel()->setStartTimeout(20);
+    AppModelParts::answerModel(*model).setStartTimeout(20);
+    AppModelParts::rerankModel(*model)->setStartTimeout(20);
 
-    test::await(model->answerModel().acquire());
-    test::await(model->rerankModel()->acquire());
-    model->liveWhisperServer().start();
+    test::await(AppModelParts::answerModel(*model).acquire());
+    test::await(AppModelParts::rerankModel(*model)->acquire());
+    AppModelParts::liveWhisperServer(*model).start();
     // The launch is awaited after the port is freed.
-    ASSERT_TRUE(test::waitUntil([&] { return model->liveWhisperServer().process() != nullptr; }));
-    ASSERT_TRUE(
-        test::waitUntil([&] { return model->liveWhisperServer().ready()->isFinished(); }, 20000));
-    const QList<qint64> pids = {model->answerModel().server()->process()->processId(),
-                                model->rerankModel()->server()->process()->processId(),
-                                model->liveWhisperServer().process()->processId()};
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return AppModelParts::liveWhisperServer(*model).process() != nullptr; }));
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return AppModelParts::liveWhisperServer(*model).ready()->isFinished(); }, 20000));
+    const QList<qint64> pids = {
+        AppModelParts::answerModel(*model).server()->process()->processId(),
+        AppModelParts::rerankModel(*model)->server()->process()->processId(),
+        AppModelParts::liveWhisperServer(*model).process()->processId()};
 
     test::quit(*model);
-    EXPECT_EQ(model->liveWhisperServer().process(), nullptr);
-    EXPECT_FALSE(model->liveWhisperServer().ready());
+    EXPECT_EQ(AppModelParts::liveWhisperServer(*model).process(), nullptr);
+    EXPECT_FALSE(AppModelParts::liveWhisperServer(*model).ready());
     EXPECT_TRUE(test::waitUntil(
         [&] {
             return std::none_of(pids.begin(), pids.end(),
@@ -353,7 +358,7 @@ TEST_F(AppModelTest, InterruptedMeetingsAreQueuedAgainOrFailed)
     EXPECT_EQ(model->callSessions()[3].status, CallSession::Status::done());
     EXPECT_EQ(MeetingStore().load()[2].status, model->callSessions()[2].status) << "saved";
 
-    auto& processor = model->postCallProcessor();
+    auto& processor = AppModelParts::postCallProcessor(*model);
     QList<QUuid> queued;
     if (processor.currentSessionID())
         queued << *processor.currentSessionID();
@@ -414,7 +419,7 @@ TEST_F(AppModelTest, RecoveredRecordingsBecomeMeetings)
                                     "RECOVERED-empty"}));
     EXPECT_TRUE(QFile::exists(debug + "/IMPORTED-only you/you.wav")) << "the originals stay";
 
-    auto& processor = model->postCallProcessor();
+    auto& processor = AppModelParts::postCallProcessor(*model);
     ASSERT_TRUE(test::waitUntil(
         [&] { return !processor.isProcessing() && processor.queue().isEmpty(); }, 60000));
     EXPECT_EQ(model->callSessions()[0].status, CallSession::Status::done());

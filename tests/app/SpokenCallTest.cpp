@@ -3,6 +3,8 @@
 // a price list in the knowledge base, and turned into a meeting after the stop.
 
 #include "app/AppModel.h"
+#include "app/AppModelParts.h"
+#include "app/LiveLookups.h"
 
 #include "app/AppModelTestSupport.h"
 #include "knowledge/KnowledgeBase.h"
@@ -120,7 +122,7 @@ TEST_F(SpokenCallTest, ASpokenQuestionIsAnsweredAndTheCallBecomesAMeeting)
         << "espeak-ng did not run";
 
     app = makeModel();
-    app->answerModel().setStartTimeout(20);
+    AppModelParts::answerModel(*app).setStartTimeout(20);
     app->modelDownloader().setManifestUrl(QUrl(files.url("/manifest.json")));
     app->startServersIfNeeded();
     ASSERT_TRUE(waitUntil([&] { return app->serversReady(); }, 30000))
@@ -133,10 +135,13 @@ TEST_F(SpokenCallTest, ASpokenQuestionIsAnsweredAndTheCallBecomesAMeeting)
     // joins, but a word cut in two would make the test depend on where the cut fell.
     std::atomic<bool> held = false;
     LiveTranscriber::Clock::time_point heldAt;
-    app->liveTranscriber().setClock([&] { return held ? heldAt : LiveTranscriber::Clock::now(); });
+    AppModelParts::liveTranscriber(*app).setClock(
+        [&] { return held ? heldAt : LiveTranscriber::Clock::now(); });
 
-    QSignalSpy heardThem(&app->liveTranscriber(), &LiveTranscriber::utteranceComplete);
-    QSignalSpy heardYou(&app->liveTranscriberYou(), &LiveTranscriber::utteranceComplete);
+    QSignalSpy heardThem(&AppModelParts::liveTranscriber(*app),
+                         &LiveTranscriber::utteranceComplete);
+    QSignalSpy heardYou(&AppModelParts::liveTranscriberYou(*app),
+                        &LiveTranscriber::utteranceComplete);
     app->startRecording();
     ASSERT_TRUE(waitUntil([&] { return app->isCapturing() && !app->isCaptureStarting(); }))
         << app->captureError().value_or("").toStdString();
@@ -166,11 +171,11 @@ TEST_F(SpokenCallTest, ASpokenQuestionIsAnsweredAndTheCallBecomesAMeeting)
     // The question card: answered from the price list, naming the premium plan's price.
     ASSERT_TRUE(waitUntil(
         [&] {
-            const auto& cards = app->liveAutoAnswers();
+            const auto& cards = app->liveLookups().liveAutoAnswers();
             return !cards.isEmpty() && cards.first().result && !cards.first().result->checkPending;
         },
         30000));
-    const LiveAutoAnswer card = app->liveAutoAnswers().first();
+    const LiveAutoAnswer card = app->liveLookups().liveAutoAnswers().first();
     EXPECT_EQ(card.origin, LiveAutoAnswer::Origin::them);
     EXPECT_TRUE(test::plainWords(card.question).contains("price")) << qPrintable(card.question);
     EXPECT_NE(card.result->path, QueryPath::noMatch);

@@ -1,6 +1,7 @@
 #include "ui/knowledge/AddDocumentCard.h"
 
 #include "app/AppModel.h"
+#include "app/DocumentLibrary.h"
 #include "ui/design/QMButton.h"
 #include "ui/design/QMFont.h"
 #include "ui/design/QMLabel.h"
@@ -62,19 +63,24 @@ AddDocumentCard::AddDocumentCard(AppModel& model, QWidget* parent) : QWidget(par
     add_ = new QMButton(QMButtonKind::primary, QString::fromUtf8(L::addPastedText), this);
     add_->setObjectName(QStringLiteral("kbAddPasted"));
     column->addWidget(add_, 0, Qt::AlignLeft);
-    connect(add_, &QPushButton::clicked, &model_, &AppModel::ingestDocument);
+    connect(add_, &QPushButton::clicked, &model_.documentLibrary(),
+            &DocumentLibrary::ingestDocument);
 
     // Every keystroke goes to the model; the model's value comes back only when it differs, so
     // the cursor stays where the user types.
-    connect(name_, &QLineEdit::textEdited, &model_, &AppModel::setDocumentName);
+    connect(name_, &QLineEdit::textEdited, &model_.documentLibrary(),
+            &DocumentLibrary::setDocumentName);
     connect(text_, &QPlainTextEdit::textChanged, this, [this] {
         const QString text = text_->toPlainText();
-        if (text != model_.documentText())
-            model_.setDocumentText(text);
+        if (text != model_.documentLibrary().documentText())
+            model_.documentLibrary().setDocumentText(text);
     });
-    connect(&model_, &AppModel::documentNameChanged, this, &AddDocumentCard::followName);
-    connect(&model_, &AppModel::documentTextChanged, this, &AddDocumentCard::followText);
-    connect(&model_, &AppModel::isIngestingChanged, this, &AddDocumentCard::followIngesting);
+    connect(&model_.documentLibrary(), &DocumentLibrary::documentNameChanged, this,
+            &AddDocumentCard::followName);
+    connect(&model_.documentLibrary(), &DocumentLibrary::documentTextChanged, this,
+            &AddDocumentCard::followText);
+    connect(&model_.documentLibrary(), &DocumentLibrary::isIngestingChanged, this,
+            &AddDocumentCard::followIngesting);
     connect(&QMTheme::instance(), &QMTheme::appearanceChanged, this,
             &AddDocumentCard::restyleFields);
 
@@ -86,22 +92,23 @@ AddDocumentCard::AddDocumentCard(AppModel& model, QWidget* parent) : QWidget(par
 
 void AddDocumentCard::followName()
 {
-    if (name_->text() != model_.documentName())
-        name_->setText(model_.documentName());
+    if (name_->text() != model_.documentLibrary().documentName())
+        name_->setText(model_.documentLibrary().documentName());
 }
 
 void AddDocumentCard::followText()
 {
-    if (text_->toPlainText() != model_.documentText())
-        text_->setPlainText(model_.documentText());
-    add_->setEnabled(L::addPastedEnabled(model_.isIngesting(), model_.documentText()));
+    if (text_->toPlainText() != model_.documentLibrary().documentText())
+        text_->setPlainText(model_.documentLibrary().documentText());
+    add_->setEnabled(L::addPastedEnabled(model_.documentLibrary().isIngesting(),
+                                         model_.documentLibrary().documentText()));
 }
 
 void AddDocumentCard::followIngesting()
 {
-    const bool ingesting = model_.isIngesting();
+    const bool ingesting = model_.documentLibrary().isIngesting();
     add_->setText(L::addPastedTitle(ingesting));
-    add_->setEnabled(L::addPastedEnabled(ingesting, model_.documentText()));
+    add_->setEnabled(L::addPastedEnabled(ingesting, model_.documentLibrary().documentText()));
     chooseFile_->setEnabled(!ingesting);
 }
 

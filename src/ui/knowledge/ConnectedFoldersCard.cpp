@@ -1,6 +1,7 @@
 #include "ui/knowledge/ConnectedFoldersCard.h"
 
 #include "app/AppModel.h"
+#include "app/DocumentLibrary.h"
 #include "ui/design/QMButton.h"
 #include "ui/design/QMCard.h"
 #include "ui/design/QMFont.h"
@@ -137,7 +138,7 @@ QWidget* ConnectedFoldersCard::makeRow(const ConnectedFolder& folder)
 
 void ConnectedFoldersCard::refresh()
 {
-    const QList<ConnectedFolder>& folders = model_.connectedFolders();
+    const QList<ConnectedFolder>& folders = model_.documentLibrary().connectedFolders();
     QSet<QUuid> present;
     for (int i = 0; i < folders.size(); ++i) {
         const ConnectedFolder& folder = folders[i];
@@ -164,7 +165,7 @@ void ConnectedFoldersCard::refresh()
         delete it.value();
         it = rows_.erase(it);
     }
-    const auto note = L::iCloudNote(model_.folderFilesDownloading());
+    const auto note = L::iCloudNote(model_.documentLibrary().folderFilesDownloading());
     iCloudNote_->setVisible(note.has_value());
     iCloudNote_->setText(note.value_or(QString()));
 }

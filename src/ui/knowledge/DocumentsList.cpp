@@ -1,6 +1,7 @@
 #include "ui/knowledge/DocumentsList.h"
 
 #include "app/AppModel.h"
+#include "app/DocumentLibrary.h"
 #include "ui/design/QMButton.h"
 #include "ui/design/QMCard.h"
 #include "ui/design/QMFont.h"
@@ -57,8 +58,9 @@ DocumentsList::DocumentsList(AppModel& model, std::function<QDateTime()> now, QW
     pauseResume_->setTint(QMColor::Token::text);
     head->addWidget(pauseResume_, 0, Qt::AlignVCenter);
     progress->contentLayout()->addLayout(head);
-    connect(pauseResume_, &QPushButton::clicked, this,
-            [this] { model_.setImportPaused(!model_.importPaused()); });
+    connect(pauseResume_, &QPushButton::clicked, this, [this] {
+        model_.documentLibrary().setImportPaused(!model_.documentLibrary().importPaused());
+    });
     progressBar_ = new QProgressBar(progress);
     progressBar_->setObjectName(QStringLiteral("kbImportProgressBar"));
     progressBar_->setTextVisible(false);
@@ -139,19 +141,20 @@ QRect DocumentsList::rowRect(const QUuid& id) const
 
 void DocumentsList::refresh()
 {
-    const int total = model_.importTotal();
-    const int done = model_.importDone();
+    const int total = model_.documentLibrary().importTotal();
+    const int done = model_.documentLibrary().importDone();
     progressCard_->setVisible(total >= 1);
     if (total >= 1) {
         progressText_->setText(L::importProgressText(done, total));
-        pauseResume_->setText(L::pauseResumeTitle(model_.importPaused()));
+        pauseResume_->setText(L::pauseResumeTitle(model_.documentLibrary().importPaused()));
         const auto range = L::importProgressRange(done, total);
         progressBar_->setRange(0, range.maximum);
         progressBar_->setValue(range.value);
-        progressNote_->setText(L::importNote(model_.importPaused(), model_.importWaitingForCall()));
+        progressNote_->setText(L::importNote(model_.documentLibrary().importPaused(),
+                                             model_.documentLibrary().importWaitingForCall()));
     }
 
-    const auto processing = L::processingRows(model_.processingDocumentNames());
+    const auto processing = L::processingRows(model_.documentLibrary().processingDocumentNames());
     for (int i = 0; i < processingRows_.size(); ++i) {
         QWidget* row = processingRows_[i];
         row->setVisible(i < processing.shown.size());
@@ -163,7 +166,8 @@ void DocumentsList::refresh()
     overflow_->setText(processing.overflowText.value_or(QString()));
 
     QList<DocumentListModel::Row> rows =
-        rowsFor(model_.knowledgeBaseDocuments(), model_.connectedFolders(), now_());
+        rowsFor(model_.documentLibrary().knowledgeBaseDocuments(),
+                model_.documentLibrary().connectedFolders(), now_());
     const bool sized = rows.size() != rows_->rowCount();
     rows_->setRows(std::move(rows));
     if (sized)

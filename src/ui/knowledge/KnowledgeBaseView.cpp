@@ -1,6 +1,7 @@
 #include "ui/knowledge/KnowledgeBaseView.h"
 
 #include "app/AppModel.h"
+#include "app/DocumentLibrary.h"
 #include "ui/design/QMButton.h"
 #include "ui/design/QMConfirmDialog.h"
 #include "ui/design/QMDegradedNotice.h"
@@ -132,7 +133,7 @@ KnowledgeBaseView::KnowledgeBaseView(AppModel& model, QWidget* parent)
     dismissBox->addStretch(1);
     banner->addLayout(dismissBox);
     connect(dismiss, &QToolButton::clicked, this,
-            [this] { model_.setDocumentUploadError(std::nullopt); });
+            [this] { model_.documentLibrary().setDocumentUploadError(std::nullopt); });
     column->addWidget(errorBanner_);
 
     const auto services = model_.services();
@@ -148,15 +149,18 @@ KnowledgeBaseView::KnowledgeBaseView(AppModel& model, QWidget* parent)
 
     const auto later = [this] { refreshLater_.schedule(); };
     // The pasted text's own changes are the card's alone: typing never rebuilds the lists.
-    connect(&model_, &AppModel::knowledgeBaseDocumentsChanged, this, later);
-    connect(&model_, &AppModel::processingDocumentNamesChanged, this, later);
-    connect(&model_, &AppModel::connectedFoldersChanged, this, later);
-    connect(&model_, &AppModel::folderFilesDownloadingChanged, this, later);
-    connect(&model_, &AppModel::documentUploadErrorChanged, this, later);
-    connect(&model_, &AppModel::importTotalChanged, this, later);
-    connect(&model_, &AppModel::importDoneChanged, this, later);
-    connect(&model_, &AppModel::importPausedChanged, this, later);
-    connect(&model_, &AppModel::importWaitingForCallChanged, this, later);
+    connect(&model_.documentLibrary(), &DocumentLibrary::knowledgeBaseDocumentsChanged, this,
+            later);
+    connect(&model_.documentLibrary(), &DocumentLibrary::processingDocumentNamesChanged, this,
+            later);
+    connect(&model_.documentLibrary(), &DocumentLibrary::connectedFoldersChanged, this, later);
+    connect(&model_.documentLibrary(), &DocumentLibrary::folderFilesDownloadingChanged, this,
+            later);
+    connect(&model_.documentLibrary(), &DocumentLibrary::documentUploadErrorChanged, this, later);
+    connect(&model_.documentLibrary(), &DocumentLibrary::importTotalChanged, this, later);
+    connect(&model_.documentLibrary(), &DocumentLibrary::importDoneChanged, this, later);
+    connect(&model_.documentLibrary(), &DocumentLibrary::importPausedChanged, this, later);
+    connect(&model_.documentLibrary(), &DocumentLibrary::importWaitingForCallChanged, this, later);
     connect(&model_, &AppModel::isCapturingChanged, this, later);
     connect(&QMTheme::instance(), &QMTheme::appearanceChanged, this,
             [this] { documents_->view()->viewport()->update(); });
@@ -173,12 +177,12 @@ KnowledgeBaseView::~KnowledgeBaseView()
 void KnowledgeBaseView::refresh()
 {
     foldersCard_->refresh();
-    const auto& error = model_.documentUploadError();
+    const auto& error = model_.documentLibrary().documentUploadError();
     errorBanner_->setVisible(error.has_value());
     if (error)
         errorNotice_->setText(*error);
-    const bool listed =
-        L::documentsListVisible(model_.processingDocumentNames(), model_.knowledgeBaseDocuments());
+    const bool listed = L::documentsListVisible(model_.documentLibrary().processingDocumentNames(),
+                                                model_.documentLibrary().knowledgeBaseDocuments());
     documents_->setVisible(listed);
     if (listed)
         documents_->refresh();
@@ -213,10 +217,11 @@ QCoro::Task<void> KnowledgeBaseView::presentImporter()
     isFolderPickerPresented_ = false;
     switch (completion.action) {
     case L::ImporterCompletion::Action::connectFolder:
-        model_.connectFolder(completion.urls.first()); // a refused folder shows nothing
+        model_.documentLibrary().connectFolder(
+            completion.urls.first()); // a refused folder shows nothing
         break;
     case L::ImporterCompletion::Action::ingestFiles:
-        model_.ingestFiles(completion.urls);
+        model_.documentLibrary().ingestFiles(completion.urls);
         break;
     case L::ImporterCompletion::Action::nothing:
         break;
@@ -227,12 +232,12 @@ void KnowledgeBaseView::ingestDropped(const QList<QUrl>& urls)
 {
     const QList<QUrl> local = L::localFileUrls(urls);
     if (!local.isEmpty())
-        model_.ingestFiles(local);
+        model_.documentLibrary().ingestFiles(local);
 }
 
 std::optional<KBDocument> KnowledgeBaseView::document(const QUuid& id) const
 {
-    for (const KBDocument& document : model_.knowledgeBaseDocuments()) {
+    for (const KBDocument& document : model_.documentLibrary().knowledgeBaseDocuments()) {
         if (document.id == id)
             return document;
     }
@@ -257,7 +262,7 @@ void KnowledgeBaseView::act(const QUuid& id, DocumentRowDelegate::Action action,
             model_.services().revealInFileManager(found->fileURL.toLocalFile());
         break;
     case DocumentRowDelegate::Action::download:
-        model_.exportDocument(id);
+        model_.documentLibrary().exportDocument(id);
         break;
     case DocumentRowDelegate::Action::remove:
         askToDelete(*found);
@@ -275,7 +280,7 @@ void KnowledgeBaseView::askToDelete(const KBDocument& document)
         L::deleteDocumentAlertTitle(document.name), QString::fromUtf8(L::deleteMessage),
         {{QString::fromUtf8(L::cancelText), QMConfirmDialog::Role::cancel, {}},
          {QString::fromUtf8(L::deleteText), QMConfirmDialog::Role::destructive,
-          [this, id] { model_.deleteDocument(id); }}},
+          [this, id] { model_.documentLibrary().deleteDocument(id); }}},
         this);
     alert_->setObjectName(QStringLiteral("kbDeleteAlert"));
     alert_->setAttribute(Qt::WA_DeleteOnClose);
@@ -287,7 +292,7 @@ void KnowledgeBaseView::askToDisconnect(const QUuid& folderID)
 {
     if (alert_)
         return;
-    for (const ConnectedFolder& folder : model_.connectedFolders()) {
+    for (const ConnectedFolder& folder : model_.documentLibrary().connectedFolders()) {
         if (folder.id != folderID)
             continue;
         disconnectingFolder_ = folder;
@@ -295,7 +300,7 @@ void KnowledgeBaseView::askToDisconnect(const QUuid& folderID)
             L::disconnectFolderAlertTitle(folder.path), QString::fromUtf8(L::disconnectMessage),
             {{QString::fromUtf8(L::cancelText), QMConfirmDialog::Role::cancel, {}},
              {QString::fromUtf8(L::disconnectText), QMConfirmDialog::Role::destructive,
-              [this, folderID] { model_.disconnectFolder(folderID); }}},
+              [this, folderID] { model_.documentLibrary().disconnectFolder(folderID); }}},
             this);
         alert_->setObjectName(QStringLiteral("kbDisconnectAlert"));
         alert_->setAttribute(Qt::WA_DeleteOnClose);
@@ -409,7 +414,7 @@ void KnowledgeBaseView::showRename(const KBDocument& document, const QRect& butt
 
 void KnowledgeBaseView::confirmRename(const QUuid& id)
 {
-    model_.renameDocument(id, renameText_); // as typed: the model trims it
+    model_.documentLibrary().renameDocument(id, renameText_); // as typed: the model trims it
     renamingDocument_.reset();
     if (renamePopover_)
         renamePopover_->close();

@@ -1,6 +1,7 @@
 #include "ui/live/LiveConversationView.h"
 
 #include "app/AppModel.h"
+#include "app/LiveLookups.h"
 #include "ui/design/LiveStyle.h"
 #include "ui/design/QMFont.h"
 #include "ui/design/QMRadius.h"
@@ -234,11 +235,12 @@ LiveConversationView::LiveConversationView(AppModel& model, QWidget* parent)
     marker_->installEventFilter(this);
     scroll_->viewport()->installEventFilter(this);
 
-    connect(&model_, &AppModel::liveAutoAnswersChanged, this, [this] { refreshLater_.schedule(); });
+    connect(&model_.liveLookups(), &LiveLookups::liveAutoAnswersChanged, this,
+            [this] { refreshLater_.schedule(); });
     // What is there already shows without scrolling: the view opens at the top.
     syncCards();
-    shownCount_ = model_.liveAutoAnswers().size();
-    lastAnswer_ = lastAnswerOf(model_.liveAutoAnswers());
+    shownCount_ = model_.liveLookups().liveAutoAnswers().size();
+    lastAnswer_ = lastAnswerOf(model_.liveLookups().liveAutoAnswers());
 }
 
 QList<LiveCardWidget*> LiveConversationView::cards() const
@@ -262,7 +264,7 @@ void LiveConversationView::submit()
         return;
     // The field empties first: the card the model adds is then the only trace of the text.
     input_->clear();
-    model_.askInLivePanel(*question);
+    model_.liveLookups().askInLivePanel(*question);
 }
 
 int LiveConversationView::neededHeight(int width, bool withCard) const
@@ -307,7 +309,7 @@ void LiveConversationView::resizeEvent(QResizeEvent* event)
 
 void LiveConversationView::refresh()
 {
-    const QList<LiveAutoAnswer>& answers = model_.liveAutoAnswers();
+    const QList<LiveAutoAnswer>& answers = model_.liveLookups().liveAutoAnswers();
     // Decided on the position last reported, before the new cards move the end away.
     bool scroll = false;
     if (answers.size() != shownCount_) {
@@ -330,7 +332,7 @@ void LiveConversationView::refresh()
 
 void LiveConversationView::syncCards()
 {
-    const QList<LiveAutoAnswer>& answers = model_.liveAutoAnswers();
+    const QList<LiveAutoAnswer>& answers = model_.liveLookups().liveAutoAnswers();
     QSet<QUuid> wanted;
     wanted.reserve(answers.size());
     for (const LiveAutoAnswer& answer : answers)
@@ -364,8 +366,8 @@ void LiveConversationView::syncCards()
             card->setCard(answer);
         } else {
             card = new LiveCardWidget(answer);
-            connect(card, &LiveCardWidget::removeRequested, &model_,
-                    &AppModel::dismissLiveAutoAnswer);
+            connect(card, &LiveCardWidget::removeRequested, &model_.liveLookups(),
+                    &LiveLookups::dismissLiveAutoAnswer);
             cards_.insert(answer.id, card);
         }
         column_->insertWidget(int(position) + 1, card);

@@ -1,6 +1,7 @@
 #include "ui/setup/AudioTestChecks.h"
 
 #include "app/AppModel.h"
+#include "app/AudioTests.h"
 #include "platform/Preferences.h"
 #include "ui/design/QMButton.h"
 #include "ui/design/QMCard.h"
@@ -189,7 +190,7 @@ AudioTestChecks::AudioTestChecks(AppModel& model, SetupServices services, QWidge
     playChime_->setObjectName(QStringLiteral("audioTest.playChime"));
     connect(playChime_, &QPushButton::clicked, this, [this] {
         heardTestSound_.reset();
-        model_.playTestSound();
+        model_.audioTests().playTestSound();
         refresh();
     });
     chimeRow->addWidget(playChime_);
@@ -219,7 +220,8 @@ AudioTestChecks::AudioTestChecks(AppModel& model, SetupServices services, QWidge
     callAudioButton_ = new QMButton(QMButtonKind::outline, QString(), speakers);
     callAudioButton_->setObjectName(QStringLiteral("audioTest.callAudioButton"));
     // The test runs on its own; the card follows the model's result.
-    connect(callAudioButton_, &QPushButton::clicked, this, [this] { model_.runCallAudioTest(); });
+    connect(callAudioButton_, &QPushButton::clicked, this,
+            [this] { model_.audioTests().runCallAudioTest(); });
     speakersLayout->addWidget(callAudioButton_, 0, Qt::AlignLeft);
     callAudioLine_ = caption(QString(), speakers, QMColor::Token::textMuted);
     callAudioLine_->setObjectName(QStringLiteral("audioTest.callAudioStatus"));
@@ -228,10 +230,11 @@ AudioTestChecks::AudioTestChecks(AppModel& model, SetupServices services, QWidge
 
     for (auto signal :
          {&AppModel::availableInputDevicesChanged, &AppModel::selectedInputDeviceUIDChanged,
-          &AppModel::micTestRunningChanged, &AppModel::micTestHeardSpeechChanged,
-          &AppModel::micTestSilentChanged, &AppModel::availableOutputDevicesChanged,
-          &AppModel::selectedOutputDeviceUIDChanged, &AppModel::callAudioTestResultChanged})
+          &AppModel::availableOutputDevicesChanged, &AppModel::selectedOutputDeviceUIDChanged})
         connect(&model_, signal, this, [this] { refreshLater_.schedule(); });
+    for (auto signal : {&AudioTests::micTestRunningChanged, &AudioTests::micTestHeardSpeechChanged,
+                        &AudioTests::micTestSilentChanged, &AudioTests::callAudioTestResultChanged})
+        connect(&model_.audioTests(), signal, this, [this] { refreshLater_.schedule(); });
     // The meter moves with every buffer: only the bar follows it.
     connect(&model_, &AppModel::currentMicLevelChanged, this, &AudioTestChecks::updateLevel);
     refresh();
@@ -268,7 +271,7 @@ void AudioTestChecks::comeOnScreen()
 void AudioTestChecks::leaveScreen()
 {
     onScreen_ = false;
-    model_.stopMicTest();
+    model_.audioTests().stopMicTest();
 }
 
 void AudioTestChecks::readPermission()
@@ -282,22 +285,23 @@ void AudioTestChecks::readPermission()
 void AudioTestChecks::refresh()
 {
     using Kind = CallAudioTestResult::Kind;
-    const bool running = model_.micTestRunning();
-    const CallAudioTestResult result = model_.callAudioTestResult();
+    const bool running = model_.audioTests().micTestRunning();
+    const CallAudioTestResult result = model_.audioTests().callAudioTestResult();
 
     // Microphone.
-    micIcon_->setSymbol(model_.micTestHeardSpeech() ? QStringLiteral("checkmark.circle.fill")
-                                                    : QStringLiteral("mic.fill"),
-                        model_.micTestHeardSpeech() ? QMColor::Token::success
-                                                    : QMColor::Token::textSecondary);
+    micIcon_->setSymbol(model_.audioTests().micTestHeardSpeech()
+                            ? QStringLiteral("checkmark.circle.fill")
+                            : QStringLiteral("mic.fill"),
+                        model_.audioTests().micTestHeardSpeech() ? QMColor::Token::success
+                                                                 : QMColor::Token::textSecondary);
     micPickerRow_->setVisible(showDevicePicker(int(model_.availableInputDevices().size())));
     fillPicker(micPicker_, model_.availableInputDevices(), model_.selectedInputDeviceUID());
     micPicker_->setEnabled(!running);
     micButton_->setText(micButton(micStatus_, running).label);
     levelOpacity_->setOpacity(running ? 1.0 : 0.3);
     showLevel();
-    const Line status =
-        micStatusLine(model_.micTestHeardSpeech(), model_.micTestSilent(), running, micStatus_);
+    const Line status = micStatusLine(model_.audioTests().micTestHeardSpeech(),
+                                      model_.audioTests().micTestSilent(), running, micStatus_);
     micStatusLine_->setText(status.text);
     micStatusLine_->setColorToken(status.color);
 
@@ -350,12 +354,12 @@ void AudioTestChecks::showLevel()
 
 void AudioTestChecks::pressMicButton()
 {
-    switch (micButton(micStatus_, model_.micTestRunning()).action) {
+    switch (micButton(micStatus_, model_.audioTests().micTestRunning()).action) {
     case MicAction::start:
-        model_.startMicTest();
+        model_.audioTests().startMicTest();
         break;
     case MicAction::stop:
-        model_.stopMicTest();
+        model_.audioTests().stopMicTest();
         break;
     case MicAction::request:
         if (services_.microphone)

@@ -1,6 +1,8 @@
 #include "ui/setup/OnboardingView.h"
 
 #include "app/AppModel.h"
+#include "app/AudioTests.h"
+#include "app/DocumentLibrary.h"
 #include "platform/AppPaths.h"
 #include "platform/Preferences.h"
 #include "records/CallLanguages.h"
@@ -176,12 +178,15 @@ OnboardingView::OnboardingView(AppModel& model, SetupServices services,
         if (s == Qt::ApplicationActive)
             refreshPermissions();
     });
-    for (auto signal :
-         {&AppModel::callAudioConfirmedChanged, &AppModel::callAudioTestResultChanged,
-          &AppModel::knowledgeBaseDocumentsChanged, &AppModel::connectedFoldersChanged,
-          &AppModel::importTotalChanged, &AppModel::importDoneChanged,
-          &AppModel::serversReadyChanged, &AppModel::documentUploadErrorChanged})
+    for (auto signal : {&AppModel::callAudioConfirmedChanged, &AppModel::serversReadyChanged})
         connect(&model_, signal, this, [this] { refreshLater_.schedule(); });
+    connect(&model_.audioTests(), &AudioTests::callAudioTestResultChanged, this,
+            [this] { refreshLater_.schedule(); });
+    for (auto signal :
+         {&DocumentLibrary::knowledgeBaseDocumentsChanged,
+          &DocumentLibrary::connectedFoldersChanged, &DocumentLibrary::importTotalChanged,
+          &DocumentLibrary::importDoneChanged, &DocumentLibrary::documentUploadErrorChanged})
+        connect(&model_.documentLibrary(), signal, this, [this] { refreshLater_.schedule(); });
     showStep();
 }
 
@@ -454,7 +459,7 @@ QWidget* OnboardingView::buildPermissionsStep()
     connect(systemAudioRow_, &PermissionRow::allowClicked, this, [this] {
         callAudioRequested_ = true;
         // Runs on its own; the row follows the model's result.
-        model_.runCallAudioTest();
+        model_.audioTests().runCallAudioTest();
         refresh();
     });
     const auto openSettings = [this](const char* address) {
@@ -486,7 +491,7 @@ void OnboardingView::refreshPermissionRows()
     }
     if (systemAudioRow_) {
         const auto audio = systemAudioInputs(model_.callAudioConfirmed(), callAudioRequested_,
-                                             model_.callAudioTestResult());
+                                             model_.audioTests().callAudioTestResult());
         systemAudioRow_->apply(audio.granted, audio.denied);
     }
 }
@@ -506,7 +511,7 @@ QWidget* OnboardingView::buildAudioTestStep()
     auto* next = primary(tr("Continue"), "onboarding.continue", step);
     for (QPushButton* button : {static_cast<QPushButton*>(skip), static_cast<QPushButton*>(next)})
         connect(button, &QPushButton::clicked, this, [this] {
-            model_.stopMicTest();
+            model_.audioTests().stopMicTest();
             goTo(Step::documents);
         });
     layout->addLayout(buttonRow(skip, next));
@@ -575,7 +580,7 @@ void OnboardingView::refreshDocumentsStep()
     added->setVisible(documentsAdded_ >= 1);
     // A copy that failed is said here too; the knowledge base screen is out of reach for now.
     auto* error = step->findChild<QMText*>(QStringLiteral("onboarding.uploadError"));
-    const auto uploadError = model_.documentUploadError();
+    const auto uploadError = model_.documentLibrary().documentUploadError();
     error->setText(uploadError.value_or(QString()));
     error->setVisible(documentsAdded_ >= 1 && uploadError.has_value());
     step->findChild<QPushButton*>(QStringLiteral("onboarding.skip"))
@@ -593,7 +598,7 @@ void OnboardingView::pickFiles()
                               QList<QUrl> urls;
                               for (const QString& file : files)
                                   urls << QUrl::fromLocalFile(file);
-                              self->model_.ingestFiles(urls);
+                              self->model_.documentLibrary().ingestFiles(urls);
                               self->documentsAdded_ += int(urls.size());
                               self->refresh();
                           });
@@ -607,8 +612,8 @@ void OnboardingView::pickFolder()
                            [self = QPointer<OnboardingView>(this)](std::optional<QString> folder) {
                                if (!self || !folder || folder->isEmpty())
                                    return;
-                               const auto count =
-                                   self->model_.connectFolder(QUrl::fromLocalFile(*folder));
+                               const auto count = self->model_.documentLibrary().connectFolder(
+                                   QUrl::fromLocalFile(*folder));
                                self->folderMessage_ =
                                    OnboardingLogic::folderMessage(count, QDir(*folder).dirName());
                                self->refresh();
@@ -673,16 +678,17 @@ void OnboardingView::refreshTryQuestionStep()
     QWidget* step = stepWidget_;
     if (!step)
         return;
-    const int total = model_.importTotal();
+    const int total = model_.documentLibrary().importTotal();
     step->findChild<QWidget*>(QStringLiteral("onboarding.preparing"))->setVisible(total >= 1);
     step->findChild<QMText*>(QStringLiteral("onboarding.preparingLine"))
-        ->setText(preparingLine(model_.importDone(), total));
+        ->setText(preparingLine(model_.documentLibrary().importDone(), total));
     auto* bar = step->findChild<QProgressBar*>(QStringLiteral("onboarding.preparingBar"));
     bar->setRange(0, std::max(total, 1));
-    bar->setValue(std::min(model_.importDone(), std::max(total, 1)));
+    bar->setValue(std::min(model_.documentLibrary().importDone(), std::max(total, 1)));
 
-    const AskArea area = askArea(int(model_.knowledgeBaseDocuments().size()), total,
-                                 int(model_.connectedFolders().size()), model_.serversReady());
+    const AskArea area =
+        askArea(int(model_.documentLibrary().knowledgeBaseDocuments().size()), total,
+                int(model_.documentLibrary().connectedFolders().size()), model_.serversReady());
     step->findChild<QWidget*>(QStringLiteral("onboarding.modelsNotReady"))
         ->setVisible(area == AskArea::modelsNotReady);
     step->findChild<QWidget*>(QStringLiteral("onboarding.noDocuments"))

@@ -5,6 +5,7 @@
 #include "ui/knowledge/AskOverlayView.h"
 
 #include "KnowledgeTestSupport.h"
+#include "app/AppModelParts.h"
 
 #include "runtime/OnDemandModelServer.h"
 #include "ui/knowledge/AskInlineView.h"
@@ -52,7 +53,8 @@ protected:
     }
     bool answerServerStarting() const
     {
-        return model->answerModel().isStarting() || model->answerModel().server()->isRunning();
+        return AppModelParts::answerModel(*model).isStarting() ||
+               AppModelParts::answerModel(*model).server()->isRunning();
     }
     static void ask(QWidget* window, const QString& text)
     {
@@ -130,7 +132,7 @@ TEST_F(AskOverlayViewTest, EachOpeningWarmsTheAnswerModelOnce)
 {
     QPointer<QWidget> window = open();
     ASSERT_TRUE(test::waitUntil([&] { return answerServerStarting(); }));
-    model->answerModel().stop();
+    AppModelParts::answerModel(*model).stop();
     ASSERT_FALSE(answerServerStarting());
 
     // Asking again while the window is open only raises it: the same box, no second warm-up.
@@ -144,7 +146,7 @@ TEST_F(AskOverlayViewTest, EachOpeningWarmsTheAnswerModelOnce)
     ASSERT_TRUE(test::waitUntil([&] { return window.isNull(); }));
     open();
     ASSERT_TRUE(test::waitUntil([&] { return answerServerStarting(); }));
-    model->answerModel().stop();
+    AppModelParts::answerModel(*model).stop();
 }
 
 } // namespace

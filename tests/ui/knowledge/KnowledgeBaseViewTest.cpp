@@ -7,6 +7,7 @@
 
 #include "KnowledgeTestSupport.h"
 
+#include "app/DocumentLibrary.h"
 #include "ui/design/QMButton.h"
 #include "ui/design/QMConfirmDialog.h"
 #include "ui/design/QMDegradedNotice.h"
@@ -83,18 +84,20 @@ protected:
 
     bool runEnded() const
     {
-        return model->importTotal() == 0 && model->processingDocumentNames().isEmpty();
+        return model->documentLibrary().importTotal() == 0 &&
+               model->documentLibrary().processingDocumentNames().isEmpty();
     }
 
     // Adds pasted text through the model and waits for its document.
     KBDocument paste(const QString& name, const QString& text)
     {
-        model->setDocumentName(name);
-        model->setDocumentText(text);
-        model->ingestDocument();
-        EXPECT_TRUE(test::waitUntil([&] { return !model->isIngesting(); }, 30000));
+        model->documentLibrary().setDocumentName(name);
+        model->documentLibrary().setDocumentText(text);
+        model->documentLibrary().ingestDocument();
+        EXPECT_TRUE(
+            test::waitUntil([&] { return !model->documentLibrary().isIngesting(); }, 30000));
         settle();
-        return model->knowledgeBaseDocuments().last();
+        return model->documentLibrary().knowledgeBaseDocuments().last();
     }
 
     // A document row's buttons, by their help texts, left to right.
@@ -175,18 +178,18 @@ TEST_F(KnowledgeBaseViewTest, PastedTextIsAddedUnderItsName)
     text->setFocus();
     QTest::keyClick(text, Qt::Key_Return);
     QTest::keyClick(text, Qt::Key_Return);
-    EXPECT_EQ(model->documentText(), "\n\n");
+    EXPECT_EQ(model->documentLibrary().documentText(), "\n\n");
     EXPECT_TRUE(add->isEnabled());
     add->click();
-    EXPECT_FALSE(model->isIngesting());
+    EXPECT_FALSE(model->documentLibrary().isIngesting());
     EXPECT_EQ(text->toPlainText(), "\n\n");
-    EXPECT_FALSE(model->documentUploadError());
+    EXPECT_FALSE(model->documentLibrary().documentUploadError());
     text->clear();
 
     QTest::keyClicks(name, "Acme / Q3 review");
     QTest::keyClicks(text, "Quarterly numbers went up.");
-    EXPECT_EQ(model->documentName(), "Acme / Q3 review");
-    EXPECT_EQ(model->documentText(), "Quarterly numbers went up.");
+    EXPECT_EQ(model->documentLibrary().documentName(), "Acme / Q3 review");
+    EXPECT_EQ(model->documentLibrary().documentText(), "Quarterly numbers went up.");
     add->click();
     // While it is stored and indexed: both fields empty, the two buttons held, a processing
     // row and no progress card.
@@ -204,10 +207,10 @@ TEST_F(KnowledgeBaseViewTest, PastedTextIsAddedUnderItsName)
     EXPECT_TRUE(child<DropZone>("kbDropZone")->isEnabled());
     test::saveScreenshot(window.get(), "knowledge-base-ingesting");
 
-    ASSERT_TRUE(test::waitUntil([&] { return !model->isIngesting(); }, 30000));
+    ASSERT_TRUE(test::waitUntil([&] { return !model->documentLibrary().isIngesting(); }, 30000));
     settle();
-    ASSERT_EQ(model->knowledgeBaseDocuments().size(), 1);
-    const KBDocument document = model->knowledgeBaseDocuments().first();
+    ASSERT_EQ(model->documentLibrary().knowledgeBaseDocuments().size(), 1);
+    const KBDocument document = model->documentLibrary().knowledgeBaseDocuments().first();
     EXPECT_EQ(document.name, "Acme / Q3 review");
     // The name with a slash still makes a file inside the document's own folder.
     EXPECT_EQ(QFileInfo(document.fileURL.toLocalFile())
@@ -225,8 +228,8 @@ TEST_F(KnowledgeBaseViewTest, PastedTextIsAddedUnderItsName)
     QTest::keyClicks(name, "   ");
     QTest::keyClicks(text, "Second text.");
     add->click();
-    ASSERT_TRUE(test::waitUntil([&] { return !model->isIngesting(); }, 30000));
-    EXPECT_EQ(model->knowledgeBaseDocuments().last().name, "Document 2");
+    ASSERT_TRUE(test::waitUntil([&] { return !model->documentLibrary().isIngesting(); }, 30000));
+    EXPECT_EQ(model->documentLibrary().knowledgeBaseDocuments().last().name, "Document 2");
 }
 
 TEST_F(KnowledgeBaseViewTest, DroppedFilesAreQueuedAndFoldersConnected)
@@ -257,19 +260,19 @@ TEST_F(KnowledgeBaseViewTest, DroppedFilesAreQueuedAndFoldersConnected)
     EXPECT_NE(zone->grab().toImage().pixelColor(1, zone->height() / 2),
               QMTheme::color(zone, QMColor::Token::accent));
     // Handed on after the drop, in order: the file queued, the folder connected.
-    EXPECT_TRUE(model->processingDocumentNames().isEmpty());
+    EXPECT_TRUE(model->documentLibrary().processingDocumentNames().isEmpty());
     settle();
-    ASSERT_EQ(model->connectedFolders().size(), 1);
-    EXPECT_EQ(model->connectedFolders().first().path, files + "/Vault");
+    ASSERT_EQ(model->documentLibrary().connectedFolders().size(), 1);
+    EXPECT_EQ(model->documentLibrary().connectedFolders().first().path, files + "/Vault");
     // The dropped files are copied in the background, so which of them is still queued at this
     // moment varies; what they become once the run ends is checked below.
     ASSERT_TRUE(test::waitUntil([&] { return runEnded(); }, 30000));
     QStringList names;
-    for (const KBDocument& document : model->knowledgeBaseDocuments())
+    for (const KBDocument& document : model->documentLibrary().knowledgeBaseDocuments())
         names << document.name;
     names.sort();
     EXPECT_EQ(names, QStringList({"a.txt", "b.md"}));
-    EXPECT_FALSE(model->documentUploadError());
+    EXPECT_FALSE(model->documentLibrary().documentUploadError());
 }
 
 TEST_F(KnowledgeBaseViewTest, TheImporterPicksDocumentsOrOneFolder)
@@ -288,8 +291,9 @@ TEST_F(KnowledgeBaseViewTest, TheImporterPicksDocumentsOrOneFolder)
     EXPECT_EQ(panels[0].nameFilters.first(), "Documents (*.pdf *.rtf *.txt *.md *.docx *.doc)");
     // The picked files are queued once their copies in the store exist.
     const QStringList picked{"a.txt", "b.txt"};
-    EXPECT_TRUE(test::waitUntil([&] { return model->processingDocumentNames() == picked; }, 10000))
-        << model->processingDocumentNames().join(", ").toStdString();
+    EXPECT_TRUE(test::waitUntil(
+        [&] { return model->documentLibrary().processingDocumentNames() == picked; }, 10000))
+        << model->documentLibrary().processingDocumentNames().join(", ").toStdString();
     EXPECT_FALSE(screen->isImporterPresented());
 
     panelAnswer = {QUrl::fromLocalFile(files + "/One"), QUrl::fromLocalFile(files + "/Two")};
@@ -297,8 +301,8 @@ TEST_F(KnowledgeBaseViewTest, TheImporterPicksDocumentsOrOneFolder)
     settle();
     ASSERT_EQ(panels.size(), 2);
     EXPECT_TRUE(panels[1].folder);
-    ASSERT_EQ(model->connectedFolders().size(), 1);
-    EXPECT_EQ(model->connectedFolders().first().path, files + "/One");
+    ASSERT_EQ(model->documentLibrary().connectedFolders().size(), 1);
+    EXPECT_EQ(model->documentLibrary().connectedFolders().first().path, files + "/One");
 
     // Cancelled: nothing happens, nothing is said.
     panelAnswer = {};
@@ -306,8 +310,8 @@ TEST_F(KnowledgeBaseViewTest, TheImporterPicksDocumentsOrOneFolder)
     child<QMButton>("kbConnectFolder")->click();
     settle();
     EXPECT_EQ(panels.size(), 4);
-    EXPECT_EQ(model->connectedFolders().size(), 1);
-    EXPECT_FALSE(model->documentUploadError());
+    EXPECT_EQ(model->documentLibrary().connectedFolders().size(), 1);
+    EXPECT_FALSE(model->documentLibrary().documentUploadError());
     ASSERT_TRUE(test::waitUntil([&] { return runEnded(); }, 30000));
 }
 
@@ -316,7 +320,8 @@ TEST_F(KnowledgeBaseViewTest, ImportFailuresShowInTheBannerUntilDismissed)
     makeScreen();
     const QString image = file("photo.png", "\x89PNG\r\n");
     drop(child<DropZone>("kbDropZone"), {QUrl::fromLocalFile(image)});
-    ASSERT_TRUE(test::waitUntil([&] { return runEnded() && model->documentUploadError(); }, 30000));
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return runEnded() && model->documentLibrary().documentUploadError(); }, 30000));
     settle();
     EXPECT_TRUE(shown("kbUploadError"));
     EXPECT_EQ(child<QMDegradedNotice>("kbUploadErrorNotice")->text(),
@@ -325,7 +330,7 @@ TEST_F(KnowledgeBaseViewTest, ImportFailuresShowInTheBannerUntilDismissed)
     auto* dismiss = child<QToolButton>("kbDismissError");
     EXPECT_EQ(dismiss->accessibleName(), "Dismiss");
     dismiss->click();
-    EXPECT_FALSE(model->documentUploadError());
+    EXPECT_FALSE(model->documentLibrary().documentUploadError());
     settle();
     EXPECT_FALSE(shown("kbUploadError"));
 }
@@ -340,18 +345,19 @@ TEST_F(KnowledgeBaseViewTest, FolderRowsRevealAndDisconnect)
     const QString longName = QString(200, QLatin1Char('x'));
     QDir().mkpath(files + "/" + longName + "/Vault");
     file(longName + "/Vault/two.md", "# Two\nSecond note.\n");
-    ASSERT_TRUE(model->connectFolder(QUrl::fromLocalFile(vault)));
-    ASSERT_TRUE(model->connectFolder(QUrl::fromLocalFile(files + "/" + longName + "/Vault")));
+    ASSERT_TRUE(model->documentLibrary().connectFolder(QUrl::fromLocalFile(vault)));
+    ASSERT_TRUE(model->documentLibrary().connectFolder(
+        QUrl::fromLocalFile(files + "/" + longName + "/Vault")));
     // The same folder, one inside it and one around it: refused without a word.
     for (const QString& path : {vault, vault + "/Sub", files})
-        model->connectFolder(QUrl::fromLocalFile(path));
+        model->documentLibrary().connectFolder(QUrl::fromLocalFile(path));
     ASSERT_TRUE(test::waitUntil([&] { return runEnded(); }, 30000));
     settle();
-    ASSERT_EQ(model->connectedFolders().size(), 2);
-    EXPECT_FALSE(model->documentUploadError());
+    ASSERT_EQ(model->documentLibrary().connectedFolders().size(), 2);
+    EXPECT_FALSE(model->documentLibrary().documentUploadError());
 
-    const ConnectedFolder first = model->connectedFolders().at(0);
-    const ConnectedFolder second = model->connectedFolders().at(1);
+    const ConnectedFolder first = model->documentLibrary().connectedFolders().at(0);
+    const ConnectedFolder second = model->documentLibrary().connectedFolders().at(1);
     QWidget* row = screen->foldersCard()->row(first.id);
     ASSERT_TRUE(row);
     EXPECT_EQ(row->findChild<QMText*>("kbFolderName")->text(), "Vault");
@@ -369,7 +375,7 @@ TEST_F(KnowledgeBaseViewTest, FolderRowsRevealAndDisconnect)
 
     // The folder's document: "in Vault", View contents and Show in file manager only.
     const KBDocument folderDocument = [&] {
-        for (const KBDocument& d : model->knowledgeBaseDocuments())
+        for (const KBDocument& d : model->documentLibrary().knowledgeBaseDocuments())
             if (d.name == "one.md")
                 return d;
         return KBDocument();
@@ -394,14 +400,14 @@ TEST_F(KnowledgeBaseViewTest, FolderRowsRevealAndDisconnect)
     dialog->button("Cancel")->click();
     settle();
     EXPECT_FALSE(screen->disconnectingFolder());
-    EXPECT_EQ(model->connectedFolders().size(), 2);
+    EXPECT_EQ(model->documentLibrary().connectedFolders().size(), 2);
 
     unlink->click();
     alert("kbDisconnectAlert")->button("Disconnect")->click();
     settle();
-    ASSERT_EQ(model->connectedFolders().size(), 1);
+    ASSERT_EQ(model->documentLibrary().connectedFolders().size(), 1);
     EXPECT_FALSE(screen->foldersCard()->row(first.id));
-    for (const KBDocument& d : model->knowledgeBaseDocuments())
+    for (const KBDocument& d : model->documentLibrary().knowledgeBaseDocuments())
         EXPECT_NE(d.name, "one.md");
     EXPECT_TRUE(QFile::exists(vault + "/one.md"));
 }
@@ -501,11 +507,11 @@ TEST_F(KnowledgeBaseViewTest, StoredDocumentsRenameViewDownloadAndDelete)
     press(second.id, "Delete");
     alert("kbDeleteAlert")->button("Cancel")->click();
     settle();
-    EXPECT_EQ(model->knowledgeBaseDocuments().size(), 2);
+    EXPECT_EQ(model->documentLibrary().knowledgeBaseDocuments().size(), 2);
     press(second.id, "Delete");
     alert("kbDeleteAlert")->button("Delete")->click();
     settle();
-    ASSERT_EQ(model->knowledgeBaseDocuments().size(), 1);
+    ASSERT_EQ(model->documentLibrary().knowledgeBaseDocuments().size(), 1);
     EXPECT_EQ(rows->rowCount(), 1);
     EXPECT_FALSE(QFile::exists(second.fileURL.toLocalFile()));
     EXPECT_TRUE(QFile::exists(first.fileURL.toLocalFile()));
@@ -516,7 +522,7 @@ TEST_F(KnowledgeBaseViewTest, TheImportRunShowsItsProgressAndPauses)
     setReplies({QJsonObject{{"contains", "Held"}, {"delayMs", 1500}}});
     makeScreen();
     drop(child<DropZone>("kbDropZone"), {QUrl::fromLocalFile(file("held.txt", "Held words.\n"))});
-    ASSERT_TRUE(test::waitUntil([&] { return model->importTotal() == 1; }));
+    ASSERT_TRUE(test::waitUntil([&] { return model->documentLibrary().importTotal() == 1; }));
     settle();
     EXPECT_TRUE(shown("kbImportProgress"));
     EXPECT_EQ(child<QMText>("kbImportProgressText")->text(), "Importing 0 of 1");
@@ -528,12 +534,12 @@ TEST_F(KnowledgeBaseViewTest, TheImportRunShowsItsProgressAndPauses)
     EXPECT_EQ(pause->text(), "Pause");
     pause->click();
     settle();
-    EXPECT_TRUE(model->importPaused());
+    EXPECT_TRUE(model->documentLibrary().importPaused());
     EXPECT_EQ(pause->text(), "Resume");
     EXPECT_EQ(child<QMText>("kbImportNote")->text(), "Paused.");
     test::saveScreenshot(window.get(), "knowledge-base-import-paused");
     pause->click();
-    EXPECT_FALSE(model->importPaused());
+    EXPECT_FALSE(model->documentLibrary().importPaused());
     ASSERT_TRUE(test::waitUntil([&] { return runEnded(); }, 30000));
     settle();
     EXPECT_FALSE(shown("kbImportProgress"));

@@ -5,6 +5,7 @@
 #include "ui/live/LiveAudioDevices.h"
 
 #include "LiveTestSupport.h"
+#include "app/AppModelParts.h"
 #include "records/AccountStore.h"
 #include "ui/design/QMCompactMicMeter.h"
 #include "ui/design/QMDegradedNotice.h"
@@ -105,7 +106,7 @@ TEST_F(LiveAudioDevicesTest, AChangeMadeByTheModelSwitchesToo)
     ASSERT_EQ(devices()->counter().heardUpdates, 3);
 
     // The capture fell back to the system default: handled like a choice of "System default".
-    Q_EMIT model->audioCapture().deviceFallback();
+    Q_EMIT AppModelParts::audioCapture(*model).deviceFallback();
     ASSERT_TRUE(waitUntil([&] { return !model->selectedInputDeviceUID(); }));
     settle();
     EXPECT_EQ(switchMarkers(), before + 1);
@@ -238,7 +239,11 @@ TEST_F(LiveAudioDevicesTest, EveryPropertyThePanelReadsIsFollowed)
          },
          [&] { return textOf("livePanel.tagButton") == "Acme Ltd \u00b7 Bo"; }},
         {"micSeemsQuiet",
-         [&] { std::thread([&] { model->audioCapture().onGainCalibrated(5.0f, 0.1f); }).join(); },
+         [&] {
+             std::thread([&] {
+                 AppModelParts::audioCapture(*model).onGainCalibrated(5.0f, 0.1f);
+             }).join();
+         },
          [&] { return visible("livePanel.quietMicNotice"); }},
         {"captureError", [&] { model->switchOutputDevice(QStringLiteral("no-such-sink")); },
          [&] { return textOf("livePanel.captureError") == "Couldn't switch audio output."; }},
@@ -286,9 +291,10 @@ TEST_F(LiveAudioDevicesTest, EveryPropertyThePanelReadsIsFollowed)
         std::function<void()> change;
         std::function<bool()> followed;
     } recording[] = {
-        {"talkRatioReady", [&] { Q_EMIT model->talkRatioTracker().isWarmedUpChanged(true); },
+        {"talkRatioReady",
+         [&] { Q_EMIT AppModelParts::talkRatioTracker(*model).isWarmedUpChanged(true); },
          [&] { return visible("livePanel.talkRatio"); }},
-        {"micTalkFraction", [&] { model->talkRatioTracker().recordMic(1.0, true); },
+        {"micTalkFraction", [&] { AppModelParts::talkRatioTracker(*model).recordMic(1.0, true); },
          [&] { return find<QMTalkRatioBar>("livePanel.talkRatio")->micFraction() > 0.5; }},
         {"salesPackEnabled", [&] { model->setSalesPackEnabled(false); },
          [&] { return !visible("livePanel.talkRatio"); }},

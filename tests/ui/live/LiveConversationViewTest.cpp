@@ -5,6 +5,8 @@
 #include "ui/live/LiveConversationView.h"
 
 #include "LiveTestSupport.h"
+#include "app/AppModelParts.h"
+#include "app/LiveLookups.h"
 #include "knowledge/KnowledgeBase.h"
 #include "runtime/ModelDownloader.h"
 #include "transcription/LiveTranscriber.h"
@@ -153,14 +155,17 @@ protected:
 
     void seed(const QList<LiveAutoAnswer>& cards)
     {
-        model->setLiveAutoAnswers(cards);
+        model->liveLookups().setLiveAutoAnswers(cards);
         settle();
     }
-    void append(const LiveAutoAnswer& card) { seed(model->liveAutoAnswers() + QList{card}); }
+    void append(const LiveAutoAnswer& card)
+    {
+        seed(model->liveLookups().liveAutoAnswers() + QList{card});
+    }
     // Gives the card `id` its result in the model.
     void answer(const QUuid& id, const QueryResult& result)
     {
-        QList<LiveAutoAnswer> cards = model->liveAutoAnswers();
+        QList<LiveAutoAnswer> cards = model->liveLookups().liveAutoAnswers();
         for (LiveAutoAnswer& card : cards)
             card.result = card.id == id ? std::optional(result) : card.result;
         seed(cards);
@@ -259,7 +264,7 @@ TEST_F(LiveConversationViewTest, CardsOfTheThreeOriginsLineUpAndKeepTheirWidgets
         makeCard(Origin::youSaid, "Let me check the seats"),
         makeCard(Origin::typed, "<b>Renewal</b> & terms?"),
     };
-    model->setLiveAutoAnswers(cards);
+    model->liveLookups().setLiveAutoAnswers(cards);
     showView();
     EXPECT_FALSE(viewPart("conversation.hint")->isVisible());
     ASSERT_EQ(view->cards().size(), 3);
@@ -323,9 +328,9 @@ TEST_F(LiveConversationViewTest, CardsOfTheThreeOriginsLineUpAndKeepTheirWidgets
     LiveCardWidget* last = cardWidget(cards[2].id);
     part<LiveSymbolButton>(cards[1].id, "card.remove")->click();
     settle();
-    ASSERT_EQ(model->liveAutoAnswers().size(), 2);
-    EXPECT_EQ(model->liveAutoAnswers()[0].id, cards[0].id);
-    EXPECT_EQ(model->liveAutoAnswers()[1].id, cards[2].id);
+    ASSERT_EQ(model->liveLookups().liveAutoAnswers().size(), 2);
+    EXPECT_EQ(model->liveLookups().liveAutoAnswers()[0].id, cards[0].id);
+    EXPECT_EQ(model->liveLookups().liveAutoAnswers()[1].id, cards[2].id);
     EXPECT_EQ(view->cards(), (QList<LiveCardWidget*>{first, last}));
     EXPECT_FALSE(cardWidget(cards[1].id));
 }
@@ -334,7 +339,7 @@ TEST_F(LiveConversationViewTest, TheAnswerAreaFollowsTheResult)
 {
     makePanelModel();
     const LiveAutoAnswer asked = makeCard(Origin::them, "What does the premium plan cost?");
-    model->setLiveAutoAnswers({asked});
+    model->liveLookups().setLiveAutoAnswers({asked});
     showView(560);
     const QUuid id = asked.id;
 
@@ -434,7 +439,7 @@ TEST_F(LiveConversationViewTest, TheHintShowsOnlyWithoutCards)
     EXPECT_FALSE(hint->isVisible());
     part<LiveSymbolButton>(card.id, "card.remove")->click();
     settle();
-    EXPECT_TRUE(model->liveAutoAnswers().isEmpty());
+    EXPECT_TRUE(model->liveLookups().liveAutoAnswers().isEmpty());
     EXPECT_TRUE(hint->isVisible());
     EXPECT_FALSE(pillShown());
 }
@@ -442,7 +447,7 @@ TEST_F(LiveConversationViewTest, TheHintShowsOnlyWithoutCards)
 TEST_F(LiveConversationViewTest, FollowsTheNewestCardOrOffersThePill)
 {
     makePanelModel();
-    model->setLiveAutoAnswers(tallList());
+    model->liveLookups().setLiveAutoAnswers(tallList());
     showView();
     ASSERT_GT(bar()->maximum(), 300);
     EXPECT_EQ(bar()->value(), 0) << "no scroll on appearing";
@@ -496,7 +501,7 @@ TEST_F(LiveConversationViewTest, FollowsTheNewestCardOrOffersThePill)
 
     // Removing a card while scrolled up also shows the pill.
     scrollTo(0);
-    model->dismissLiveAutoAnswer(model->liveAutoAnswers().first().id);
+    model->liveLookups().dismissLiveAutoAnswer(model->liveLookups().liveAutoAnswers().first().id);
     settle();
     EXPECT_TRUE(pillShown());
 
@@ -525,7 +530,7 @@ TEST_F(LiveConversationViewTest, FollowsTheNewestCardOrOffersThePill)
 TEST_F(LiveConversationViewTest, TypedQuestionsAreTrimmedAndAlwaysBroughtIntoView)
 {
     makePanelModel();
-    model->setLiveAutoAnswers(tallList());
+    model->liveLookups().setLiveAutoAnswers(tallList());
     showView();
     auto* input = static_cast<QLineEdit*>(viewPart("conversation.input"));
     auto* ask = static_cast<LiveSymbolButton*>(viewPart("conversation.askButton"));
@@ -542,7 +547,7 @@ TEST_F(LiveConversationViewTest, TypedQuestionsAreTrimmedAndAlwaysBroughtIntoVie
     view->submit();
     settle();
     EXPECT_EQ(input->text(), "   ");
-    EXPECT_EQ(model->liveAutoAnswers().size(), 12);
+    EXPECT_EQ(model->liveLookups().liveAutoAnswers().size(), 12);
 
     // Scrolled up, a typed question with spaces around it: a card without them, brought into
     // view, and an empty field.
@@ -554,9 +559,9 @@ TEST_F(LiveConversationViewTest, TypedQuestionsAreTrimmedAndAlwaysBroughtIntoVie
     settle();
     EXPECT_EQ(input->text(), "");
     EXPECT_FALSE(ask->isEnabled());
-    ASSERT_EQ(model->liveAutoAnswers().size(), 13);
-    EXPECT_EQ(model->liveAutoAnswers().last().question, "q");
-    EXPECT_EQ(model->liveAutoAnswers().last().origin, Origin::typed);
+    ASSERT_EQ(model->liveLookups().liveAutoAnswers().size(), 13);
+    EXPECT_EQ(model->liveLookups().liveAutoAnswers().last().question, "q");
+    EXPECT_EQ(model->liveLookups().liveAutoAnswers().last().origin, Origin::typed);
     EXPECT_TRUE(waitUntil([&] { return followed(); }));
     EXPECT_FALSE(pillShown());
 
@@ -565,8 +570,8 @@ TEST_F(LiveConversationViewTest, TypedQuestionsAreTrimmedAndAlwaysBroughtIntoVie
     input->setText("q");
     ask->click();
     settle();
-    ASSERT_EQ(model->liveAutoAnswers().size(), 14);
-    EXPECT_EQ(model->liveAutoAnswers().last().question, "q");
+    ASSERT_EQ(model->liveLookups().liveAutoAnswers().size(), 14);
+    EXPECT_EQ(model->liveLookups().liveAutoAnswers().last().question, "q");
     EXPECT_TRUE(waitUntil([&] { return followed(); }));
 
     // Pasted line breaks enable the button; submitting them empties the field, no card.
@@ -575,7 +580,7 @@ TEST_F(LiveConversationViewTest, TypedQuestionsAreTrimmedAndAlwaysBroughtIntoVie
     ask->click();
     settle();
     EXPECT_EQ(input->text(), "");
-    EXPECT_EQ(model->liveAutoAnswers().size(), 14);
+    EXPECT_EQ(model->liveLookups().liveAutoAnswers().size(), 14);
     test::saveScreenshot(view, "live-conversation-typed");
 }
 
@@ -597,7 +602,7 @@ TEST_F(LiveConversationViewTest, ACallsQuestionsAreAnsweredOnTheCardsOfThePanel)
     auto* conversation = panel->region()->askSection()->findChild<LiveConversationView*>();
     ASSERT_TRUE(conversation) << "the panel's questions are the conversation view";
     const auto cardOf = [&](const QString& question) -> std::optional<LiveAutoAnswer> {
-        for (const LiveAutoAnswer& card : model->liveAutoAnswers())
+        for (const LiveAutoAnswer& card : model->liveLookups().liveAutoAnswers())
             if (card.question == question)
                 return card;
         return std::nullopt;
@@ -608,7 +613,8 @@ TEST_F(LiveConversationViewTest, ACallsQuestionsAreAnsweredOnTheCardsOfThePanel)
     };
 
     // A question typed while the spoken lookup runs is answered first.
-    Q_EMIT model->liveTranscriber().utteranceComplete("What does the premium plan cost?");
+    Q_EMIT AppModelParts::liveTranscriber(*model).utteranceComplete(
+        "What does the premium plan cost?");
     ASSERT_TRUE(waitUntil([&] { return cardOf("What does the premium plan cost?").has_value(); }));
     settle();
     const QUuid spoken = cardOf("What does the premium plan cost?")->id;
@@ -688,14 +694,16 @@ TEST_F(LiveConversationViewTest, ACallsQuestionsAreAnsweredOnTheCardsOfThePanel)
     // A card removed while its lookup runs stays gone when the answer arrives.
     setFixture(slowPremium);
     QSet<QUuid> known;
-    for (const LiveAutoAnswer& card : model->liveAutoAnswers())
+    for (const LiveAutoAnswer& card : model->liveLookups().liveAutoAnswers())
         known.insert(card.id);
-    Q_EMIT model->liveTranscriber().utteranceComplete("Is the premium plan cost fixed?");
-    Q_EMIT model->liveTranscriber().utteranceComplete("How many seats do we get?");
-    ASSERT_TRUE(waitUntil([&] { return model->liveAutoAnswers().size() == known.size() + 2; }));
+    Q_EMIT AppModelParts::liveTranscriber(*model).utteranceComplete(
+        "Is the premium plan cost fixed?");
+    Q_EMIT AppModelParts::liveTranscriber(*model).utteranceComplete("How many seats do we get?");
+    ASSERT_TRUE(waitUntil(
+        [&] { return model->liveLookups().liveAutoAnswers().size() == known.size() + 2; }));
     settle();
     QList<QUuid> added;
-    for (const LiveAutoAnswer& card : model->liveAutoAnswers())
+    for (const LiveAutoAnswer& card : model->liveLookups().liveAutoAnswers())
         if (!known.contains(card.id))
             added << card.id;
     ASSERT_EQ(added.size(), 2);
@@ -705,14 +713,14 @@ TEST_F(LiveConversationViewTest, ACallsQuestionsAreAnsweredOnTheCardsOfThePanel)
     EXPECT_FALSE(cardWidget(added[0]));
     // The next spoken lookup waits for the removed card's: once it is answered, so was that.
     const auto answeredCard = [&](const QUuid& id) {
-        for (const LiveAutoAnswer& card : model->liveAutoAnswers())
+        for (const LiveAutoAnswer& card : model->liveLookups().liveAutoAnswers())
             if (card.id == id)
                 return card.result && !card.result->checkPending;
         return false;
     };
     ASSERT_TRUE(waitUntil([&] { return answeredCard(added[1]); }, 30000));
     settle();
-    EXPECT_EQ(model->liveAutoAnswers().size(), known.size() + 1);
+    EXPECT_EQ(model->liveLookups().liveAutoAnswers().size(), known.size() + 1);
     EXPECT_FALSE(cardWidget(added[0]));
     EXPECT_EQ(conversation->cards().size(), known.size() + 1);
     EXPECT_EQ(conversation->cards().last(), cardWidget(added[1]));

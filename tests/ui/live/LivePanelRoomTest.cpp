@@ -3,6 +3,7 @@
 // top of that, a pill that hides no card, and an answer pill that is never cut.
 
 #include "LiveTestSupport.h"
+#include "app/LiveLookups.h"
 #include "ui/design/QMConfidencePill.h"
 #include "ui/design/QMText.h"
 #include "ui/live/LiveAudioDevices.h"
@@ -61,7 +62,7 @@ protected:
     QWidget* askSection() const { return panel->region()->askSection(); }
     void seed(const QList<LiveAutoAnswer>& cards)
     {
-        model->setLiveAutoAnswers(cards);
+        model->liveLookups().setLiveAutoAnswers(cards);
         settle();
         QTest::qWait(300); // lets a scroll to the new card end
         settle();

@@ -4,6 +4,7 @@
 #include "ui/live/LivePanelView.h"
 
 #include "LiveTestSupport.h"
+#include "app/AppModelParts.h"
 #include "platform/Preferences.h"
 #include "records/AccountStore.h"
 #include "records/JsonConventions.h"
@@ -244,7 +245,7 @@ TEST_F(LivePanelViewTest, RecordPauseResumeAndStop)
     EXPECT_TRUE(find("livePanel.askSection")->isEnabled());
 
     // The talk ratio once it has warmed up; none with the sales pack off.
-    Q_EMIT model->talkRatioTracker().isWarmedUpChanged(true);
+    Q_EMIT AppModelParts::talkRatioTracker(*model).isWarmedUpChanged(true);
     settle();
     EXPECT_TRUE(shown("livePanel.talkRatio"));
     EXPECT_EQ(find<QMTalkRatioBar>("livePanel.talkRatio")->caption(),
@@ -419,8 +420,8 @@ TEST_F(LivePanelViewTest, AStartUnderWayShowsStarting)
     released = true;
     ASSERT_TRUE(waitUntil([&] { return !model->isCaptureStarting(); }));
     EXPECT_FALSE(model->isCapturing());
-    EXPECT_FALSE(model->audioCapture().isRunning());
-    EXPECT_FALSE(model->systemAudioCapture().isRunning());
+    EXPECT_FALSE(AppModelParts::audioCapture(*model).isRunning());
+    EXPECT_FALSE(AppModelParts::systemAudioCapture(*model).isRunning());
 }
 
 TEST_F(LivePanelViewTest, CloseGuardAsksWhileARecordingIsNotProcessed)

@@ -5,6 +5,7 @@
 // the tokens' palette on the offscreen platform.
 
 #include "app/AppModel.h"
+#include "app/AppModelParts.h"
 #include "app/AppModelTestSupport.h"
 #include "audio/AudioCapture.h"
 #include "audio/SystemAudioCapture.h"
@@ -89,10 +90,10 @@ protected:
             return true;
         };
         model = makeModel(std::move(services));
-        model->answerModel().setStartTimeout(20);
+        AppModelParts::answerModel(*model).setStartTimeout(20);
         // What happens to a meeting after the hand-over is not the panel's concern: the
         // processing step only marks it done.
-        model->postCallProcessor().setPipeline(
+        AppModelParts::postCallProcessor(*model).setPipeline(
             [](CallSession session, QString, QString, OnDemandModelServer&,
                std::stop_token) -> QCoro::Task<std::optional<CallSession>> {
                 session.status = CallSession::Status::done();
@@ -155,7 +156,9 @@ protected:
     // A microphone level report, sent from another thread as the capture sends it.
     void micLevel(float rms, double duration = 0.1)
     {
-        std::thread([&] { model->audioCapture().onLevel(rms, duration, false); }).join();
+        std::thread([&] {
+            AppModelParts::audioCapture(*model).onLevel(rms, duration, false);
+        }).join();
         settle();
     }
 

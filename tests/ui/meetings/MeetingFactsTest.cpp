@@ -1,6 +1,7 @@
 #include "ui/meetings/ReviewView.h"
 
 #include "app/AppModelKnowledgeTestSupport.h"
+#include "app/DocumentLibrary.h"
 #include "records/MeetingStore.h"
 #include "runtime/SessionRecordingStore.h"
 #include "support/Screenshot.h"
@@ -59,7 +60,8 @@ TEST_F(MeetingFactsTest, AConfirmedFactIsAddedThenMarked)
         [&] { return row->findChild<QWidget*>("fact.confirmed")->isVisible(); }, 60000));
     EXPECT_FALSE(row->findChild<QWidget*>("fact.needsReview")->isVisible());
     EXPECT_EQ(test::documentNames(*model), QStringList{"From: Renewal talk"});
-    EXPECT_EQ(model->knowledgeBaseDocuments().first().extractedText, "Acme renews in June.");
+    EXPECT_EQ(model->documentLibrary().knowledgeBaseDocuments().first().extractedText,
+              "Acme renews in June.");
     EXPECT_TRUE(MeetingStore().load().first().meetingSummary->extractedFacts.first().confirmed);
     test::saveScreenshot(&window, "review-fact-confirmed");
 }

@@ -5,6 +5,7 @@
 
 #include "../meetings/MeetingsTestSupport.h"
 
+#include "app/AppModelParts.h"
 #include "records/DealNotes.h"
 #include "records/MeetingSummary.h"
 #include "runtime/OnDemandModelServer.h"
@@ -73,7 +74,7 @@ protected:
     std::unique_ptr<AppModel> makeChatModel(AppServices services)
     {
         auto model = makeModel(std::move(services));
-        model->answerModel().setStartTimeout(20);
+        AppModelParts::answerModel(*model).setStartTimeout(20);
         return model;
     }
 

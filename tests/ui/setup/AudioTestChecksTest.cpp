@@ -1,5 +1,6 @@
 #include "SetupModelTestSupport.h"
 
+#include "app/AppModelParts.h"
 #include "audio/AudioCapture.h"
 #include "support/Soon.h"
 #include "ui/design/QMButton.h"
@@ -82,20 +83,21 @@ TEST_F(AudioTestChecksTest, TheMicrophoneTestMeetsSilenceThenSpeech)
 
     FifoWriter mic(server->path("mic1.fifo"));
     find("audioTest.micButton")->click();
-    ASSERT_TRUE(model->micTestRunning()) << model->captureError().value_or("").toStdString();
+    ASSERT_TRUE(model->audioTests().micTestRunning())
+        << model->captureError().value_or("").toStdString();
     EXPECT_SOON_EQ(find("audioTest.micButton")->text(), QString("Stop mic test"));
     EXPECT_FALSE(picker->isEnabled());
     EXPECT_DOUBLE_EQ(opacity->opacity(), 1.0);
     EXPECT_TRUE(text("audioTest.micStatus").startsWith("Say a few words"));
 
     // Nothing arrives for three seconds: the warning.
-    ASSERT_TRUE(waitUntil([&] { return model->micTestSilent(); }, 8000));
+    ASSERT_TRUE(waitUntil([&] { return model->audioTests().micTestSilent(); }, 8000));
     EXPECT_SOON_EQ(color("audioTest.micStatus"), QString("warning"));
     EXPECT_TRUE(text("audioTest.micStatus").startsWith("No sound is coming from this microphone."));
 
     // Speech: the check mark and the meter moves.
     ASSERT_TRUE(mic.write(spokenTone(1.0)));
-    ASSERT_TRUE(waitUntil([&] { return model->micTestHeardSpeech(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return model->audioTests().micTestHeardSpeech(); }, 10000));
     EXPECT_SOON_EQ(text("audioTest.micStatus"), QString("Quillmere can hear you."));
     EXPECT_EQ(color("audioTest.micStatus"), "success");
     EXPECT_EQ(find<QWidget>("audioTest.micHeaderIcon")->property("qmSymbol"),
@@ -106,15 +108,15 @@ TEST_F(AudioTestChecksTest, TheMicrophoneTestMeetsSilenceThenSpeech)
 
     // Stopped: the outcome stays.
     find("audioTest.micButton")->click();
-    EXPECT_FALSE(model->micTestRunning());
+    EXPECT_FALSE(model->audioTests().micTestRunning());
     EXPECT_SOON_EQ(find("audioTest.micButton")->text(), QString("Start mic test"));
     EXPECT_EQ(text("audioTest.micStatus"), "Quillmere can hear you.");
     EXPECT_TRUE(picker->isEnabled());
 
     // Two levels at once, faster than a screen frame (the capture has stopped, so nothing else
     // moves the meter): it ends on the newest, full scale fallen by 15 %.
-    model->audioCapture().onLevel(0.3f, 0.01, true);
-    model->audioCapture().onLevel(0.03f, 0.01, true);
+    AppModelParts::audioCapture(*model).onLevel(0.3f, 0.01, true);
+    AppModelParts::audioCapture(*model).onLevel(0.03f, 0.01, true);
     EXPECT_SOON_EQ(meter->value(), 865);
 }
 
@@ -142,7 +144,8 @@ TEST_F(AudioTestChecksTest, TheChimeAndTheCallAudio)
     EXPECT_FALSE(find("audioTest.playChime")->isEnabled());
     EXPECT_TRUE(find("audioTest.yes")->isEnabled());
     EXPECT_EQ(text("audioTest.callAudioStatus"), "Listening\u2026");
-    ASSERT_TRUE(waitUntil([&] { return model->callAudioTestResult().kind == Kind::heard; }, 10000));
+    ASSERT_TRUE(waitUntil(
+        [&] { return model->audioTests().callAudioTestResult().kind == Kind::heard; }, 10000));
     EXPECT_SOON_EQ(text("audioTest.callAudioStatus"), QString("Quillmere can capture call audio."));
     EXPECT_EQ(find<QWidget>("audioTest.speakersHeaderIcon")->property("qmSymbol"),
               "checkmark.circle.fill");
@@ -192,11 +195,11 @@ TEST_F(AudioTestChecksTest, ACallTakesTheChecksAwayAndStopsTheMicrophone)
     CallLanguages::setSelected({"en"});
     showWindow();
     find("audioTest.micButton")->click();
-    ASSERT_TRUE(model->micTestRunning());
+    ASSERT_TRUE(model->audioTests().micTestRunning());
     find("audioTest.yes")->click();
 
     // A call starts: only the notice, and the microphone test has stopped.
-    model->stopMicTest();
+    model->audioTests().stopMicTest();
     model->setConsentGiven(true);
     model->startRecording();
     ASSERT_TRUE(waitUntil([&] { return model->isCapturing() && !model->isCaptureStarting(); }))
@@ -217,14 +220,14 @@ TEST_F(AudioTestChecksTest, LeavingTheScreenStopsTheMicrophoneTest)
 {
     showWindow();
     find("audioTest.micButton")->click();
-    ASSERT_TRUE(model->micTestRunning());
+    ASSERT_TRUE(model->audioTests().micTestRunning());
     window->hide();
-    EXPECT_FALSE(model->micTestRunning());
+    EXPECT_FALSE(model->audioTests().micTestRunning());
     window->show();
     find("audioTest.micButton")->click();
-    ASSERT_TRUE(model->micTestRunning());
+    ASSERT_TRUE(model->audioTests().micTestRunning());
     window.reset();
-    EXPECT_FALSE(model->micTestRunning());
+    EXPECT_FALSE(model->audioTests().micTestRunning());
 }
 
 TEST_F(AudioTestChecksTest, TheMicrophonePermission)

@@ -1,5 +1,7 @@
 #include "SetupModelTestSupport.h"
 
+#include "app/AudioTests.h"
+#include "app/DocumentLibrary.h"
 #include "records/SalesPack.h"
 #include "support/Soon.h"
 #include "ui/design/QMConfidencePill.h"
@@ -149,7 +151,8 @@ TEST_F(OnboardingViewTest, AFirstTimeUserGoesThroughAllEightSteps)
     EXPECT_EQ(textOf("permission.microphone.status"), "Allowed");
     EXPECT_EQ(textOf("permission.systemAudio.status"), "Not allowed yet");
     inStep("permission.systemAudio.allow")->click();
-    ASSERT_TRUE(waitUntil([&] { return model->callAudioTestResult().kind == Kind::heard; }, 10000));
+    ASSERT_TRUE(waitUntil(
+        [&] { return model->audioTests().callAudioTestResult().kind == Kind::heard; }, 10000));
     EXPECT_SOON_EQ(textOf("permission.systemAudio.status"), QString("Allowed"));
     EXPECT_FALSE(shown("permission.systemAudio.allow"));
     snapshot("4-permissions");
@@ -163,13 +166,14 @@ TEST_F(OnboardingViewTest, AFirstTimeUserGoesThroughAllEightSteps)
     EXPECT_EQ(checks->heardTestSound(), std::nullopt);
     FifoWriter mic(server->path("mic1.fifo"));
     inStep("audioTest.micButton")->click();
-    ASSERT_TRUE(model->micTestRunning()) << model->captureError().value_or("").toStdString();
+    ASSERT_TRUE(model->audioTests().micTestRunning())
+        << model->captureError().value_or("").toStdString();
     ASSERT_TRUE(mic.write(spokenTone(1.0)));
-    ASSERT_TRUE(waitUntil([&] { return model->micTestHeardSpeech(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return model->audioTests().micTestHeardSpeech(); }, 10000));
     EXPECT_SOON_EQ(textOf("audioTest.micStatus"), QString("Quillmere can hear you."));
     snapshot("5-audio-test");
     pressReturn();
-    EXPECT_FALSE(model->micTestRunning()) << "leaving the step stops the test";
+    EXPECT_FALSE(model->audioTests().micTestRunning()) << "leaving the step stops the test";
     EXPECT_EQ(storedStep(), 5);
 
     // 6. The documents: three files picked, then a folder connected.
@@ -200,12 +204,14 @@ TEST_F(OnboardingViewTest, AFirstTimeUserGoesThroughAllEightSteps)
     startServers();
     EXPECT_SOON(view->currentStep()->findChild<QWidget*>("onboarding.ask") != nullptr);
     EXPECT_FALSE(shown("onboarding.modelsNotReady"));
-    ASSERT_TRUE(waitUntil([&] { return model->knowledgeBaseDocuments().size() == 4; }, 30000))
-        << model->knowledgeBaseDocuments().size() << " documents, import " << model->importDone()
-        << " of " << model->importTotal() << ", "
-        << model->documentUploadError().value_or("no error").toStdString() << [&] {
+    ASSERT_TRUE(waitUntil(
+        [&] { return model->documentLibrary().knowledgeBaseDocuments().size() == 4; }, 30000))
+        << model->documentLibrary().knowledgeBaseDocuments().size() << " documents, import "
+        << model->documentLibrary().importDone() << " of " << model->documentLibrary().importTotal()
+        << ", " << model->documentLibrary().documentUploadError().value_or("no error").toStdString()
+        << [&] {
                std::string names;
-               for (const auto& d : model->knowledgeBaseDocuments())
+               for (const auto& d : model->documentLibrary().knowledgeBaseDocuments())
                    names += d.name.toStdString() + " ";
                return names;
            }();
@@ -403,8 +409,8 @@ TEST_F(OnboardingViewTest, ASilentChimeTurnsSystemAudioOff)
     Preferences::setInt(Onboarding::stepKey, 3);
     showView();
     inStep("permission.systemAudio.allow")->click();
-    ASSERT_TRUE(
-        waitUntil([&] { return model->callAudioTestResult().kind == Kind::silent; }, 10000));
+    ASSERT_TRUE(waitUntil(
+        [&] { return model->audioTests().callAudioTestResult().kind == Kind::silent; }, 10000));
     EXPECT_SOON_EQ(textOf("permission.systemAudio.status"), QString("Turned off"));
     EXPECT_EQ(textOf("permission.systemAudio.instruction"),
               "In your sound settings, open System audio recording, turn on Quillmere, then come "
@@ -421,14 +427,14 @@ TEST_F(OnboardingViewTest, LeavingTheAudioTestStopsTheMicrophone)
         Preferences::setInt(Onboarding::stepKey, 4);
         showView();
         inStep("audioTest.micButton")->click();
-        ASSERT_TRUE(model->micTestRunning());
+        ASSERT_TRUE(model->audioTests().micTestRunning());
         if (QLatin1String(leave) == QLatin1String("destroyed")) {
             view.reset();
         } else {
             inStep(leave)->click();
             EXPECT_EQ(storedStep(), 5);
         }
-        EXPECT_FALSE(model->micTestRunning());
+        EXPECT_FALSE(model->audioTests().micTestRunning());
     }
 }
 
@@ -451,7 +457,7 @@ TEST_F(OnboardingViewTest, TheDocumentsStepSaysWhatWasAdded)
 
     // A folder already connected still leads to the question.
     Preferences::setInt(Onboarding::stepKey, 5);
-    ASSERT_TRUE(model->connectFolder(QUrl::fromLocalFile(vault)).has_value());
+    ASSERT_TRUE(model->documentLibrary().connectFolder(QUrl::fromLocalFile(vault)).has_value());
     showView();
     folderAnswer = vault;
     inStep("onboarding.connectFolder")->click();
@@ -463,7 +469,8 @@ TEST_F(OnboardingViewTest, TheDocumentsStepSaysWhatWasAdded)
     inStep("onboarding.addDocuments")->click();
     EXPECT_EQ(textOf("onboarding.documentsAdded").left(17), "1 document added.");
     EXPECT_SOON(shown("onboarding.uploadError"));
-    EXPECT_EQ(textOf("onboarding.uploadError"), model->documentUploadError().value_or(""));
+    EXPECT_EQ(textOf("onboarding.uploadError"),
+              model->documentLibrary().documentUploadError().value_or(""));
     snapshot("documents-error");
     inStep("onboarding.continue")->click();
     EXPECT_EQ(storedStep(), 6);

@@ -6,7 +6,9 @@
 #include "SetupTestSupport.h"
 
 #include "app/AppModel.h"
+#include "app/AppModelParts.h"
 #include "app/AppModelTestSupport.h"
+#include "app/AudioTests.h"
 #include "platform/AppPaths.h"
 #include "records/CallLanguages.h"
 #include "runtime/ModelDownloader.h"
@@ -39,7 +41,7 @@ inline std::vector<float> spokenTone(double seconds)
 // nothing.
 inline void writeSilentChime()
 {
-    const QString path = *AppModel::audioTestDirectory() + "/quillmere-test-chime.wav";
+    const QString path = *AudioTests::audioTestDirectory() + "/quillmere-test-chime.wav";
     QFile::remove(path);
     SF_INFO info{0, 44100, 1, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 0, 0};
     SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
@@ -87,7 +89,7 @@ protected:
             if (w->isVisible())
                 w->close();
         if (model) {
-            model->stopMicTest();
+            model->audioTests().stopMicTest();
             test::quit(*model);
         }
         model.reset();
@@ -115,7 +117,7 @@ protected:
         }
         model = makeModel();
         if (servers) {
-            model->answerModel().setStartTimeout(20);
+            AppModelParts::answerModel(*model).setStartTimeout(20);
             model->modelDownloader().setManifestUrl(QUrl(files.url("/manifest.json")));
         }
     }

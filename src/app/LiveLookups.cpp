@@ -1,6 +1,8 @@
 // Live lookups: questions heard from the other side, lookups the user announces and questions
 // typed in the live panel become answer cards, filled when the knowledge base has answered.
 
+#include "app/LiveLookups.h"
+
 #include "app/AppModel.h"
 
 #include "app/LiveLookupChain.h"
@@ -15,6 +17,7 @@
 #include <QHash>
 #include <QPointer>
 #include <QSet>
+#include <QThread>
 
 #include <algorithm>
 
@@ -27,7 +30,7 @@ constexpr qint64 joinWindowMs = 4000;
 
 } // namespace
 
-const QStringList& AppModel::liveLookupIntentPhrases()
+const QStringList& LiveLookups::liveLookupIntentPhrases()
 {
     static const QStringList phrases{
         // English
@@ -91,25 +94,29 @@ const QStringList& AppModel::liveLookupIntentPhrases()
     return phrases;
 }
 
-void AppModel::wireLiveLookups()
+LiveLookups::LiveLookups(AppModel& model) : model_(model) {}
+
+LiveLookups::~LiveLookups() = default;
+
+void LiveLookups::wire()
 {
     liveLookupTail_ = std::make_unique<LiveLookupChain>();
     // 2-3. Finished utterances become main tasks; a destroyed model drops them.
-    connect(liveTranscriber_.get(), &LiveTranscriber::utteranceComplete, this,
-            &AppModel::handleLiveUtterance, Qt::QueuedConnection);
+    connect(model_.liveTranscriber_.get(), &LiveTranscriber::utteranceComplete, this,
+            &LiveLookups::handleLiveUtterance, Qt::QueuedConnection);
     connect(
-        liveTranscriberYou_.get(), &LiveTranscriber::utteranceComplete, this,
+        model_.liveTranscriberYou_.get(), &LiveTranscriber::utteranceComplete, this,
         [this](const QString& text) { handleLiveSelfLookup(text); }, Qt::QueuedConnection);
 }
 
-void AppModel::handleLiveUtterance(const QString& text)
+void LiveLookups::handleLiveUtterance(const QString& text)
 {
-    if (!isCapturing_)
+    if (!model_.isCapturing_)
         return;
     QList<LiveQuestions::Question> questions = LiveQuestions::split(text);
     // The transcriber may have cut one question in two: a joined question replaces what the
     // second half alone held.
-    const QDateTime at = services_.now();
+    const QDateTime at = model_.services_.now();
     if (lastThemUtterance_ && lastThemUtterance_->at.msecsTo(at) < joinWindowMs) {
         if (auto joined = LiveQuestions::joinContinuation(lastThemUtterance_->text, text))
             questions = {*joined};
@@ -128,30 +135,31 @@ void AppModel::handleLiveUtterance(const QString& text)
         if (!index || !queryOf.contains(liveAutoAnswers_[*index].question))
             continue;
         const QString queryText = queryOf.value(liveAutoAnswers_[*index].question);
-        enqueueLiveLookup([self = QPointer<AppModel>(this), id, queryText]() -> QCoro::Task<void> {
-            if (!self)
-                co_return;
-            // The answer comes in the user's language, as it stands when the lookup starts.
-            const std::optional<QString> language =
-                self->liveTranscriberYou_->language()
-                    ? self->liveTranscriberYou_->language()
-                    : std::optional<QString>(CallLanguages::selected().value(0));
-            const QueryResult result =
-                co_await self->query(queryText, std::nullopt, true, language);
-            if (self)
-                self->finishLiveLookup(id, result);
-        });
+        enqueueLiveLookup(
+            [self = QPointer<LiveLookups>(this), id, queryText]() -> QCoro::Task<void> {
+                if (!self)
+                    co_return;
+                // The answer comes in the user's language, as it stands when the lookup starts.
+                const std::optional<QString> language =
+                    self->model_.liveTranscriberYou_->language()
+                        ? self->model_.liveTranscriberYou_->language()
+                        : std::optional<QString>(CallLanguages::selected().value(0));
+                const QueryResult result =
+                    co_await self->model_.query(queryText, std::nullopt, true, language);
+                if (self)
+                    self->finishLiveLookup(id, result);
+            });
     }
 }
 
-QCoro::Task<void> AppModel::handleLiveSelfLookup(QString text)
+QCoro::Task<void> LiveLookups::handleLiveSelfLookup(QString text)
 {
-    if (!isCapturing_)
+    if (!model_.isCapturing_)
         co_return;
-    QPointer<AppModel> self(this);
+    QPointer<LiveLookups> self(this);
     bool lookup = false;
-    if (liveIntentMatcher_) {
-        lookup = co_await liveIntentMatcher_->matches(text, liveLookupIntentPhrases());
+    if (model_.liveIntentMatcher_) {
+        lookup = co_await model_.liveIntentMatcher_->matches(text, liveLookupIntentPhrases());
         if (!self)
             co_return;
     } else {
@@ -169,13 +177,14 @@ QCoro::Task<void> AppModel::handleLiveSelfLookup(QString text)
     enqueueLiveLookup([self, id = ids.first(), text]() -> QCoro::Task<void> {
         if (!self)
             co_return;
-        const QueryResult result = co_await self->query(text, std::nullopt, true, std::nullopt);
+        const QueryResult result =
+            co_await self->model_.query(text, std::nullopt, true, std::nullopt);
         if (self)
             self->finishLiveLookup(id, result);
     });
 }
 
-void AppModel::askInLivePanel(const QString& text)
+void LiveLookups::askInLivePanel(const QString& text)
 {
     const QString question = text.trimmed();
     if (question.isEmpty())
@@ -186,22 +195,23 @@ void AppModel::askInLivePanel(const QString& text)
         this, [this, id, question] { answerTypedQuestion(id, question); }, Qt::QueuedConnection);
 }
 
-QCoro::Task<void> AppModel::answerTypedQuestion(QUuid id, QString question)
+QCoro::Task<void> LiveLookups::answerTypedQuestion(QUuid id, QString question)
 {
-    QPointer<AppModel> self(this);
-    const QueryResult result = co_await query(question, std::nullopt, false, std::nullopt);
+    QPointer<LiveLookups> self(this);
+    const QueryResult result = co_await model_.query(question, std::nullopt, false, std::nullopt);
     if (self)
         finishLiveLookup(id, result);
 }
 
-void AppModel::dismissLiveAutoAnswer(QUuid id)
+void LiveLookups::dismissLiveAutoAnswer(QUuid id)
 {
     QList<LiveAutoAnswer> cards = liveAutoAnswers_;
     cards.removeIf([&](const LiveAutoAnswer& card) { return card.id == id; });
     setLiveAutoAnswers(cards);
 }
 
-QList<QUuid> AppModel::beginLiveLookups(const QStringList& questions, LiveAutoAnswer::Origin origin)
+QList<QUuid> LiveLookups::beginLiveLookups(const QStringList& questions,
+                                           LiveAutoAnswer::Origin origin)
 {
     // A spoken question gets one card per call, whichever card asked it first; a typed one
     // always gets its own.
@@ -228,12 +238,12 @@ QList<QUuid> AppModel::beginLiveLookups(const QStringList& questions, LiveAutoAn
     return ids;
 }
 
-void AppModel::enqueueLiveLookup(std::function<QCoro::Task<void>()> operation)
+void LiveLookups::enqueueLiveLookup(std::function<QCoro::Task<void>()> operation)
 {
     liveLookupTail_->enqueue(std::move(operation));
 }
 
-std::optional<qsizetype> AppModel::liveAutoAnswerIndex(const QUuid& id) const
+std::optional<qsizetype> LiveLookups::liveAutoAnswerIndex(const QUuid& id) const
 {
     for (qsizetype i = 0; i < liveAutoAnswers_.size(); ++i) {
         if (liveAutoAnswers_[i].id == id)
@@ -242,7 +252,7 @@ std::optional<qsizetype> AppModel::liveAutoAnswerIndex(const QUuid& id) const
     return std::nullopt;
 }
 
-void AppModel::finishLiveLookup(const QUuid& id, const QueryResult& result)
+void LiveLookups::finishLiveLookup(const QUuid& id, const QueryResult& result)
 {
     // A card dismissed or cleared meanwhile stays gone.
     const auto index = liveAutoAnswerIndex(id);
@@ -258,13 +268,14 @@ void AppModel::finishLiveLookup(const QUuid& id, const QueryResult& result)
         this, [this, id, result] { checkLiveAnswer(id, result); }, Qt::QueuedConnection);
 }
 
-QCoro::Task<void> AppModel::checkLiveAnswer(QUuid id, QueryResult result)
+QCoro::Task<void> LiveLookups::checkLiveAnswer(QUuid id, QueryResult result)
 {
-    QPointer<AppModel> self(this);
+    QPointer<LiveLookups> self(this);
     bool doubt = false;
-    if (knowledgeBase_) {
+    if (model_.knowledgeBase_) {
         try {
-            doubt = co_await knowledgeBase_->doubtsAnswer(result.checkQuestion, result.answer);
+            doubt =
+                co_await model_.knowledgeBase_->doubtsAnswer(result.checkQuestion, result.answer);
         } catch (const std::exception&) {
             doubt = false; // a check that cannot be carried out finds no fault
         }
@@ -281,30 +292,13 @@ QCoro::Task<void> AppModel::checkLiveAnswer(QUuid id, QueryResult result)
     setLiveAutoAnswers(cards);
 }
 
-QCoro::Task<QueryResult> AppModel::query(QString question, std::optional<double> minConfidence,
-                                         bool live, std::optional<QString> answerLanguage)
+void LiveLookups::setLiveAutoAnswers(const QList<LiveAutoAnswer>& answers)
 {
-    if (!knowledgeBase_ || question.trimmed().isEmpty())
-        co_return QueryResult{};
-    const QStringList languages = CallLanguages::selected();
-    QueryRequest request;
-    request.question = question; // as asked: the knowledge base does its own cleaning
-    request.minConfidence = minConfidence;
-    request.source = live ? QuestionSource::live : QuestionSource::asked;
-    request.questionLanguage = CallLanguages::languageOfText(question, languages);
-    request.answerLanguage = answerLanguage.value_or(request.questionLanguage);
-    knowledgeBase_->setSearchLanguages(languages);
-
-    QueryResult failed;
-    try {
-        co_return co_await knowledgeBase_->query(request);
-    } catch (const ModelServer::RuntimeError& error) {
-        // The server's own sentence says what to do.
-        failed.answer = error.message();
-    } catch (const std::exception& error) {
-        failed.answer = QString::fromUtf8(queryFailedPrefix) + QString::fromUtf8(error.what());
-    }
-    co_return failed;
+    Q_ASSERT(QThread::currentThread() == thread());
+    if (liveAutoAnswers_ == answers)
+        return;
+    liveAutoAnswers_ = answers;
+    Q_EMIT liveAutoAnswersChanged();
 }
 
 } // namespace quillmere

@@ -1,9 +1,11 @@
-// The application model's documents: the import queue with its one worker, pasted text, and
+// The document library: the import queue with its one worker, pasted text, and
 // deleting, renaming and exporting single documents.
-#include "app/AppModel.h"
+#include "app/DocumentLibrary.h"
 
 #include "knowledge/KnowledgeBase.h"
+#include "knowledge/documents/ConnectedFolderStore.h"
 #include "knowledge/documents/DocumentTextExtractor.h"
+#include "knowledge/documents/FolderWatcher.h"
 #include "knowledge/documents/KnowledgeBaseDocumentStore.h"
 #include "platform/RunBlocking.h"
 #include "platform/UserFacingError.h"
@@ -109,13 +111,16 @@ std::optional<QString> copyReplacing(const QString& source, const QString& targe
 
 } // namespace
 
-void AppModel::adoptKnowledgeBase(std::unique_ptr<KnowledgeBase> knowledgeBase)
-{
-    Q_ASSERT(QThread::currentThread() == thread());
-    knowledgeBase_ = std::move(knowledgeBase);
-}
+DocumentLibrary::DocumentLibrary(const AppServices& services,
+                                 const std::unique_ptr<KnowledgeBase>& knowledgeBase,
+                                 std::function<bool()> isCapturing, QObject* parent)
+    : QObject(parent), services_(services), knowledgeBase_(knowledgeBase),
+      isCapturing_(std::move(isCapturing)), connectedFolders_(ConnectedFolderStore::load())
+{}
 
-QString AppModel::importFailureMessage(const QList<ImportFailure>& failures)
+DocumentLibrary::~DocumentLibrary() = default;
+
+QString DocumentLibrary::importFailureMessage(const QList<ImportFailure>& failures)
 {
     if (failures.isEmpty())
         return {};
@@ -144,7 +149,7 @@ QString AppModel::importFailureMessage(const QList<ImportFailure>& failures)
     return message + QLatin1Char('.') + folderSentence;
 }
 
-void AppModel::loadPersistedKnowledgeBaseDocuments()
+void DocumentLibrary::loadPersistedKnowledgeBaseDocuments()
 {
     const auto stored = KnowledgeBaseDocumentStore::loadPersistedDocuments();
     QList<PendingImport> items;
@@ -166,7 +171,7 @@ void AppModel::loadPersistedKnowledgeBaseDocuments()
     enqueueImports(items);
 }
 
-void AppModel::ingestFiles(const QList<QUrl>& urls)
+void DocumentLibrary::ingestFiles(const QList<QUrl>& urls)
 {
     if (urls.isEmpty())
         return;
@@ -190,11 +195,11 @@ void AppModel::ingestFiles(const QList<QUrl>& urls)
         this, [this] { storePickedFiles(); }, Qt::QueuedConnection);
 }
 
-QCoro::Task<void> AppModel::storePickedFiles()
+QCoro::Task<void> DocumentLibrary::storePickedFiles()
 {
     // Copying many or large files would hold the event loop: the copies are made on the thread
     // pool, one pick after the other, and each pick is queued in one go once its copies exist.
-    QPointer<AppModel> self(this);
+    QPointer<DocumentLibrary> self(this);
     while (!pickedBatches_.isEmpty()) {
         // The pick stays listed while it is copied (the start-up load skips its files).
         const QList<PickedFile> files = pickedBatches_.first();
@@ -234,7 +239,7 @@ QCoro::Task<void> AppModel::storePickedFiles()
     storingPickedFiles_ = false;
 }
 
-void AppModel::enqueueImports(const QList<PendingImport>& items)
+void DocumentLibrary::enqueueImports(const QList<PendingImport>& items)
 {
     if (items.isEmpty())
         return;
@@ -251,11 +256,11 @@ void AppModel::enqueueImports(const QList<PendingImport>& items)
         this, [this] { runImportQueue(); }, Qt::QueuedConnection);
 }
 
-QCoro::Task<void> AppModel::runImportQueue()
+QCoro::Task<void> DocumentLibrary::runImportQueue()
 {
-    QPointer<AppModel> self(this);
+    QPointer<DocumentLibrary> self(this);
     while (!importQueue_.isEmpty()) {
-        if (importPaused_ || isCapturing_ || !knowledgeBase_) {
+        if (importPaused_ || isCapturing_() || !knowledgeBase_) {
             co_await QCoro::sleepFor(importRecheck);
             if (!self)
                 co_return;
@@ -315,7 +320,7 @@ QCoro::Task<void> AppModel::runImportQueue()
     finishImportRun();
 }
 
-void AppModel::finishImportRun()
+void DocumentLibrary::finishImportRun()
 {
     removedWhileImporting_.clear();
     if (!importFailures_.isEmpty()) {
@@ -327,7 +332,7 @@ void AppModel::finishImportRun()
     importWorkerRunning_ = false;
 }
 
-bool AppModel::isInConnectedFolder(const QUrl& file) const
+bool DocumentLibrary::isInConnectedFolder(const QUrl& file) const
 {
     const QString path = file.toLocalFile();
     return std::any_of(connectedFolders_.begin(), connectedFolders_.end(),
@@ -336,7 +341,7 @@ bool AppModel::isInConnectedFolder(const QUrl& file) const
                        });
 }
 
-void AppModel::ingestDocument()
+void DocumentLibrary::ingestDocument()
 {
     if (!knowledgeBase_ || documentText_.trimmed().isEmpty())
         return;
@@ -353,9 +358,9 @@ void AppModel::ingestDocument()
         this, [this, text, name] { ingestPastedText(text, name); }, Qt::QueuedConnection);
 }
 
-QCoro::Task<void> AppModel::ingestPastedText(QString text, QString name)
+QCoro::Task<void> DocumentLibrary::ingestPastedText(QString text, QString name)
 {
-    QPointer<AppModel> self(this);
+    QPointer<DocumentLibrary> self(this);
     const QUuid id = QUuid::createUuid();
     std::optional<QString> failure;
     QString stored;
@@ -381,7 +386,7 @@ QCoro::Task<void> AppModel::ingestPastedText(QString text, QString name)
     setIsIngesting(false);
 }
 
-void AppModel::deleteDocument(QUuid id)
+void DocumentLibrary::deleteDocument(QUuid id)
 {
     if (knowledgeBase_) {
         QMetaObject::invokeMethod(
@@ -394,7 +399,7 @@ void AppModel::deleteDocument(QUuid id)
     setKnowledgeBaseDocuments(documents);
 }
 
-void AppModel::renameDocument(QUuid id, QString name)
+void DocumentLibrary::renameDocument(QUuid id, QString name)
 {
     const QString trimmed = name.trimmed();
     if (trimmed.isEmpty())
@@ -418,7 +423,7 @@ void AppModel::renameDocument(QUuid id, QString name)
     KnowledgeBaseDocumentStore::writeMetadata(id, {trimmed, Json::fromDateTime(addedAt)});
 }
 
-QCoro::Task<void> AppModel::exportDocument(QUuid id)
+QCoro::Task<void> DocumentLibrary::exportDocument(QUuid id)
 {
     const auto it = std::find_if(knowledgeBaseDocuments_.begin(), knowledgeBaseDocuments_.end(),
                                  [&](const KBDocument& document) { return document.id == id; });
@@ -426,7 +431,7 @@ QCoro::Task<void> AppModel::exportDocument(QUuid id)
         co_return;
     const QString source = it->fileURL.toLocalFile();
     const QString fileName = QFileInfo(source).fileName();
-    QPointer<AppModel> self(this);
+    QPointer<DocumentLibrary> self(this);
     auto choosing = services_.chooseSaveFile(fileName);
     const std::optional<QString> target = co_await std::move(choosing);
     if (!self || !target)
@@ -437,34 +442,86 @@ QCoro::Task<void> AppModel::exportDocument(QUuid id)
                                QFileInfo(*target).fileName() + QStringLiteral(": ") + *failure);
 }
 
+void DocumentLibrary::addDocument(const KBDocument& document)
+{
+    setKnowledgeBaseDocuments(knowledgeBaseDocuments_ + QList<KBDocument>{document});
+}
+
 // ---------------------------------------------------------------------------------------------
 // Published state
 
-void AppModel::setKnowledgeBaseDocuments(const QList<KBDocument>& documents)
+namespace {
+
+// Sets a published value and says so, only when it changes.
+template <typename T>
+bool assign(DocumentLibrary* library, T& member, const T& value, void (DocumentLibrary::*changed)())
 {
-    Q_ASSERT(QThread::currentThread() == thread());
-    if (knowledgeBaseDocuments_ == documents)
-        return;
-    knowledgeBaseDocuments_ = documents;
-    Q_EMIT knowledgeBaseDocumentsChanged();
+    Q_ASSERT(QThread::currentThread() == library->thread());
+    if (member == value)
+        return false;
+    member = value;
+    Q_EMIT(library->*changed)();
+    return true;
 }
 
-void AppModel::setProcessingDocumentNames(const QStringList& names)
+} // namespace
+
+void DocumentLibrary::setKnowledgeBaseDocuments(const QList<KBDocument>& documents)
 {
-    Q_ASSERT(QThread::currentThread() == thread());
-    if (processingDocumentNames_ == names)
-        return;
-    processingDocumentNames_ = names;
-    Q_EMIT processingDocumentNamesChanged();
+    assign(this, knowledgeBaseDocuments_, documents,
+           &DocumentLibrary::knowledgeBaseDocumentsChanged);
 }
 
-void AppModel::setIsIngesting(bool value)
+void DocumentLibrary::setProcessingDocumentNames(const QStringList& names)
 {
-    Q_ASSERT(QThread::currentThread() == thread());
-    if (isIngesting_ == value)
-        return;
-    isIngesting_ = value;
-    Q_EMIT isIngestingChanged();
+    assign(this, processingDocumentNames_, names, &DocumentLibrary::processingDocumentNamesChanged);
+}
+
+void DocumentLibrary::setIsIngesting(bool value)
+{
+    assign(this, isIngesting_, value, &DocumentLibrary::isIngestingChanged);
+}
+
+void DocumentLibrary::setDocumentText(const QString& value)
+{
+    assign(this, documentText_, value, &DocumentLibrary::documentTextChanged);
+}
+
+void DocumentLibrary::setDocumentName(const QString& value)
+{
+    assign(this, documentName_, value, &DocumentLibrary::documentNameChanged);
+}
+
+void DocumentLibrary::setDocumentUploadError(const std::optional<QString>& message)
+{
+    assign(this, documentUploadError_, message, &DocumentLibrary::documentUploadErrorChanged);
+}
+
+void DocumentLibrary::setConnectedFolders(const QList<ConnectedFolder>& folders)
+{
+    assign(this, connectedFolders_, folders, &DocumentLibrary::connectedFoldersChanged);
+}
+
+void DocumentLibrary::setFolderFilesDownloading(int value)
+{
+    assign(this, folderFilesDownloading_, value, &DocumentLibrary::folderFilesDownloadingChanged);
+}
+
+void DocumentLibrary::setImportTotal(int value)
+{
+    if (assign(this, importTotal_, value, &DocumentLibrary::importTotalChanged))
+        Q_EMIT importWaitingForCallChanged();
+}
+
+void DocumentLibrary::setImportDone(int value)
+{
+    if (assign(this, importDone_, value, &DocumentLibrary::importDoneChanged))
+        Q_EMIT importWaitingForCallChanged();
+}
+
+void DocumentLibrary::setImportPaused(bool value)
+{
+    assign(this, importPaused_, value, &DocumentLibrary::importPausedChanged);
 }
 
 } // namespace quillmere

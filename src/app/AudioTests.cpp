@@ -1,5 +1,5 @@
-// The application model's audio tests: the microphone test, the chime and the call-audio test,
-// with their short-lived files in a folder of this user's own.
+#include "app/AudioTests.h"
+
 #include "app/AppModel.h"
 
 #include "app/TestTonePlayer.h"
@@ -83,7 +83,11 @@ std::vector<float> chimeSamples()
 
 } // namespace
 
-std::optional<QString> AppModel::audioTestDirectory()
+AudioTests::AudioTests(AppModel& model) : model_(model) {}
+
+AudioTests::~AudioTests() = default;
+
+std::optional<QString> AudioTests::audioTestDirectory()
 {
     const QString path =
         QDir::tempPath() + QStringLiteral("/quillmere-") + QString::number(::getuid());
@@ -102,7 +106,7 @@ std::optional<QString> AppModel::audioTestDirectory()
     return path;
 }
 
-void AppModel::removeLeftoverSetupTestFiles()
+void AudioTests::removeLeftoverSetupTestFiles()
 {
     const auto folder = audioTestDirectory();
     if (!folder)
@@ -115,7 +119,7 @@ void AppModel::removeLeftoverSetupTestFiles()
         dir.remove(name);
 }
 
-std::optional<QString> AppModel::setupTestURL()
+std::optional<QString> AudioTests::setupTestURL()
 {
     const auto folder = audioTestDirectory();
     if (!folder)
@@ -124,7 +128,7 @@ std::optional<QString> AppModel::setupTestURL()
            QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".wav");
 }
 
-std::optional<QString> AppModel::testToneURL()
+std::optional<QString> AudioTests::testToneURL()
 {
     const auto folder = audioTestDirectory();
     if (!folder)
@@ -154,22 +158,22 @@ std::optional<QString> AppModel::testToneURL()
     return path;
 }
 
-void AppModel::startMicTest()
+void AudioTests::startMicTest()
 {
-    if (isCapturing_ || micTestRunning_)
+    if (model_.isCapturing_ || micTestRunning_)
         return;
     setMicTestHeardSpeech(false);
     setMicTestSilent(false);
     micTestSawSignal_ = false;
-    setCurrentMicLevel(0.0f);
+    model_.setCurrentMicLevel(0.0f);
     const std::optional<QString> url = setupTestURL();
     try {
         if (!url)
             throw AudioTestFolderError();
-        audioCapture_->start(*url, selectedInputDeviceUID_);
+        model_.audioCapture_->start(*url, model_.selectedInputDeviceUID_);
     } catch (const std::exception& error) {
         // A file the capture may have left goes with the next start-up sweep.
-        setCaptureError(QString::fromUtf8(micTestFailedPrefix) + describe(error));
+        model_.setCaptureError(QString::fromUtf8(micTestFailedPrefix) + describe(error));
         return;
     }
     micTestURL_ = url;
@@ -180,19 +184,19 @@ void AppModel::startMicTest()
     });
 }
 
-void AppModel::stopMicTest()
+void AudioTests::stopMicTest()
 {
     if (!micTestRunning_)
         return;
-    audioCapture_->stop();
+    model_.audioCapture_->stop();
     setMicTestRunning(false);
-    setCurrentMicLevel(0.0f);
+    model_.setCurrentMicLevel(0.0f);
     if (micTestURL_)
         QFile::remove(*micTestURL_);
     micTestURL_.reset();
 }
 
-void AppModel::playTestSound()
+void AudioTests::playTestSound()
 {
     const std::optional<QString> url = testToneURL();
     if (!url)
@@ -204,21 +208,21 @@ void AppModel::playTestSound()
         testTonePlayer_->play();
 }
 
-QCoro::Task<void> AppModel::runCallAudioTest()
+QCoro::Task<void> AudioTests::runCallAudioTest()
 {
-    if (isCapturing_ || callAudioTestResult_.kind == CallAudioTestResult::Kind::running)
+    if (model_.isCapturing_ || callAudioTestResult_.kind == CallAudioTestResult::Kind::running)
         co_return;
     setCallAudioTestResult({CallAudioTestResult::Kind::running, {}});
     callAudioTestPeak_ = 0.0f;
 
-    QPointer<AppModel> self(this);
+    QPointer<AudioTests> self(this);
     const std::optional<QString> url = setupTestURL();
     std::optional<QString> failure;
     try {
         if (!url)
             throw AudioTestFolderError();
         // Made before it is awaited: the compiler mishandles temporaries inside co_await.
-        auto starting = services_.startSystemAudio(*systemAudioCapture_, *url, true);
+        auto starting = model_.services_.startSystemAudio(*model_.systemAudioCapture_, *url, true);
         co_await std::move(starting);
     } catch (const std::exception& error) {
         failure = describe(error);
@@ -243,21 +247,40 @@ QCoro::Task<void> AppModel::runCallAudioTest()
     if (!self)
         co_return;
     callAudioTestRunning_ = false;
-    systemAudioCapture_->stop();
-    liveTranscriber_->reset();
+    model_.systemAudioCapture_->stop();
+    model_.liveTranscriber_->reset();
 
     const bool heard = callAudioTestPeak_ >= heardPeak;
     setCallAudioTestResult(
         {heard ? CallAudioTestResult::Kind::heard : CallAudioTestResult::Kind::silent, {}});
     if (heard)
-        setCallAudioConfirmed(true);
+        model_.setCallAudioConfirmed(true);
     QFile::remove(*url);
+}
+
+bool AudioTests::takeMicLevel(float rms, bool isRealSpeech)
+{
+    if (!micTestRunning_)
+        return false;
+    if (isRealSpeech)
+        setMicTestHeardSpeech(true);
+    if (rms > 0) {
+        micTestSawSignal_ = true;
+        setMicTestSilent(false);
+    }
+    return true;
+}
+
+void AudioTests::systemLevel(float rms)
+{
+    if (callAudioTestRunning_)
+        callAudioTestPeak_ = std::max(callAudioTestPeak_, rms);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Published state
 
-void AppModel::setMicTestRunning(bool value)
+void AudioTests::setMicTestRunning(bool value)
 {
     Q_ASSERT(QThread::currentThread() == thread());
     if (micTestRunning_ == value)
@@ -266,7 +289,7 @@ void AppModel::setMicTestRunning(bool value)
     Q_EMIT micTestRunningChanged();
 }
 
-void AppModel::setMicTestHeardSpeech(bool value)
+void AudioTests::setMicTestHeardSpeech(bool value)
 {
     Q_ASSERT(QThread::currentThread() == thread());
     if (micTestHeardSpeech_ == value)
@@ -275,7 +298,7 @@ void AppModel::setMicTestHeardSpeech(bool value)
     Q_EMIT micTestHeardSpeechChanged();
 }
 
-void AppModel::setMicTestSilent(bool value)
+void AudioTests::setMicTestSilent(bool value)
 {
     Q_ASSERT(QThread::currentThread() == thread());
     if (micTestSilent_ == value)
@@ -284,7 +307,7 @@ void AppModel::setMicTestSilent(bool value)
     Q_EMIT micTestSilentChanged();
 }
 
-void AppModel::setCallAudioTestResult(const CallAudioTestResult& result)
+void AudioTests::setCallAudioTestResult(const CallAudioTestResult& result)
 {
     Q_ASSERT(QThread::currentThread() == thread());
     if (callAudioTestResult_ == result)

@@ -1,6 +1,6 @@
-// The application model's connected folders: connecting, syncing with the disk, watching and
+// The document library's connected folders: connecting, syncing with the disk, watching and
 // disconnecting, feeding the document import queue.
-#include "app/AppModel.h"
+#include "app/DocumentLibrary.h"
 
 #include "knowledge/KnowledgeBase.h"
 #include "knowledge/documents/ConnectedFolderStore.h"
@@ -31,7 +31,7 @@ QString standardized(const QUrl& url)
 
 } // namespace
 
-std::optional<int> AppModel::connectFolder(const QUrl& folder)
+std::optional<int> DocumentLibrary::connectFolder(const QUrl& folder)
 {
     const QString path = standardized(folder);
     const QString inside = path + QLatin1Char('/');
@@ -50,7 +50,7 @@ std::optional<int> AppModel::connectFolder(const QUrl& folder)
     return int(connectedFolders_.last().files.size());
 }
 
-void AppModel::disconnectFolder(QUuid id)
+void DocumentLibrary::disconnectFolder(QUuid id)
 {
     const auto it = std::find_if(connectedFolders_.begin(), connectedFolders_.end(),
                                  [&](const ConnectedFolder& folder) { return folder.id == id; });
@@ -67,7 +67,7 @@ void AppModel::disconnectFolder(QUuid id)
     restartFolderWatcher();
 }
 
-void AppModel::syncConnectedFolders(bool loadUnchanged)
+void DocumentLibrary::syncConnectedFolders(bool loadUnchanged)
 {
     QList<PendingImport> imports;
     QSet<QUuid> removals;
@@ -107,7 +107,7 @@ void AppModel::syncConnectedFolders(bool loadUnchanged)
     enqueueImports(imports);
 }
 
-void AppModel::removeFolderDocuments(const QSet<QUuid>& ids)
+void DocumentLibrary::removeFolderDocuments(const QSet<QUuid>& ids)
 {
     if (ids.isEmpty())
         return;
@@ -135,7 +135,7 @@ void AppModel::removeFolderDocuments(const QSet<QUuid>& ids)
     }
 }
 
-void AppModel::restartFolderWatcher()
+void DocumentLibrary::restartFolderWatcher()
 {
     if (!folderWatcher_) {
         // The watcher belongs to the model, so its reports end with it.
@@ -147,7 +147,7 @@ void AppModel::restartFolderWatcher()
     folderWatcher_->watch(paths);
 }
 
-void AppModel::scheduleFolderSync()
+void DocumentLibrary::scheduleFolderSync()
 {
     if (folderSyncScheduled_)
         return;
@@ -159,7 +159,7 @@ void AppModel::scheduleFolderSync()
     });
 }
 
-std::optional<ConnectedFolder> AppModel::connectedFolder(const QUuid& documentID) const
+std::optional<ConnectedFolder> DocumentLibrary::connectedFolder(const QUuid& documentID) const
 {
     for (const ConnectedFolder& folder : connectedFolders_) {
         for (const ConnectedFolder::FileEntry& entry : folder.files) {
@@ -168,24 +168,6 @@ std::optional<ConnectedFolder> AppModel::connectedFolder(const QUuid& documentID
         }
     }
     return std::nullopt;
-}
-
-void AppModel::setConnectedFolders(const QList<ConnectedFolder>& folders)
-{
-    Q_ASSERT(QThread::currentThread() == thread());
-    if (connectedFolders_ == folders)
-        return;
-    connectedFolders_ = folders;
-    Q_EMIT connectedFoldersChanged();
-}
-
-void AppModel::setFolderFilesDownloading(int value)
-{
-    Q_ASSERT(QThread::currentThread() == thread());
-    if (folderFilesDownloading_ == value)
-        return;
-    folderFilesDownloading_ = value;
-    Q_EMIT folderFilesDownloadingChanged();
 }
 
 } // namespace quillmere

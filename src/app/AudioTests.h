@@ -1,0 +1,87 @@
+#pragma once
+
+#include "app/CallAudioTestResult.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace quillmere {
+
+class AppModel;
+class TestTonePlayer;
+
+// The setup's audio tests: the microphone test, the chime and the call-audio test, with their
+// short-lived files in a folder of this user's own. The application model owns it and lends it
+// the captures; neither test runs while a call is recorded. Lives on the main thread; a setter
+// emits its NOTIFY signal on a real change.
+class AudioTests final : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool micTestRunning READ micTestRunning NOTIFY micTestRunningChanged)
+    Q_PROPERTY(bool micTestHeardSpeech READ micTestHeardSpeech NOTIFY micTestHeardSpeechChanged)
+    Q_PROPERTY(bool micTestSilent READ micTestSilent NOTIFY micTestSilentChanged)
+    Q_PROPERTY(quillmere::CallAudioTestResult callAudioTestResult READ callAudioTestResult NOTIFY
+                   callAudioTestResultChanged)
+
+public:
+    static constexpr char micTestFailedPrefix[] = "Couldn't start the microphone: ";
+    static constexpr char callAudioTestFailedMessage[] = "Couldn't start call-audio capture.";
+    static constexpr char testChimeFileName[] = "quillmere-test-chime.wav";
+    static constexpr char setupTestFilePrefix[] = "quillmere-setup-test-";
+
+    explicit AudioTests(AppModel& model);
+    ~AudioTests() override;
+
+    void startMicTest();
+    void stopMicTest();
+    void playTestSound();
+    QCoro::Task<void> runCallAudioTest();
+    // Deletes the test recordings an earlier run left; the chime stays.
+    static void removeLeftoverSetupTestFiles();
+    // The private folder of the test files (mode 0700, owned by this user), created when
+    // missing; none when it cannot be had safely.
+    static std::optional<QString> audioTestDirectory();
+    // The chime, written once; none when it cannot be made.
+    static std::optional<QString> testToneURL();
+
+    bool micTestRunning() const { return micTestRunning_; }
+    bool micTestHeardSpeech() const { return micTestHeardSpeech_; }
+    bool micTestSilent() const { return micTestSilent_; }
+    const CallAudioTestResult& callAudioTestResult() const { return callAudioTestResult_; }
+
+    // A test holds the captures: what they hear goes to no transcriber meanwhile.
+    bool holdsCaptures() const { return micTestRunning_ || callAudioTestRunning_; }
+    // The captures' levels, on the main thread. The microphone's is taken while its test runs.
+    bool takeMicLevel(float rms, bool isRealSpeech);
+    void systemLevel(float rms);
+
+Q_SIGNALS:
+    void micTestRunningChanged();
+    void micTestHeardSpeechChanged();
+    void micTestSilentChanged();
+    void callAudioTestResultChanged();
+
+private:
+    static std::optional<QString> setupTestURL();
+    void setMicTestRunning(bool value);
+    void setMicTestHeardSpeech(bool value);
+    void setMicTestSilent(bool value);
+    void setCallAudioTestResult(const CallAudioTestResult& result);
+
+    AppModel& model_;
+    bool micTestRunning_ = false;
+    bool micTestHeardSpeech_ = false;
+    bool micTestSilent_ = false;
+    CallAudioTestResult callAudioTestResult_;
+    bool callAudioTestRunning_ = false;
+    float callAudioTestPeak_ = 0.0f;
+    bool micTestSawSignal_ = false;
+    std::optional<QString> micTestURL_;
+    std::unique_ptr<TestTonePlayer> testTonePlayer_;
+};
+
+} // namespace quillmere
