@@ -28,8 +28,6 @@
 
 using namespace quillmere;
 using test::FifoWriter;
-using test::nullSink;
-using test::pipeSource;
 using test::PulseTestServer;
 using test::waitUntil;
 
@@ -79,22 +77,8 @@ QStringList testFiles()
 class AppModelAudioTestsTest : public test::AppModelFixture
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        server = new PulseTestServer({
-            nullSink("speakers", {}, 48000),
-            pipeSource("mic"),
-            QStringLiteral("set-default-source mic"),
-            QStringLiteral("set-default-sink speakers"),
-        });
-        ASSERT_TRUE(server->isRunning());
-        ASSERT_TRUE(server->keepBusy("speakers", 48000));
-    }
-    static void TearDownTestSuite()
-    {
-        delete server;
-        server = nullptr;
-    }
+    static void SetUpTestSuite() { server = test::startSoundServer({.rate = 48000}); }
+    static void TearDownTestSuite() { server.reset(); }
     void SetUp() override
     {
         test::AppModelFixture::SetUp();
@@ -102,7 +86,7 @@ protected:
         QDir(privateFolder()).removeRecursively();
     }
 
-    static inline PulseTestServer* server = nullptr;
+    static inline std::unique_ptr<PulseTestServer> server;
 };
 
 TEST_F(AppModelAudioTestsTest, TheChimeIsTwoFadingNotes)

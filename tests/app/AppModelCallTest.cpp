@@ -50,8 +50,6 @@
 using namespace quillmere;
 using namespace std::chrono_literals;
 using test::FifoWriter;
-using test::nullSink;
-using test::pipeSource;
 using test::PulseTestServer;
 using test::settle;
 using test::waitUntil;
@@ -92,21 +90,10 @@ protected:
         // The fresh process of a test records from that test's sound server.
         if (test::isFreshProcess() && qEnvironmentVariableIsSet("PULSE_SERVER"))
             return;
-        server = new PulseTestServer({
-            nullSink("speakers"),
-            pipeSource("mic1"),
-            pipeSource("mic2"),
-            QStringLiteral("set-default-source mic1"),
-            QStringLiteral("set-default-sink speakers"),
-        });
-        ASSERT_TRUE(server->isRunning());
-        ASSERT_TRUE(server->keepBusy("speakers", 16000));
+        server = test::startSoundServer(
+            {.microphones = {{.name = QStringLiteral("mic1")}, {.name = QStringLiteral("mic2")}}});
     }
-    static void TearDownTestSuite()
-    {
-        delete server;
-        server = nullptr;
-    }
+    static void TearDownTestSuite() { server.reset(); }
 
     void SetUp() override
     {
@@ -153,7 +140,7 @@ protected:
         return server->path(QString::fromLatin1(source) + ".fifo");
     }
 
-    static inline PulseTestServer* server = nullptr;
+    static inline std::unique_ptr<PulseTestServer> server;
 };
 
 TEST_F(AppModelCallTest, StartIsRefusedWhileStartingRecordingOrBlocked)

@@ -31,8 +31,6 @@
 
 using namespace quillmere;
 using Origin = LiveAutoAnswer::Origin;
-using test::nullSink;
-using test::pipeSource;
 using test::settle;
 using test::waitUntil;
 using test::writeFile;
@@ -76,19 +74,9 @@ protected:
     {
         if (test::isFreshProcess() && qEnvironmentVariableIsSet("PULSE_SERVER"))
             return;
-        server = new test::PulseTestServer({
-            nullSink("speakers"),
-            pipeSource("mic"),
-            QStringLiteral("set-default-source mic"),
-            QStringLiteral("set-default-sink speakers"),
-        });
-        ASSERT_TRUE(server->isRunning());
+        server = test::startSoundServer({.busyOutput = false});
     }
-    static void TearDownTestSuite()
-    {
-        delete server;
-        server = nullptr;
-    }
+    static void TearDownTestSuite() { server.reset(); }
 
     void SetUp() override
     {
@@ -190,7 +178,7 @@ protected:
     QString log;
     QString fixture;
     test::ModelFileServer files;
-    static inline test::PulseTestServer* server = nullptr;
+    static inline std::unique_ptr<test::PulseTestServer> server;
 };
 
 TEST_F(AppModelLiveLookupsTest, QuestionsOfTheOtherSideAreCardsAtOnceAnsweredOneAtATime)

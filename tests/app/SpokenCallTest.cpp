@@ -30,8 +30,6 @@
 
 using namespace quillmere;
 using namespace std::chrono_literals;
-using test::nullSink;
-using test::pipeSource;
 using test::waitUntil;
 using test::writeFile;
 
@@ -58,22 +56,8 @@ QString joinedTexts(const QSignalSpy& spy)
 class SpokenCallTest : public test::AppModelFixture
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        server = new test::PulseTestServer({
-            nullSink("speakers"),
-            pipeSource("mic"),
-            QStringLiteral("set-default-source mic"),
-            QStringLiteral("set-default-sink speakers"),
-        });
-        ASSERT_TRUE(server->isRunning());
-        ASSERT_TRUE(server->keepBusy("speakers", 16000));
-    }
-    static void TearDownTestSuite()
-    {
-        delete server;
-        server = nullptr;
-    }
+    static void SetUpTestSuite() { server = test::startSoundServer(); }
+    static void TearDownTestSuite() { server.reset(); }
 
     void SetUp() override
     {
@@ -110,7 +94,7 @@ protected:
 
     std::unique_ptr<AppModel> app;
     test::ModelFileServer files;
-    static inline test::PulseTestServer* server = nullptr;
+    static inline std::unique_ptr<test::PulseTestServer> server;
 };
 
 TEST_F(SpokenCallTest, ASpokenQuestionIsAnsweredAndTheCallBecomesAMeeting)

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QThread>
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -56,6 +58,39 @@ QString pipeSource(const QString& name, const QString& fifo, const QString& desc
     if (!description.isEmpty())
         line += QStringLiteral(" source_properties='device.description=\"%1\"'").arg(description);
     return line;
+}
+
+SoundDesk twoOfEachDesk()
+{
+    return {
+        .outputs = {{.name = QStringLiteral("speakers"), .description = QStringLiteral("Speakers")},
+                    {.name = QStringLiteral("headphones"),
+                     .description = QStringLiteral("Headphones")}},
+        .microphones = {{.name = QStringLiteral("mic1"), .description = QStringLiteral("Desk")},
+                        {.name = QStringLiteral("mic2"), .description = QStringLiteral("Headset")}},
+    };
+}
+
+std::unique_ptr<PulseTestServer> startSoundServer(const SoundDesk& desk)
+{
+    QStringList script;
+    for (const SoundDevice& output : desk.outputs)
+        script << nullSink(output.name, output.description, desk.rate);
+    for (const SoundDevice& microphone : desk.microphones)
+        script << pipeSource(microphone.name, {}, microphone.description);
+    if (!desk.microphones.empty())
+        script << QStringLiteral("set-default-source ") + desk.microphones.front().name;
+    if (!desk.outputs.empty())
+        script << QStringLiteral("set-default-sink ") + desk.outputs.front().name;
+    auto server = std::make_unique<PulseTestServer>(script);
+    if (!server->isRunning()) {
+        ADD_FAILURE() << "the sound server did not start:\n" << server->log().toStdString();
+        return server;
+    }
+    if (desk.busyOutput && !desk.outputs.empty() &&
+        !server->keepBusy(desk.outputs.front().name, desk.rate))
+        ADD_FAILURE() << "cannot keep " << desk.outputs.front().name.toStdString() << " busy";
+    return server;
 }
 
 PulseTestServer::PulseTestServer(const QStringList& script)

@@ -63,6 +63,29 @@ inline constexpr int serverRate = 0;
 QString nullSink(const QString& name, const QString& description = {}, int rate = 16000);
 QString pipeSource(const QString& name, const QString& fifo = {}, const QString& description = {});
 
+// The devices of a desk for a suite's server: outputs are null sinks in mono float at `rate`,
+// microphones pipe sources with their FIFO "<name>.fifo"; the first of each is the default. A
+// busy output has a player on it (see keepBusy) so that its monitor delivers audio promptly.
+struct SoundDevice
+{
+    QString name;
+    QString description = {};
+};
+struct SoundDesk
+{
+    std::vector<SoundDevice> outputs = {{.name = QStringLiteral("speakers")}};
+    std::vector<SoundDevice> microphones = {{.name = QStringLiteral("mic")}};
+    int rate = 16000;
+    bool busyOutput = true;
+};
+
+// Speakers and headphones, a desk microphone and a headset's: two of each for device menus.
+SoundDesk twoOfEachDesk();
+
+// Starts a server with the desk's devices. A server that does not come up or an output that
+// cannot be kept busy fails the running test (or suite set-up).
+std::unique_ptr<PulseTestServer> startSoundServer(const SoundDesk& desk = {});
+
 // Opens a FIFO fed to a pipe source and writes samples into it; the server reads them as fast
 // as they come. Closing the writer leaves the source silent (a dead microphone).
 class FifoWriter

@@ -42,22 +42,9 @@ protected:
     static void SetUpTestSuite()
     {
         QMTheme::install();
-        server = new PulseTestServer({
-            nullSink("speakers", "Speakers"),
-            nullSink("headphones", "Headphones"),
-            pipeSource("mic1", {}, "Desk"),
-            pipeSource("mic2", {}, "Headset"),
-            QStringLiteral("set-default-source mic1"),
-            QStringLiteral("set-default-sink speakers"),
-        });
-        ASSERT_TRUE(server->isRunning());
-        ASSERT_TRUE(server->keepBusy("speakers", 16000));
+        server = startSoundServer(twoOfEachDesk());
     }
-    static void TearDownTestSuite()
-    {
-        delete server;
-        server = nullptr;
-    }
+    static void TearDownTestSuite() { server.reset(); }
 
     void SetUp() override
     {
@@ -169,7 +156,7 @@ protected:
         saveScreenshot(panel, name);
     }
 
-    static inline PulseTestServer* server = nullptr;
+    static inline std::unique_ptr<PulseTestServer> server;
     std::unique_ptr<AppModel> model;
     QPointer<LivePanelView> panel;
     QStringList openedWindows;

@@ -341,20 +341,9 @@ protected:
     static void SetUpTestSuite()
     {
         MeetingsViewTest::SetUpTestSuite();
-        server = new test::PulseTestServer({
-            test::nullSink("speakers"),
-            test::pipeSource("mic1"),
-            QStringLiteral("set-default-source mic1"),
-            QStringLiteral("set-default-sink speakers"),
-        });
-        ASSERT_TRUE(server->isRunning());
-        ASSERT_TRUE(server->keepBusy("speakers", 16000));
+        server = test::startSoundServer({.microphones = {{.name = QStringLiteral("mic1")}}});
     }
-    static void TearDownTestSuite()
-    {
-        delete server;
-        server = nullptr;
-    }
+    static void TearDownTestSuite() { server.reset(); }
     void SetUp() override
     {
         MeetingsViewTest::SetUp();
@@ -364,7 +353,7 @@ protected:
             test::writeFile(AppPaths::path(QStringLiteral("models/") + file), "model\n");
         CallLanguages::setSelected({"en"});
     }
-    static inline test::PulseTestServer* server = nullptr;
+    static inline std::unique_ptr<test::PulseTestServer> server;
 };
 
 TEST_F(MeetingsViewCallTest, TheCallBeingRecordedLeadsBackToTheLivePanel)

@@ -54,24 +54,8 @@ inline void writeSilentChime()
 class SetupModelFixture : public AppModelFixture, public SetupRecorder
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        server = new PulseTestServer({
-            nullSink("speakers", "Speakers"),
-            nullSink("headphones", "Headphones"),
-            pipeSource("mic1", {}, "Desk"),
-            pipeSource("mic2", {}, "Headset"),
-            QStringLiteral("set-default-source mic1"),
-            QStringLiteral("set-default-sink speakers"),
-        });
-        ASSERT_TRUE(server->isRunning());
-        ASSERT_TRUE(server->keepBusy("speakers", 16000));
-    }
-    static void TearDownTestSuite()
-    {
-        delete server;
-        server = nullptr;
-    }
+    static void SetUpTestSuite() { server = startSoundServer(twoOfEachDesk()); }
+    static void TearDownTestSuite() { server.reset(); }
 
     void SetUp() override
     {
@@ -129,7 +113,7 @@ protected:
             << model->serverError().value_or("").toStdString();
     }
 
-    static inline PulseTestServer* server = nullptr;
+    static inline std::unique_ptr<PulseTestServer> server;
     std::unique_ptr<AppModel> model;
     ModelFileServer files;
 };
