@@ -9,6 +9,7 @@
 #include "ui/accounts/AccountDetailView.h"
 #include "ui/accounts/AccountTagSheet.h"
 #include "ui/accounts/AccountsView.h"
+#include "ui/design/QMSegmented.h"
 #include "ui/design/QMTheme.h"
 
 #include "BenchAppModel.h"
@@ -24,6 +25,7 @@
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QListView>
+#include <QPushButton>
 
 #include <algorithm>
 #include <cstdio>
@@ -178,42 +180,40 @@ int main(int argc, char** argv)
     QCoreApplication::processEvents();
     screen->grab();
     const double buildMs = double(timer.nsecsElapsed()) / 1e6;
+    auto* search = screen->findChild<QLineEdit*>(QStringLiteral("accounts.search"));
 
     std::printf("accounts screens: %d accounts, %d people, %d meetings\n", accountCount,
                 peopleCount, meetingCount);
     std::printf("  browser built and painted: %.1f ms\n", buildMs);
     report("browser_keystroke_accounts",
            "browser keystroke, accounts (\"globex\" typed and erased)",
-           typeAndErase(screen->searchField(), QStringLiteral("globex"), screen),
-           targets::screenFrameMs);
+           typeAndErase(search, QStringLiteral("globex"), screen), targets::screenFrameMs);
     report("browser_paste_accounts",
            "browser paste, accounts (\"acme\", \"holdings 12\", \"zzz\", cleared)",
-           pasteEach(screen->searchField(),
+           pasteEach(search,
                      {QStringLiteral("acme"), QStringLiteral("holdings 12"), QStringLiteral("zzz")},
                      screen),
            targets::screenFrameMs);
     timer.restart();
-    screen->setShowsPeople(true);
+    screen->findChild<QMSegmented*>(QStringLiteral("accounts.segment"))->segment(1)->click();
     QCoreApplication::processEvents();
     screen->repaint();
     std::printf("  switched to people and painted: %.1f ms\n", double(timer.nsecsElapsed()) / 1e6);
     report("browser_keystroke_people_name",
            "browser keystroke, people (\"person 12\" typed and erased)",
-           typeAndErase(screen->searchField(), QStringLiteral("person 12"), screen),
-           targets::screenFrameMs);
+           typeAndErase(search, QStringLiteral("person 12"), screen), targets::screenFrameMs);
     report("browser_keystroke_people_account",
            "browser keystroke, people (\"globex\" typed and erased)",
-           typeAndErase(screen->searchField(), QStringLiteral("globex"), screen),
-           targets::screenFrameMs);
+           typeAndErase(search, QStringLiteral("globex"), screen), targets::screenFrameMs);
     report("browser_paste_people",
            "browser paste, people (\"p12\", \"example.com\", \"wonka\", \"zzz\", cleared)",
-           pasteEach(screen->searchField(),
+           pasteEach(search,
                      {QStringLiteral("p12"), QStringLiteral("example.com"), QStringLiteral("wonka"),
                       QStringLiteral("zzz")},
                      screen),
            targets::screenFrameMs);
     // A change of the directory builds the rows again (not a keystroke, shown for scale).
-    screen->searchField()->setText(QStringLiteral("person 1"));
+    search->setText(QStringLiteral("person 1"));
     QCoreApplication::processEvents();
     std::vector<double> rebuilds;
     for (int i = 0; i < 10; ++i) {
@@ -235,10 +235,12 @@ int main(int argc, char** argv)
     sheet->open();
     QCoreApplication::processEvents();
     report("tag_sheet_keystroke_accounts", "tag sheet keystroke, accounts (\"umbrella\")",
-           typeAndErase(sheet->accountField(), QStringLiteral("umbrella"), sheet),
+           typeAndErase(sheet->findChild<QLineEdit*>(QStringLiteral("tagSheet.accountField")),
+                        QStringLiteral("umbrella"), sheet),
            targets::screenFrameMs);
     report("tag_sheet_keystroke_people", "tag sheet keystroke, people (\"person 4\")",
-           typeAndErase(sheet->contactField(), QStringLiteral("person 4"), sheet),
+           typeAndErase(sheet->findChild<QLineEdit*>(QStringLiteral("tagSheet.contactField")),
+                        QStringLiteral("person 4"), sheet),
            targets::screenFrameMs);
     delete host;
 

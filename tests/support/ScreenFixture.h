@@ -2,6 +2,7 @@
 
 // Showing a screen in a test under the offscreen platform.
 
+#include "support/Children.h"
 #include "support/TestEnvironment.h"
 #include "ui/design/QMTheme.h"
 

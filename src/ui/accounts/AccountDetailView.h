@@ -43,8 +43,6 @@ public:
 
     // Where the account's deal sheet sits, between the name and the people; the shell fills it.
     QVBoxLayout* dealSheetSlot() const { return dealSheetSlot_; }
-    QAction* renameAction() const { return rename_; }
-    QAction* deleteAction() const { return delete_; }
 
     const std::optional<Contact>& deletingContact() const { return deletingContact_; }
     const std::optional<Account>& deletingAccount() const { return deletingAccount_; }

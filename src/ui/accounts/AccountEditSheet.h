@@ -20,8 +20,6 @@ public:
     AccountEditSheet(AppModel& model, AccountEditTarget target, QWidget* parent);
 
     const AccountEditTarget& target() const { return target_; }
-    QLineEdit* nameField() const { return name_; }
-    QPushButton* confirmButton() const { return confirm_; }
 
 private:
     void save();

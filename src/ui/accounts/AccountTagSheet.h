@@ -33,16 +33,6 @@ public:
     const std::optional<Account>& selectedAccount() const { return selectedAccount_; }
     const std::optional<Contact>& selectedContact() const { return selectedContact_; }
 
-    QLineEdit* accountField() const { return accountField_; }
-    QLineEdit* contactField() const { return contactField_; }
-    QLineEdit* emailField() const { return emailField_; }
-    SuggestionBox* accountSuggestions() const { return accountBox_; }
-    SuggestionBox* contactSuggestions() const { return contactBox_; }
-    QWidget* accountChip() const { return accountChip_; }
-    QWidget* contactChip() const { return contactChip_; }
-    QMPlainButton* removeTagButton() const { return removeTag_; }
-    QMButton* saveButton() const { return save_; }
-
 private:
     void refresh();
     void chooseAccount(int index);

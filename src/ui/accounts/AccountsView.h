@@ -36,11 +36,7 @@ public:
     explicit AccountsView(AppModel& model, QWidget* parent = nullptr);
 
     bool showsPeople() const { return showsPeople_; }
-    void setShowsPeople(bool showsPeople);
 
-    QLineEdit* searchField() const { return search_; }
-    QListView* listView() const { return list_; }
-    DirectoryListModel* listModel() const { return rows_; }
     // The context menu of a row, not yet shown; the caller owns it.
     QMenu* rowMenu(int row);
 
@@ -58,6 +54,7 @@ Q_SIGNALS:
     void personActivated(const QUuid& contactID);
 
 private:
+    void setShowsPeople(bool showsPeople);
     void refresh();
     std::pair<QList<DirectoryListModel::Row>, QList<QStringList>> accountRows() const;
     std::pair<QList<DirectoryListModel::Row>, QList<QStringList>> peopleRows() const;

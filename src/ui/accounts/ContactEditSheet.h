@@ -27,12 +27,6 @@ public:
     // The picker's selection: no company, an account, or the new-company tag.
     std::optional<QUuid> accountID() const { return accountID_; }
 
-    QLineEdit* nameField() const { return name_; }
-    QLineEdit* emailField() const { return email_; }
-    QComboBox* companyPicker() const { return picker_; }
-    QLineEdit* newCompanyField() const { return newCompany_; }
-    QPushButton* confirmButton() const { return confirm_; }
-
 private:
     void fillPicker();
     void pickerChosen(int index);

@@ -19,12 +19,6 @@ public:
     explicit PastCallCard(QWidget* parent = nullptr);
 
     void setSession(const CallSession& session);
-    QUuid sessionID() const { return sessionID_; }
-
-    QMText* titleText() const { return title_; }
-    QMText* dateText() const { return date_; }
-    MaxLinesLabel* summaryText() const { return summary_; }
-    QMText* noSummaryText() const { return noSummary_; }
 
 Q_SIGNALS:
     void activated(const QUuid& sessionID);

@@ -34,8 +34,6 @@ public:
     PersonDetailView(AppModel& model, const QUuid& contactID, QWidget* parent = nullptr);
 
     QUuid contactID() const { return contactID_; }
-    QAction* editAction() const { return edit_; }
-    QAction* deleteAction() const { return delete_; }
     const std::optional<Contact>& deleting() const { return deleting_; }
 
     void refreshNow();

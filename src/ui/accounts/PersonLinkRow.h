@@ -25,9 +25,6 @@ public:
     // The line above every row but the first.
     void setDividerShown(bool shown);
 
-    QMButton* editButton() const { return edit_; }
-    QMPlainButton* deleteButton() const { return delete_; }
-
 Q_SIGNALS:
     void opened(const QUuid& contactID);
     void editRequested(const quillmere::Contact& contact);

@@ -81,11 +81,6 @@ SuggestionBox::SuggestionBox(const QString& deleteText, QWidget* parent)
     create_ = create;
 }
 
-QAbstractButton* SuggestionBox::suggestionRow(qsizetype index) const
-{
-    return index >= 0 && index < shown_ ? rows_[index] : nullptr;
-}
-
 void SuggestionBox::setRows(const QStringList& suggestions, const QString& createText)
 {
     // Rows are reused; a keystroke changes their words.

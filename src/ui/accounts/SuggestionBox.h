@@ -19,9 +19,6 @@ public:
     SuggestionBox(const QString& deleteText, QWidget* parent = nullptr);
 
     void setRows(const QStringList& suggestions, const QString& createText);
-    qsizetype suggestionCount() const { return shown_; }
-    QAbstractButton* suggestionRow(qsizetype index) const;
-    QAbstractButton* createRow() const { return create_; }
 
 Q_SIGNALS:
     void suggestionChosen(int index);

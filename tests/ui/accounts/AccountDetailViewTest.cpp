@@ -77,7 +77,7 @@ protected:
                   [](PastCallCard* a, PastCallCard* b) { return a->y() < b->y(); });
         QStringList titles;
         for (PastCallCard* card : cards)
-            titles << card->titleText()->text();
+            titles << test::child<QMText>(card, "pastCall.title")->text();
         return titles;
     }
     QStringList peopleShown() const
@@ -174,8 +174,9 @@ TEST_F(AccountDetailViewTest, ChipsFilterThePastCalls)
     refresh();
     PersonLinkRow* row = personRow(bob.id);
     ASSERT_TRUE(row);
-    EXPECT_EQ(row->deleteButton()->toolTip(), "Delete Bob");
-    EXPECT_EQ(row->deleteButton()->accessibleName(), "Delete Bob");
+    auto* deleteBob = test::child<QAbstractButton>(row, "personRow.delete");
+    EXPECT_EQ(deleteBob->toolTip(), "Delete Bob");
+    EXPECT_EQ(deleteBob->accessibleName(), "Delete Bob");
     QTest::mouseClick(row, Qt::LeftButton, {},
                       row->findChild<QWidget*>("personRow.link")->geometry().center());
     settle();
@@ -185,7 +186,7 @@ TEST_F(AccountDetailViewTest, ChipsFilterThePastCalls)
     auto* card = page->findChildren<PastCallCard*>().first();
     QTest::mouseClick(card, Qt::LeftButton, {}, card->rect().center());
     settle();
-    EXPECT_EQ(pushed.last(), NavigationRoute(card->sessionID()));
+    EXPECT_EQ(pushed.last(), NavigationRoute(QUuid(card->objectName().section(u'/', 1))));
     stack->pop();
     settle();
     EXPECT_EQ(stack->currentWidget(), page);
@@ -205,20 +206,20 @@ TEST_F(AccountDetailViewTest, DeletingTheFilteredPersonClearsTheFilter)
     refresh();
 
     // Cancel keeps the filter; deleting someone else keeps it too.
-    personRow(ann.id)->deleteButton()->click();
+    test::child<QAbstractButton>(personRow(ann.id), "personRow.delete")->click();
     QMConfirmDialog* dialog = openDialog<QMConfirmDialog>();
     ASSERT_TRUE(dialog);
     EXPECT_EQ(page->deletingContact(), ann);
     press(dialog, "Cancel");
     EXPECT_FALSE(page->deletingContact());
     EXPECT_EQ(page->selectedContactID(), ann.id);
-    personRow(cy.id)->deleteButton()->click();
+    test::child<QAbstractButton>(personRow(cy.id), "personRow.delete")->click();
     press(openDialog<QMConfirmDialog>(), "Delete");
     refresh();
     EXPECT_EQ(page->selectedContactID(), ann.id);
     EXPECT_EQ(pastCallTitles(), QStringList{"With Ann"});
 
-    personRow(ann.id)->deleteButton()->click();
+    test::child<QAbstractButton>(personRow(ann.id), "personRow.delete")->click();
     press(openDialog<QMConfirmDialog>(), "Delete");
     refresh();
     EXPECT_FALSE(page->selectedContactID());
@@ -258,24 +259,26 @@ TEST_F(AccountDetailViewTest, ToolbarRenamesAndDeletesTheAccount)
 {
     store().createContact("Ann", std::nullopt, acme.id);
     openPage();
-    EXPECT_EQ(page->renameAction()->text(), "Rename account");
-    EXPECT_EQ(page->renameAction()->toolTip(), "Rename this account");
-    EXPECT_EQ(page->deleteAction()->text(), "Delete account");
-    EXPECT_EQ(page->deleteAction()->toolTip(), "Delete this account");
-    EXPECT_TRUE(page->actions().contains(page->renameAction()));
+    auto* rename = test::child<QAction>(page, "accountDetail.rename");
+    auto* remove = test::child<QAction>(page, "accountDetail.delete");
+    EXPECT_EQ(rename->text(), "Rename account");
+    EXPECT_EQ(rename->toolTip(), "Rename this account");
+    EXPECT_EQ(remove->text(), "Delete account");
+    EXPECT_EQ(remove->toolTip(), "Delete this account");
+    EXPECT_TRUE(page->actions().contains(rename));
 
-    page->renameAction()->trigger();
+    rename->trigger();
     auto* sheet = openDialog<AccountEditSheet>();
     ASSERT_TRUE(sheet);
-    EXPECT_EQ(sheet->nameField()->text(), "Acme");
-    sheet->nameField()->setText("Acme Holdings");
-    sheet->confirmButton()->click();
+    EXPECT_EQ(nameField(sheet)->text(), "Acme");
+    nameField(sheet)->setText("Acme Holdings");
+    confirmButton(sheet)->click();
     refresh();
     EXPECT_EQ(page->windowTitle(), "Acme Holdings");
     EXPECT_EQ(text("accountDetail.name"), "Acme Holdings");
 
     QPointer<AccountDetailView> alive(page);
-    page->deleteAction()->trigger();
+    remove->trigger();
     QMConfirmDialog* dialog = openDialog<QMConfirmDialog>();
     ASSERT_TRUE(dialog);
     EXPECT_EQ(buttonTexts(dialog), (QStringList{"Delete account, keep 1 person",
@@ -323,8 +326,8 @@ TEST_F(AccountDetailViewTest, AMissingAccountStillRenders)
     refresh();
     EXPECT_EQ(page->windowTitle(), "Account");
     EXPECT_EQ(text("accountDetail.name"), "");
-    EXPECT_FALSE(page->renameAction()->isEnabled());
-    EXPECT_FALSE(page->deleteAction()->isEnabled());
+    EXPECT_FALSE(test::child<QAction>(page, "accountDetail.rename")->isEnabled());
+    EXPECT_FALSE(test::child<QAction>(page, "accountDetail.delete")->isEnabled());
     EXPECT_EQ(text("accountDetail.noPeople"), "No people at this account yet.");
     EXPECT_EQ(text("accountDetail.noPastCalls"), "No past calls tagged to this account yet.");
     test::saveScreenshot(window.get(), "accounts-account-page-missing");
@@ -337,8 +340,8 @@ TEST_F(AccountDetailViewTest, AMissingAccountStillRenders)
     ASSERT_TRUE(sheet);
     EXPECT_EQ(sheet->target().kind, ContactEditTarget::Kind::newInAccount);
     EXPECT_EQ(sheet->accountID(), acme.id);
-    sheet->nameField()->setText("Late");
-    sheet->confirmButton()->click();
+    nameField(sheet)->setText("Late");
+    confirmButton(sheet)->click();
     refresh();
     EXPECT_EQ(peopleShown(), QStringList{"Late"});
 }
@@ -350,13 +353,13 @@ TEST_F(AccountDetailViewTest, PeopleAreEditedFromTheirRows)
     openPage();
     EXPECT_TRUE(personRow(ann.id)->findChild<QMText*>("personRow.email")->isVisibleTo(page));
     EXPECT_FALSE(personRow(bob.id)->findChild<QMText*>("personRow.email")->isVisibleTo(page));
-    personRow(ann.id)->editButton()->click();
+    test::child<QPushButton>(personRow(ann.id), "personRow.edit")->click();
     auto* sheet = openDialog<ContactEditSheet>();
     ASSERT_TRUE(sheet);
     EXPECT_EQ(sheet->windowTitle(), "Edit person");
-    sheet->companyPicker()->setCurrentIndex(sheet->companyPicker()->findText("No company"));
-    Q_EMIT sheet->companyPicker()->activated(sheet->companyPicker()->currentIndex());
-    sheet->confirmButton()->click();
+    companyPicker(sheet)->setCurrentIndex(companyPicker(sheet)->findText("No company"));
+    Q_EMIT companyPicker(sheet)->activated(companyPicker(sheet)->currentIndex());
+    confirmButton(sheet)->click();
     refresh();
     EXPECT_EQ(peopleShown(), QStringList{"Bob"});
     EXPECT_EQ(text("accountDetail.noPastCalls"), "No past calls tagged to this account yet.");

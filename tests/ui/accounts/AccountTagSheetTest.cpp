@@ -29,14 +29,61 @@ protected:
         settle();
         return sheet;
     }
+    QLineEdit* accountField() const
+    {
+        return test::child<QLineEdit>(sheet, "tagSheet.accountField");
+    }
+    QLineEdit* contactField() const
+    {
+        return test::child<QLineEdit>(sheet, "tagSheet.contactField");
+    }
+    QLineEdit* emailField() const { return test::child<QLineEdit>(sheet, "tagSheet.emailField"); }
+    SuggestionBox* accountSuggestions() const
+    {
+        return test::child<SuggestionBox>(sheet, "tagSheet.accountSuggestions");
+    }
+    SuggestionBox* contactSuggestions() const
+    {
+        return test::child<SuggestionBox>(sheet, "tagSheet.contactSuggestions");
+    }
+    QWidget* accountChip() const { return test::child<QWidget>(sheet, "tagSheet.accountChip"); }
+    QWidget* contactChip() const { return test::child<QWidget>(sheet, "tagSheet.contactChip"); }
+    QMPlainButton* removeTagButton() const
+    {
+        return test::child<QMPlainButton>(sheet, "tagSheet.removeTag");
+    }
+    QMButton* saveButton() const { return test::child<QMButton>(sheet, "tagSheet.save"); }
+    // The rows the box shows for the typed text, and its last row, which creates a record.
+    static QString suggestionName(qsizetype index)
+    {
+        return QStringLiteral("tagSheet.suggestion_%1").arg(index);
+    }
+    static qsizetype suggestionCount(SuggestionBox* box)
+    {
+        qsizetype count = 0;
+        while (auto* row = box->findChild<QWidget*>(suggestionName(count))) {
+            if (!row->isVisibleTo(box))
+                break;
+            ++count;
+        }
+        return count;
+    }
+    static QAbstractButton* suggestionRow(SuggestionBox* box, qsizetype index)
+    {
+        return test::child<QAbstractButton>(box, suggestionName(index));
+    }
+    static QAbstractButton* createRow(SuggestionBox* box)
+    {
+        return test::child<QAbstractButton>(box, "tagSheet.createRow");
+    }
     static QStringList rows(SuggestionBox* box)
     {
         QStringList texts;
         if (!box->isVisibleTo(box->window()))
             return texts;
-        for (qsizetype i = 0; i < box->suggestionCount(); ++i)
-            texts << box->suggestionRow(i)->accessibleName();
-        texts << box->createRow()->accessibleName();
+        for (qsizetype i = 0; i < suggestionCount(box); ++i)
+            texts << suggestionRow(box, i)->accessibleName();
+        texts << createRow(box)->accessibleName();
         return texts;
     }
     void type(QLineEdit* field, const QString& text)
@@ -52,7 +99,7 @@ protected:
     // Deletes through the row's own context menu, answered with `answer`.
     void deleteFromMenu(SuggestionBox* box, int row, const QString& menuText, const QString& answer)
     {
-        QWidget* target = box->suggestionRow(row);
+        QWidget* target = suggestionRow(box, row);
         QContextMenuEvent event(QContextMenuEvent::Mouse, target->rect().center(),
                                 target->mapToGlobal(target->rect().center()));
         QCoreApplication::sendEvent(target, &event);
@@ -78,59 +125,58 @@ TEST_F(AccountTagSheetTest, SuggestionsFollowTheStoresRanking)
     store().createAccount("Acme Inc.");
     openSheet();
     EXPECT_EQ(sheet->width(), 340);
-    EXPECT_FALSE(sheet->removeTagButton()->isVisible());
-    EXPECT_FALSE(sheet->saveButton()->isEnabled());
-    EXPECT_EQ(sheet->accountField()->placeholderText(), "Company or organization");
-    EXPECT_EQ(sheet->contactField()->placeholderText(), "Person's name");
-    EXPECT_EQ(sheet->emailField()->placeholderText(),
-              "Email (optional, helps match upcoming meetings)");
-    EXPECT_FALSE(sheet->accountSuggestions()->isVisible());
+    EXPECT_FALSE(removeTagButton()->isVisible());
+    EXPECT_FALSE(saveButton()->isEnabled());
+    EXPECT_EQ(accountField()->placeholderText(), "Company or organization");
+    EXPECT_EQ(contactField()->placeholderText(), "Person's name");
+    EXPECT_EQ(emailField()->placeholderText(), "Email (optional, helps match upcoming meetings)");
+    EXPECT_FALSE(accountSuggestions()->isVisible());
 
-    type(sheet->accountField(), "acme");
-    EXPECT_EQ(rows(sheet->accountSuggestions()),
+    type(accountField(), "acme");
+    EXPECT_EQ(rows(accountSuggestions()),
               (QStringList{"Acme Inc.", "Acme Holdings", "Create new: \"acme\""}));
     test::saveScreenshot(sheet, "accounts-tag-sheet-suggestions");
-    type(sheet->accountField(), "  \t");
-    EXPECT_TRUE(rows(sheet->accountSuggestions()).isEmpty());
+    type(accountField(), "  \t");
+    EXPECT_TRUE(rows(accountSuggestions()).isEmpty());
 
     // Empty once normalized: no suggestion, but the text can still be created.
-    type(sheet->accountField(), "Inc.");
-    EXPECT_EQ(rows(sheet->accountSuggestions()), QStringList{"Create new: \"Inc.\""});
-    sheet->accountSuggestions()->createRow()->click();
+    type(accountField(), "Inc.");
+    EXPECT_EQ(rows(accountSuggestions()), QStringList{"Create new: \"Inc.\""});
+    createRow(accountSuggestions())->click();
     settle();
-    EXPECT_EQ(chipName(sheet->accountChip()), "Inc.");
-    EXPECT_FALSE(sheet->accountField()->isVisible());
-    EXPECT_EQ(sheet->accountField()->text(), "");
+    EXPECT_EQ(chipName(accountChip()), "Inc.");
+    EXPECT_FALSE(accountField()->isVisible());
+    EXPECT_EQ(accountField()->text(), "");
     EXPECT_EQ(names(AccountStore().accounts()).last(), "Inc.") << "created at once";
-    EXPECT_TRUE(sheet->saveButton()->isEnabled());
+    EXPECT_TRUE(saveButton()->isEnabled());
 
     // The chip's clear button brings the field back, empty.
-    sheet->accountChip()->findChild<QMPlainButton*>("tagSheet.chipClear")->click();
+    accountChip()->findChild<QMPlainButton*>("tagSheet.chipClear")->click();
     settle();
-    EXPECT_TRUE(sheet->accountField()->isVisible());
+    EXPECT_TRUE(accountField()->isVisible());
     EXPECT_FALSE(sheet->selectedAccount());
 
     // Seven equal matches: the first five, in stored order.
     for (int i = 1; i <= 7; ++i)
         store().createAccount(QStringLiteral("Same"));
-    type(sheet->accountField(), "same");
-    EXPECT_EQ(sheet->accountSuggestions()->suggestionCount(), 5);
-    sheet->accountSuggestions()->suggestionRow(0)->click();
+    type(accountField(), "same");
+    EXPECT_EQ(suggestionCount(accountSuggestions()), 5);
+    suggestionRow(accountSuggestions(), 0)->click();
     settle();
     EXPECT_EQ(sheet->selectedAccount()->id, store().accounts()[4].id);
 
     // A line break alone shows the box; its create row creates nothing.
-    type(sheet->contactField(), "\n");
-    EXPECT_TRUE(sheet->contactSuggestions()->isVisible());
-    EXPECT_TRUE(sheet->emailField()->isVisible());
-    EXPECT_EQ(rows(sheet->contactSuggestions()), QStringList{"Create new: \"\""});
-    sheet->contactSuggestions()->createRow()->click();
+    type(contactField(), "\n");
+    EXPECT_TRUE(contactSuggestions()->isVisible());
+    EXPECT_TRUE(emailField()->isVisible());
+    EXPECT_EQ(rows(contactSuggestions()), QStringList{"Create new: \"\""});
+    createRow(contactSuggestions())->click();
     settle();
     EXPECT_TRUE(store().contacts().isEmpty());
     EXPECT_FALSE(sheet->selectedContact());
-    type(sheet->contactField(), "   ");
-    EXPECT_FALSE(sheet->contactSuggestions()->isVisible());
-    EXPECT_FALSE(sheet->emailField()->isVisible());
+    type(contactField(), "   ");
+    EXPECT_FALSE(contactSuggestions()->isVisible());
+    EXPECT_FALSE(emailField()->isVisible());
 }
 
 TEST_F(AccountTagSheetTest, PeopleAreSuggestedAndCreatedWithinTheChosenAccount)
@@ -139,27 +185,27 @@ TEST_F(AccountTagSheetTest, PeopleAreSuggestedAndCreatedWithinTheChosenAccount)
     store().createContact("Ann Other", std::nullopt, store().createAccount("Other").id);
     store().createContact("Ann Acme", std::nullopt, acme.id);
     openSheet();
-    type(sheet->contactField(), "ann");
-    EXPECT_EQ(rows(sheet->contactSuggestions()),
+    type(contactField(), "ann");
+    EXPECT_EQ(rows(contactSuggestions()),
               (QStringList{"Ann Other", "Ann Acme", "Create new: \"ann\""}));
-    type(sheet->emailField(), "kept while hidden");
-    type(sheet->contactField(), "");
-    EXPECT_FALSE(sheet->emailField()->isVisible());
-    EXPECT_EQ(sheet->emailField()->text(), "kept while hidden");
+    type(emailField(), "kept while hidden");
+    type(contactField(), "");
+    EXPECT_FALSE(emailField()->isVisible());
+    EXPECT_EQ(emailField()->text(), "kept while hidden");
 
-    type(sheet->accountField(), "acme");
-    sheet->accountSuggestions()->suggestionRow(0)->click();
+    type(accountField(), "acme");
+    suggestionRow(accountSuggestions(), 0)->click();
     settle();
-    type(sheet->contactField(), "ann");
-    EXPECT_EQ(rows(sheet->contactSuggestions()), (QStringList{"Ann Acme", "Create new: \"ann\""}));
+    type(contactField(), "ann");
+    EXPECT_EQ(rows(contactSuggestions()), (QStringList{"Ann Acme", "Create new: \"ann\""}));
 
-    type(sheet->contactField(), " Wanda ");
-    type(sheet->emailField(), " wanda@acme.example ");
-    sheet->contactSuggestions()->createRow()->click();
+    type(contactField(), " Wanda ");
+    type(emailField(), " wanda@acme.example ");
+    createRow(contactSuggestions())->click();
     settle();
-    EXPECT_EQ(chipName(sheet->contactChip()), "Wanda");
-    EXPECT_EQ(sheet->contactField()->text(), "");
-    EXPECT_EQ(sheet->emailField()->text(), "");
+    EXPECT_EQ(chipName(contactChip()), "Wanda");
+    EXPECT_EQ(contactField()->text(), "");
+    EXPECT_EQ(emailField()->text(), "");
     const AccountStore saved;
     const std::optional<Contact> wanda = saved.contact(sheet->selectedContact()->id);
     ASSERT_TRUE(wanda);
@@ -168,23 +214,23 @@ TEST_F(AccountTagSheetTest, PeopleAreSuggestedAndCreatedWithinTheChosenAccount)
     EXPECT_EQ(saved.account(acme.id)->knownDomains, QStringList{"acme.example"});
 
     // A second person at the same domain adds it no second time.
-    sheet->contactChip()->findChild<QMPlainButton*>("tagSheet.chipClear")->click();
+    contactChip()->findChild<QMPlainButton*>("tagSheet.chipClear")->click();
     settle();
-    type(sheet->contactField(), "Xena");
-    type(sheet->emailField(), "xena@acme.example");
-    sheet->contactSuggestions()->createRow()->click();
+    type(contactField(), "Xena");
+    type(emailField(), "xena@acme.example");
+    createRow(contactSuggestions())->click();
     settle();
     EXPECT_EQ(AccountStore().account(acme.id)->knownDomains, QStringList{"acme.example"});
 
     // Choosing a suggested person empties both fields.
-    sheet->contactChip()->findChild<QMPlainButton*>("tagSheet.chipClear")->click();
+    contactChip()->findChild<QMPlainButton*>("tagSheet.chipClear")->click();
     settle();
-    type(sheet->contactField(), "ann");
-    type(sheet->emailField(), "typed");
-    sheet->contactSuggestions()->suggestionRow(0)->click();
+    type(contactField(), "ann");
+    type(emailField(), "typed");
+    suggestionRow(contactSuggestions(), 0)->click();
     settle();
-    EXPECT_EQ(chipName(sheet->contactChip()), "Ann Acme");
-    EXPECT_EQ(sheet->emailField()->text(), "");
+    EXPECT_EQ(chipName(contactChip()), "Ann Acme");
+    EXPECT_EQ(emailField()->text(), "");
     test::saveScreenshot(sheet, "accounts-tag-sheet-chosen");
 }
 
@@ -195,14 +241,14 @@ TEST_F(AccountTagSheetTest, SaveAndRemoveOnAMeeting)
     const CallSession call = test::taggedMeeting("Call", test::thursdayMorning, acme.id, ann.id);
     model->setCallSessions({call});
     openSheet(call.id);
-    EXPECT_EQ(chipName(sheet->accountChip()), "Acme") << "preselected from the meeting";
-    EXPECT_EQ(chipName(sheet->contactChip()), "Ann");
-    EXPECT_TRUE(sheet->removeTagButton()->isVisible());
+    EXPECT_EQ(chipName(accountChip()), "Acme") << "preselected from the meeting";
+    EXPECT_EQ(chipName(contactChip()), "Ann");
+    EXPECT_TRUE(removeTagButton()->isVisible());
 
     // Only a person: the account half is cleared.
-    sheet->accountChip()->findChild<QMPlainButton*>("tagSheet.chipClear")->click();
+    accountChip()->findChild<QMPlainButton*>("tagSheet.chipClear")->click();
     settle();
-    sheet->saveButton()->click();
+    saveButton()->click();
     settle();
     EXPECT_FALSE(sheet->isVisible());
     std::optional<CallSession> stored = test::storedMeeting(call.id);
@@ -211,12 +257,12 @@ TEST_F(AccountTagSheetTest, SaveAndRemoveOnAMeeting)
 
     // "Remove tag" on a meeting tagged only with a person clears both and closes.
     openSheet(call.id);
-    EXPECT_FALSE(sheet->accountChip()->isVisible());
-    EXPECT_TRUE(sheet->removeTagButton()->isVisible());
-    type(sheet->accountField(), "acme");
-    sheet->accountSuggestions()->suggestionRow(0)->click();
+    EXPECT_FALSE(accountChip()->isVisible());
+    EXPECT_TRUE(removeTagButton()->isVisible());
+    type(accountField(), "acme");
+    suggestionRow(accountSuggestions(), 0)->click();
     settle();
-    sheet->removeTagButton()->click();
+    removeTagButton()->click();
     settle();
     EXPECT_FALSE(sheet->isVisible());
     stored = test::storedMeeting(call.id);
@@ -226,11 +272,11 @@ TEST_F(AccountTagSheetTest, SaveAndRemoveOnAMeeting)
 
     // A meeting that is gone: no current tag, and Save changes nothing.
     openSheet(QUuid::createUuid());
-    EXPECT_FALSE(sheet->removeTagButton()->isVisible());
-    type(sheet->accountField(), "acme");
-    sheet->accountSuggestions()->suggestionRow(0)->click();
+    EXPECT_FALSE(removeTagButton()->isVisible());
+    type(accountField(), "acme");
+    suggestionRow(accountSuggestions(), 0)->click();
     settle();
-    sheet->saveButton()->click();
+    saveButton()->click();
     settle();
     EXPECT_FALSE(sheet->isVisible());
     EXPECT_FALSE(test::storedMeeting(call.id)->accountID);
@@ -244,21 +290,21 @@ TEST_F(AccountTagSheetTest, WithoutAMeetingTheSheetSetsThePendingTag)
     store().deleteContact(gone.id);
     openSheet();
     // The stored id names no one: the field starts empty, yet there is a tag to remove.
-    EXPECT_FALSE(sheet->contactChip()->isVisible());
-    EXPECT_TRUE(sheet->contactField()->isVisible());
-    EXPECT_TRUE(sheet->removeTagButton()->isVisible());
-    type(sheet->accountField(), "acme");
-    sheet->accountSuggestions()->suggestionRow(0)->click();
+    EXPECT_FALSE(contactChip()->isVisible());
+    EXPECT_TRUE(contactField()->isVisible());
+    EXPECT_TRUE(removeTagButton()->isVisible());
+    type(accountField(), "acme");
+    suggestionRow(accountSuggestions(), 0)->click();
     settle();
-    sheet->saveButton()->click();
+    saveButton()->click();
     settle();
     EXPECT_EQ(model->pendingAccountID(), acme.id);
     EXPECT_FALSE(model->pendingContactID()) << "the empty half clears";
     EXPECT_TRUE(model->callSessions().isEmpty());
 
     openSheet();
-    EXPECT_EQ(chipName(sheet->accountChip()), "Acme");
-    sheet->removeTagButton()->click();
+    EXPECT_EQ(chipName(accountChip()), "Acme");
+    removeTagButton()->click();
     settle();
     EXPECT_FALSE(model->pendingAccountID());
 }
@@ -271,12 +317,12 @@ TEST_F(AccountTagSheetTest, ReturnInAFieldDoesNothing)
         test::taggedMeeting("Call", test::thursdayMorning, std::nullopt, std::nullopt);
     model->setCallSessions({call});
     openSheet(call.id);
-    type(sheet->accountField(), "acme");
-    sheet->accountSuggestions()->suggestionRow(0)->click();
+    type(accountField(), "acme");
+    suggestionRow(accountSuggestions(), 0)->click();
     settle();
-    ASSERT_TRUE(sheet->saveButton()->isEnabled());
-    type(sheet->contactField(), "ann");
-    for (QLineEdit* field : {sheet->contactField(), sheet->emailField()}) {
+    ASSERT_TRUE(saveButton()->isEnabled());
+    type(contactField(), "ann");
+    for (QLineEdit* field : {contactField(), emailField()}) {
         field->setFocus();
         QTest::keyClick(field, Qt::Key_Return);
         QTest::keyClick(field, Qt::Key_Enter);
@@ -285,7 +331,7 @@ TEST_F(AccountTagSheetTest, ReturnInAFieldDoesNothing)
     EXPECT_TRUE(sheet->isVisible());
     EXPECT_FALSE(sheet->selectedContact());
     EXPECT_FALSE(test::storedMeeting(call.id)->accountID);
-    QTest::keyClick(sheet->contactField(), Qt::Key_Escape);
+    QTest::keyClick(contactField(), Qt::Key_Escape);
     settle();
     EXPECT_FALSE(sheet->isVisible()) << "Escape closes, as the close button does";
     EXPECT_FALSE(test::storedMeeting(call.id)->accountID);
@@ -296,38 +342,37 @@ TEST_F(AccountTagSheetTest, DeletingFromTheSuggestionsUpdatesTheChoices)
     const Account acme = store().createAccount("Acme");
     const Contact ann = store().createContact("Ann", std::nullopt, acme.id);
     openSheet();
-    type(sheet->contactField(), "ann");
-    sheet->contactSuggestions()->suggestionRow(0)->click();
+    type(contactField(), "ann");
+    suggestionRow(contactSuggestions(), 0)->click();
     settle();
-    ASSERT_EQ(chipName(sheet->contactChip()), "Ann");
+    ASSERT_EQ(chipName(contactChip()), "Ann");
 
     // Cancel changes nothing; keeping the people keeps the chip, now without a company.
-    type(sheet->accountField(), "acme");
-    deleteFromMenu(sheet->accountSuggestions(), 0, "Delete Account\u2026", "Cancel");
-    EXPECT_EQ(chipName(sheet->contactChip()), "Ann");
+    type(accountField(), "acme");
+    deleteFromMenu(accountSuggestions(), 0, "Delete Account\u2026", "Cancel");
+    EXPECT_EQ(chipName(contactChip()), "Ann");
     EXPECT_TRUE(store().account(acme.id));
-    deleteFromMenu(sheet->accountSuggestions(), 0, "Delete Account\u2026",
+    deleteFromMenu(accountSuggestions(), 0, "Delete Account\u2026",
                    "Delete account, keep 1 person");
-    EXPECT_EQ(chipName(sheet->contactChip()), "Ann");
+    EXPECT_EQ(chipName(contactChip()), "Ann");
     EXPECT_FALSE(sheet->selectedContact()->accountID);
-    EXPECT_EQ(rows(sheet->accountSuggestions()), QStringList{"Create new: \"acme\""});
+    EXPECT_EQ(rows(accountSuggestions()), QStringList{"Create new: \"acme\""});
 
     // Deleting an account with its people takes the chosen person's chip.
     const Account globex = store().createAccount("Globex");
     store().updateContact(ann.id, "Ann", std::nullopt, globex.id);
-    type(sheet->accountField(), "globex");
-    deleteFromMenu(sheet->accountSuggestions(), 0, "Delete Account\u2026",
-                   "Delete account and 1 person");
-    EXPECT_FALSE(sheet->contactChip()->isVisible());
+    type(accountField(), "globex");
+    deleteFromMenu(accountSuggestions(), 0, "Delete Account\u2026", "Delete account and 1 person");
+    EXPECT_FALSE(contactChip()->isVisible());
     EXPECT_FALSE(sheet->selectedContact());
     EXPECT_TRUE(sheet->isVisible()) << "the sheet stays open beneath the confirmation";
 
     // People are deleted from their own box.
     const Contact bea = store().createContact("Bea", std::nullopt, std::nullopt);
-    type(sheet->contactField(), "bea");
-    deleteFromMenu(sheet->contactSuggestions(), 0, "Delete Person\u2026", "Delete");
+    type(contactField(), "bea");
+    deleteFromMenu(contactSuggestions(), 0, "Delete Person\u2026", "Delete");
     EXPECT_FALSE(AccountStore().contact(bea.id));
-    EXPECT_EQ(rows(sheet->contactSuggestions()), QStringList{"Create new: \"bea\""});
+    EXPECT_EQ(rows(contactSuggestions()), QStringList{"Create new: \"bea\""});
 }
 
 // The meeting screen, as the shell builds it, opens this sheet.
@@ -340,12 +385,12 @@ TEST_F(AccountTagSheetTest, TheMeetingScreenOpensIt)
     show(screen);
     screen->findChild<QMPlainButton*>("review.tagButton")->click();
     settle();
-    auto* opened = openDialog<AccountTagSheet>();
-    ASSERT_TRUE(opened);
-    type(opened->accountField(), "New Co");
-    opened->accountSuggestions()->createRow()->click();
+    sheet = openDialog<AccountTagSheet>();
+    ASSERT_TRUE(sheet);
+    type(accountField(), "New Co");
+    createRow(accountSuggestions())->click();
     settle();
-    opened->saveButton()->click();
+    saveButton()->click();
     settle();
     EXPECT_EQ(test::storedMeeting(call.id)->accountID, store().accounts().first().id);
 }

@@ -6,13 +6,16 @@
 
 #include "records/AccountStore.h"
 #include "records/MeetingStore.h"
+#include "support/Children.h"
 #include "ui/design/QMConfirmDialog.h"
 #include "ui/meetings/MeetingsTestSupport.h"
 #include "ui/shell/NavigationStack.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -94,6 +97,23 @@ protected:
                 return dialog;
         }
         return nullptr;
+    }
+
+    // The parts of an edit sheet, named "<sheet>.<part>".
+    template <typename T> static T* part(QWidget* sheet, const QString& name)
+    {
+        return test::child<T>(sheet, sheet->objectName() + u'.' + name);
+    }
+    static QLineEdit* nameField(QWidget* sheet) { return part<QLineEdit>(sheet, "name"); }
+    static QLineEdit* emailField(QWidget* sheet) { return part<QLineEdit>(sheet, "email"); }
+    static QComboBox* companyPicker(QWidget* sheet) { return part<QComboBox>(sheet, "company"); }
+    static QLineEdit* newCompanyField(QWidget* sheet)
+    {
+        return part<QLineEdit>(sheet, "newCompany");
+    }
+    static QPushButton* confirmButton(QWidget* sheet)
+    {
+        return part<QPushButton>(sheet, "confirm");
     }
 
     static QStringList buttonTexts(QMConfirmDialog* dialog)

@@ -29,16 +29,27 @@ protected:
         showInStack(view);
         return view;
     }
+    QLineEdit* searchField() const { return test::child<QLineEdit>(view, "accounts.search"); }
+    QListView* listView() const { return test::child<QListView>(view, "accounts.list"); }
+    DirectoryListModel* listModel() const
+    {
+        return qobject_cast<DirectoryListModel*>(listView()->model());
+    }
+    void showPeople()
+    {
+        test::child<QMSegmented>(view, "accounts.segment")->segment(1)->click();
+        settle();
+    }
     QStringList titles() const
     {
         QStringList out;
-        for (const DirectoryListModel::Row& row : view->listModel()->rows())
+        for (const DirectoryListModel::Row& row : listModel()->rows())
             out << row.title;
         return out;
     }
     DirectoryListModel::Row row(const QString& title) const
     {
-        for (const DirectoryListModel::Row& r : view->listModel()->rows())
+        for (const DirectoryListModel::Row& r : listModel()->rows())
             if (r.title == title)
                 return r;
         ADD_FAILURE() << "no row " << title.toStdString();
@@ -51,7 +62,7 @@ protected:
     }
     void type(const QString& text)
     {
-        view->searchField()->setText(text);
+        searchField()->setText(text);
         settle();
     }
     void chooseFromMenu(int rowIndex, const QString& text)
@@ -82,21 +93,21 @@ TEST_F(AccountsViewTest, SearchNarrowsAsTheUserTypes)
     store().createContact("Ann", std::nullopt, acme.id);
     showView();
     EXPECT_EQ(titles(), (QStringList{"Acme Inc", "acme labs", "Globex"}));
-    EXPECT_EQ(view->searchField()->placeholderText(), "Search accounts");
+    EXPECT_EQ(searchField()->placeholderText(), "Search accounts");
     EXPECT_EQ(child<QPushButton>("accounts.new")->text(), "New account");
 
     // Every keystroke filters again.
-    QTest::keyClicks(view->searchField(), "ac");
+    QTest::keyClicks(searchField(), "ac");
     settle();
     EXPECT_EQ(titles(), (QStringList{"Acme Inc", "acme labs"}));
-    QTest::keyClicks(view->searchField(), "me i");
+    QTest::keyClicks(searchField(), "me i");
     settle();
     EXPECT_EQ(titles(), (QStringList{"Acme Inc"}));
     type("scorp");
     EXPECT_EQ(titles(), (QStringList{"Globex"})) << "by one of its people";
     type(" zz ");
     EXPECT_EQ(titles(), QStringList{});
-    EXPECT_FALSE(view->listView()->isVisible());
+    EXPECT_FALSE(listView()->isVisible());
     EXPECT_EQ(emptyText(), "No accounts match \u201c zz \u201d.");
 
     // People: the query stays and applies to the other list.
@@ -106,8 +117,8 @@ TEST_F(AccountsViewTest, SearchNarrowsAsTheUserTypes)
     settle();
     EXPECT_TRUE(view->showsPeople());
     EXPECT_EQ(Preferences::boolValue("com.quillmere.accountsShowsPeople"), true);
-    EXPECT_EQ(view->searchField()->text(), "globex");
-    EXPECT_EQ(view->searchField()->placeholderText(), "Search people");
+    EXPECT_EQ(searchField()->text(), "globex");
+    EXPECT_EQ(searchField()->placeholderText(), "Search people");
     EXPECT_EQ(child<QPushButton>("accounts.new")->text(), "New person");
     EXPECT_EQ(titles(), (QStringList{"Hank Scorpio"})) << "by the company's name";
     type("cypress");
@@ -119,7 +130,7 @@ TEST_F(AccountsViewTest, SearchNarrowsAsTheUserTypes)
     showView();
     EXPECT_TRUE(view->showsPeople());
     EXPECT_EQ(view->findChild<QMSegmented*>("accounts.segment")->currentIndex(), 1);
-    EXPECT_EQ(view->searchField()->text(), "") << "the query starts empty";
+    EXPECT_EQ(searchField()->text(), "") << "the query starts empty";
     EXPECT_EQ(titles(), (QStringList{"Ann", "Hank Scorpio"}));
 }
 
@@ -148,7 +159,7 @@ TEST_F(AccountsViewTest, TheDirectoryChangingUnderAQueryKeepsTheSearchRight)
     EXPECT_EQ(titles(), (QStringList{"Abacus", "acme labs", "Zeta"})) << "by its new person";
     type("acor");
     EXPECT_EQ(titles(), QStringList{"Zeta"});
-    view->setShowsPeople(true);
+    showPeople();
     settle();
     EXPECT_EQ(titles(), QStringList{"Zack Acorn"});
 }
@@ -173,7 +184,7 @@ TEST_F(AccountsViewTest, RowsCountPeopleAndMeetings)
     EXPECT_EQ(row("Globex").detail, "0 people \u00b7 1 meeting");
     test::saveScreenshot(window.get(), "accounts-list");
 
-    view->setShowsPeople(true);
+    showPeople();
     settle();
     EXPECT_EQ(titles(), (QStringList{"Ann", "Orphan", "Solo"}));
     EXPECT_EQ(row("Ann").detail, "Acme & <b>Co</b> \u00b7 ann@acme.example \u00b7 2 meetings");
@@ -197,8 +208,8 @@ TEST_F(AccountsViewTest, RowsOpenTheirPagesAndTheScreenKeepsItsState)
     const Contact ann = store().createContact("Ann", std::nullopt, acme.id);
     showView();
     type("ac");
-    const QRect first = view->listView()->visualRect(view->listModel()->index(0));
-    QTest::mouseClick(view->listView()->viewport(), Qt::LeftButton, {}, first.center());
+    const QRect first = listView()->visualRect(listModel()->index(0));
+    QTest::mouseClick(listView()->viewport(), Qt::LeftButton, {}, first.center());
     settle();
     ASSERT_EQ(pushed.size(), 1);
     EXPECT_EQ(pushed[0], NavigationRoute(AccountRoute{acme.id}));
@@ -206,13 +217,13 @@ TEST_F(AccountsViewTest, RowsOpenTheirPagesAndTheScreenKeepsItsState)
     EXPECT_NE(stack->currentWidget(), view);
     stack->pop();
     settle();
-    EXPECT_EQ(view->searchField()->text(), "ac") << "the screen lived on under the page";
+    EXPECT_EQ(searchField()->text(), "ac") << "the screen lived on under the page";
 
-    view->setShowsPeople(true);
+    showPeople();
     type("");
-    view->listView()->setFocus();
-    view->listView()->setCurrentIndex(view->listModel()->index(0));
-    QTest::keyClick(view->listView(), Qt::Key_Return);
+    listView()->setFocus();
+    listView()->setCurrentIndex(listModel()->index(0));
+    QTest::keyClick(listView(), Qt::Key_Return);
     settle();
     ASSERT_EQ(pushed.size(), 2);
     EXPECT_EQ(pushed[1], NavigationRoute(PersonRoute{ann.id}));
@@ -228,8 +239,8 @@ TEST_F(AccountsViewTest, NewAndRenameGoThroughTheSheets)
     auto* sheet = openDialog<AccountEditSheet>();
     ASSERT_TRUE(sheet);
     EXPECT_TRUE(view->editingAccount());
-    QTest::keyClicks(sheet->nameField(), "  Acme  ");
-    QTest::keyClick(sheet->nameField(), Qt::Key_Return);
+    QTest::keyClicks(nameField(sheet), "  Acme  ");
+    QTest::keyClick(nameField(sheet), Qt::Key_Return);
     settle();
     EXPECT_FALSE(openDialog<AccountEditSheet>());
     EXPECT_FALSE(view->editingAccount());
@@ -239,19 +250,19 @@ TEST_F(AccountsViewTest, NewAndRenameGoThroughTheSheets)
     chooseFromMenu(0, "Rename\u2026");
     sheet = openDialog<AccountEditSheet>();
     ASSERT_TRUE(sheet);
-    EXPECT_EQ(sheet->nameField()->text(), "Acme");
-    sheet->nameField()->setText("Acme Holdings");
-    sheet->confirmButton()->click();
+    EXPECT_EQ(nameField(sheet)->text(), "Acme");
+    nameField(sheet)->setText("Acme Holdings");
+    confirmButton(sheet)->click();
     settle();
     EXPECT_EQ(titles(), QStringList{"Acme Holdings"});
 
-    view->setShowsPeople(true);
+    showPeople();
     settle();
     child<QPushButton>("accounts.new")->click();
     auto* person = openDialog<ContactEditSheet>();
     ASSERT_TRUE(person);
     EXPECT_EQ(person->target().kind, ContactEditTarget::Kind::newContact);
-    EXPECT_EQ(person->companyPicker()->currentText(), "No company");
+    EXPECT_EQ(companyPicker(person)->currentText(), "No company");
     person->reject();
     settle();
     EXPECT_FALSE(view->editingContact());
@@ -269,8 +280,8 @@ TEST_F(AccountsViewTest, DeletingTheOnlyMatchShowsTheRightEmptyText)
     ASSERT_EQ(titles(), QStringList{"Acme"});
 
     // Through the row's own context menu.
-    const QRect first = view->listView()->visualRect(view->listModel()->index(0));
-    Q_EMIT view->listView()->customContextMenuRequested(first.center());
+    const QRect first = listView()->visualRect(listModel()->index(0));
+    Q_EMIT listView()->customContextMenuRequested(first.center());
     auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
     ASSERT_TRUE(menu);
     QStringList items;
@@ -309,12 +320,12 @@ TEST_F(AccountsViewTest, DeletingTheOnlyMatchShowsTheRightEmptyText)
 
     // People: edit and delete from the menu.
     const Contact bea = store().createContact("Bea", std::nullopt, std::nullopt);
-    view->setShowsPeople(true);
+    showPeople();
     type("");
     chooseFromMenu(0, "Edit\u2026");
     auto* sheet = openDialog<ContactEditSheet>();
     ASSERT_TRUE(sheet);
-    EXPECT_EQ(sheet->nameField()->text(), "Bea");
+    EXPECT_EQ(nameField(sheet)->text(), "Bea");
     sheet->reject();
     settle();
     chooseFromMenu(0, "Delete\u2026");

@@ -49,18 +49,18 @@ TEST_F(EditSheetsTest, AccountSheetCreatesAndRenames)
     auto* sheet = openSheet<AccountEditSheet>(AccountEditTarget::makeNew());
     EXPECT_EQ(sheet->windowTitle(), "New account");
     EXPECT_EQ(sheet->width(), 380);
-    EXPECT_EQ(sheet->nameField()->placeholderText(), "Company or account name");
-    EXPECT_EQ(sheet->confirmButton()->text(), "Add");
-    QTest::keyClicks(sheet->nameField(), " \t ");
-    EXPECT_FALSE(sheet->confirmButton()->isEnabled());
-    QTest::keyClick(sheet->nameField(), Qt::Key_Return);
+    EXPECT_EQ(nameField(sheet)->placeholderText(), "Company or account name");
+    EXPECT_EQ(confirmButton(sheet)->text(), "Add");
+    QTest::keyClicks(nameField(sheet), " \t ");
+    EXPECT_FALSE(confirmButton(sheet)->isEnabled());
+    QTest::keyClick(nameField(sheet), Qt::Key_Return);
     settle();
     EXPECT_TRUE(sheet->isVisible()) << "a blank name does nothing";
     EXPECT_TRUE(store().accounts().isEmpty());
     test::saveScreenshot(sheet, "accounts-new-account-sheet");
 
-    sheet->nameField()->setText("Acme\t");
-    QTest::keyClick(sheet->nameField(), Qt::Key_Return);
+    nameField(sheet)->setText("Acme\t");
+    QTest::keyClick(nameField(sheet), Qt::Key_Return);
     settle();
     EXPECT_FALSE(sheet->isVisible());
     EXPECT_EQ(names(AccountStore().accounts()), QStringList{"Acme"});
@@ -71,16 +71,16 @@ TEST_F(EditSheetsTest, AccountSheetCreatesAndRenames)
     copy.name = "Acme (as listed)";
     auto* rename = openSheet<AccountEditSheet>(AccountEditTarget::rename(copy));
     EXPECT_EQ(rename->windowTitle(), "Rename account");
-    EXPECT_EQ(rename->confirmButton()->text(), "Save");
-    EXPECT_EQ(rename->nameField()->text(), "Acme (as listed)");
-    rename->nameField()->setText("Acme Holdings");
-    rename->confirmButton()->click();
+    EXPECT_EQ(confirmButton(rename)->text(), "Save");
+    EXPECT_EQ(nameField(rename)->text(), "Acme (as listed)");
+    nameField(rename)->setText("Acme Holdings");
+    confirmButton(rename)->click();
     settle();
     EXPECT_EQ(names(AccountStore().accounts()), QStringList{"Acme Holdings"});
 
     auto* cancel = openSheet<AccountEditSheet>(AccountEditTarget::rename(store().accounts()[0]));
-    cancel->nameField()->setText("Other");
-    QTest::keyClick(cancel->nameField(), Qt::Key_Escape);
+    nameField(cancel)->setText("Other");
+    QTest::keyClick(nameField(cancel), Qt::Key_Escape);
     settle();
     EXPECT_FALSE(cancel->isVisible());
     EXPECT_EQ(names(AccountStore().accounts()), QStringList{"Acme Holdings"});
@@ -94,32 +94,32 @@ TEST_F(EditSheetsTest, PersonWithANewCompanyLinksItAndLearnsTheDomain)
     auto* sheet = openSheet<ContactEditSheet>(ContactEditTarget::makeNew());
     EXPECT_EQ(sheet->windowTitle(), "New person");
     EXPECT_EQ(sheet->width(), 400);
-    EXPECT_EQ(sheet->confirmButton()->text(), "Add");
-    EXPECT_EQ(sheet->nameField()->placeholderText(), "Name");
-    EXPECT_EQ(sheet->emailField()->placeholderText(), "Email (optional)");
-    EXPECT_EQ(pickerTexts(sheet->companyPicker()),
+    EXPECT_EQ(confirmButton(sheet)->text(), "Add");
+    EXPECT_EQ(nameField(sheet)->placeholderText(), "Name");
+    EXPECT_EQ(emailField(sheet)->placeholderText(), "Email (optional)");
+    EXPECT_EQ(pickerTexts(companyPicker(sheet)),
               (QStringList{"No company", "A", "a", "b", "", "New company\u2026"}));
-    EXPECT_EQ(sheet->companyPicker()->currentText(), "No company");
-    EXPECT_FALSE(sheet->newCompanyField()->isVisible());
-    EXPECT_FALSE(sheet->confirmButton()->isEnabled());
+    EXPECT_EQ(companyPicker(sheet)->currentText(), "No company");
+    EXPECT_FALSE(newCompanyField(sheet)->isVisible());
+    EXPECT_FALSE(confirmButton(sheet)->isEnabled());
 
-    QTest::keyClicks(sheet->nameField(), "Wanda");
-    EXPECT_TRUE(sheet->confirmButton()->isEnabled());
-    choose(sheet->companyPicker(), "New company\u2026");
+    QTest::keyClicks(nameField(sheet), "Wanda");
+    EXPECT_TRUE(confirmButton(sheet)->isEnabled());
+    choose(companyPicker(sheet), "New company\u2026");
     settle();
-    EXPECT_TRUE(sheet->newCompanyField()->isVisible());
-    EXPECT_EQ(sheet->newCompanyField()->placeholderText(), "New company name");
-    EXPECT_FALSE(sheet->confirmButton()->isEnabled()) << "no company name yet";
-    QTest::keyClicks(sheet->newCompanyField(), " Globex ");
-    EXPECT_TRUE(sheet->confirmButton()->isEnabled());
+    EXPECT_TRUE(newCompanyField(sheet)->isVisible());
+    EXPECT_EQ(newCompanyField(sheet)->placeholderText(), "New company name");
+    EXPECT_FALSE(confirmButton(sheet)->isEnabled()) << "no company name yet";
+    QTest::keyClicks(newCompanyField(sheet), " Globex ");
+    EXPECT_TRUE(confirmButton(sheet)->isEnabled());
     // Away and back: the typed name is still there.
-    choose(sheet->companyPicker(), "No company");
-    EXPECT_FALSE(sheet->newCompanyField()->isVisibleTo(sheet));
-    choose(sheet->companyPicker(), "New company\u2026");
-    EXPECT_EQ(sheet->newCompanyField()->text(), " Globex ");
-    QTest::keyClicks(sheet->emailField(), "x@globex.com");
+    choose(companyPicker(sheet), "No company");
+    EXPECT_FALSE(newCompanyField(sheet)->isVisibleTo(sheet));
+    choose(companyPicker(sheet), "New company\u2026");
+    EXPECT_EQ(newCompanyField(sheet)->text(), " Globex ");
+    QTest::keyClicks(emailField(sheet), "x@globex.com");
     test::saveScreenshot(sheet, "accounts-new-person-sheet");
-    QTest::keyClick(sheet->emailField(), Qt::Key_Return);
+    QTest::keyClick(emailField(sheet), Qt::Key_Return);
     settle();
     EXPECT_FALSE(sheet->isVisible());
 
@@ -141,13 +141,13 @@ TEST_F(EditSheetsTest, EditingAPersonReplacesEmailAndCompany)
     const Contact ann = store().createContact("Ann", QString("ann@acme.example"), acme.id);
     auto* sheet = openSheet<ContactEditSheet>(ContactEditTarget::edit(ann));
     EXPECT_EQ(sheet->windowTitle(), "Edit person");
-    EXPECT_EQ(sheet->confirmButton()->text(), "Save");
-    EXPECT_EQ(sheet->nameField()->text(), "Ann");
-    EXPECT_EQ(sheet->emailField()->text(), "ann@acme.example");
-    EXPECT_EQ(sheet->companyPicker()->currentText(), "Acme");
-    sheet->emailField()->setText("   ");
-    choose(sheet->companyPicker(), "No company");
-    sheet->confirmButton()->click();
+    EXPECT_EQ(confirmButton(sheet)->text(), "Save");
+    EXPECT_EQ(nameField(sheet)->text(), "Ann");
+    EXPECT_EQ(emailField(sheet)->text(), "ann@acme.example");
+    EXPECT_EQ(companyPicker(sheet)->currentText(), "Acme");
+    emailField(sheet)->setText("   ");
+    choose(companyPicker(sheet), "No company");
+    confirmButton(sheet)->click();
     settle();
     std::optional<Contact> saved = AccountStore().contact(ann.id);
     ASSERT_TRUE(saved);
@@ -156,10 +156,10 @@ TEST_F(EditSheetsTest, EditingAPersonReplacesEmailAndCompany)
 
     // A new company typed, then an existing one chosen: nothing is created.
     sheet = openSheet<ContactEditSheet>(ContactEditTarget::edit(*saved));
-    choose(sheet->companyPicker(), "New company\u2026");
-    QTest::keyClicks(sheet->newCompanyField(), "Typed Co");
-    choose(sheet->companyPicker(), "Initech");
-    sheet->confirmButton()->click();
+    choose(companyPicker(sheet), "New company\u2026");
+    QTest::keyClicks(newCompanyField(sheet), "Typed Co");
+    choose(companyPicker(sheet), "Initech");
+    confirmButton(sheet)->click();
     settle();
     EXPECT_EQ(names(AccountStore().accounts()), (QStringList{"Acme", "Initech"}));
     EXPECT_EQ(AccountStore().contact(ann.id)->accountID, initech.id);
@@ -167,12 +167,12 @@ TEST_F(EditSheetsTest, EditingAPersonReplacesEmailAndCompany)
     // Cancel after typing a new company creates nothing.
     sheet = openSheet<ContactEditSheet>(ContactEditTarget::newInAccount(acme.id));
     EXPECT_EQ(sheet->windowTitle(), "New person");
-    EXPECT_EQ(sheet->confirmButton()->text(), "Add");
-    EXPECT_EQ(sheet->companyPicker()->currentText(), "Acme") << "preselected";
-    sheet->nameField()->setText("Bob");
-    choose(sheet->companyPicker(), "New company\u2026");
-    sheet->newCompanyField()->setText("Never");
-    QTest::keyClick(sheet->nameField(), Qt::Key_Escape);
+    EXPECT_EQ(confirmButton(sheet)->text(), "Add");
+    EXPECT_EQ(companyPicker(sheet)->currentText(), "Acme") << "preselected";
+    nameField(sheet)->setText("Bob");
+    choose(companyPicker(sheet), "New company\u2026");
+    newCompanyField(sheet)->setText("Never");
+    QTest::keyClick(nameField(sheet), Qt::Key_Escape);
     settle();
     EXPECT_FALSE(sheet->isVisible());
     EXPECT_EQ(AccountStore().accounts().size(), 2);
@@ -181,9 +181,9 @@ TEST_F(EditSheetsTest, EditingAPersonReplacesEmailAndCompany)
     // An account that no longer exists stays the person's as it is.
     const Contact stale = store().createContact("Stale", std::nullopt, QUuid::createUuid());
     sheet = openSheet<ContactEditSheet>(ContactEditTarget::edit(stale));
-    EXPECT_EQ(sheet->companyPicker()->currentIndex(), -1);
-    sheet->nameField()->setText("Stale Two");
-    sheet->confirmButton()->click();
+    EXPECT_EQ(companyPicker(sheet)->currentIndex(), -1);
+    nameField(sheet)->setText("Stale Two");
+    confirmButton(sheet)->click();
     settle();
     EXPECT_EQ(AccountStore().contact(stale.id)->accountID, stale.accountID);
     EXPECT_EQ(AccountStore().contact(stale.id)->name, "Stale Two");

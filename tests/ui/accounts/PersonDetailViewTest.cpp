@@ -54,7 +54,7 @@ protected:
                   [](PastCallCard* a, PastCallCard* b) { return a->y() < b->y(); });
         QStringList titles;
         for (PastCallCard* card : cards)
-            titles << card->titleText()->text();
+            titles << test::child<QMText>(card, "pastCall.title")->text();
         return titles;
     }
     QWidget* shownChild(const char* name) const
@@ -77,9 +77,11 @@ TEST_F(PersonDetailViewTest, HeaderFollowsThePerson)
     EXPECT_EQ(static_cast<QMText*>(shownChild("personDetail.noPastCalls"))->text(),
               "No meetings tagged with Solo <i>Han</i> yet.");
     EXPECT_FALSE(shownChild("personDetail.pastCallsLabel"));
-    EXPECT_EQ(page->editAction()->toolTip(), "Edit name, email and company");
-    EXPECT_EQ(page->deleteAction()->toolTip(), "Delete this person");
-    EXPECT_EQ(page->deleteAction()->text(), "Delete person");
+    EXPECT_EQ(test::child<QAction>(page, "personDetail.edit")->toolTip(),
+              "Edit name, email and company");
+    auto* remove = test::child<QAction>(page, "personDetail.delete");
+    EXPECT_EQ(remove->toolTip(), "Delete this person");
+    EXPECT_EQ(remove->text(), "Delete person");
 
     // With a company and an e-mail; a company change in the sheet moves the link.
     const Account acme = store().createAccount("R&D Labs");
@@ -98,12 +100,12 @@ TEST_F(PersonDetailViewTest, HeaderFollowsThePerson)
     EXPECT_TRUE(email->textInteractionFlags() & Qt::TextSelectableByMouse);
     test::saveScreenshot(window.get(), "accounts-person-page-empty");
 
-    page->editAction()->trigger();
+    test::child<QAction>(page, "personDetail.edit")->trigger();
     auto* sheet = openDialog<ContactEditSheet>();
     ASSERT_TRUE(sheet);
-    sheet->companyPicker()->setCurrentIndex(sheet->companyPicker()->findText("Globex"));
-    Q_EMIT sheet->companyPicker()->activated(sheet->companyPicker()->currentIndex());
-    sheet->confirmButton()->click();
+    companyPicker(sheet)->setCurrentIndex(companyPicker(sheet)->findText("Globex"));
+    Q_EMIT companyPicker(sheet)->activated(companyPicker(sheet)->currentIndex());
+    confirmButton(sheet)->click();
     refresh();
     EXPECT_EQ(link->text(), "Globex");
     link->click();
@@ -138,18 +140,21 @@ TEST_F(PersonDetailViewTest, PastCallsUnderAnyAccountNewestFirst)
     PastCallCard* untitled = nullptr;
     PastCallCard* withSummary = nullptr;
     for (PastCallCard* card : cards) {
-        if (card->titleText()->text().startsWith("Mar"))
+        const QString title = test::child<QMText>(card, "pastCall.title")->text();
+        if (title.startsWith("Mar"))
             untitled = card;
-        if (card->titleText()->text() == "Summarised")
+        if (title == "Summarised")
             withSummary = card;
     }
     ASSERT_TRUE(untitled && withSummary);
-    EXPECT_EQ(untitled->dateText()->text(), "Mar 5, 2026");
-    EXPECT_TRUE(untitled->noSummaryText()->isVisibleTo(untitled));
-    EXPECT_EQ(untitled->noSummaryText()->text(), "No summary available for this call.");
-    EXPECT_FALSE(untitled->summaryText()->isVisibleTo(untitled));
-    EXPECT_TRUE(withSummary->summaryText()->isVisibleTo(withSummary));
-    const QStringList lines = withSummary->summaryText()->shownLines();
+    EXPECT_EQ(test::child<QMText>(untitled, "pastCall.date")->text(), "Mar 5, 2026");
+    auto* noSummary = test::child<QMText>(untitled, "pastCall.noSummary");
+    EXPECT_TRUE(noSummary->isVisibleTo(untitled));
+    EXPECT_EQ(noSummary->text(), "No summary available for this call.");
+    EXPECT_FALSE(test::child<MaxLinesLabel>(untitled, "pastCall.summary")->isVisibleTo(untitled));
+    auto* summary = test::child<MaxLinesLabel>(withSummary, "pastCall.summary");
+    EXPECT_TRUE(summary->isVisibleTo(withSummary));
+    const QStringList lines = summary->shownLines();
     EXPECT_EQ(lines.size(), 3);
     EXPECT_TRUE(lines.last().endsWith(QChar(0x2026)));
     test::saveScreenshot(window.get(), "accounts-person-page");
@@ -195,7 +200,7 @@ TEST_F(PersonDetailViewTest, DeletingThePersonLeavesThePage)
         test::taggedMeeting("Call", test::thursdayMorning, std::nullopt, ann.id);
     model->setCallSessions({call});
     openPage(ann.id);
-    page->deleteAction()->trigger();
+    test::child<QAction>(page, "personDetail.delete")->trigger();
     QMConfirmDialog* dialog = openDialog<QMConfirmDialog>();
     ASSERT_TRUE(dialog);
     EXPECT_EQ(page->deleting(), ann);
@@ -204,7 +209,7 @@ TEST_F(PersonDetailViewTest, DeletingThePersonLeavesThePage)
     EXPECT_EQ(stack->currentWidget(), page);
     EXPECT_EQ(pastCallTitles(), QStringList{"Call"});
 
-    page->deleteAction()->trigger();
+    test::child<QAction>(page, "personDetail.delete")->trigger();
     press(openDialog<QMConfirmDialog>(), "Delete");
     settle();
     EXPECT_TRUE(stack->path().isEmpty());
@@ -222,8 +227,8 @@ TEST_F(PersonDetailViewTest, AMissingPersonShowsNothing)
     store().deleteContact(ann.id);
     refresh();
     EXPECT_EQ(page->windowTitle(), "Person");
-    EXPECT_FALSE(page->editAction()->isEnabled());
-    EXPECT_FALSE(page->deleteAction()->isEnabled());
+    EXPECT_FALSE(test::child<QAction>(page, "personDetail.edit")->isEnabled());
+    EXPECT_FALSE(test::child<QAction>(page, "personDetail.delete")->isEnabled());
     EXPECT_FALSE(shownChild("personDetail.content"));
     EXPECT_TRUE(pastCallTitles().isEmpty()) << "not even the meetings that still carry the id";
 }

@@ -8,8 +8,8 @@
 #include "platform/Preferences.h"
 #include "records/AccountStore.h"
 #include "records/JsonConventions.h"
+#include "support/Children.h"
 #include "ui/accounts/AccountTagSheet.h"
-#include "ui/accounts/SuggestionBox.h"
 #include "ui/design/QMButton.h"
 #include "ui/design/QMConfirmDialog.h"
 #include "ui/design/QMDegradedNotice.h"
@@ -515,10 +515,11 @@ TEST_F(LivePanelViewTest, TagRowOpensTheSheetForTheCurrentMeeting)
     ASSERT_EQ(asked, (QList<std::optional<QUuid>>{std::nullopt}));
     auto* sheet = panel->findChild<AccountTagSheet*>();
     ASSERT_TRUE(sheet);
-    sheet->contactField()->setText("Ada");
-    ASSERT_TRUE(sheet->contactSuggestions()->suggestionRow(0));
-    sheet->contactSuggestions()->suggestionRow(0)->click();
-    sheet->saveButton()->click();
+    test::child<QLineEdit>(sheet, "tagSheet.contactField")->setText("Ada");
+    auto* suggestion = test::child<QAbstractButton>(sheet, "tagSheet.suggestion_0");
+    ASSERT_TRUE(suggestion->isVisibleTo(sheet));
+    suggestion->click();
+    test::child<QPushButton>(sheet, "tagSheet.save")->click();
     settle();
     EXPECT_EQ(model->pendingContactID(), ada.id);
     EXPECT_FALSE(panel->findChild<AccountTagSheet*>());
