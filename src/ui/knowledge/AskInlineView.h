@@ -34,8 +34,6 @@ public:
 
     AskSession& session() const { return *session_; }
     AskLogic::PendingArea pendingArea() const { return area_; }
-    // The widget of a history entry, by its id.
-    QWidget* entryWidget(const QUuid& id) const { return entries_.value(id); }
 
 Q_SIGNALS:
     void pendingAreaChanged(quillmere::AskLogic::PendingArea area);

@@ -20,8 +20,6 @@ public:
         std::chrono::milliseconds quietThreshold = AskSession::defaultQuietThreshold,
         QWidget* parent = nullptr);
 
-    AskInlineView* askBox() const { return askBox_; }
-
 protected:
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;

@@ -34,10 +34,6 @@ public:
     explicit KnowledgeBaseView(AppModel& model, QWidget* parent = nullptr);
     ~KnowledgeBaseView() override;
 
-    AddDocumentCard* addDocumentCard() const { return addCard_; }
-    ConnectedFoldersCard* foldersCard() const { return foldersCard_; }
-    DocumentsList* documentsList() const { return documents_; }
-
     // The presentations that are open, for the hosts and tests.
     const std::optional<KBDocument>& viewingDocument() const { return viewingDocument_; }
     const std::optional<KBDocument>& renamingDocument() const { return renamingDocument_; }

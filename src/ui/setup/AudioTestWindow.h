@@ -21,8 +21,6 @@ class AudioTestWindow : public QScrollArea
 public:
     AudioTestWindow(AppModel& model, SetupServices services, QWidget* parent = nullptr);
 
-    AudioTestChecks* checks() const { return checks_; }
-
 private:
     void refresh();
 

@@ -25,9 +25,6 @@ public:
     QSet<QString> others() const { return others_; }
     void setSelection(const QString& primary, const QSet<QString>& others);
 
-    QComboBox* primaryPicker() const { return primaryPicker_; }
-    QCheckBox* checkBox(const QString& code) const { return boxes_.value(code); }
-
 Q_SIGNALS:
     // The user changed the primary language or ticked a box.
     void selectionChanged();

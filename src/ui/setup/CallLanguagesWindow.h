@@ -24,7 +24,6 @@ public:
     // Its fixed width, and the height its wrapped texts need at that width.
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
-    CallLanguagesPicker* picker() const { return picker_; }
 
 private:
     void save();

@@ -72,6 +72,7 @@ void LegalLinks::showDocument(TermsAgreement::Document document)
     auto* sheet = new LegalDocumentSheet(
         TermsAgreement::title(document), TermsAgreement::bundledURL(document),
         TermsAgreement::webURL(document), services_.openUrl, window());
+    sheet->setObjectName(QStringLiteral("legalLinks.documentSheet"));
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     connect(sheet, &QDialog::finished, this, [this] { open_.reset(); });
     documentSheet_ = sheet;
@@ -85,6 +86,7 @@ void LegalLinks::showExtra(const QUrl& url)
     openURL_ = url;
     auto* sheet = new LegalDocumentSheet(QString::fromUtf8(LegalLinksLogic::previousTermsTitle),
                                          url, std::nullopt, services_.openUrl, window());
+    sheet->setObjectName(QStringLiteral("legalLinks.extraSheet"));
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     connect(sheet, &QDialog::finished, this, [this] { openURL_.reset(); });
     extraSheet_ = sheet;

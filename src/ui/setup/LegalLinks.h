@@ -32,8 +32,6 @@ public:
     // The document or extra page whose sheet is open.
     std::optional<TermsAgreement::Document> openDocument() const { return open_; }
     std::optional<QUrl> openURL() const { return openURL_; }
-    LegalDocumentSheet* documentSheet() const { return documentSheet_; }
-    LegalDocumentSheet* extraSheet() const { return extraSheet_; }
 
 private:
     void showDocument(TermsAgreement::Document document);

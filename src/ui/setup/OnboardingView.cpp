@@ -281,7 +281,7 @@ void OnboardingView::refreshPermissions()
 QWidget* OnboardingView::buildAgreementStep()
 {
     QVBoxLayout* layout = nullptr;
-    QWidget* step = stepWidget("onboarding.agreement", QMSpacing::s12, &layout);
+    QWidget* step = stepWidget("onboardingStep/agreement", QMSpacing::s12, &layout);
     layout->addWidget(title(tr("Before you start"), step));
     auto* paragraphs = new QVBoxLayout;
     paragraphs->setSpacing(QMSpacing::s8);
@@ -354,7 +354,7 @@ void OnboardingView::agree()
 QWidget* OnboardingView::buildRoleStep()
 {
     QVBoxLayout* layout = nullptr;
-    QWidget* step = stepWidget("onboarding.role", QMSpacing::s16, &layout);
+    QWidget* step = stepWidget("onboardingStep/role", QMSpacing::s16, &layout);
     layout->addWidget(title(tr("What's your role?"), step));
     layout->addWidget(lead(tr("Optional. It helps us decide which role-specific features to "
                               "build first. It's saved only on this computer."),
@@ -413,7 +413,7 @@ QWidget* OnboardingView::buildRoleStep()
 QWidget* OnboardingView::buildLanguagesStep()
 {
     QVBoxLayout* layout = nullptr;
-    QWidget* step = stepWidget("onboarding.languages", QMSpacing::s16, &layout);
+    QWidget* step = stepWidget("onboardingStep/languages", QMSpacing::s16, &layout);
     layout->addWidget(title(tr("Which languages are your calls in?"), step));
     layout->addWidget(new CallLanguagesNote(step));
     auto* picker = new CallLanguagesPicker(languagePrimary_, languageOthers_, step);
@@ -439,7 +439,7 @@ QWidget* OnboardingView::buildLanguagesStep()
 QWidget* OnboardingView::buildPermissionsStep()
 {
     QVBoxLayout* layout = nullptr;
-    QWidget* step = stepWidget("onboarding.permissions", QMSpacing::s16, &layout);
+    QWidget* step = stepWidget("onboardingStep/permissions", QMSpacing::s16, &layout);
     layout->addWidget(title(tr("Let Quillmere hear your calls"), step));
     layout->addWidget(lead(tr("Quillmere needs two permissions to transcribe a call. Audio is "
                               "processed on this computer and deleted after the call is "
@@ -501,7 +501,7 @@ void OnboardingView::refreshPermissionRows()
 QWidget* OnboardingView::buildAudioTestStep()
 {
     QVBoxLayout* layout = nullptr;
-    QWidget* step = stepWidget("onboarding.audioTest", QMSpacing::s16, &layout);
+    QWidget* step = stepWidget("onboardingStep/audioTest", QMSpacing::s16, &layout);
     layout->addWidget(title(tr("Test your audio"), step));
     layout->addWidget(lead(tr("These checks are optional. Start each one separately."), step));
     layout->addWidget(new AudioTestChecks(model_, services_, step));
@@ -524,7 +524,7 @@ QWidget* OnboardingView::buildAudioTestStep()
 QWidget* OnboardingView::buildDocumentsStep()
 {
     QVBoxLayout* layout = nullptr;
-    QWidget* step = stepWidget("onboarding.documents", QMSpacing::s16, &layout);
+    QWidget* step = stepWidget("onboardingStep/documents", QMSpacing::s16, &layout);
     layout->addWidget(title(tr("Add your documents"), step));
     layout->addWidget(lead(
         tr("Optional. Quillmere can answer questions from your documents while you\u2019re on a "
@@ -625,7 +625,7 @@ void OnboardingView::pickFolder()
 QWidget* OnboardingView::buildTryQuestionStep()
 {
     QVBoxLayout* layout = nullptr;
-    QWidget* step = stepWidget("onboarding.tryQuestion", QMSpacing::s16, &layout);
+    QWidget* step = stepWidget("onboardingStep/tryQuestion", QMSpacing::s16, &layout);
     layout->addWidget(title(tr("Try a question"), step));
     layout->addWidget(lead(tr("Ask something your documents answer, the way a customer might ask "
                               "it on a call. This is how answers show up, with the document they "
@@ -715,7 +715,7 @@ void OnboardingView::refreshTryQuestionStep()
 QWidget* OnboardingView::buildReadyStep()
 {
     QVBoxLayout* layout = nullptr;
-    QWidget* step = stepWidget("onboarding.ready", QMSpacing::s16, &layout);
+    QWidget* step = stepWidget("onboardingStep/ready", QMSpacing::s16, &layout);
     layout->addWidget(title(tr("You're ready"), step));
     auto* points = new QVBoxLayout;
     points->setSpacing(QMSpacing::s12);

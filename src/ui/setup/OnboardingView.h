@@ -36,7 +36,6 @@ public:
 
     Onboarding::Step step() const { return step_; }
     bool agreementOnly() const { return agreementOnly_; }
-    QWidget* currentStep() const { return stepWidget_; }
 
     // Reads the microphone permission and the stored call-audio confirmation again.
     void refreshPermissions();

@@ -23,7 +23,6 @@ public:
                      std::function<void()> onOpenExisting, QWidget* parent = nullptr);
 
     bool agreed() const { return agreed_; }
-    LegalLinks* links() const { return links_; }
 
 private:
     void refresh();

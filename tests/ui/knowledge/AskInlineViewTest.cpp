@@ -83,8 +83,14 @@ protected:
         return test::waitUntil([&] { return box->session().history().size() == count; }, timeout);
     }
 
+    // The history entry of a question.
+    QWidget* entryOf(const QUuid& id) const
+    {
+        return test::child<QWidget>(box, QStringLiteral("askEntry/") +
+                                             id.toString(QUuid::WithoutBraces));
+    }
     // The texts shown in the newest entry.
-    QWidget* newest() const { return box->entryWidget(box->session().history().first().id); }
+    QWidget* newest() const { return entryOf(box->session().history().first().id); }
     static QStringList texts(QWidget* entry)
     {
         QStringList words;
@@ -171,10 +177,10 @@ TEST_F(AskInlineViewTest, EachKindOfAnswerShowsItsOwnWay)
     ASSERT_TRUE(earlier->isVisible());
     const auto& history = box->session().history();
     EXPECT_LT(newest()->geometry().bottom(), earlier->geometry().top());
-    EXPECT_LT(earlier->geometry().bottom(), box->entryWidget(history[1].id)->geometry().top());
+    EXPECT_LT(earlier->geometry().bottom(), entryOf(history[1].id)->geometry().top());
     EXPECT_FALSE(newest()->graphicsEffect());
     for (int i = 1; i < history.size(); ++i)
-        EXPECT_TRUE(box->entryWidget(history[i].id)->graphicsEffect()) << i;
+        EXPECT_TRUE(entryOf(history[i].id)->graphicsEffect()) << i;
     EXPECT_EQ(box->pendingArea(), Area::none);
     test::saveScreenshot(window.get(), "ask-box-answers");
 }
@@ -273,7 +279,7 @@ TEST_F(AskInlineViewTest, TheCheckUpdatesItsEntryInPlace)
 
     // The check doubts the answer: the card with the closest information folded away.
     ASSERT_TRUE(test::waitUntil([&] { return !newest()->findChild<QMCheckingPill*>(); }));
-    QWidget* entry = box->entryWidget(first);
+    QWidget* entry = entryOf(first);
     ASSERT_TRUE(entry->findChild<QWidget*>("askDoubtCard"));
     EXPECT_EQ(entry->findChild<QMText*>("askDoubt")->text(),
               "I couldn't find a direct answer to that in your documents.");
@@ -292,7 +298,7 @@ TEST_F(AskInlineViewTest, TheCheckUpdatesItsEntryInPlace)
     auto* pill = newest()->findChild<QMConfidencePill*>("askPill");
     ASSERT_TRUE(pill);
     EXPECT_EQ(pill->label(), "High confidence");
-    EXPECT_TRUE(box->entryWidget(first)->findChild<QWidget*>("askDoubtCard"));
+    EXPECT_TRUE(entryOf(first)->findChild<QWidget*>("askDoubtCard"));
 }
 
 TEST_F(AskInlineViewTest, ClearWhileACheckRunsLeavesTheHistoryEmpty)

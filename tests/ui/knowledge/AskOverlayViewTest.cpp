@@ -51,6 +51,10 @@ protected:
     {
         return window ? window->findChild<AskOverlayView*>("askOverlay") : nullptr;
     }
+    static AskInlineView* askBox(AskOverlayView* overlay)
+    {
+        return test::child<AskInlineView>(overlay, "askInline");
+    }
     bool answerServerStarting() const
     {
         return AppModelParts::answerModel(*model).isStarting() ||
@@ -76,7 +80,7 @@ TEST_F(AskOverlayViewTest, EscapeClosesAndTheNextOpeningStartsAfresh)
     EXPECT_EQ(close->accessibleName(), "Close");
     EXPECT_EQ(close->toolTip(), "Close (Esc)");
     ask(window, "What does the premium plan cost?");
-    AskInlineView* box = overlay(window)->askBox();
+    AskInlineView* box = askBox(overlay(window));
     EXPECT_EQ(box->pendingArea(), Area::dots);
     test::saveScreenshot(window, "ask-window-pending");
 
@@ -87,7 +91,7 @@ TEST_F(AskOverlayViewTest, EscapeClosesAndTheNextOpeningStartsAfresh)
 
     window = open();
     ASSERT_TRUE(overlay(window));
-    box = overlay(window)->askBox();
+    box = askBox(overlay(window));
     EXPECT_TRUE(box->session().history().isEmpty());
     EXPECT_FALSE(box->session().pendingQuestion());
     EXPECT_EQ(box->pendingArea(), Area::hint);
@@ -109,15 +113,14 @@ TEST_F(AskOverlayViewTest, DismissClosesTheWindow)
     window.show();
     window.setAttribute(Qt::WA_DeleteOnClose, false);
     ask(&window, "What does the premium plan cost?");
-    ASSERT_TRUE(
-        test::waitUntil([&] { return view->askBox()->pendingArea() == Area::stillLooking; }));
+    ASSERT_TRUE(test::waitUntil([&] { return askBox(view)->pendingArea() == Area::stillLooking; }));
     test::saveScreenshot(&window, "ask-window-still-looking");
-    QSignalSpy dropped(&view->askBox()->session(), &AskSession::answerDropped);
+    QSignalSpy dropped(&askBox(view)->session(), &AskSession::answerDropped);
     window.findChild<QPushButton*>("askDismiss")->click();
     EXPECT_FALSE(window.isVisible());
-    EXPECT_FALSE(view->askBox()->session().pendingQuestion());
+    EXPECT_FALSE(askBox(view)->session().pendingQuestion());
     ASSERT_TRUE(test::waitUntil([&] { return dropped.size() == 1; }));
-    EXPECT_TRUE(view->askBox()->session().history().isEmpty());
+    EXPECT_TRUE(askBox(view)->session().history().isEmpty());
 }
 
 TEST_F(AskOverlayViewTest, TheWindowStopsAtItsContentsMinimum)

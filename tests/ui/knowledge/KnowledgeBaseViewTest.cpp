@@ -100,10 +100,20 @@ protected:
         return model->documentLibrary().knowledgeBaseDocuments().last();
     }
 
+    DocumentsList* documentsList() const
+    {
+        return test::child<DocumentsList>(screen, "kbDocuments");
+    }
+    QWidget* folderRow(const QUuid& id) const
+    {
+        return screen->findChild<QWidget*>(QStringLiteral("kbFolderRow/") +
+                                           id.toString(QUuid::WithoutBraces));
+    }
+
     // A document row's buttons, by their help texts, left to right.
     QStringList buttonsOf(const QUuid& id) const
     {
-        DocumentListModel* rows = screen->documentsList()->rows();
+        DocumentListModel* rows = documentsList()->rows();
         const int row = rows->rowOf(id);
         if (row < 0)
             return {};
@@ -116,15 +126,15 @@ protected:
 
     void press(const QUuid& id, const QString& help)
     {
-        DocumentListModel* rows = screen->documentsList()->rows();
+        DocumentListModel* rows = documentsList()->rows();
         const bool inFolder =
             rows->index(rows->rowOf(id)).data(DocumentListModel::FolderRole).isValid();
         for (Action action : DocumentRowDelegate::actions(inFolder)) {
             if (DocumentRowDelegate::help(action) != help)
                 continue;
-            QListView* view = screen->documentsList()->view();
+            QListView* view = documentsList()->view();
             screen->ensureWidgetVisible(view);
-            const QRect row = screen->documentsList()->rowRect(id);
+            const QRect row = documentsList()->rowRect(id);
             const QRect button = DocumentRowDelegate::actionRect(row, inFolder, action);
             QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, button.center());
             settle();
@@ -220,7 +230,7 @@ TEST_F(KnowledgeBaseViewTest, PastedTextIsAddedUnderItsName)
               0);
     EXPECT_EQ(readFile(document.fileURL.toLocalFile()), "Quarterly numbers went up.");
     EXPECT_FALSE(shown("kbProcessing/0"));
-    EXPECT_EQ(screen->documentsList()->rows()->rowCount(), 1);
+    EXPECT_EQ(documentsList()->rows()->rowCount(), 1);
     EXPECT_EQ(add->text(), "Add pasted text");
     EXPECT_TRUE(choose->isEnabled());
 
@@ -358,13 +368,13 @@ TEST_F(KnowledgeBaseViewTest, FolderRowsRevealAndDisconnect)
 
     const ConnectedFolder first = model->documentLibrary().connectedFolders().at(0);
     const ConnectedFolder second = model->documentLibrary().connectedFolders().at(1);
-    QWidget* row = screen->foldersCard()->row(first.id);
+    QWidget* row = folderRow(first.id);
     ASSERT_TRUE(row);
     EXPECT_EQ(row->findChild<QMText*>("kbFolderName")->text(), "Vault");
     EXPECT_EQ(row->findChild<QWidget*>("kbFolderCount")->toolTip(),
               QStringLiteral("1 document \u00b7 ") + vault);
     // Two folders of one name, told apart by their paths; the long one elided in the middle.
-    QWidget* longRow = screen->foldersCard()->row(second.id);
+    QWidget* longRow = folderRow(second.id);
     EXPECT_EQ(longRow->findChild<QMText*>("kbFolderName")->text(), "Vault");
     const QString elided =
         longRow->findChild<QWidget*>("kbFolderCount")->property("shownText").toString();
@@ -406,7 +416,7 @@ TEST_F(KnowledgeBaseViewTest, FolderRowsRevealAndDisconnect)
     alert("kbDisconnectAlert")->button("Disconnect")->click();
     settle();
     ASSERT_EQ(model->documentLibrary().connectedFolders().size(), 1);
-    EXPECT_FALSE(screen->foldersCard()->row(first.id));
+    EXPECT_FALSE(folderRow(first.id));
     for (const KBDocument& d : model->documentLibrary().knowledgeBaseDocuments())
         EXPECT_NE(d.name, "one.md");
     EXPECT_TRUE(QFile::exists(vault + "/one.md"));
@@ -441,7 +451,7 @@ TEST_F(KnowledgeBaseViewTest, StoredDocumentsRenameViewDownloadAndDelete)
         paste(R"(Price "list")", "<b>Prices</b> are 40 euros per seat.\nSecond line.");
     setNow(now().addDays(3));
     const KBDocument second = paste("Seats", "Ten seats in every plan.");
-    DocumentListModel* rows = screen->documentsList()->rows();
+    DocumentListModel* rows = documentsList()->rows();
     ASSERT_EQ(rows->rowCount(), 2);
     EXPECT_EQ(rows->row(0).name, "Seats"); // newest first
     EXPECT_EQ(rows->row(0).when, "now");
@@ -543,7 +553,7 @@ TEST_F(KnowledgeBaseViewTest, TheImportRunShowsItsProgressAndPauses)
     ASSERT_TRUE(test::waitUntil([&] { return runEnded(); }, 30000));
     settle();
     EXPECT_FALSE(shown("kbImportProgress"));
-    EXPECT_EQ(screen->documentsList()->rows()->rowCount(), 1);
+    EXPECT_EQ(documentsList()->rows()->rowCount(), 1);
 }
 
 } // namespace

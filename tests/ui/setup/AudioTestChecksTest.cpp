@@ -30,7 +30,10 @@ protected:
         SetupRecorder::showWindow(window.get());
         return window.get();
     }
-    AudioTestChecks* checks() const { return window->checks(); }
+    AudioTestChecks* checks() const
+    {
+        return window->findChild<AudioTestChecks*>("audioTestChecks");
+    }
     template <typename T = QAbstractButton> T* find(const char* name) const
     {
         return child<T>(window.get(), name);
@@ -204,15 +207,15 @@ TEST_F(AudioTestChecksTest, ACallTakesTheChecksAwayAndStopsTheMicrophone)
     model->startRecording();
     ASSERT_TRUE(waitUntil([&] { return model->isCapturing() && !model->isCaptureStarting(); }))
         << model->captureError().value_or("").toStdString();
-    EXPECT_SOON(window->checks() == nullptr);
+    EXPECT_SOON(checks() == nullptr);
     EXPECT_TRUE(shown("audioTest.recordingNotice"));
     EXPECT_FALSE(shown("audioTest.note"));
     saveScreenshot(window.get(), "setup-audio-test-recording");
 
     model->discardRecording();
     ASSERT_TRUE(waitUntil([&] { return !model->isCapturing(); }));
-    EXPECT_SOON(window->checks() != nullptr);
-    EXPECT_EQ(window->checks()->heardTestSound(), std::nullopt) << "fresh checks";
+    EXPECT_SOON(checks() != nullptr);
+    EXPECT_EQ(checks()->heardTestSound(), std::nullopt) << "fresh checks";
     EXPECT_FALSE(shown("audioTest.recordingNotice"));
 }
 

@@ -25,14 +25,16 @@ protected:
         SetupFixture::showWindow(window.get());
         return window.get();
     }
-    QCheckBox* box(const char* code) const
+    static QCheckBox* box(const QWidget* picker, const char* code)
     {
-        return window->picker()->checkBox(QLatin1String(code));
+        return test::child<QCheckBox>(picker,
+                                      QStringLiteral("callLanguages.other.") + QLatin1String(code));
     }
+    QCheckBox* box(const char* code) const { return box(window.get(), code); }
     bool inGrid(const char* code) const { return box(code)->isVisibleTo(window.get()); }
     void choosePrimary(const char* code)
     {
-        QComboBox* combo = window->picker()->primaryPicker();
+        auto* combo = test::child<QComboBox>(window.get(), "callLanguages.primary");
         combo->setCurrentIndex(combo->findData(QLatin1String(code)));
     }
     bool savedLineShown() const
@@ -57,7 +59,7 @@ TEST_F(CallLanguagesWindowTest, TheStoredChoiceIsShownAndSavedInCatalogueOrder)
     Preferences::setStringList(CallLanguages::selectedKey, {"de", "xx", "en", "sv"});
     showWindow();
     EXPECT_EQ(window->width(), 460);
-    QComboBox* combo = window->picker()->primaryPicker();
+    auto* combo = test::child<QComboBox>(window.get(), "callLanguages.primary");
     EXPECT_EQ(combo->count(), 10);
     EXPECT_EQ(combo->currentText(), "Deutsch");
     EXPECT_EQ(combo->itemText(6), "Français");
@@ -80,9 +82,9 @@ TEST_F(CallLanguagesWindowTest, TheStoredChoiceIsShownAndSavedInCatalogueOrder)
 TEST_F(CallLanguagesWindowTest, AnEnglishOrUnknownSystemLanguageStartsOnEnglishAlone)
 {
     showWindow();
-    EXPECT_EQ(window->picker()->primaryPicker()->currentData(), "en");
+    EXPECT_EQ(test::child<QComboBox>(window.get(), "callLanguages.primary")->currentData(), "en");
     for (const auto& language : CallLanguages::supported())
-        EXPECT_FALSE(window->picker()->checkBox(language.code)->isChecked())
+        EXPECT_FALSE(box(window.get(), language.code.toLatin1().constData())->isChecked())
             << language.code.toStdString();
     EXPECT_FALSE(stored().has_value()) << "nothing is stored until Save";
 }
@@ -143,8 +145,8 @@ TEST_F(CallLanguagesWindowTest, TheGridUsesAsManyColumnsAsFit)
     narrow.resize(200, narrow.heightForWidth(200));
     narrow.show();
     QTest::qWait(1);
-    EXPECT_EQ(narrow.checkBox("sv")->x(), narrow.checkBox("no")->x()) << "one column";
-    EXPECT_GT(narrow.checkBox("no")->y(), narrow.checkBox("sv")->y());
+    EXPECT_EQ(box(&narrow, "sv")->x(), box(&narrow, "no")->x()) << "one column";
+    EXPECT_GT(box(&narrow, "no")->y(), box(&narrow, "sv")->y());
 }
 
 TEST_F(CallLanguagesWindowTest, EachWindowStartsFromWhatIsStored)

@@ -33,11 +33,21 @@ protected:
         return links;
     }
 
+    // The sheets the links opened, while they are open.
+    LegalDocumentSheet* documentSheet() const
+    {
+        return window->findChild<LegalDocumentSheet*>("legalLinks.documentSheet");
+    }
+    LegalDocumentSheet* extraSheet() const
+    {
+        return window->findChild<LegalDocumentSheet*>("legalLinks.extraSheet");
+    }
+
     LegalDocumentSheet* openDocument(const char* link)
     {
         child(links, link)->click();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(links->documentSheet()));
-        return links->documentSheet();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(documentSheet()));
+        return documentSheet();
     }
 
     static QString pageText(LegalDocumentSheet* sheet)
@@ -100,7 +110,7 @@ TEST_F(LegalLinksTest, TheInstalledDocumentsOpenFromBesideTheProgram)
             << "legal.css not applied";
         saveScreenshot(sheet, QStringLiteral("setup-legal-") + QLatin1String(c.link).mid(11));
         sheet->accept();
-        EXPECT_SOON(links->documentSheet() == nullptr);
+        EXPECT_SOON(documentSheet() == nullptr);
     }
     // Inside the terms, the privacy notice's link shows it in place.
     LegalDocumentSheet* sheet = openDocument("legalLinks.terms");
@@ -123,21 +133,21 @@ TEST_F(LegalLinksTest, DoneOrReturnClosesTheSheetAndTheSameDocumentOpensAgain)
     auto* page = sheet->findChild<LocalHTMLView*>();
     page->setFocus();
     QTest::keyClick(page, Qt::Key_Return);
-    EXPECT_SOON(links->documentSheet() == nullptr);
+    EXPECT_SOON(documentSheet() == nullptr);
     EXPECT_EQ(links->openDocument(), std::nullopt);
 
     sheet = openDocument("legalLinks.terms");
     ASSERT_NE(sheet, nullptr);
     child(sheet, "legal.sheet.done")->click();
-    EXPECT_SOON(links->documentSheet() == nullptr);
+    EXPECT_SOON(documentSheet() == nullptr);
 
     // Escape, and closing the window, clear it too.
     sheet = openDocument("legalLinks.terms");
     QTest::keyClick(sheet, Qt::Key_Escape);
-    EXPECT_SOON(links->documentSheet() == nullptr);
+    EXPECT_SOON(documentSheet() == nullptr);
     sheet = openDocument("legalLinks.terms");
     sheet->close();
-    EXPECT_SOON(links->documentSheet() == nullptr);
+    EXPECT_SOON(documentSheet() == nullptr);
     EXPECT_NE(openDocument("legalLinks.terms"), nullptr);
 }
 
@@ -164,17 +174,17 @@ TEST_F(LegalLinksTest, ThePreviousTermsOpenUnderTheirOwnTitleWithoutAWebCopy)
     auto* first = child(links, "legalLinks.extra.0");
     EXPECT_EQ(first->text(), "Previous Terms");
     first->click();
-    LegalDocumentSheet* sheet = links->extraSheet();
+    LegalDocumentSheet* sheet = extraSheet();
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->title(), "Previous Terms of Use");
     EXPECT_EQ(pageText(sheet), "The old terms");
     EXPECT_EQ(links->openURL(), QUrl::fromLocalFile(legal("terms-1.0.html")));
     sheet->reject();
-    EXPECT_SOON(links->extraSheet() == nullptr);
+    EXPECT_SOON(extraSheet() == nullptr);
     EXPECT_EQ(links->openURL(), std::nullopt);
 
     child(links, "legalLinks.extra.1")->click();
-    sheet = links->extraSheet();
+    sheet = extraSheet();
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->title(), "Previous Terms of Use");
     EXPECT_FALSE(sheet->document()->showsPage());

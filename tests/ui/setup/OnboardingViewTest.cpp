@@ -52,23 +52,30 @@ protected:
     }
 
     QString header() const { return view->findChild<QMText*>("onboarding.header")->text(); }
+    // The step on screen: the page holds one at a time.
+    QWidget* currentStep() const
+    {
+        const auto steps = view->findChildren<QWidget*>(QRegularExpression("^onboardingStep/"));
+        EXPECT_EQ(steps.size(), 1);
+        return steps.value(0);
+    }
     QString stepTitle() const
     {
-        return view->currentStep()->findChild<QMText*>("onboarding.title")->text();
+        return currentStep()->findChild<QMText*>("onboarding.title")->text();
     }
     template <typename T = QAbstractButton> T* inStep(const char* name) const
     {
-        auto* found = view->currentStep()->findChild<T*>(QLatin1String(name));
+        auto* found = currentStep()->findChild<T*>(QLatin1String(name));
         EXPECT_NE(found, nullptr) << name;
         return found;
     }
     bool shown(const char* name) const
     {
-        auto* widget = view->currentStep()->findChild<QWidget*>(QLatin1String(name));
+        auto* widget = currentStep()->findChild<QWidget*>(QLatin1String(name));
         return widget && widget->isVisibleTo(view.get());
     }
     QString textOf(const char* name) const { return inStep<QMText>(name)->text(); }
-    void pressReturn() { QTest::keyClick(view->currentStep(), Qt::Key_Return); }
+    void pressReturn() { QTest::keyClick(currentStep(), Qt::Key_Return); }
     std::optional<qint64> storedStep() const { return Preferences::intValue(Onboarding::stepKey); }
     void acceptTerms() { TermsAgreement::accept(QStringLiteral("earlier"), SetupRecorder::now); }
     void snapshot(const QString& name) { saveScreenshot(view.get(), "setup-onboarding-" + name); }
@@ -106,10 +113,8 @@ TEST_F(OnboardingViewTest, AFirstTimeUserGoesThroughAllEightSteps)
     EXPECT_FALSE(agree->isEnabled());
     pressReturn();
     EXPECT_TRUE(calls.isEmpty());
-    EXPECT_EQ(view->currentStep()
-                  ->findChildren<QAbstractButton*>(QRegularExpression("^legalLinks"))
-                  .size(),
-              4);
+    EXPECT_EQ(
+        currentStep()->findChildren<QAbstractButton*>(QRegularExpression("^legalLinks")).size(), 4);
     snapshot("1-agreement");
     inStep<QCheckBox>("onboarding.agreeBox")->click();
     pressReturn();
@@ -137,10 +142,11 @@ TEST_F(OnboardingViewTest, AFirstTimeUserGoesThroughAllEightSteps)
 
     // 3. The languages.
     EXPECT_EQ(stepTitle(), "Which languages are your calls in?");
-    auto* picker = view->currentStep()->findChild<CallLanguagesPicker*>();
-    picker->checkBox("de")->click();
-    picker->primaryPicker()->setCurrentIndex(picker->primaryPicker()->findData("sv"));
-    picker->checkBox("en")->click();
+    auto* picker = currentStep()->findChild<CallLanguagesPicker*>();
+    child<QCheckBox>(picker, "callLanguages.other.de")->click();
+    auto* primary = child<QComboBox>(picker, "callLanguages.primary");
+    primary->setCurrentIndex(primary->findData("sv"));
+    child<QCheckBox>(picker, "callLanguages.other.en")->click();
     snapshot("3-languages");
     pressReturn();
     EXPECT_EQ(CallLanguages::selected(), (QStringList{"sv", "en", "de"}));
@@ -161,7 +167,7 @@ TEST_F(OnboardingViewTest, AFirstTimeUserGoesThroughAllEightSteps)
 
     // 5. The audio test: a microphone test that hears speech, stopped by Continue.
     EXPECT_EQ(stepTitle(), "Test your audio");
-    auto* checks = view->currentStep()->findChild<AudioTestChecks*>();
+    auto* checks = currentStep()->findChild<AudioTestChecks*>();
     ASSERT_NE(checks, nullptr);
     EXPECT_EQ(checks->heardTestSound(), std::nullopt);
     FifoWriter mic(server->path("mic1.fifo"));
@@ -202,7 +208,7 @@ TEST_F(OnboardingViewTest, AFirstTimeUserGoesThroughAllEightSteps)
     EXPECT_TRUE(shown("onboarding.modelsNotReady"));
     EXPECT_EQ(inStep("onboarding.continue")->text(), "Continue");
     startServers();
-    EXPECT_SOON(view->currentStep()->findChild<QWidget*>("onboarding.ask") != nullptr);
+    EXPECT_SOON(currentStep()->findChild<QWidget*>("onboarding.ask") != nullptr);
     EXPECT_FALSE(shown("onboarding.modelsNotReady"));
     ASSERT_TRUE(waitUntil(
         [&] { return model->documentLibrary().knowledgeBaseDocuments().size() == 4; }, 30000))
@@ -218,7 +224,7 @@ TEST_F(OnboardingViewTest, AFirstTimeUserGoesThroughAllEightSteps)
 
     // The first question, typed into the step's ask box and sent with Return, is answered from
     // a document picked above, inside the step.
-    auto* ask = view->currentStep()->findChild<AskInlineView*>("onboarding.ask");
+    auto* ask = currentStep()->findChild<AskInlineView*>("onboarding.ask");
     ASSERT_NE(ask, nullptr);
     auto* question = ask->findChild<QLineEdit*>("askInput");
     question->setFocus();
@@ -234,8 +240,8 @@ TEST_F(OnboardingViewTest, AFirstTimeUserGoesThroughAllEightSteps)
         20000));
     EXPECT_SOON_EQ(ask->findChild<QMConfidencePill*>("askPill")->label(),
                    QString("High confidence"));
-    QWidget* answer = ask->entryWidget(ask->session().history().first().id);
-    ASSERT_NE(answer, nullptr);
+    QWidget* answer = test::child<QWidget>(
+        ask, "askEntry/" + ask->session().history().first().id.toString(QUuid::WithoutBraces));
     EXPECT_TRUE(answer->isVisibleTo(view.get()));
     EXPECT_EQ(answer->findChild<QMText*>("askQuestion")->text(),
               "What does the premium plan cost?");

@@ -6,6 +6,7 @@
 
 #include "platform/MicrophoneAccess.h"
 #include "platform/Preferences.h"
+#include "support/Children.h"
 #include "support/QtPrinters.h"
 #include "support/Screenshot.h"
 #include "support/TestEnvironment.h"

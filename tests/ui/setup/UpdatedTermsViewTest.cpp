@@ -101,6 +101,7 @@ TEST_F(UpdatedTermsViewTest, ThePreviousTermsAreOfferedWhileTheirFileExists)
     EXPECT_EQ(previous->text(), "Previous Terms");
     EXPECT_NE(view->findChild<QAbstractButton*>("legalLinks.saveCopy"), nullptr);
     previous->click();
-    ASSERT_NE(view->links()->extraSheet(), nullptr);
-    EXPECT_EQ(view->links()->extraSheet()->windowTitle(), "Previous Terms of Use");
+    auto* sheet = view->findChild<LegalDocumentSheet*>("legalLinks.extraSheet");
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->windowTitle(), "Previous Terms of Use");
 }
