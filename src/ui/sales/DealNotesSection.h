@@ -32,7 +32,6 @@ public:
 
     bool isDrafting() const { return drafting_; }
     // The follow-up sheet while it is shown.
-    FollowUpDraftSheet* followUpSheet() const { return sheet_; }
 
     // The follow-up button's action.
     void draftFollowUp();

@@ -29,7 +29,6 @@ public:
 
     // What Copy and Open in Mail use: the text as edited.
     QString edited() const;
-    QPlainTextEdit* editor() const { return editor_; }
 
     void copy();
     void openInMail();

@@ -33,6 +33,7 @@ SalesFieldRow::SalesFieldRow(const QString& label, int labelWidth, bool selectab
 
     // Stored, model-written text: shown as it is, never as markup.
     value_ = new QLabel(this);
+    value_->setObjectName(QStringLiteral("salesField.value"));
     value_->setTextFormat(Qt::PlainText);
     value_->setWordWrap(true);
     value_->setFont(QMFont::system(12.5, QFont::Normal));

@@ -20,7 +20,6 @@ public:
     QString label() const;
     QString value() const;
     void setValue(const QString& value);
-    QLabel* valueLabel() const { return value_; }
 
 protected:
     void changeEvent(QEvent* event) override;

@@ -102,13 +102,13 @@ TEST_F(DealNotesSectionTest, EachStateOfTheNotesFollowsTheModel)
     EXPECT_EQ(rowValue("Objections"), "Price; Setup time");
     EXPECT_EQ(rowValue("Next step"), "Demo on <b>Friday</b>");
     auto* nextStep = child<SalesFieldRow>("dealNotes.row/Next step");
-    EXPECT_EQ(nextStep->valueLabel()->textFormat(), Qt::PlainText);
-    EXPECT_TRUE(nextStep->valueLabel()->textInteractionFlags() & Qt::TextSelectableByMouse);
+    EXPECT_EQ(test::valueLabel(nextStep)->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(test::valueLabel(nextStep)->textInteractionFlags() & Qt::TextSelectableByMouse);
     // The values wrap and are never cut short.
     for (auto* row : section->findChildren<SalesFieldRow*>()) {
         if (row->isVisible()) {
-            EXPECT_GE(row->valueLabel()->height(),
-                      row->valueLabel()->heightForWidth(row->valueLabel()->width()));
+            QLabel* value = test::valueLabel(row);
+            EXPECT_GE(value->height(), value->heightForWidth(value->width()));
         }
     }
 
@@ -211,14 +211,16 @@ TEST_F(DealNotesSectionTest, DraftOpensTheSheetWithTextRecipientAndSubject)
     // A second press meanwhile asks for nothing more.
     section->draftFollowUp();
     QTest::mouseClick(draftButton(), Qt::LeftButton);
-    ASSERT_TRUE(test::waitUntil([&] { return section->followUpSheet() != nullptr; }, 30000));
-    FollowUpDraftSheet* sheet = section->followUpSheet();
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return section->findChild<FollowUpDraftSheet*>() != nullptr; }, 30000));
+    FollowUpDraftSheet* sheet = section->findChild<FollowUpDraftSheet*>();
     EXPECT_EQ(draftButton()->text(), "Draft follow-up email");
     EXPECT_TRUE(draftButton()->isEnabled());
     EXPECT_EQ(chatRequests(draftPrompt), 1) << "the presses while drafting asked for nothing";
     EXPECT_TRUE(sheet->isVisible());
     EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
-    EXPECT_EQ(sheet->editor()->toPlainText(), "Hi Ann,\nthanks for the call.");
+    EXPECT_EQ(test::child<QPlainTextEdit>(sheet, "followUp.editor")->toPlainText(),
+              "Hi Ann,\nthanks for the call.");
     test::saveScreenshot(sheet, "sales-dealnotes-draft-sheet");
 
     sheet->findChild<QPushButton*>("followUp.openInMail")->click();
@@ -228,7 +230,7 @@ TEST_F(DealNotesSectionTest, DraftOpensTheSheetWithTextRecipientAndSubject)
     const QPointer<FollowUpDraftSheet> closed = sheet;
     sheet->findChild<QPushButton*>("followUp.close")->click();
     EXPECT_SOON(closed.isNull());
-    EXPECT_EQ(section->followUpSheet(), nullptr);
+    EXPECT_EQ(section->findChild<FollowUpDraftSheet*>(), nullptr);
     EXPECT_EQ(opened.size(), 1);
 
     // An untitled, untagged meeting whose draft fails: the sheet still opens, with its
@@ -240,8 +242,9 @@ TEST_F(DealNotesSectionTest, DraftOpensTheSheetWithTextRecipientAndSubject)
     model->setCallSessions({untitled});
     settle();
     draftButton()->click();
-    ASSERT_TRUE(test::waitUntil([&] { return section->followUpSheet() != nullptr; }, 30000));
-    sheet = section->followUpSheet();
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return section->findChild<FollowUpDraftSheet*>() != nullptr; }, 30000));
+    sheet = section->findChild<FollowUpDraftSheet*>();
     EXPECT_TRUE(sheet->findChild<QWidget*>("followUp.failure")->isVisible());
     EXPECT_TRUE(sheet->findChild<QPushButton*>("followUp.openInMail")->isHidden());
     sheet->reject();

@@ -92,9 +92,9 @@ TEST_F(DealSheetSectionTest, FiguresOfAnAccountWithSeveralCalls)
     EXPECT_EQ(rows(), expected);
     EXPECT_EQ(caption(), "From the deal notes of 3 calls. Newest first where calls disagree.");
     for (auto* row : window->findChildren<SalesFieldRow*>()) {
-        EXPECT_EQ(row->valueLabel()->textInteractionFlags(), Qt::NoTextInteraction);
-        EXPECT_GE(row->valueLabel()->height(),
-                  row->valueLabel()->heightForWidth(row->valueLabel()->width()));
+        QLabel* value = test::valueLabel(row);
+        EXPECT_EQ(value->textInteractionFlags(), Qt::NoTextInteraction);
+        EXPECT_GE(value->height(), value->heightForWidth(value->width()));
     }
     test::saveScreenshot(window.get(), "sales-dealsheet");
 

@@ -4,6 +4,7 @@
 #include "ui/design/QMText.h"
 #include "ui/design/QMTheme.h"
 
+#include "support/Children.h"
 #include "support/Screenshot.h"
 #include "support/TestEnvironment.h"
 
@@ -71,8 +72,7 @@ TEST_F(FollowUpDraftSheetTest, EditedTextIsCopiedAndMailed)
     EXPECT_EQ(sheet->width(), 520);
     EXPECT_FALSE(sheet->findChild<QWidget*>("followUp.failure"));
     EXPECT_TRUE(sheet->findChild<QWidget*>("followUp.note")->isVisible());
-    QPlainTextEdit* editor = sheet->editor();
-    ASSERT_TRUE(editor);
+    auto* editor = test::child<QPlainTextEdit>(sheet, "followUp.editor");
     EXPECT_EQ(editor->toPlainText(), "Hi Ann,\n\nthanks for today.");
     EXPECT_GE(editor->height(), 220);
     for (const char* name : {"followUp.close", "followUp.copy", "followUp.openInMail"})
@@ -122,7 +122,7 @@ TEST_F(FollowUpDraftSheetTest, AnEmptyDraftCopiesAnEmptyText)
 {
     auto* sheet = present(QString(""), std::nullopt, "Following up");
     EXPECT_TRUE(sheet->findChild<QWidget*>("followUp.note")->isVisible());
-    EXPECT_EQ(sheet->editor()->toPlainText(), "");
+    EXPECT_EQ(test::child<QPlainTextEdit>(sheet, "followUp.editor")->toPlainText(), "");
     QApplication::clipboard()->setText("something older");
     button(sheet, "followUp.copy")->click();
     EXPECT_EQ(QApplication::clipboard()->text(), "");
@@ -140,7 +140,7 @@ TEST_F(FollowUpDraftSheetTest, WithoutADraftOnlyTheFailureAndCloseShow)
     EXPECT_EQ(failure->text(),
               QString::fromUtf8("The draft couldn’t be written. Try again in a moment."));
     EXPECT_FALSE(sheet->findChild<QWidget*>("followUp.note"));
-    EXPECT_FALSE(sheet->editor());
+    EXPECT_FALSE(sheet->findChild<QWidget*>("followUp.editor"));
     EXPECT_TRUE(button(sheet, "followUp.close")->isVisible());
     EXPECT_TRUE(button(sheet, "followUp.copy")->isHidden());
     EXPECT_TRUE(button(sheet, "followUp.openInMail")->isHidden());

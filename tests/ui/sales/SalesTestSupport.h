@@ -15,8 +15,15 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 
 namespace quillmere::test {
+
+// The value a field row of a sales section shows.
+inline QLabel* valueLabel(const QWidget* row)
+{
+    return child<QLabel>(row, "salesField.value");
+}
 
 inline DealNotes notesWith(std::optional<QString> need, QStringList decisionMakers = {},
                            std::optional<QString> nextStep = std::nullopt)
