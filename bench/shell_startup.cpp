@@ -109,7 +109,7 @@ int main(int argc, char** argv)
         QuillmereApp app(std::move(model), ShellServices::production());
         app.show();
         const double shownMs = msSince(timer);
-        RootView* root = app.mainWindow().rootView();
+        auto* root = app.mainWindow().findChild<RootView*>(QStringLiteral("rootView"));
         double startingMs = -1;
         test::waitUntil(
             [&] {

@@ -29,12 +29,7 @@ public:
     MainContent(AppModel& model, UpdateChecker& checker, PendingUpdateManager& manager,
                 ShellServices services, OpenWindow openWindow, QWidget* parent = nullptr);
 
-    Sidebar* sidebar() const { return sidebar_; }
     NavigationStack* stack() const { return stack_; }
-    NoticeBand* noticeBand() const { return band_; }
-    QSplitter* splitter() const { return splitter_; }
-    QAction* askAction() const { return ask_; }
-    QAction* backAction() const { return back_; }
     // The title of the page on top of the stack.
     QString pageTitle() const;
 

@@ -26,14 +26,6 @@ public:
                QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    RootView* rootView() const { return rootView_; }
-    QAction* askAction() const { return ask_; }
-    QAction* quitAction() const { return quit_; }
-    QAction* testAudioAction() const { return testAudio_; }
-    QAction* salesPackAction() const { return salesPack_; }
-    QAction* callLanguagesAction() const { return callLanguages_; }
-    QAction* feedbackAction() const { return feedback_; }
-
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -19,8 +19,6 @@ class ReschedulePicker : public QDialog
 public:
     ReschedulePicker(PendingUpdateManager& manager, QDateTime now, QWidget* parent = nullptr);
 
-    QDateTimeEdit* editor() const { return editor_; }
-
 private:
     PendingUpdateManager& manager_;
     QDateTimeEdit* editor_;

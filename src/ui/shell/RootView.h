@@ -39,10 +39,7 @@ public:
     UpdateChecker& updateChecker() const { return *updateChecker_; }
     PendingUpdateManager& pendingUpdateManager() const { return *pendingUpdateManager_; }
     // Null until the gate first reaches the main content.
-    MainContent* mainContent() const { return mainContent_; }
     // The sheets while open, else null.
-    QDialog* callLanguagesSheet() const { return callLanguagesSheet_; }
-    QDialog* rescheduleSheet() const { return rescheduleSheet_; }
 
     bool termsAccepted() const { return termsAccepted_; }
     bool onboardingDone() const { return onboardingDone_; }

@@ -23,7 +23,6 @@ public:
     std::optional<NavItem> selection() const;
     void setSelection(std::optional<NavItem> item);
     QListWidget* list() const { return list_; }
-    QAbstractButton* feedbackButton() const { return feedback_; }
 
 Q_SIGNALS:
     void selectionChanged();

@@ -78,8 +78,10 @@ TEST_F(MainWindowTest, MenusHoldTheCommandsInTheirOrder)
               QStringList({"Test Audio\u2026", "Sales Pack\u2026", "Call Languages\u2026"}));
     EXPECT_EQ(menus[2]->title(), "&Help");
     EXPECT_EQ(titles(menus[2]), QStringList({"Send Feedback\u2026"}));
-    EXPECT_EQ(app->mainWindow().askAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_K));
-    EXPECT_EQ(app->mainWindow().askAction()->shortcutContext(), Qt::ApplicationShortcut);
+    EXPECT_EQ(test::child<QAction>(&app->mainWindow(), "command.ask")->shortcut(),
+              QKeySequence(Qt::CTRL | Qt::Key_K));
+    EXPECT_EQ(test::child<QAction>(&app->mainWindow(), "command.ask")->shortcutContext(),
+              Qt::ApplicationShortcut);
 }
 
 TEST_F(MainWindowTest, EachCommandOpensItsOneWindow)
@@ -93,18 +95,22 @@ TEST_F(MainWindowTest, EachCommandOpensItsOneWindow)
         const char* content;
         QSize size; // empty: follows its content
     } cases[] = {
-        {app->mainWindow().askAction(),
+        {test::child<QAction>(&app->mainWindow(), "command.ask"),
          WindowIds::globalAsk,
          "Ask Quillmere",
          "askOverlay",
          {420, 480}},
-        {app->mainWindow().testAudioAction(),
+        {test::child<QAction>(&app->mainWindow(), "command.testAudio"),
          WindowIds::audioTest,
          "Test Audio",
          "audioTestWindow",
          {560, 620}},
-        {app->mainWindow().salesPackAction(), WindowIds::salesPack, "Sales Pack", "salesPack", {}},
-        {app->mainWindow().callLanguagesAction(),
+        {test::child<QAction>(&app->mainWindow(), "command.salesPack"),
+         WindowIds::salesPack,
+         "Sales Pack",
+         "salesPack",
+         {}},
+        {test::child<QAction>(&app->mainWindow(), "command.callLanguages"),
          WindowIds::callLanguages,
          "Call Languages",
          "callLanguagesWindow",
@@ -170,7 +176,8 @@ TEST_F(MainWindowTest, CtrlKOpensTheAskWindowFromAnyWindow)
 {
     auto app = makeApp();
     // Still behind the start-up gate: no models, no terms.
-    EXPECT_EQ(app->mainWindow().rootView()->screen(), GateLogic::Screen::onboarding);
+    EXPECT_EQ(test::child<RootView>(&app->mainWindow(), "rootView")->screen(),
+              GateLogic::Screen::onboarding);
     QTest::keyClick(&app->mainWindow(), Qt::Key_K, Qt::ControlModifier);
     QWidget* ask = app->windows().window(WindowIds::globalAsk);
     ASSERT_NE(ask, nullptr);
@@ -199,11 +206,11 @@ TEST_F(MainWindowTest, MainWindowSizesAndClosing)
     EXPECT_SOON_EQ(window.centralWidget()->size(), QSize(720, 560));
 
     // The feedback command hands the prepared mail to the desktop.
-    window.feedbackAction()->trigger();
+    test::child<QAction>(&window, "command.feedback")->trigger();
     ASSERT_EQ(openedUrls.size(), 1);
     EXPECT_EQ(openedUrls[0].scheme(), "mailto");
 
     saveScreenshot(&window, QStringLiteral("shell-main-window-gate"));
-    window.quitAction()->trigger();
+    test::child<QAction>(&window, "command.quit")->trigger();
     EXPECT_EQ(quits, 1);
 }

@@ -45,6 +45,10 @@ protected:
         ShellFixture::TearDown();
     }
 
+    Sidebar* sidebar() const { return test::child<Sidebar>(content.get(), "sidebar"); }
+    QAction* backAction() const { return test::child<QAction>(content.get(), "mainContent.back"); }
+    QAction* askAction() const { return test::child<QAction>(content.get(), "mainContent.ask"); }
+
     QString rootKey() const { return content->stack()->root()->objectName(); }
     QString topKey() const { return content->stack()->currentWidget()->objectName(); }
 
@@ -60,7 +64,7 @@ protected:
 
 TEST_F(NavigationTest, SectionsInOrderWithMeetingsFirst)
 {
-    QListWidget* list = content->sidebar()->list();
+    QListWidget* list = sidebar()->list();
     ASSERT_EQ(list->count(), 4);
     const char* titles[] = {"Meetings", "Action items", "Knowledge base", "Accounts"};
     const char* symbols[] = {"person.2", "checklist", "books.vertical",
@@ -69,10 +73,10 @@ TEST_F(NavigationTest, SectionsInOrderWithMeetingsFirst)
         EXPECT_EQ(list->item(i)->text(), QLatin1String(titles[i]));
         EXPECT_EQ(list->item(i)->data(Qt::UserRole + 1).toString(), QLatin1String(symbols[i]));
     }
-    EXPECT_EQ(content->sidebar()->selection(), NavItem::meetings);
+    EXPECT_EQ(sidebar()->selection(), NavItem::meetings);
     EXPECT_EQ(rootKey(), "meetings");
-    EXPECT_GE(content->sidebar()->minimumWidth(), 160);
-    EXPECT_EQ(content->splitter()->sizes().first(), 180);
+    EXPECT_GE(sidebar()->minimumWidth(), 160);
+    EXPECT_EQ(test::child<QSplitter>(content.get(), "mainContent.splitter")->sizes().first(), 180);
     saveScreenshot(content.get(), "shell-main-content");
 
     const struct
@@ -90,16 +94,16 @@ TEST_F(NavigationTest, SectionsInOrderWithMeetingsFirst)
     EXPECT_EQ(content->pageTitle(), "Meetings");
 
     // No selection still shows the meetings.
-    content->sidebar()->setSelection(NavItem::knowledgeBase);
+    sidebar()->setSelection(NavItem::knowledgeBase);
     EXPECT_EQ(rootKey(), "knowledgeBaseView");
-    content->sidebar()->setSelection(std::nullopt);
-    EXPECT_FALSE(content->sidebar()->selection());
+    sidebar()->setSelection(std::nullopt);
+    EXPECT_FALSE(sidebar()->selection());
     EXPECT_EQ(rootKey(), "meetings");
 }
 
 TEST_F(NavigationTest, TheSelectedRowsSymbolStandsOutOfItsFill)
 {
-    QListWidget* list = content->sidebar()->list();
+    QListWidget* list = sidebar()->list();
     const QColor fill = list->palette().color(QPalette::Highlight);
     const QColor ink = list->palette().color(QPalette::HighlightedText);
     const auto near = [](QColor a, QColor b) {
@@ -135,7 +139,7 @@ TEST_F(NavigationTest, PushedPagesStayUnderTheNoticeBand)
     NavigationStack* stack = content->stack();
     QWidget* meetings = stack->root();
     EXPECT_EQ(NavigationStack::of(meetings), stack);
-    EXPECT_FALSE(content->backAction()->isEnabled());
+    EXPECT_FALSE(backAction()->isEnabled());
 
     const QUuid meetingID = QUuid::createUuid();
     const QUuid accountID = QUuid::createUuid();
@@ -153,30 +157,30 @@ TEST_F(NavigationTest, PushedPagesStayUnderTheNoticeBand)
     EXPECT_EQ(stack->path(),
               (QList<NavigationRoute>{meetingID, AccountRoute{accountID}, PersonRoute{personID}}));
 
-    auto* band = content->noticeBand();
+    auto* band = test::child<NoticeBand>(content.get(), "notice.band");
     auto* terms = band->findChild<QWidget*>("notice.updatedTerms");
     EXPECT_TRUE(terms->isVisible());
     EXPECT_LT(band->mapTo(content.get(), QPoint()).y(), stack->mapTo(content.get(), QPoint()).y());
     saveScreenshot(content.get(), "shell-pushed-person");
 
-    EXPECT_TRUE(content->backAction()->isEnabled());
-    content->backAction()->trigger();
+    EXPECT_TRUE(backAction()->isEnabled());
+    backAction()->trigger();
     EXPECT_EQ(topKey(), "accountDetail");
     QTest::keyClick(content.get(), Qt::Key_Left, Qt::AltModifier);
     EXPECT_EQ(stack->currentWidget(), meetingPage);
 
     // Another section starts with its own empty stack.
-    content->sidebar()->setSelection(NavItem::accounts);
+    sidebar()->setSelection(NavItem::accounts);
     EXPECT_TRUE(stack->path().isEmpty());
     EXPECT_EQ(topKey(), "accounts");
-    EXPECT_FALSE(content->backAction()->isEnabled());
+    EXPECT_FALSE(backAction()->isEnabled());
 }
 
 TEST_F(NavigationTest, ClickingTheShownSectionReturnsToItsRoot)
 {
     NavigationStack* stack = content->stack();
     QWidget* meetings = stack->root();
-    QListWidget* list = content->sidebar()->list();
+    QListWidget* list = sidebar()->list();
     const auto clickRow = [&](int row) {
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                           list->visualItemRect(list->item(row)).center());
@@ -187,7 +191,7 @@ TEST_F(NavigationTest, ClickingTheShownSectionReturnsToItsRoot)
     clickRow(0); // "Meetings", already selected
     EXPECT_TRUE(stack->path().isEmpty());
     EXPECT_EQ(stack->currentWidget(), meetings) << "the same list, not a new one";
-    EXPECT_FALSE(content->backAction()->isEnabled());
+    EXPECT_FALSE(backAction()->isEnabled());
 
     // Another section's row opens that section at its root, and so does clicking it again.
     clickRow(3);
@@ -200,17 +204,16 @@ TEST_F(NavigationTest, ClickingTheShownSectionReturnsToItsRoot)
 
 TEST_F(NavigationTest, AskAndFeedback)
 {
-    EXPECT_EQ(content->askAction()->text(), "Ask");
-    EXPECT_EQ(content->askAction()->toolTip(),
-              "Ask your knowledge base \u2014 anywhere, anytime (Ctrl+K)");
-    content->askAction()->trigger();
+    EXPECT_EQ(askAction()->text(), "Ask");
+    EXPECT_EQ(askAction()->toolTip(), "Ask your knowledge base \u2014 anywhere, anytime (Ctrl+K)");
+    askAction()->trigger();
     EXPECT_EQ(opened, QStringList{WindowIds::globalAsk});
 
-    QAbstractButton* feedback = content->sidebar()->feedbackButton();
+    QAbstractButton* feedback = test::child<QAbstractButton>(content.get(), "sidebar.feedback");
     EXPECT_EQ(feedback->text(), "Send feedback\u2026");
     EXPECT_TRUE(feedback->toolTip().startsWith("This opens your mail app."));
-    EXPECT_GE(feedback->mapTo(content->sidebar(), QPoint()).y() + feedback->height(),
-              content->sidebar()->height() - 1)
+    EXPECT_GE(feedback->mapTo(sidebar(), QPoint()).y() + feedback->height(),
+              sidebar()->height() - 1)
         << "at the foot of the sidebar";
     QTest::mouseClick(feedback, Qt::LeftButton);
     ASSERT_EQ(openedUrls.size(), 1);
@@ -227,21 +230,22 @@ TEST_F(NavigationTest, TheInstallTimeSheetOpensAndDoneClosesIt)
     window.resize(1000, 760);
     window.show();
     root->showReschedule();
-    auto* sheet = qobject_cast<ReschedulePicker*>(root->rescheduleSheet());
+    auto* sheet = window.findChild<ReschedulePicker*>("reschedule.sheet");
     ASSERT_NE(sheet, nullptr);
     EXPECT_TRUE(sheet->isVisible());
     EXPECT_EQ(sheet->width(), 320);
-    EXPECT_EQ(sheet->editor()->minimumDateTime(), now());
-    EXPECT_FALSE(sheet->editor()->calendarPopup());
+    EXPECT_EQ(test::child<QDateTimeEdit>(sheet, "reschedule.picker")->minimumDateTime(), now());
+    EXPECT_FALSE(test::child<QDateTimeEdit>(sheet, "reschedule.picker")->calendarPopup());
     saveScreenshot(sheet, "shell-reschedule-sheet");
 
     // Every change is written at once; the past is out of reach.
     const QDateTime tomorrow(QDate(2026, 12, 15), QTime(7, 30));
-    sheet->editor()->setDateTime(tomorrow);
+    test::child<QDateTimeEdit>(sheet, "reschedule.picker")->setDateTime(tomorrow);
     EXPECT_EQ(root->pendingUpdateManager().scheduledInstallTime(), tomorrow);
-    sheet->editor()->setDateTime(QDateTime(QDate(2026, 12, 13), QTime(7, 30)));
-    EXPECT_EQ(sheet->editor()->dateTime(), now());
+    test::child<QDateTimeEdit>(sheet, "reschedule.picker")
+        ->setDateTime(QDateTime(QDate(2026, 12, 13), QTime(7, 30)));
+    EXPECT_EQ(test::child<QDateTimeEdit>(sheet, "reschedule.picker")->dateTime(), now());
 
     QTest::mouseClick(sheet->findChild<QAbstractButton*>("reschedule.done"), Qt::LeftButton);
-    EXPECT_SOON(root->rescheduleSheet() == nullptr);
+    EXPECT_SOON(window.findChild<ReschedulePicker*>("reschedule.sheet") == nullptr);
 }

@@ -80,6 +80,11 @@ protected:
 
     std::unique_ptr<AppModel> model;
     std::unique_ptr<QWidget> window;
+    QDialog* callLanguagesSheet() const
+    {
+        return window->findChild<QDialog*>("gate.callLanguagesSheet");
+    }
+
     RootView* root = nullptr;
     QList<Screen> screens;
     QStringList copyTexts;
@@ -99,7 +104,7 @@ TEST_F(RootViewTest, ReturningUserWithModelsStartsTheModelsOnce)
     EXPECT_TRUE(root->started());
     EXPECT_EQ(refreshes, 1);
     EXPECT_FALSE(model->updatedTermsPending());
-    EXPECT_EQ(root->callLanguagesSheet(), nullptr);
+    EXPECT_EQ(callLanguagesSheet(), nullptr);
     saveScreenshot(window.get(), "shell-gate-starting");
 
     // Nothing later starts them again.
@@ -122,8 +127,8 @@ TEST_F(RootViewTest, TheModelsStartAndTheMainContentShows)
     ASSERT_TRUE(reaches(Screen::mainContent, 30000))
         << model->serverError().value_or(QString()).toStdString();
     EXPECT_TRUE(screens.contains(Screen::startupProgress));
-    ASSERT_NE(root->mainContent(), nullptr);
-    EXPECT_TRUE(root->mainContent()->isVisible());
+    ASSERT_NE(root->findChild<MainContent*>("mainContent"), nullptr);
+    EXPECT_TRUE(root->findChild<MainContent*>("mainContent")->isVisible());
     saveScreenshot(window.get(), "shell-gate-main-content");
     test::quit(*model);
 }
@@ -140,7 +145,7 @@ TEST_F(RootViewTest, AServerThatCannotStartShowsCouldntStart)
     ASSERT_TRUE(reaches(Screen::startupError, 30000));
     ASSERT_TRUE(model->serverError());
     EXPECT_EQ(text("gate.startupError.message"), *model->serverError());
-    EXPECT_EQ(root->mainContent(), nullptr);
+    EXPECT_EQ(root->findChild<MainContent*>("mainContent"), nullptr);
     qunsetenv("QUILLMERE_RESOURCES_DIR");
 }
 
@@ -288,8 +293,8 @@ TEST_F(RootViewTest, TheCallLanguagesSheetIsAskedOnce)
     Preferences::remove("com.quillmere.callLanguages");
     installModels();
     show();
-    ASSERT_TRUE(waitUntil([&] { return root->callLanguagesSheet() != nullptr; }));
-    QDialog* sheet = root->callLanguagesSheet();
+    ASSERT_TRUE(waitUntil([&] { return callLanguagesSheet() != nullptr; }));
+    QDialog* sheet = callLanguagesSheet();
     EXPECT_TRUE(sheet->isVisible());
     EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
     // The languages window itself, starting from the system language (English here).
@@ -301,7 +306,7 @@ TEST_F(RootViewTest, TheCallLanguagesSheetIsAskedOnce)
     auto* save = sheet->findChild<QAbstractButton*>("callLanguages.save");
     ASSERT_NE(save, nullptr);
     save->click();
-    EXPECT_SOON(root->callLanguagesSheet() == nullptr);
+    EXPECT_SOON(callLanguagesSheet() == nullptr);
     EXPECT_FALSE(root->askCallLanguages());
     EXPECT_EQ(Preferences::stringList("com.quillmere.callLanguages"), QStringList{"sv"});
 
@@ -309,7 +314,7 @@ TEST_F(RootViewTest, TheCallLanguagesSheetIsAskedOnce)
     window.reset();
     show();
     QTest::qWait(50);
-    EXPECT_EQ(root->callLanguagesSheet(), nullptr);
+    EXPECT_EQ(callLanguagesSheet(), nullptr);
     EXPECT_FALSE(root->askCallLanguages());
 }
 
@@ -319,13 +324,13 @@ TEST_F(RootViewTest, ClosingTheCallLanguagesSheetAnyOtherWayAsksAgainNextLaunch)
     Preferences::remove("com.quillmere.callLanguages");
     installModels();
     show();
-    ASSERT_TRUE(waitUntil([&] { return root->callLanguagesSheet() != nullptr; }));
-    root->callLanguagesSheet()->reject();
-    EXPECT_SOON(root->callLanguagesSheet() == nullptr);
+    ASSERT_TRUE(waitUntil([&] { return callLanguagesSheet() != nullptr; }));
+    callLanguagesSheet()->reject();
+    EXPECT_SOON(callLanguagesSheet() == nullptr);
     EXPECT_FALSE(root->askCallLanguages());
     window.reset();
     show();
-    EXPECT_TRUE(waitUntil([&] { return root->callLanguagesSheet() != nullptr; }));
+    EXPECT_TRUE(waitUntil([&] { return callLanguagesSheet() != nullptr; }));
 }
 
 TEST_F(RootViewTest, EveryPublishedPolicyRequestsTheUpdateDownload)

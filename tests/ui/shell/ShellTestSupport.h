@@ -14,6 +14,7 @@
 #include "runtime/FirstRunModelSetup.h"
 #include "runtime/ModelDownloader.h"
 #include "support/Await.h"
+#include "support/Children.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/ModelFileServer.h"
 #include "support/Screenshot.h"
