@@ -52,17 +52,17 @@ QMDangerCard::QMDangerCard(const QString& what, const QString& why, const QStrin
     auto* buttons = new QHBoxLayout;
     buttons->setContentsMargins(0, 4, 0, 0);
     buttons->setSpacing(8);
-    action_ = new QMButton(QMButtonKind::dangerFix, verbatimTitle(actionLabel));
-    action_->setObjectName(QStringLiteral("dangerCard.action"));
+    auto* fix = new QMButton(QMButtonKind::dangerFix, verbatimTitle(actionLabel));
+    fix->setObjectName(QStringLiteral("dangerCard.action"));
     if (action)
-        connect(action_, &QMButton::clicked, this, [action] { action(); });
-    buttons->addWidget(action_);
+        connect(fix, &QMButton::clicked, this, [action] { action(); });
+    buttons->addWidget(fix);
     if (secondaryLabel && secondaryAction) {
-        secondary_ = new QMButton(QMButtonKind::outline, verbatimTitle(*secondaryLabel));
-        secondary_->setObjectName(QStringLiteral("dangerCard.secondary"));
-        secondary_->setTint(QMColor::Token::text);
-        connect(secondary_, &QMButton::clicked, this, [secondaryAction] { secondaryAction(); });
-        buttons->addWidget(secondary_);
+        auto* second = new QMButton(QMButtonKind::outline, verbatimTitle(*secondaryLabel));
+        second->setObjectName(QStringLiteral("dangerCard.secondary"));
+        second->setTint(QMColor::Token::text);
+        connect(second, &QMButton::clicked, this, [secondaryAction] { secondaryAction(); });
+        buttons->addWidget(second);
     }
     buttons->addStretch();
     column->addLayout(buttons);

@@ -7,8 +7,6 @@
 
 namespace quillmere {
 
-class QMButton;
-
 // Explains a problem ("what", "why") and offers a fix; a second, outlined button appears only
 // when both its title and its action are given. The card never dismisses itself.
 class QMDangerCard : public QWidget
@@ -20,16 +18,10 @@ public:
                  const std::optional<QString>& secondaryLabel = std::nullopt,
                  std::function<void()> secondaryAction = {}, QWidget* parent = nullptr);
 
-    QMButton* actionButton() const { return action_; }
     // Null when the card shows the fix button alone.
-    QMButton* secondaryButton() const { return secondary_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-
-private:
-    QMButton* action_;
-    QMButton* secondary_ = nullptr;
 };
 
 } // namespace quillmere

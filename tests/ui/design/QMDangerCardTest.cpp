@@ -1,5 +1,6 @@
 #include "ui/design/QMDangerCard.h"
 #include "DesignTestSupport.h"
+#include "support/Children.h"
 #include "support/QtPrinters.h"
 #include "ui/design/QMButton.h"
 #include "ui/design/QMText.h"
@@ -32,15 +33,16 @@ TEST(QMDangerCard, ShowsTheSecondButtonOnlyWithBothItsTitleAndAction)
         SCOPED_TRACE(c.why);
         QMDangerCard card(QStringLiteral("What"), QStringLiteral("Why"), QStringLiteral("Fix"), {},
                           c.label, c.action ? std::function<void()>(secondary) : nullptr);
-        EXPECT_EQ(card.secondaryButton() != nullptr, c.shown);
+        EXPECT_EQ(card.findChild<QMButton*>("dangerCard.secondary") != nullptr, c.shown);
         EXPECT_EQ(card.findChildren<QMButton*>().size(), c.shown ? 2 : 1);
     }
     QMDangerCard card(QStringLiteral("What"), QStringLiteral("Why"), QStringLiteral("Fix"), {},
                       QStringLiteral("Not now"), secondary);
-    card.secondaryButton()->click();
+    auto* second = test::child<QMButton>(&card, "dangerCard.secondary");
+    second->click();
     EXPECT_EQ(secondaryRuns, 1);
-    EXPECT_EQ(card.secondaryButton()->kind(), QMButtonKind::outline);
-    EXPECT_EQ(card.secondaryButton()->tint(), T::text);
+    EXPECT_EQ(second->kind(), QMButtonKind::outline);
+    EXPECT_EQ(second->tint(), T::text);
 }
 
 TEST(QMDangerCard, RunsItsFixAndDrawsInTheLiveColours)
@@ -55,12 +57,13 @@ TEST(QMDangerCard, RunsItsFixAndDrawsInTheLiveColours)
                            "then try again & again."),
             QStringLiteral("Try again & see"), [&] { ++fixes; }, QStringLiteral("Dismiss"), [] {}));
         host.show();
-        QTest::mouseClick(card->actionButton(), Qt::LeftButton);
+        auto* fix = test::child<QMButton>(card, "dangerCard.action");
+        QTest::mouseClick(fix, Qt::LeftButton);
         EXPECT_EQ(fixes, 1);
-        EXPECT_EQ(card->actionButton()->kind(), QMButtonKind::dangerFix);
+        EXPECT_EQ(fix->kind(), QMButtonKind::dangerFix);
         // Titles are shown as given: an ampersand is a character, not a mnemonic.
-        EXPECT_EQ(card->actionButton()->text(), "Try again && see");
-        EXPECT_TRUE(card->actionButton()->shortcut().isEmpty());
+        EXPECT_EQ(fix->text(), "Try again && see");
+        EXPECT_TRUE(fix->shortcut().isEmpty());
 
         const auto* why = card->findChild<QMText*>(QStringLiteral("dangerCard.why"));
         ASSERT_NE(why, nullptr);

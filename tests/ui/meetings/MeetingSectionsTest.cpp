@@ -120,9 +120,10 @@ TEST_F(MeetingSectionsTest, TheSummaryShowsWhatProcessingLeft)
     EXPECT_EQ(showing(), QStringList{"summary.dangerCard"});
     auto* card = child<QMDangerCard>("summary.dangerCard");
     EXPECT_EQ(card->findChild<QMText*>("dangerCard.what")->text(), "Summary couldn't be generated");
-    EXPECT_EQ(card->actionButton()->text(), "Retry");
+    auto* retry = test::child<QMButton>(card, "dangerCard.action");
+    EXPECT_EQ(retry->text(), "Retry");
     test::saveScreenshot(window.get(), "review-summary-retry");
-    card->actionButton()->click();
+    retry->click();
     EXPECT_FALSE(model->callSessions().first().summaryFailed);
     EXPECT_FALSE(stored(session.id).summaryFailed);
 
