@@ -92,7 +92,7 @@ int main(int argc, char** argv)
         QMLiveMicMeter meter;
         meter.resize(320, 30);
         meter.show();
-        QMMeterBar* bar = meter.bar();
+        auto* bar = meter.findChild<QMMeterBar*>(QStringLiteral("micMeter.bar"));
         QImage image(bar->size(), QImage::Format_ARGB32_Premultiplied);
         QElapsedTimer clock;
         const long long before = allocations.load();

@@ -18,6 +18,7 @@ QMCheckingPill::QMCheckingPill(QWidget* parent)
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(7, 2, 7, 2);
     row->setSpacing(5);
+    spinner_->setObjectName(QStringLiteral("checkingPill.spinner"));
     spinner_->setColorToken(QMColor::Token::textSecondary);
     row->addWidget(spinner_, 0, Qt::AlignVCenter);
     auto* text = new QMText(tr("CHECKING\u2026"));

@@ -13,8 +13,6 @@ class QMCheckingPill : public QWidget
 public:
     explicit QMCheckingPill(QWidget* parent = nullptr);
 
-    QMSpinner* spinner() const { return spinner_; }
-
 protected:
     void paintEvent(QPaintEvent* event) override;
 

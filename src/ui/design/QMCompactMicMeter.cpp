@@ -48,6 +48,7 @@ QMCompactMicMeter::QMCompactMicMeter(float level, QWidget* parent)
     text->setFont(QMFont::font(QMFont::Token::caption));
     text->setColorToken(QMColor::Token::textMuted);
     row->addWidget(text, 0, Qt::AlignVCenter);
+    bar_->setObjectName(QStringLiteral("micMeter.bar"));
     row->addWidget(bar_, 0, Qt::AlignVCenter);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(&QMTheme::instance(), &QMTheme::appearanceChanged, dot, [dot] { dot->update(); });

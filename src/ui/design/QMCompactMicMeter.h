@@ -15,7 +15,6 @@ public:
 
     void setLevel(float level);
     float level() const;
-    QMMeterBar* bar() const { return bar_; }
 
 private:
     QMMeterBar* bar_;

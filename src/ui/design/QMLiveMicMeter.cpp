@@ -16,6 +16,7 @@ QMLiveMicMeter::QMLiveMicMeter(float level, QWidget* parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
     column->addWidget(new QMLabel(tr("Hearing you")), 0, Qt::AlignLeft);
+    bar_->setObjectName(QStringLiteral("micMeter.bar"));
     column->addWidget(bar_);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     QMAccessibility::makeElement(this, QAccessible::Indicator, tr("Microphone level"), true);

@@ -21,8 +21,6 @@ class AddDocumentCard : public QWidget
 public:
     explicit AddDocumentCard(AppModel& model, QWidget* parent = nullptr);
 
-    DropZone* dropZone() const { return dropZone_; }
-
 Q_SIGNALS:
     void chooseFileRequested();
     void filesDropped(const QList<QUrl>& urls);

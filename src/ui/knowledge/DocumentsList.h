@@ -34,7 +34,6 @@ public:
                                                  const QList<ConnectedFolder>& folders,
                                                  const QDateTime& now);
     QListView* view() const { return view_; }
-    DocumentListModel* rows() const { return rows_; }
     // A document row's rectangle in the view's viewport; empty when it is not listed.
     QRect rowRect(const QUuid& id) const;
 

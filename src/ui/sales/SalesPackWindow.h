@@ -17,8 +17,6 @@ public:
 
     explicit SalesPackWindow(AppModel& model, QWidget* parent = nullptr);
 
-    SwitchToggle* toggle() const { return toggle_; }
-
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 

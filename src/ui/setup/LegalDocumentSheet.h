@@ -20,7 +20,6 @@ public:
                        std::function<void(const QUrl&)> openUrl, QWidget* parent = nullptr);
 
     QString title() const { return title_; }
-    LegalDocumentView* document() const { return document_; }
 
 private:
     QString title_;

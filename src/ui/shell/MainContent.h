@@ -29,7 +29,6 @@ public:
     MainContent(AppModel& model, UpdateChecker& checker, PendingUpdateManager& manager,
                 ShellServices services, OpenWindow openWindow, QWidget* parent = nullptr);
 
-    NavigationStack* stack() const { return stack_; }
     // The title of the page on top of the stack.
     QString pageTitle() const;
 

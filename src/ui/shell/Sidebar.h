@@ -22,7 +22,6 @@ public:
     // None when no row is selected.
     std::optional<NavItem> selection() const;
     void setSelection(std::optional<NavItem> item);
-    QListWidget* list() const { return list_; }
 
 Q_SIGNALS:
     void selectionChanged();

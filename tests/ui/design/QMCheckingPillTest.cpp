@@ -1,5 +1,6 @@
 #include "ui/design/QMCheckingPill.h"
 #include "DesignTestSupport.h"
+#include "support/Children.h"
 #include "support/QtPrinters.h"
 #include "ui/design/QMSpinner.h"
 #include "ui/design/QMText.h"
@@ -18,17 +19,21 @@ TEST(QMCheckingPill, SpinsWhileShownAndSpeaksAsOneElement)
         SCOPED_TRACE(appearanceName(appearance));
         DesignHost host(appearance);
         auto* pill = host.add(new QMCheckingPill, Qt::AlignLeft);
-        EXPECT_FALSE(pill->spinner()->isSpinning());
+        EXPECT_FALSE(test::child<QMSpinner>(pill, "checkingPill.spinner")->isSpinning());
         host.show();
-        EXPECT_TRUE(pill->spinner()->isSpinning());
-        EXPECT_EQ(pill->spinner()->width(), QMSpinner::diameter(QMSpinner::Size::mini));
+        EXPECT_TRUE(test::child<QMSpinner>(pill, "checkingPill.spinner")->isSpinning());
+        EXPECT_EQ(test::child<QMSpinner>(pill, "checkingPill.spinner")->width(),
+                  QMSpinner::diameter(QMSpinner::Size::mini));
 
         const auto* text = pill->findChild<QMText*>();
         ASSERT_NE(text, nullptr);
         EXPECT_EQ(text->text(), QString::fromUtf8("CHECKING\u2026"));
         EXPECT_EQ(text->colorToken(), T::textSecondary);
-        EXPECT_EQ(pill->spinner()->colorToken(), T::textSecondary);
-        EXPECT_EQ(text->x() - pill->spinner()->geometry().right() - 1, 5);
+        EXPECT_EQ(test::child<QMSpinner>(pill, "checkingPill.spinner")->colorToken(),
+                  T::textSecondary);
+        EXPECT_EQ(text->x() -
+                      test::child<QMSpinner>(pill, "checkingPill.spinner")->geometry().right() - 1,
+                  5);
 
         auto* element = QAccessible::queryAccessibleInterface(pill);
         ASSERT_NE(element, nullptr);
@@ -44,6 +49,6 @@ TEST(QMCheckingPill, SpinsWhileShownAndSpeaksAsOneElement)
         saveScreenshot(&host.window,
                        QStringLiteral("checking-pill-%1").arg(appearanceName(appearance)));
         host.window.hide();
-        EXPECT_FALSE(pill->spinner()->isSpinning());
+        EXPECT_FALSE(test::child<QMSpinner>(pill, "checkingPill.spinner")->isSpinning());
     }
 }

@@ -1,4 +1,5 @@
 #include "DesignTestSupport.h"
+#include "support/Children.h"
 #include "support/QtPrinters.h"
 #include "support/TestEnvironment.h"
 #include "ui/design/QMCompactMicMeter.h"
@@ -17,6 +18,11 @@ using namespace quillmere::test;
 using T = QMColor::Token;
 
 namespace {
+
+QMMeterBar* meterBar(const QWidget* meter)
+{
+    return test::child<QMMeterBar>(meter, "micMeter.bar");
+}
 
 QColor trackColour(Appearance appearance)
 {
@@ -45,17 +51,17 @@ TEST(QMMicMeter, SilenceStillShowsAShortFill)
         auto* live = host.add(new QMLiveMicMeter(0));
         auto* compact = host.add(new QMCompactMicMeter(0), Qt::AlignLeft);
         host.show();
-        EXPECT_EQ(live->bar()->height(), 8);
-        EXPECT_EQ(live->bar()->width(), live->width());
-        EXPECT_EQ(compact->bar()->size(), QSize(60, 4));
-        EXPECT_DOUBLE_EQ(live->bar()->fillWidth(), 4);
-        EXPECT_DOUBLE_EQ(compact->bar()->fillWidth(), 3);
+        EXPECT_EQ(meterBar(live)->height(), 8);
+        EXPECT_EQ(meterBar(live)->width(), live->width());
+        EXPECT_EQ(meterBar(compact)->size(), QSize(60, 4));
+        EXPECT_DOUBLE_EQ(meterBar(live)->fillWidth(), 4);
+        EXPECT_DOUBLE_EQ(meterBar(compact)->fillWidth(), 3);
 
         const QColor accent = token(T::accent, appearance);
-        EXPECT_TRUE(near(barPixel(host, live->bar(), 2), accent, 6));
-        EXPECT_TRUE(near(barPixel(host, live->bar(), 8), trackColour(appearance)));
-        EXPECT_TRUE(near(barPixel(host, compact->bar(), 1), accent, 10));
-        EXPECT_TRUE(near(barPixel(host, compact->bar(), 8), trackColour(appearance)));
+        EXPECT_TRUE(near(barPixel(host, meterBar(live), 2), accent, 6));
+        EXPECT_TRUE(near(barPixel(host, meterBar(live), 8), trackColour(appearance)));
+        EXPECT_TRUE(near(barPixel(host, meterBar(compact), 1), accent, 10));
+        EXPECT_TRUE(near(barPixel(host, meterBar(compact), 8), trackColour(appearance)));
 
         const auto* label = live->findChild<QMLabel*>();
         ASSERT_NE(label, nullptr);
@@ -76,15 +82,15 @@ TEST(QMMicMeter, FillGlidesToTheLevel)
         host.show();
         live->setLevel(0.5f);
         compact->setLevel(0.5f);
-        EXPECT_LT(live->bar()->shownLevel(), 0.5);
+        EXPECT_LT(meterBar(live)->shownLevel(), 0.5);
         ASSERT_TRUE(waitUntil([&] {
-            return live->bar()->shownLevel() == 0.5 && compact->bar()->shownLevel() == 0.5;
+            return meterBar(live)->shownLevel() == 0.5 && meterBar(compact)->shownLevel() == 0.5;
         }));
-        const int w = live->bar()->width();
-        EXPECT_TRUE(near(barPixel(host, live->bar(), w * 0.45), token(T::accent, appearance)));
-        EXPECT_TRUE(near(barPixel(host, live->bar(), w * 0.55), trackColour(appearance)));
-        EXPECT_TRUE(near(barPixel(host, compact->bar(), 27), token(T::accent, appearance), 6));
-        EXPECT_TRUE(near(barPixel(host, compact->bar(), 33), trackColour(appearance), 6));
+        const int w = meterBar(live)->width();
+        EXPECT_TRUE(near(barPixel(host, meterBar(live), w * 0.45), token(T::accent, appearance)));
+        EXPECT_TRUE(near(barPixel(host, meterBar(live), w * 0.55), trackColour(appearance)));
+        EXPECT_TRUE(near(barPixel(host, meterBar(compact), 27), token(T::accent, appearance), 6));
+        EXPECT_TRUE(near(barPixel(host, meterBar(compact), 33), trackColour(appearance), 6));
         saveScreenshot(&host.window,
                        QStringLiteral("mic-meters-half-%1").arg(appearanceName(appearance)));
     }
@@ -125,19 +131,19 @@ TEST(QMMicMeter, ALevelChangeRepaintsOnlyTheBar)
     ASSERT_NE(label, nullptr);
     waitUntil([] { return false; }, 100);
     PaintCounter counter;
-    counter.watch(live->bar());
+    counter.watch(meterBar(live));
     counter.watch(label);
     counter.watch(live);
     const QSize before = live->size();
     for (const float level : {0.3f, 0.7f, 0.2f}) {
         live->setLevel(level);
-        ASSERT_TRUE(waitUntil([&] { return live->bar()->shownLevel() == double(level); }, 2000));
+        ASSERT_TRUE(waitUntil([&] { return meterBar(live)->shownLevel() == double(level); }, 2000));
     }
     waitUntil([] { return false; }, 50);
-    EXPECT_GE(counter.paints.value(live->bar()), 3);
+    EXPECT_GE(counter.paints.value(meterBar(live)), 3);
     EXPECT_EQ(counter.paints.value(label), 0);
     // The meter itself is drawn behind the bar only.
-    const QRect barRect = live->bar()->geometry();
+    const QRect barRect = meterBar(live)->geometry();
     EXPECT_TRUE(barRect.contains(counter.areas.value(live).boundingRect()));
     EXPECT_EQ(live->size(), before);
 }

@@ -104,6 +104,10 @@ protected:
     {
         return test::child<DocumentsList>(screen, "kbDocuments");
     }
+    DocumentListModel* documentRows() const
+    {
+        return qobject_cast<DocumentListModel*>(documentsList()->view()->model());
+    }
     QWidget* folderRow(const QUuid& id) const
     {
         return screen->findChild<QWidget*>(QStringLiteral("kbFolderRow/") +
@@ -113,7 +117,7 @@ protected:
     // A document row's buttons, by their help texts, left to right.
     QStringList buttonsOf(const QUuid& id) const
     {
-        DocumentListModel* rows = documentsList()->rows();
+        DocumentListModel* rows = documentRows();
         const int row = rows->rowOf(id);
         if (row < 0)
             return {};
@@ -126,7 +130,7 @@ protected:
 
     void press(const QUuid& id, const QString& help)
     {
-        DocumentListModel* rows = documentsList()->rows();
+        DocumentListModel* rows = documentRows();
         const bool inFolder =
             rows->index(rows->rowOf(id)).data(DocumentListModel::FolderRole).isValid();
         for (Action action : DocumentRowDelegate::actions(inFolder)) {
@@ -230,7 +234,7 @@ TEST_F(KnowledgeBaseViewTest, PastedTextIsAddedUnderItsName)
               0);
     EXPECT_EQ(readFile(document.fileURL.toLocalFile()), "Quarterly numbers went up.");
     EXPECT_FALSE(shown("kbProcessing/0"));
-    EXPECT_EQ(documentsList()->rows()->rowCount(), 1);
+    EXPECT_EQ(documentRows()->rowCount(), 1);
     EXPECT_EQ(add->text(), "Add pasted text");
     EXPECT_TRUE(choose->isEnabled());
 
@@ -451,7 +455,7 @@ TEST_F(KnowledgeBaseViewTest, StoredDocumentsRenameViewDownloadAndDelete)
         paste(R"(Price "list")", "<b>Prices</b> are 40 euros per seat.\nSecond line.");
     setNow(now().addDays(3));
     const KBDocument second = paste("Seats", "Ten seats in every plan.");
-    DocumentListModel* rows = documentsList()->rows();
+    DocumentListModel* rows = documentRows();
     ASSERT_EQ(rows->rowCount(), 2);
     EXPECT_EQ(rows->row(0).name, "Seats"); // newest first
     EXPECT_EQ(rows->row(0).when, "now");
@@ -553,7 +557,7 @@ TEST_F(KnowledgeBaseViewTest, TheImportRunShowsItsProgressAndPauses)
     ASSERT_TRUE(test::waitUntil([&] { return runEnded(); }, 30000));
     settle();
     EXPECT_FALSE(shown("kbImportProgress"));
-    EXPECT_EQ(documentsList()->rows()->rowCount(), 1);
+    EXPECT_EQ(documentRows()->rowCount(), 1);
 }
 
 } // namespace

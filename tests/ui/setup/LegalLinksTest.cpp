@@ -99,7 +99,7 @@ TEST_F(LegalLinksTest, TheInstalledDocumentsOpenFromBesideTheProgram)
         EXPECT_EQ(sheet->size(), QSize(680, 620));
         EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
         EXPECT_EQ(child<QMText>(sheet, "legal.sheet.title")->text(), c.title);
-        EXPECT_TRUE(sheet->document()->showsPage());
+        EXPECT_TRUE(child<LegalDocumentView>(sheet, "legal.document")->showsPage());
         auto* page = sheet->findChild<LocalHTMLView*>();
         EXPECT_EQ(page->documentTitle(), c.heading);
         EXPECT_TRUE(pageText(sheet).startsWith(QLatin1String(c.heading)));
@@ -155,7 +155,7 @@ TEST_F(LegalLinksTest, AMissingDocumentOffersItsCopyOnTheWeb)
 {
     showLinks();
     LegalDocumentSheet* sheet = openDocument("legalLinks.privacy");
-    EXPECT_FALSE(sheet->document()->showsPage());
+    EXPECT_FALSE(child<LegalDocumentView>(sheet, "legal.document")->showsPage());
     EXPECT_EQ(child<QMText>(sheet, "legal.missing")->text(),
               "This document isn't included in this build.");
     auto* link = child(sheet, "legal.fallbackLink");
@@ -187,7 +187,7 @@ TEST_F(LegalLinksTest, ThePreviousTermsOpenUnderTheirOwnTitleWithoutAWebCopy)
     sheet = extraSheet();
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->title(), "Previous Terms of Use");
-    EXPECT_FALSE(sheet->document()->showsPage());
+    EXPECT_FALSE(child<LegalDocumentView>(sheet, "legal.document")->showsPage());
     EXPECT_EQ(sheet->findChild<QAbstractButton*>("legal.fallbackLink"), nullptr);
 }
 

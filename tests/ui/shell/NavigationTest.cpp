@@ -45,12 +45,16 @@ protected:
         ShellFixture::TearDown();
     }
 
+    NavigationStack* navigationStack() const
+    {
+        return test::child<NavigationStack>(content.get(), "navigation.stack");
+    }
     Sidebar* sidebar() const { return test::child<Sidebar>(content.get(), "sidebar"); }
     QAction* backAction() const { return test::child<QAction>(content.get(), "mainContent.back"); }
     QAction* askAction() const { return test::child<QAction>(content.get(), "mainContent.ask"); }
 
-    QString rootKey() const { return content->stack()->root()->objectName(); }
-    QString topKey() const { return content->stack()->currentWidget()->objectName(); }
+    QString rootKey() const { return navigationStack()->root()->objectName(); }
+    QString topKey() const { return navigationStack()->currentWidget()->objectName(); }
 
     std::unique_ptr<AppModel> model;
     ShellServices services;
@@ -64,7 +68,7 @@ protected:
 
 TEST_F(NavigationTest, SectionsInOrderWithMeetingsFirst)
 {
-    QListWidget* list = sidebar()->list();
+    QListWidget* list = test::child<QListWidget>(content.get(), "sidebar.list");
     ASSERT_EQ(list->count(), 4);
     const char* titles[] = {"Meetings", "Action items", "Knowledge base", "Accounts"};
     const char* symbols[] = {"person.2", "checklist", "books.vertical",
@@ -89,7 +93,7 @@ TEST_F(NavigationTest, SectionsInOrderWithMeetingsFirst)
                           list->visualItemRect(list->item(c.row)).center());
         EXPECT_EQ(rootKey(), QLatin1String(c.screen));
         // The toolbar names the page shown.
-        EXPECT_EQ(content->pageTitle(), content->stack()->root()->windowTitle());
+        EXPECT_EQ(content->pageTitle(), navigationStack()->root()->windowTitle());
     }
     EXPECT_EQ(content->pageTitle(), "Meetings");
 
@@ -103,7 +107,7 @@ TEST_F(NavigationTest, SectionsInOrderWithMeetingsFirst)
 
 TEST_F(NavigationTest, TheSelectedRowsSymbolStandsOutOfItsFill)
 {
-    QListWidget* list = sidebar()->list();
+    QListWidget* list = test::child<QListWidget>(content.get(), "sidebar.list");
     const QColor fill = list->palette().color(QPalette::Highlight);
     const QColor ink = list->palette().color(QPalette::HighlightedText);
     const auto near = [](QColor a, QColor b) {
@@ -136,7 +140,7 @@ TEST_F(NavigationTest, PushedPagesStayUnderTheNoticeBand)
 {
     model->setUpdatedTermsPending(true); // a notice to see above the pages
     QTest::qWait(10);
-    NavigationStack* stack = content->stack();
+    NavigationStack* stack = navigationStack();
     QWidget* meetings = stack->root();
     EXPECT_EQ(NavigationStack::of(meetings), stack);
     EXPECT_FALSE(backAction()->isEnabled());
@@ -178,9 +182,9 @@ TEST_F(NavigationTest, PushedPagesStayUnderTheNoticeBand)
 
 TEST_F(NavigationTest, ClickingTheShownSectionReturnsToItsRoot)
 {
-    NavigationStack* stack = content->stack();
+    NavigationStack* stack = navigationStack();
     QWidget* meetings = stack->root();
-    QListWidget* list = sidebar()->list();
+    QListWidget* list = test::child<QListWidget>(content.get(), "sidebar.list");
     const auto clickRow = [&](int row) {
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                           list->visualItemRect(list->item(row)).center());
