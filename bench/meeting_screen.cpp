@@ -80,7 +80,7 @@ int main(int argc, char** argv)
         ReviewView warmUp(model, model.callSessions().first().id);
         warmUp.resize(900, 800);
         warmUp.show();
-        warmUp.transcriptSection()->setExpanded(true);
+        warmUp.findChild<TranscriptSection*>(QStringLiteral("transcript"))->setExpanded(true);
         QCoreApplication::processEvents();
         warmUp.grab();
     }
@@ -97,7 +97,7 @@ int main(int argc, char** argv)
     const double openMs = msSince(timer);
 
     timer.restart();
-    screen->transcriptSection()->setExpanded(true);
+    screen->findChild<TranscriptSection*>(QStringLiteral("transcript"))->setExpanded(true);
     QCoreApplication::processEvents();
     screen->grab();
     const double expandMs = msSince(timer);

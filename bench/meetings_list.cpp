@@ -102,7 +102,7 @@ int main(int argc, char** argv)
         QCoreApplication::processEvents();
         refreshMs.push_back(double(timer.nsecsElapsed()) / 1e6);
         timer.restart();
-        screen->listView()->viewport()->repaint();
+        screen->findChild<QListView*>(QStringLiteral("meetings.list"))->viewport()->repaint();
         paintMs.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
     std::printf("meetings list, %d meetings\n", count);

@@ -21,7 +21,6 @@ public:
     explicit ActionItemsSection(AppModel& model, QWidget* parent = nullptr);
 
     void update(const CallSession& session, const std::optional<QString>& remindersError);
-    ActionItemList* list() const { return list_; }
 
 private:
     QMDegradedNotice* remindersError_;

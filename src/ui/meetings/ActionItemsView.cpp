@@ -68,8 +68,6 @@ public:
         list_->setItems(group.session.id, group.items);
     }
 
-    ActionItemList* list() const { return list_; }
-
 private:
     void restyle()
     {
@@ -150,12 +148,6 @@ void ActionItemsView::setShowCompleted(bool completed)
     showCompleted_ = completed;
     segments_->setCurrentIndex(completed ? 1 : 0);
     refresh();
-}
-
-ActionItemList* ActionItemsView::listOf(const QUuid& sessionID) const
-{
-    const Card* card = cards_.value(sessionID);
-    return card ? card->list() : nullptr;
 }
 
 void ActionItemsView::refresh()

@@ -27,8 +27,6 @@ public:
 
     bool showCompleted() const { return showCompleted_; }
     void setShowCompleted(bool completed);
-    // The list of a meeting's card, or null when the meeting has no card on this list.
-    ActionItemList* listOf(const QUuid& sessionID) const;
 
 private:
     class Card;

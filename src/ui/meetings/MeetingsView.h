@@ -33,9 +33,6 @@ public:
 
     // The context menu of a row, not yet shown; the caller owns it.
     QMenu* rowMenu(const CallSession& session);
-    QListView* listView() const { return list_; }
-    MeetingListModel* listModel() const { return rows_; }
-    QScrollArea* scrollArea() const { return scroll_; }
     // The meeting whose delete confirmation is open.
     std::optional<CallSession> deletingSession() const { return deletingSession_; }
 

@@ -57,15 +57,10 @@ public:
     // some; the others are always placed and decide themselves what to show. The deal notes'
     // place is left for the sales views.
     QVBoxLayout* sectionSlot(Section section) const;
-    SummarySection* summarySection() const { return summary_; }
-    ActionItemsSection* actionItemsSection() const { return actionItems_; }
-    FactsSection* factsSection() const { return facts_; }
-    TranscriptSection* transcriptSection() const { return transcript_; }
 
     // Naming a speaker: the popover is open exactly while a speaker is being renamed.
     void openRenamePopover(const QString& speaker);
     const std::optional<QString>& renamingSpeaker() const { return renamingSpeaker_; }
-    RenamePopover* renamePopover() const { return renamePopover_; }
 
     // Delete and Export, as the toolbar runs them. The export proposes the meeting's file name
     // in a save panel and writes its Markdown there; a cancel or a failed write leaves nothing.

@@ -23,8 +23,6 @@ public:
 
     void setTurns(const QList<TranscriptTurn>& turns);
     const QList<TranscriptTurn>& turns() const { return turns_; }
-    // The pencil of a turn, or null where the speaker cannot be renamed.
-    QMPlainButton* pencil(const QUuid& turnID) const { return pencils_.value(turnID); }
     // Where a turn is drawn, in this widget.
     QRect lineRect(const QUuid& turnID) const;
 

@@ -21,8 +21,6 @@ public:
     void update(const CallSession& session);
     bool isExpanded() const;
     void setExpanded(bool expanded);
-    // Null until the transcript first unfolds.
-    TranscriptLines* lines() const { return lines_; }
 
 Q_SIGNALS:
     void renameRequested(const QString& speaker);

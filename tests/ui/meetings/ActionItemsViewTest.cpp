@@ -43,6 +43,12 @@ protected:
     {
         return child<QWidget>("actionCard/" + session.id.toString(QUuid::WithoutBraces));
     }
+    // The list of a meeting's card.
+    ActionItemList* listOf(const QUuid& sessionID) const
+    {
+        return test::child<ActionItemList>(
+            child<QWidget>("actionCard/" + sessionID.toString(QUuid::WithoutBraces)), QString());
+    }
     ActionItemRow* row(const ActionItem& i) const
     {
         return child<ActionItemRow>("actionItem/" + i.id.toString(QUuid::WithoutBraces));
@@ -160,11 +166,11 @@ TEST_F(ActionItemsViewTest, SentItemsAndDeletingAndTheRemindersProblem)
     auto* alert = window->findChild<QMConfirmDialog*>("actionItems.deleteAlert");
     ASSERT_TRUE(alert);
     EXPECT_EQ(alert->title(), "Delete \"Ask about \"tier 2\"\"?");
-    EXPECT_EQ(screen->listOf(session.id)->deletingActionItem()->id, quoted.id);
+    EXPECT_EQ(listOf(session.id)->deletingActionItem()->id, quoted.id);
     alert->button("Delete")->click();
     settle();
     EXPECT_FALSE(row(quoted));
-    EXPECT_FALSE(screen->listOf(session.id)->deletingActionItem());
+    EXPECT_FALSE(listOf(session.id)->deletingActionItem());
     EXPECT_EQ(MeetingStore().load().first().meetingSummary->actionItems.size(), 2);
 
     // A failed send shows its message at the top of the screen.

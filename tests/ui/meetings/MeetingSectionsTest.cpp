@@ -173,7 +173,10 @@ TEST_F(MeetingSectionsTest, ItemsAreTickedAndDeletedAfterAskingEachInItsOwnRow)
     EXPECT_TRUE(sentText->font().strikeOut());
     EXPECT_EQ(sentText->colorToken(), QMColor::Token::textMuted);
     // Two dividers between three rows.
-    EXPECT_EQ(screen->actionItemsSection()->list()->findChildren<QWidget*>("divider").size(), 2);
+    EXPECT_EQ(test::child<ActionItemList>(screen, "actionItems.list")
+                  ->findChildren<QWidget*>("divider")
+                  .size(),
+              2);
     test::saveScreenshot(window.get(), "review-action-items");
 
     // Ticking reaches the stored meeting; the same row shows the new state.
@@ -193,15 +196,16 @@ TEST_F(MeetingSectionsTest, ItemsAreTickedAndDeletedAfterAskingEachInItsOwnRow)
     EXPECT_EQ(alert->findChild<QMText*>("confirm.message")->text(),
               "Removes it from this meeting's action items. This doesn't affect anything "
               "already sent to Reminders.");
-    EXPECT_EQ(screen->actionItemsSection()->list()->deletingActionItem()->id, room.id);
+    EXPECT_EQ(test::child<ActionItemList>(screen, "actionItems.list")->deletingActionItem()->id,
+              room.id);
     test::saveScreenshot(alert, "review-action-item-delete");
     alert->button("Cancel")->click();
     settle();
-    EXPECT_FALSE(screen->actionItemsSection()->list()->deletingActionItem());
+    EXPECT_FALSE(test::child<ActionItemList>(screen, "actionItems.list")->deletingActionItem());
     QTest::mouseClick(part(row(room), "item.trash"), Qt::LeftButton);
     QTest::keyClick(deleteAlert(), Qt::Key_Escape);
     settle();
-    EXPECT_FALSE(screen->actionItemsSection()->list()->deletingActionItem());
+    EXPECT_FALSE(test::child<ActionItemList>(screen, "actionItems.list")->deletingActionItem());
     EXPECT_EQ(stored(session.id).meetingSummary->actionItems.size(), 3);
 
     QTest::mouseClick(part(row(room), "item.trash"), Qt::LeftButton);
@@ -212,13 +216,19 @@ TEST_F(MeetingSectionsTest, ItemsAreTickedAndDeletedAfterAskingEachInItsOwnRow)
     ASSERT_EQ(left.size(), 2);
     EXPECT_EQ(left[0].id, deck.id);
     EXPECT_EQ(left[1].id, sent.id);
-    EXPECT_EQ(screen->actionItemsSection()->list()->findChildren<QWidget*>("divider").size(), 1);
+    EXPECT_EQ(test::child<ActionItemList>(screen, "actionItems.list")
+                  ->findChildren<QWidget*>("divider")
+                  .size(),
+              1);
 
     // The last items gone, the section goes with its label.
     QTest::mouseClick(part(row(deck), "item.trash"), Qt::LeftButton);
     deleteAlert()->button("Delete")->click();
     settle();
-    EXPECT_EQ(screen->actionItemsSection()->list()->findChildren<QWidget*>("divider").size(), 0);
+    EXPECT_EQ(test::child<ActionItemList>(screen, "actionItems.list")
+                  ->findChildren<QWidget*>("divider")
+                  .size(),
+              0);
     QTest::mouseClick(part(row(sent), "item.trash"), Qt::LeftButton);
     deleteAlert()->button("Delete")->click();
     settle();

@@ -33,9 +33,11 @@ protected:
     }
     static void clickRow(MeetingsView* screen, const QUuid& id)
     {
-        const int row = screen->listModel()->rowOf(id);
-        const QRect rect = screen->listView()->visualRect(screen->listModel()->index(row));
-        QTest::mouseClick(screen->listView()->viewport(), Qt::LeftButton, {}, rect.center());
+        const int row = test::meetingRows(screen)->rowOf(id);
+        const QRect rect =
+            test::meetingsList(screen)->visualRect(test::meetingRows(screen)->index(row));
+        QTest::mouseClick(test::meetingsList(screen)->viewport(), Qt::LeftButton, {},
+                          rect.center());
     }
 
     QStringList openedWindows;

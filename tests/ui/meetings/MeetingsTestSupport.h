@@ -11,7 +11,9 @@
 #include "support/ScreenFixture.h"
 #include "support/Screenshot.h"
 #include "ui/design/QMTheme.h"
+#include "ui/meetings/MeetingListModel.h"
 
+#include <QListView>
 #include <QLocale>
 
 #include <cstdlib>
@@ -33,6 +35,16 @@ inline CallSession meetingWith(const CallSession::Status& status, const QString&
     session.status = status;
     session.title = title;
     return session;
+}
+
+// The meetings list of a meetings screen, and the rows it shows.
+inline QListView* meetingsList(const QWidget* screen)
+{
+    return child<QListView>(screen, "meetings.list");
+}
+inline MeetingListModel* meetingRows(const QWidget* screen)
+{
+    return qobject_cast<MeetingListModel*>(meetingsList(screen)->model());
 }
 
 inline QString meetingFile(const QUuid& id)

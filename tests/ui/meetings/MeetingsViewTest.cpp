@@ -39,12 +39,14 @@ protected:
     }
     static int rowOf(MeetingsView* screen, const QUuid& id)
     {
-        return screen->listModel()->rowOf(id);
+        return test::meetingRows(screen)->rowOf(id);
     }
     static void clickRow(MeetingsView* screen, int row)
     {
-        const QRect rect = screen->listView()->visualRect(screen->listModel()->index(row));
-        QTest::mouseClick(screen->listView()->viewport(), Qt::LeftButton, {}, rect.center());
+        const QRect rect =
+            test::meetingsList(screen)->visualRect(test::meetingRows(screen)->index(row));
+        QTest::mouseClick(test::meetingsList(screen)->viewport(), Qt::LeftButton, {},
+                          rect.center());
     }
     QMConfirmDialog* deleteAlert() const
     {
@@ -135,19 +137,19 @@ TEST_F(MeetingsViewTest, RowsShowEveryStatusAndOpenTheRightPlace)
         {"Untitled meeting — 9:30\u202fAM", "Transcription failed: <i>no audio</i>",
          MeetingBadge::failed, false, true},
     };
-    const QImage picture = screen->listView()->viewport()->grab().toImage();
+    const QImage picture = test::meetingsList(screen)->viewport()->grab().toImage();
     for (int i = 0; i < 6; ++i) {
         const auto& c = cases[i];
         SCOPED_TRACE(c.title);
         // Stored order, one row each.
         ASSERT_EQ(rowOf(screen, sessions[i].id), i);
-        const QModelIndex index = screen->listModel()->index(i);
+        const QModelIndex index = test::meetingRows(screen)->index(i);
         EXPECT_EQ(index.data(Qt::DisplayRole).toString(), QString::fromUtf8(c.title));
         EXPECT_EQ(index.data(MeetingListModel::MetaRole).toString(), QString::fromUtf8(c.meta));
         EXPECT_EQ(MeetingBadge(index.data(MeetingListModel::BadgeRole).toInt()), c.badge);
 
         // Only a recording row has the live edge (#e5352b in light); its left edge at mid-height.
-        const QRect rect = screen->listView()->visualRect(index);
+        const QRect rect = test::meetingsList(screen)->visualRect(index);
         const QColor edge = picture.pixelColor(rect.left(), rect.top() + rect.height() / 2 - 4);
         const bool red = edge.red() > 200 && edge.green() < 90 && edge.blue() < 90;
         EXPECT_EQ(red, i == 0) << edge.name().toStdString();
@@ -177,11 +179,11 @@ TEST_F(MeetingsViewTest, RowsShowEveryStatusAndOpenTheRightPlace)
     model->setCallSessions(withTalk);
     model->setSalesPackEnabled(true);
     settle();
-    EXPECT_EQ(screen->listModel()->index(4).data(MeetingListModel::MetaRole).toString(),
+    EXPECT_EQ(test::meetingRows(screen)->index(4).data(MeetingListModel::MetaRole).toString(),
               "You 38% · Them 62%");
     model->setSalesPackEnabled(false);
     settle();
-    EXPECT_EQ(screen->listModel()->index(4).data(MeetingListModel::MetaRole).toString(),
+    EXPECT_EQ(test::meetingRows(screen)->index(4).data(MeetingListModel::MetaRole).toString(),
               QString::fromUtf8("Mar 5, 2026, 9:30\u202fAM"));
 }
 
@@ -300,20 +302,23 @@ TEST_F(MeetingsViewTest, ManyAssignmentsInOneTurnRefreshOnceAndTheListScrollsToT
     model->setCallSessions(sessions);
     auto* screen = new MeetingsView(*model);
     show(screen, {600, 500});
-    QScrollBar* bar = screen->scrollArea()->verticalScrollBar();
+    QScrollBar* bar = test::child<QScrollArea>(screen, "meetings.scroll")->verticalScrollBar();
     ASSERT_GT(bar->maximum(), 0);
     // The newest (last) row's card ends at the bottom of the visible area.
     const auto newestCardBottomOnScreen = [&] {
-        const int last = screen->listModel()->rowCount() - 1;
-        const QRect rect = screen->listView()->visualRect(screen->listModel()->index(last));
-        const QPoint bottom = screen->listView()->viewport()->mapTo(
-            screen->scrollArea()->widget(), QPoint(0, rect.bottom() + 1 - 8));
+        const int last = test::meetingRows(screen)->rowCount() - 1;
+        const QRect rect =
+            test::meetingsList(screen)->visualRect(test::meetingRows(screen)->index(last));
+        const QPoint bottom = test::meetingsList(screen)->viewport()->mapTo(
+            test::child<QScrollArea>(screen, "meetings.scroll")->widget(),
+            QPoint(0, rect.bottom() + 1 - 8));
         return bottom.y() - bar->value();
     };
-    EXPECT_EQ(newestCardBottomOnScreen(), screen->scrollArea()->viewport()->height());
+    EXPECT_EQ(newestCardBottomOnScreen(),
+              test::child<QScrollArea>(screen, "meetings.scroll")->viewport()->height());
 
-    QSignalSpy changed(screen->listModel(), &QAbstractItemModel::dataChanged);
-    QSignalSpy reset(screen->listModel(), &QAbstractItemModel::modelReset);
+    QSignalSpy changed(test::meetingRows(screen), &QAbstractItemModel::dataChanged);
+    QSignalSpy reset(test::meetingRows(screen), &QAbstractItemModel::modelReset);
     for (const char* typed : {"A", "Ac", "Acm", "Acme"}) {
         sessions[3].title = typed;
         model->setCallSessions(sessions);
@@ -321,7 +326,7 @@ TEST_F(MeetingsViewTest, ManyAssignmentsInOneTurnRefreshOnceAndTheListScrollsToT
     settle();
     EXPECT_EQ(changed.size(), 1) << "one refresh, one changed row";
     EXPECT_EQ(reset.size(), 0);
-    EXPECT_EQ(screen->listModel()->index(3).data().toString(), "Acme");
+    EXPECT_EQ(test::meetingRows(screen)->index(3).data().toString(), "Acme");
 
     // A new meeting at the end: the list goes to it.
     bar->setValue(0);
@@ -329,7 +334,8 @@ TEST_F(MeetingsViewTest, ManyAssignmentsInOneTurnRefreshOnceAndTheListScrollsToT
     model->setCallSessions(sessions);
     settle();
     QTest::qWait(20);
-    EXPECT_EQ(newestCardBottomOnScreen(), screen->scrollArea()->viewport()->height());
+    EXPECT_EQ(newestCardBottomOnScreen(),
+              test::child<QScrollArea>(screen, "meetings.scroll")->viewport()->height());
     test::saveScreenshot(window.get(), "meetings-scrolled-to-newest");
 }
 
@@ -392,7 +398,7 @@ TEST_F(MeetingsViewCallTest, TheCallBeingRecordedLeadsBackToTheLivePanel)
     settle();
     const int row = rowOf(screen, id);
     ASSERT_EQ(row, 0);
-    const QModelIndex index = screen->listModel()->index(row);
+    const QModelIndex index = test::meetingRows(screen)->index(row);
     EXPECT_EQ(index.data().toString(), "Acme pricing");
     EXPECT_EQ(index.data(MeetingListModel::MetaRole).toString(), "Recording");
     EXPECT_TRUE(index.data(MeetingListModel::LiveBorderRole).toBool());
@@ -409,10 +415,13 @@ TEST_F(MeetingsViewCallTest, TheCallBeingRecordedLeadsBackToTheLivePanel)
         test::waitUntil([&] { return model->isCapturing() && !model->isCaptureStarting(); }));
     model->pauseRecording();
     settle();
-    EXPECT_EQ(screen->listModel()->index(0).data(MeetingListModel::MetaRole).toString(), "Paused");
-    EXPECT_EQ(MeetingBadge(screen->listModel()->index(0).data(MeetingListModel::BadgeRole).toInt()),
-              MeetingBadge::paused);
-    EXPECT_FALSE(screen->listModel()->index(0).data(MeetingListModel::LiveBorderRole).toBool());
+    EXPECT_EQ(test::meetingRows(screen)->index(0).data(MeetingListModel::MetaRole).toString(),
+              "Paused");
+    EXPECT_EQ(
+        MeetingBadge(test::meetingRows(screen)->index(0).data(MeetingListModel::BadgeRole).toInt()),
+        MeetingBadge::paused);
+    EXPECT_FALSE(
+        test::meetingRows(screen)->index(0).data(MeetingListModel::LiveBorderRole).toBool());
     EXPECT_TRUE(shown("meetings.showLivePanel"));
 
     // Discarded: nothing left, the empty state returns.

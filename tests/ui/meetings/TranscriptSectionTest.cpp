@@ -26,6 +26,12 @@ protected:
     {
         return TranscriptTurn{QUuid::createUuid(), speaker, text, 0, 0};
     }
+    // The rename pencil of a turn, when it has one.
+    static QMPlainButton* pencil(const TranscriptLines* lines, const QUuid& turnID)
+    {
+        return lines->findChild<QMPlainButton*>(QStringLiteral("turn.pencil/") +
+                                                turnID.toString(QUuid::WithoutBraces));
+    }
     static QStringList speakers(const QList<TranscriptTurn>& turns)
     {
         QStringList list;
@@ -61,7 +67,8 @@ TEST_F(TranscriptSectionTest, SectionContentFollowsTheMeeting)
     settle();
     EXPECT_TRUE(shown("transcript.disclosure"));
     EXPECT_FALSE(shown("transcript.body"));
-    EXPECT_FALSE(screen->transcriptSection()->lines()) << "built on first unfolding";
+    EXPECT_FALSE(screen->findChild<TranscriptLines*>("transcript.lines"))
+        << "built on first unfolding";
 
     session.summaryOnly = true;
     model->setCallSessions({session});
@@ -94,22 +101,22 @@ TEST_F(TranscriptSectionTest, NamingTheOtherSideRewritesItsTurnsAndKeepsTheTrans
     QTest::mouseClick(header, Qt::LeftButton);
     settle();
     EXPECT_TRUE(shown("transcript.body"));
-    TranscriptLines* lines = screen->transcriptSection()->lines();
+    TranscriptLines* lines = screen->findChild<TranscriptLines*>("transcript.lines");
     ASSERT_TRUE(lines);
     const auto& turns = session.mergedTranscript;
-    EXPECT_FALSE(lines->pencil(turns[0].id)) << "You";
-    EXPECT_FALSE(lines->pencil(turns[2].id)) << "a marker";
-    ASSERT_TRUE(lines->pencil(turns[1].id));
-    ASSERT_TRUE(lines->pencil(turns[3].id));
-    EXPECT_EQ(lines->pencil(turns[1].id)->accessibleName(), "Rename Them");
-    EXPECT_EQ(lines->pencil(turns[3].id)->accessibleName(), "Rename Them B");
-    EXPECT_TRUE(lines->pencil(turns[1].id)->isVisible());
+    EXPECT_FALSE(pencil(lines, turns[0].id)) << "You";
+    EXPECT_FALSE(pencil(lines, turns[2].id)) << "a marker";
+    ASSERT_TRUE(pencil(lines, turns[1].id));
+    ASSERT_TRUE(pencil(lines, turns[3].id));
+    EXPECT_EQ(pencil(lines, turns[1].id)->accessibleName(), "Rename Them");
+    EXPECT_EQ(pencil(lines, turns[3].id)->accessibleName(), "Rename Them B");
+    EXPECT_TRUE(pencil(lines, turns[1].id)->isVisible());
     EXPECT_GT(lines->height(), 100);
     test::saveScreenshot(window.get(), "review-transcript");
 
     // The pencil opens the popover with an empty field and the button waiting for a name.
-    QTest::mouseClick(lines->pencil(turns[1].id), Qt::LeftButton);
-    RenamePopover* popover = screen->renamePopover();
+    QTest::mouseClick(pencil(lines, turns[1].id), Qt::LeftButton);
+    RenamePopover* popover = screen->findChild<RenamePopover*>("review.renamePopover");
     ASSERT_TRUE(popover);
     EXPECT_TRUE(popover->isVisible());
     EXPECT_EQ(screen->renamingSpeaker(), QString("Them"));
@@ -128,14 +135,14 @@ TEST_F(TranscriptSectionTest, NamingTheOtherSideRewritesItsTurnsAndKeepsTheTrans
     // Every "Them" turn reads "Dana", without a pencil; "Them B" is untouched; still open.
     EXPECT_EQ(storedSpeakers(session.id), (QStringList{"You", "Dana", "\u2014", "Them B", "Dana"}));
     EXPECT_EQ(speakers(lines->turns()), storedSpeakers(session.id));
-    EXPECT_FALSE(lines->pencil(turns[1].id));
-    EXPECT_FALSE(lines->pencil(turns[4].id));
-    EXPECT_TRUE(lines->pencil(turns[3].id));
+    EXPECT_FALSE(pencil(lines, turns[1].id));
+    EXPECT_FALSE(pencil(lines, turns[4].id));
+    EXPECT_TRUE(pencil(lines, turns[3].id));
     EXPECT_TRUE(header->isOpen());
-    EXPECT_EQ(screen->transcriptSection()->lines(), lines);
+    EXPECT_EQ(screen->findChild<TranscriptLines*>("transcript.lines"), lines);
 
     // Only spaces: the button stays off, Return closes and changes nothing; reopened, empty.
-    QTest::mouseClick(lines->pencil(turns[3].id), Qt::LeftButton);
+    QTest::mouseClick(pencil(lines, turns[3].id), Qt::LeftButton);
     EXPECT_EQ(popover->findChild<QMText*>("rename.title")->text(), "Rename Them B");
     QTest::keyClicks(popover->field(), " \t ");
     EXPECT_FALSE(popover->button()->isEnabled());
@@ -143,18 +150,18 @@ TEST_F(TranscriptSectionTest, NamingTheOtherSideRewritesItsTurnsAndKeepsTheTrans
     settle();
     EXPECT_FALSE(popover->isVisible());
     EXPECT_EQ(storedSpeakers(session.id), (QStringList{"You", "Dana", "\u2014", "Them B", "Dana"}));
-    QTest::mouseClick(lines->pencil(turns[3].id), Qt::LeftButton);
+    QTest::mouseClick(pencil(lines, turns[3].id), Qt::LeftButton);
     EXPECT_TRUE(popover->field()->text().isEmpty());
 
     // Renamed to another "Them…" label: the pencil stays and it can be named again.
     QTest::keyClicks(popover->field(), "Them (legal)");
     QTest::mouseClick(popover->button(), Qt::LeftButton);
     settle();
-    ASSERT_TRUE(lines->pencil(turns[3].id));
-    EXPECT_EQ(lines->pencil(turns[3].id)->accessibleName(), "Rename Them (legal)");
+    ASSERT_TRUE(pencil(lines, turns[3].id));
+    EXPECT_EQ(pencil(lines, turns[3].id)->accessibleName(), "Rename Them (legal)");
 
     // Dismissed without a rename: closed, nothing saved.
-    QTest::mouseClick(lines->pencil(turns[3].id), Qt::LeftButton);
+    QTest::mouseClick(pencil(lines, turns[3].id), Qt::LeftButton);
     QTest::keyClicks(popover->field(), "Sam");
     QTest::keyClick(popover, Qt::Key_Escape);
     settle();
@@ -173,9 +180,9 @@ TEST_F(TranscriptSectionTest, ALongMarkerStaysOnOneLine)
     model->setCallSessions({session});
     auto* screen = new ReviewView(*model, session.id);
     show(screen, {420, 600});
-    screen->transcriptSection()->setExpanded(true);
+    test::child<TranscriptSection>(screen, "transcript")->setExpanded(true);
     settle();
-    TranscriptLines* lines = screen->transcriptSection()->lines();
+    TranscriptLines* lines = screen->findChild<TranscriptLines*>("transcript.lines");
     ASSERT_TRUE(lines);
     const QRect marker = lines->lineRect(session.mergedTranscript[0].id);
     const QRect spoken = lines->lineRect(session.mergedTranscript[1].id);

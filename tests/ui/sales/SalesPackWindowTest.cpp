@@ -48,7 +48,7 @@ TEST_F(SalesPackWindowTest, TheSwitchTurnsEverySalesViewOnAndOffAtOnce)
     layout->addWidget(dealSheet, 1, Qt::AlignTop);
     show(page, {1500, 800});
     const auto listMeta = [list] {
-        return list->listModel()->index(0).data(MeetingListModel::MetaRole).toString();
+        return test::meetingRows(list)->index(0).data(MeetingListModel::MetaRole).toString();
     };
     const QString startTime = QString::fromUtf8("Mar 5, 2026, 9:30\u202fAM");
     EXPECT_EQ(listMeta(), startTime);
