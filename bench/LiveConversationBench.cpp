@@ -71,7 +71,8 @@ int main(int argc, char** argv)
         app.processEvents();
         std::printf("%d cards shown in %.1f ms of main-thread work\n", cardCount,
                     threadMilliseconds() - buildStart);
-        QScrollBar* bar = view.scrollArea()->verticalScrollBar();
+        auto* scroll = view.findChild<QScrollArea*>(QStringLiteral("conversation.scroll"));
+        QScrollBar* bar = scroll->verticalScrollBar();
         bar->setValue(bar->maximum());
         app.processEvents();
 
@@ -107,7 +108,7 @@ int main(int argc, char** argv)
             const double answerSetting = threadMilliseconds() - answerStart;
             untilFollowed(answering);
             answering.back() += answerSetting;
-            if (bar->value() + view.scrollArea()->viewport()->height() < bar->maximum()) {
+            if (bar->value() + scroll->viewport()->height() < bar->maximum()) {
                 std::fprintf(stderr, "round %d: the view did not follow the new card\n", round);
                 return 1;
             }

@@ -15,6 +15,7 @@ DevicePicker::DevicePicker(const QString& title, QWidget* parent)
     column_->setContentsMargins(0, 0, 0, 0);
     column_->setSpacing(4);
     column_->addWidget(new QMLabel(title));
+    menu_->setObjectName(QStringLiteral("devicePicker.menu"));
     menu_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     menu_->setMinimumContentsLength(8);
     column_->addWidget(menu_);

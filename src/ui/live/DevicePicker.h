@@ -22,7 +22,6 @@ public:
     // Refills the menu when the entries changed and shows `selected`, without reporting.
     void setEntries(const QList<LivePanelLogic::PickerEntry>& entries,
                     const std::optional<QString>& selected);
-    QComboBox* menu() const { return menu_; }
     // The column under the menu, for what the picker carries (a link, the microphone status).
     QVBoxLayout* column() const { return column_; }
 

@@ -24,6 +24,7 @@ LiveAudioDevices::LiveAudioDevices(AppModel& model, QWidget* parent)
       fold_(new QVariantAnimation(this))
 {
     header_->setObjectName(QStringLiteral("devices.header"));
+    status_->setObjectName(QStringLiteral("devices.micStatus"));
     header_->setAccessibleNames(QString::fromUtf8(Text::hideAudioDevices),
                                 QString::fromUtf8(Text::showAudioDevices));
     micPicker_->setObjectName(QStringLiteral("devices.micPicker.live"));

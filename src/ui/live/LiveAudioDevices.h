@@ -28,11 +28,6 @@ public:
     bool isOpen() const;
     const LivePanelLogic::MicConfirmCounter& counter() const { return counter_; }
 
-    QMDisclosureButton* header() const { return header_; }
-    DevicePicker* micPicker() const { return micPicker_; }
-    DevicePicker* outputPicker() const { return outputPicker_; }
-    LiveMicStatus* status() const { return status_; }
-
 private:
     void onMicLevel();
     void onInputSelectionChanged();

@@ -32,7 +32,6 @@ public:
     explicit LiveConversationView(AppModel& model, QWidget* parent = nullptr);
 
     const ConversationScrollState& scrollState() const { return state_; }
-    QScrollArea* scrollArea() const { return scroll_; }
     LiveCardWidget* card(const QUuid& id) const { return cards_.value(id); }
     // The cards top to bottom.
     QList<LiveCardWidget*> cards() const;

@@ -20,10 +20,6 @@ public:
     void setConfirmed(bool confirmed);
     void setSendingSilence(bool silence);
 
-    QMLiveMicMeter* liveMeter() const { return liveMeter_; }
-    QMCompactMicMeter* compactMeter() const { return compactMeter_; }
-    QMText* silenceWarning() const { return warning_; }
-
 private:
     QMLiveMicMeter* liveMeter_;
     QMCompactMicMeter* compactMeter_;

@@ -176,6 +176,7 @@ LivePanelView::LivePanelView(AppModel& model, LivePanelSeams seams, QWidget* par
     recordingColumn->setContentsMargins(0, 0, 0, 0);
     recordingColumn->setSpacing(QMSpacing::s8);
     devices_ = new LiveAudioDevices(model_, recording);
+    devices_->setObjectName(QStringLiteral("livePanel.devices"));
     recordingColumn->addWidget(devices_);
     auto* controls = new QHBoxLayout;
     controls->setSpacing(QMSpacing::s8);
@@ -246,11 +247,6 @@ LivePanelView::LivePanelView(AppModel& model, LivePanelSeams seams, QWidget* par
 }
 
 LivePanelView::~LivePanelView() = default;
-
-QMConfirmDialog* LivePanelView::closeGuardDialog() const
-{
-    return closeGuard_;
-}
 
 void LivePanelView::refresh()
 {

@@ -35,11 +35,6 @@ public:
     ~LivePanelView() override;
 
     LivePanelLogic::PanelState state() const { return state_; }
-    LiveRegion* region() const { return region_; }
-    LiveAudioDevices* audioDevices() const { return devices_; }
-    StartRecordingSection* startSection() const { return startSection_; }
-    QMElapsedTimer* timer() const { return timer_; }
-    QMConfirmDialog* closeGuardDialog() const;
 
     // Closes the window without asking, as the buttons that end a call do.
     void closeWithoutGuard();

@@ -207,11 +207,6 @@ void LiveRegion::refresh()
     updatingNotes_ = false;
 }
 
-QWidget* LiveRegion::dragHandle() const
-{
-    return handle_;
-}
-
 bool LiveRegion::isFolding() const
 {
     return fold_->state() == QAbstractAnimation::Running;

@@ -42,11 +42,6 @@ public:
     bool notesCollapsed() const { return notesCollapsed_; }
     bool isFolding() const;
 
-    QWidget* askSection() const { return askSection_; }
-    QWidget* dragHandle() const;
-    QMDisclosureButton* notesHeader() const { return notesHeader_; }
-    QPlainTextEdit* notesEditor() const { return editor_; }
-
     QSize minimumSizeHint() const override;
     QSize sizeHint() const override { return {260, 300}; }
 

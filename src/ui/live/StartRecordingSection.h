@@ -27,8 +27,6 @@ public:
 
     void refresh();
 
-    QMButton* startButton() const { return start_; }
-
 private:
     void onOutputSelectionChanged();
 

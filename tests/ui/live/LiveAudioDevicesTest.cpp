@@ -29,11 +29,40 @@ using test::waitUntil;
 class LiveAudioDevicesTest : public test::LivePanelFixture
 {
 protected:
-    LiveAudioDevices* devices() const { return panel->audioDevices(); }
+    LiveAudioDevices* devices() const { return audioDevices(); }
+    DevicePicker* micPicker() const
+    {
+        return test::child<DevicePicker>(devices(), "devices.micPicker.live");
+    }
+    DevicePicker* outputPicker() const
+    {
+        return test::child<DevicePicker>(devices(), "devices.outputPicker");
+    }
+    // The microphone status moves with the list; it is looked up in the whole panel.
+    LiveMicStatus* micStatus() const
+    {
+        return test::child<LiveMicStatus>(panel, "devices.micStatus");
+    }
+    QMLiveMicMeter* liveMeter() const
+    {
+        return test::child<QMLiveMicMeter>(panel, "micStatus.liveMeter");
+    }
+    QMCompactMicMeter* compactMeter() const
+    {
+        return test::child<QMCompactMicMeter>(panel, "micStatus.compactMeter");
+    }
+    QMText* silenceWarning() const
+    {
+        return test::child<QMText>(panel, "micStatus.silenceWarning");
+    }
+    static QComboBox* menuOf(DevicePicker* picker)
+    {
+        return test::child<QComboBox>(picker, "devicePicker.menu");
+    }
     int switchMarkers() const { return int(current()->deviceSwitchMarkers.size()); }
     void choose(DevicePicker* picker, const QString& name)
     {
-        QComboBox* menu = picker->menu();
+        QComboBox* menu = menuOf(picker);
         const int index = menu->findText(name);
         ASSERT_GE(index, 0) << name.toStdString();
         menu->setCurrentIndex(index);
@@ -48,10 +77,9 @@ TEST_F(LiveAudioDevicesTest, TheMicrophoneIsConfirmedAfterTwentyLevelsAboveATent
     startFromPanel();
     ASSERT_TRUE(devices()->isVisible());
     EXPECT_FALSE(devices()->isOpen());
-    LiveMicStatus* status = devices()->status();
-    EXPECT_TRUE(status->isVisible()) << "closed, the status shows alone";
-    EXPECT_TRUE(status->liveMeter()->isVisible());
-    EXPECT_FALSE(status->compactMeter()->isVisible());
+    EXPECT_TRUE(micStatus()->isVisible()) << "closed, the status shows alone";
+    EXPECT_TRUE(liveMeter()->isVisible());
+    EXPECT_FALSE(compactMeter()->isVisible());
 
     // Levels count only above 0.1 (the meter smooths the reports, so loud ones are sent).
     for (int i = 0; i < 5; ++i) {
@@ -63,13 +91,13 @@ TEST_F(LiveAudioDevicesTest, TheMicrophoneIsConfirmedAfterTwentyLevelsAboveATent
     for (int i = 0; i < 19; ++i)
         micLevel(i % 2 ? 0.3f : 0.25f);
     EXPECT_EQ(devices()->counter().heardUpdates, 19);
-    EXPECT_TRUE(status->liveMeter()->isVisible());
+    EXPECT_TRUE(liveMeter()->isVisible());
     micLevel(0.3f);
     micLevel(0.25f);
     EXPECT_TRUE(devices()->counter().confirmed);
-    EXPECT_FALSE(status->liveMeter()->isVisible());
-    EXPECT_TRUE(status->compactMeter()->isVisible());
-    EXPECT_GT(status->compactMeter()->level(), 0.5f);
+    EXPECT_FALSE(liveMeter()->isVisible());
+    EXPECT_TRUE(compactMeter()->isVisible());
+    EXPECT_GT(compactMeter()->level(), 0.5f);
 
     // A hundred more levels make no widget.
     for (int i = 0; i < 100; ++i)
@@ -82,15 +110,15 @@ TEST_F(LiveAudioDevicesTest, TheMicrophoneIsConfirmedAfterTwentyLevelsAboveATent
     click("devices.header");
     EXPECT_TRUE(devices()->isOpen());
     EXPECT_TRUE(devices()->counter().confirmed);
-    EXPECT_TRUE(status->compactMeter()->isVisible());
+    EXPECT_TRUE(compactMeter()->isVisible());
     screenshot("live-panel-devices-open-light");
     const int before = switchMarkers();
-    choose(devices()->micPicker(), "Headset");
+    choose(micPicker(), "Headset");
     EXPECT_EQ(model->selectedInputDeviceUID(), QStringLiteral("mic2"));
     EXPECT_EQ(switchMarkers(), before + 1) << "the call switched microphones";
     EXPECT_FALSE(devices()->counter().confirmed);
     EXPECT_EQ(devices()->counter().heardUpdates, 0);
-    EXPECT_TRUE(status->liveMeter()->isVisible());
+    EXPECT_TRUE(liveMeter()->isVisible());
 }
 
 TEST_F(LiveAudioDevicesTest, AChangeMadeByTheModelSwitchesToo)
@@ -98,7 +126,7 @@ TEST_F(LiveAudioDevicesTest, AChangeMadeByTheModelSwitchesToo)
     showPanel();
     startFromPanel();
     click("devices.header");
-    choose(devices()->micPicker(), "Headset");
+    choose(micPicker(), "Headset");
     ASSERT_EQ(model->selectedInputDeviceUID(), QStringLiteral("mic2"));
     const int before = switchMarkers();
     for (int i = 0; i < 3; ++i)
@@ -111,7 +139,7 @@ TEST_F(LiveAudioDevicesTest, AChangeMadeByTheModelSwitchesToo)
     settle();
     EXPECT_EQ(switchMarkers(), before + 1);
     EXPECT_EQ(devices()->counter().heardUpdates, 0);
-    EXPECT_EQ(devices()->micPicker()->menu()->currentText(), "System default");
+    EXPECT_EQ(menuOf(micPicker())->currentText(), "System default");
     EXPECT_TRUE(panel->findChild<QMText*>("livePanel.captureError")->isVisible());
 
     // With the disclosure closed the live menu is not shown: a change does not switch.
@@ -128,9 +156,9 @@ TEST_F(LiveAudioDevicesTest, OutputsSwitchDuringTheCall)
     startFromPanel();
     click("devices.header");
     outputSwitches.clear();
-    choose(devices()->outputPicker(), "Headphones");
+    choose(outputPicker(), "Headphones");
     EXPECT_EQ(outputSwitches, QStringList{"headphones"});
-    choose(devices()->outputPicker(), "System default");
+    choose(outputPicker(), "System default");
     EXPECT_EQ(outputSwitches, QStringList{"headphones"});
     EXPECT_FALSE(model->selectedOutputDeviceUID());
     model->refreshOutputDevices(); // adopts the default again: a change like any other
@@ -150,14 +178,14 @@ TEST_F(LiveAudioDevicesTest, SilenceOpensTheDevicesWithTheWarning)
         micLevel(0.0001f, 1.5);
     ASSERT_TRUE(model->micSendingSilence());
     settle();
-    QMDisclosureButton* header = devices()->header();
+    auto* header = test::child<QMDisclosureButton>(devices(), "devices.header");
     EXPECT_TRUE(devices()->isOpen());
     EXPECT_EQ(header->property("qmSymbol").toString(), "chevron.down");
     EXPECT_EQ(header->accessibleName(), "Hide audio devices");
-    auto* warning = devices()->status()->silenceWarning();
+    auto* warning = silenceWarning();
     EXPECT_TRUE(warning->isVisible());
     EXPECT_TRUE(warning->text().contains("in your sound settings, or choose another microphone"));
-    EXPECT_TRUE(devices()->micPicker()->isAncestorOf(devices()->status()))
+    EXPECT_TRUE(micPicker()->isAncestorOf(micStatus()))
         << "the warning stands under the microphone menu";
     screenshot("live-panel-silence-light");
     QMTheme::instance().setForcedAppearance(Appearance::dark);
@@ -186,16 +214,16 @@ TEST_F(LiveAudioDevicesTest, WithoutDevicesTheOpenDisclosureHasNoMeter)
     settle();
     ASSERT_TRUE(model->availableInputDevices().isEmpty());
     click("devices.header");
-    EXPECT_FALSE(devices()->micPicker()->isVisible());
-    EXPECT_FALSE(devices()->outputPicker()->isVisible());
-    EXPECT_FALSE(devices()->status()->isVisible());
+    EXPECT_FALSE(micPicker()->isVisible());
+    EXPECT_FALSE(outputPicker()->isVisible());
+    EXPECT_FALSE(micStatus()->isVisible());
     for (int i = 0; i < 10; ++i)
         micLevel(0.0001f, 1.5);
     ASSERT_TRUE(model->micSendingSilence());
-    EXPECT_FALSE(devices()->status()->silenceWarning()->isVisible());
+    EXPECT_FALSE(silenceWarning()->isVisible());
     micLevel(0.5f);
     click("devices.header");
-    EXPECT_TRUE(devices()->status()->isVisible()) << "closed, the status shows alone";
+    EXPECT_TRUE(micStatus()->isVisible()) << "closed, the status shows alone";
 }
 
 // Each property the panel reads, changed on its own, moves the one widget that shows it.
@@ -259,16 +287,12 @@ TEST_F(LiveAudioDevicesTest, EveryPropertyThePanelReadsIsFollowed)
          [&] { return textOf("startSection.blockText").startsWith("Agree"); }},
         {"selectedInputDeviceUID", [&] { model->setSelectedInputDeviceUID(QString("mic2")); },
          [&] {
-             return panel->startSection()
-                        ->findChild<DevicePicker*>("devices.micPicker.preCall")
-                        ->menu()
+             return menuOf(test::child<DevicePicker>(startSection(), "devices.micPicker.preCall"))
                         ->currentText() == "Headset";
          }},
         {"selectedOutputDeviceUID", [&] { model->setSelectedOutputDeviceUID(std::nullopt); },
          [&] {
-             return panel->startSection()
-                        ->findChild<DevicePicker*>("devices.outputPicker")
-                        ->menu()
+             return menuOf(test::child<DevicePicker>(startSection(), "devices.outputPicker"))
                         ->currentText() == "System default";
          }},
     };
@@ -298,14 +322,13 @@ TEST_F(LiveAudioDevicesTest, EveryPropertyThePanelReadsIsFollowed)
          [&] { return find<QMTalkRatioBar>("livePanel.talkRatio")->micFraction() > 0.5; }},
         {"salesPackEnabled", [&] { model->setSalesPackEnabled(false); },
          [&] { return !visible("livePanel.talkRatio"); }},
-        {"currentMicLevel", [&] { micLevel(0.3f); },
-         [&] { return devices()->status()->liveMeter()->level() > 0.9f; }},
+        {"currentMicLevel", [&] { micLevel(0.3f); }, [&] { return liveMeter()->level() > 0.9f; }},
         {"micSendingSilence",
          [&] {
              for (int i = 0; i < 10; ++i)
                  micLevel(0.0001f, 1.5);
          },
-         [&] { return devices()->status()->silenceWarning()->isVisible(); }},
+         [&] { return silenceWarning()->isVisible(); }},
         {"callSessions", [&] { model->pauseRecording(); },
          [&] { return textOf("livePanel.stateText") == "Paused at"; }},
     };

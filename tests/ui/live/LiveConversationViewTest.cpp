@@ -212,13 +212,21 @@ protected:
         return root()->findChild<QWidget*>(QString::fromLatin1(name));
     }
     bool pillShown() const { return viewPart("conversation.newQuestionPill")->isVisible(); }
-    QScrollBar* bar() const { return conversation()->scrollArea()->verticalScrollBar(); }
+    QScrollBar* bar() const
+    {
+        return test::child<QScrollArea>(conversation(), "conversation.scroll")->verticalScrollBar();
+    }
     // The end marker's lower edge, measured from the top of the visible area.
     int markerBottom() const
     {
         return viewPart("conversation-bottom")->geometry().bottom() + 1 - bar()->value();
     }
-    int viewportHeight() const { return conversation()->scrollArea()->viewport()->height(); }
+    int viewportHeight() const
+    {
+        return test::child<QScrollArea>(conversation(), "conversation.scroll")
+            ->viewport()
+            ->height();
+    }
     bool followed() const
     {
         return !conversation()->isScrolling() && markerBottom() == viewportHeight();
@@ -487,7 +495,7 @@ TEST_F(LiveConversationViewTest, FollowsTheNewestCardOrOffersThePill)
     pause();
     EXPECT_EQ(bar()->value(), 0);
     auto* pill = viewPart("conversation.newQuestionPill");
-    const QRect area(view->scrollArea()->geometry());
+    const QRect area(test::child<QScrollArea>(view, "conversation.scroll")->geometry());
     EXPECT_EQ(pill->geometry().bottom(), area.bottom() - 6) << "6 above the area's lower edge";
     EXPECT_NEAR(pill->geometry().center().x(), area.center().x(), 1);
     EXPECT_EQ(pill->property("qmSymbol").toString(), "arrow.down");
@@ -599,7 +607,7 @@ TEST_F(LiveConversationViewTest, ACallsQuestionsAreAnsweredOnTheCardsOfThePanel)
     setFixture(slowPremium, {slowCheck});
     showPanel();
     startFromPanel();
-    auto* conversation = panel->region()->askSection()->findChild<LiveConversationView*>();
+    auto* conversation = askSection()->findChild<LiveConversationView*>();
     ASSERT_TRUE(conversation) << "the panel's questions are the conversation view";
     const auto cardOf = [&](const QString& question) -> std::optional<LiveAutoAnswer> {
         for (const LiveAutoAnswer& card : model->liveLookups().liveAutoAnswers())

@@ -57,9 +57,8 @@ class LivePanelRoomTest : public test::LivePanelFixture
 protected:
     LiveConversationView* conversation() const
     {
-        return panel->region()->askSection()->findChild<LiveConversationView*>();
+        return askSection()->findChild<LiveConversationView*>();
     }
-    QWidget* askSection() const { return panel->region()->askSection(); }
     void seed(const QList<LiveAutoAnswer>& cards)
     {
         model->liveLookups().setLiveAutoAnswers(cards);
@@ -89,7 +88,7 @@ protected:
             const qreal line = QFontMetricsF(text->font()).height();
             ASSERT_LT(text->height(), 3 * line) << name;
         }
-        QScrollArea* scroll = view->scrollArea();
+        QScrollArea* scroll = test::child<QScrollArea>(view, "conversation.scroll");
         EXPECT_TRUE(inside(card, card->rect(), scroll->viewport(), scroll->viewport()->rect()));
         EXPECT_TRUE(inside(scroll->viewport(), scroll->viewport()->rect(), askSection(),
                            askSection()->rect()));
@@ -122,7 +121,7 @@ TEST_F(LivePanelRoomTest, OpensWithRoomForAnAnsweredCardAndKeepsItAsTheFooterGro
     // the questions one whole card; a shorter screen holds it back.
     const int wanted = panel->openingHeight(4000);
     EXPECT_EQ(opening, std::min(wanted, screenHeight - 40));
-    LiveRegion* region = panel->region();
+    LiveRegion* region = liveRegion();
     std::cout << "opening height wanted " << wanted << " on a screen of " << screenHeight
               << ", opened at 280 x " << opening << "; questions floor during a call "
               << region->questionsFloor(true, region->width()) << "\n";
@@ -147,7 +146,7 @@ TEST_F(LivePanelRoomTest, OpensWithRoomForAnAnsweredCardAndKeepsItAsTheFooterGro
     // The devices opened by hand, then the silence warning under them: the card stays whole,
     // the notes give way first and keep the split's 60 below the questions.
     click("devices.header");
-    ASSERT_TRUE(panel->audioDevices()->isOpen());
+    ASSERT_TRUE(audioDevices()->isOpen());
     QTest::qWait(300); // the disclosure unfolds
     settle();
     expectReadable(card.id);
@@ -180,7 +179,7 @@ TEST_F(LivePanelRoomTest, ExtraHeightAndTheDragFollowTheSplitAboveTheCardFloor)
     showPanel();
     startFromPanel();
     seed({likelyAnswer("How many seats are included?")});
-    LiveRegion* region = panel->region();
+    LiveRegion* region = liveRegion();
     const int floor = region->questionsFloor();
     EXPECT_GT(floor, 60) << "a card needs more than the split's own minimum";
 
@@ -197,7 +196,7 @@ TEST_F(LivePanelRoomTest, ExtraHeightAndTheDragFollowTheSplitAboveTheCardFloor)
 
     // Dragging the handle up stops at one card, not at 60; down, the notes keep 60.
     const auto drag = [&](int dy) {
-        QWidget* handle = region->dragHandle();
+        QWidget* handle = test::child<QWidget>(region, "livePanel.dragHandle");
         const QPoint local = handle->rect().center();
         const QPoint pressed = handle->mapToGlobal(local);
         QTest::mousePress(handle, Qt::LeftButton, {}, local);
@@ -231,7 +230,7 @@ TEST_F(LivePanelRoomTest, TheNewQuestionPillHidesNoQuestion)
         cards << likelyAnswer(QStringLiteral("Question number %1 about the plans?").arg(i));
     seed(cards);
     LiveConversationView* view = conversation();
-    QScrollBar* bar = view->scrollArea()->verticalScrollBar();
+    QScrollBar* bar = test::child<QScrollArea>(view, "conversation.scroll")->verticalScrollBar();
     bar->setValue(0);
     settle();
     ASSERT_FALSE(view->scrollState().atBottom());
@@ -243,7 +242,8 @@ TEST_F(LivePanelRoomTest, TheNewQuestionPillHidesNoQuestion)
     EXPECT_EQ(bar->value(), 0) << "nothing moved";
     const QRect area = view->visibleCardArea();
     EXPECT_FALSE(pill->geometry().intersects(area));
-    EXPECT_EQ(pill->geometry().bottom(), view->scrollArea()->geometry().bottom() - 6);
+    EXPECT_EQ(pill->geometry().bottom(),
+              test::child<QScrollArea>(view, "conversation.scroll")->geometry().bottom() - 6);
     for (LiveCardWidget* card : view->cards()) {
         QWidget* bubble = card->findChild<QWidget*>("card.bubble");
         const QRect shown(bubble->mapTo(view, QPoint()), bubble->size());
@@ -256,5 +256,6 @@ TEST_F(LivePanelRoomTest, TheNewQuestionPillHidesNoQuestion)
     ASSERT_TRUE(waitUntil([&] { return !view->isScrolling() && view->scrollState().atBottom(); }));
     settle();
     EXPECT_FALSE(pill->isVisible());
-    EXPECT_EQ(view->visibleCardArea().height(), view->scrollArea()->height());
+    EXPECT_EQ(view->visibleCardArea().height(),
+              test::child<QScrollArea>(view, "conversation.scroll")->height());
 }

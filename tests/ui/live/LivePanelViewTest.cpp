@@ -178,7 +178,7 @@ TEST_F(LivePanelViewTest, PickersBeforeACallOnlyChooseOrSwitchTheOutput)
 
     // Choosing an output switches the system's output; "System default" only forgets it.
     outputSwitches.clear();
-    auto* output = panel->startSection()->findChild<QWidget*>("devices.outputPicker");
+    auto* output = startSection()->findChild<QWidget*>("devices.outputPicker");
     auto* outputMenu = output->findChild<QComboBox*>();
     const int headphones = outputMenu->findText("Headphones");
     ASSERT_GE(headphones, 0);
@@ -279,10 +279,10 @@ TEST_F(LivePanelViewTest, RecordPauseResumeAndStop)
     EXPECT_DOUBLE_EQ(dimming->opacity(), 0.4);
     QTest::keyClicks(find("livePanel.notesEditor"), "Budget approved");
     EXPECT_EQ(model->liveNotes(), "Budget approved");
-    const QString pausedAt = panel->timer()->text();
+    const QString pausedAt = test::child<QMElapsedTimer>(panel, "livePanel.timer")->text();
     QTest::qWait(1500);
-    EXPECT_EQ(panel->timer()->text(), pausedAt);
-    EXPECT_FALSE(panel->timer()->isTicking());
+    EXPECT_EQ(test::child<QMElapsedTimer>(panel, "livePanel.timer")->text(), pausedAt);
+    EXPECT_FALSE(test::child<QMElapsedTimer>(panel, "livePanel.timer")->isTicking());
     QMTheme::instance().setForcedAppearance(Appearance::dark);
     screenshot("live-panel-paused-dark");
     QMTheme::instance().setForcedAppearance(Appearance::light);
@@ -315,25 +315,29 @@ TEST_F(LivePanelViewTest, TimerGoesOnFromThePausedTimeAfterResume)
     makePanelModel();
     showPanel();
     startFromPanel();
-    panel->timer()->setClock([this] { return Json::fromDateTime(now()); });
+    test::child<QMElapsedTimer>(panel, "livePanel.timer")->setClock([this] {
+        return Json::fromDateTime(now());
+    });
 
     // Paused 3.2 s in and resumed 2.7 s later: the wall clock has passed a whole second that
     // the call's own time has not.
     setNow(start.addMSecs(3200));
     click("livePanel.pause");
-    EXPECT_EQ(panel->timer()->text(), "0:03");
+    EXPECT_EQ(test::child<QMElapsedTimer>(panel, "livePanel.timer")->text(), "0:03");
     setNow(start.addMSecs(5900));
     click("livePanel.resume");
     ASSERT_EQ(panel->state(), LivePanelLogic::PanelState::recording);
-    EXPECT_EQ(panel->timer()->text(), "0:03");
-    EXPECT_TRUE(panel->timer()->isTicking());
+    EXPECT_EQ(test::child<QMElapsedTimer>(panel, "livePanel.timer")->text(), "0:03");
+    EXPECT_TRUE(test::child<QMElapsedTimer>(panel, "livePanel.timer")->isTicking());
 
     // The next second comes 0.8 s after the resume, not at the wall clock's next second.
     setNow(start.addMSecs(6650));
     QTest::qWait(900);
-    EXPECT_EQ(panel->timer()->text(), "0:03");
+    EXPECT_EQ(test::child<QMElapsedTimer>(panel, "livePanel.timer")->text(), "0:03");
     setNow(start.addMSecs(6750));
-    EXPECT_TRUE(waitUntil([&] { return panel->timer()->text() == "0:04"; }, 2000));
+    EXPECT_TRUE(waitUntil(
+        [&] { return test::child<QMElapsedTimer>(panel, "livePanel.timer")->text() == "0:04"; },
+        2000));
 }
 
 TEST_F(LivePanelViewTest, ProcessRecordingWhilePausedClosesTheWindow)

@@ -8,6 +8,7 @@
 #include "ui/design/QMDisclosureButton.h"
 #include "ui/design/QMTheme.h"
 
+#include "support/Children.h"
 #include "support/Screenshot.h"
 #include "support/TestEnvironment.h"
 
@@ -42,7 +43,7 @@ protected:
     // boundary, so each step is given where the handle now is.
     void dragHandle(int dy)
     {
-        QWidget* handle = region->dragHandle();
+        QWidget* handle = this->handle();
         const QPoint local = handle->rect().center();
         const QPoint pressed = handle->mapToGlobal(local);
         QTest::mousePress(handle, Qt::LeftButton, {}, local);
@@ -57,6 +58,13 @@ protected:
                             handle->mapFromGlobal(pressed + QPoint(0, dy)));
     }
 
+    QWidget* handle() const { return test::child<QWidget>(region, "livePanel.dragHandle"); }
+    QWidget* askSection() const { return test::child<QWidget>(region, "livePanel.askSection"); }
+    QPlainTextEdit* notesEditor() const
+    {
+        return test::child<QPlainTextEdit>(region, "livePanel.notesEditor");
+    }
+
     std::unique_ptr<AppModel> model;
     QWidget window;
     LiveRegion* region = nullptr;
@@ -64,17 +72,17 @@ protected:
 
 TEST_F(LiveRegionTest, DraggingTheHandleMovesTheBoundaryWithinItsLimits)
 {
-    EXPECT_EQ(region->askSection()->height(), 270);
-    EXPECT_EQ(region->dragHandle()->y(), 270);
-    EXPECT_EQ(region->dragHandle()->cursor().shape(), Qt::SizeVerCursor);
+    EXPECT_EQ(askSection()->height(), 270);
+    EXPECT_EQ(handle()->y(), 270);
+    EXPECT_EQ(handle()->cursor().shape(), Qt::SizeVerCursor);
 
     dragHandle(-250);
-    EXPECT_EQ(region->askSection()->height(), 60) << "held at the smallest section";
+    EXPECT_EQ(askSection()->height(), 60) << "held at the smallest section";
     EXPECT_NEAR(region->askFraction(), 0.1, 1e-9);
     EXPECT_FALSE(region->dragStartFraction()) << "cleared when the drag ends";
 
     dragHandle(+600);
-    EXPECT_EQ(region->askSection()->height(), 540);
+    EXPECT_EQ(askSection()->height(), 540);
     EXPECT_NEAR(region->askFraction(), 0.9, 1e-9);
 
     // A press without a whole pixel of movement is no drag.
@@ -83,16 +91,16 @@ TEST_F(LiveRegionTest, DraggingTheHandleMovesTheBoundaryWithinItsLimits)
 
     // A short region: the upper bound wins, and nothing goes below zero.
     region->setGeometry(0, 0, 280, 100);
-    EXPECT_EQ(region->askSection()->height(), 40);
+    EXPECT_EQ(askSection()->height(), 40);
     region->setGeometry(0, 0, 280, 50);
-    EXPECT_EQ(region->askSection()->height(), 0);
+    EXPECT_EQ(askSection()->height(), 0);
 }
 
 TEST_F(LiveRegionTest, FoldingTheNotesKeepsTheBoundary)
 {
     dragHandle(-150);
-    ASSERT_EQ(region->askSection()->height(), 120);
-    QMDisclosureButton* header = region->notesHeader();
+    ASSERT_EQ(askSection()->height(), 120);
+    QMDisclosureButton* header = test::child<QMDisclosureButton>(region, "livePanel.notesHeader");
     EXPECT_EQ(header->property("qmSymbol").toString(), "chevron.down");
     EXPECT_EQ(header->accessibleName(), "Hide notes");
 
@@ -100,40 +108,40 @@ TEST_F(LiveRegionTest, FoldingTheNotesKeepsTheBoundary)
     EXPECT_TRUE(region->notesCollapsed()) << "the whole row is the button";
     ASSERT_TRUE(waitUntil([&] { return !region->isFolding(); }, 2000));
     QCoreApplication::processEvents();
-    EXPECT_FALSE(region->dragHandle()->isVisible());
-    EXPECT_FALSE(region->notesEditor()->isVisible());
+    EXPECT_FALSE(handle()->isVisible());
+    EXPECT_FALSE(notesEditor()->isVisible());
     EXPECT_EQ(header->property("qmSymbol").toString(), "chevron.right");
     EXPECT_EQ(header->accessibleName(), "Show notes");
     EXPECT_EQ(header->geometry().bottom(), region->height() - 1) << "pinned at the bottom";
-    EXPECT_EQ(region->askSection()->height(), region->height() - header->height() - 8);
+    EXPECT_EQ(askSection()->height(), region->height() - header->height() - 8);
     test::saveScreenshot(&window, "live-region-folded-light");
 
     header->click();
     ASSERT_TRUE(waitUntil([&] { return !region->isFolding(); }, 2000));
-    EXPECT_TRUE(region->dragHandle()->isVisible());
-    EXPECT_TRUE(region->notesEditor()->isVisible());
-    EXPECT_EQ(region->askSection()->height(), 120) << "the fraction survived the fold";
+    EXPECT_TRUE(handle()->isVisible());
+    EXPECT_TRUE(notesEditor()->isVisible());
+    EXPECT_EQ(askSection()->height(), 120) << "the fraction survived the fold";
 }
 
 TEST_F(LiveRegionTest, NotesFollowTheModelAndPausingDimsOnlyTheQuestions)
 {
-    QPlainTextEdit* editor = region->notesEditor();
+    QPlainTextEdit* editor = notesEditor();
     QTest::keyClicks(editor, "Call back Friday");
     EXPECT_EQ(model->liveNotes(), "Call back Friday");
     model->setLiveNotes({});
     EXPECT_EQ(editor->toPlainText(), "");
 
     region->setPaused(true);
-    EXPECT_FALSE(region->askSection()->isEnabled());
-    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(region->askSection()->graphicsEffect());
+    EXPECT_FALSE(askSection()->isEnabled());
+    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(askSection()->graphicsEffect());
     ASSERT_TRUE(effect);
     EXPECT_DOUBLE_EQ(effect->opacity(), 0.4);
     EXPECT_TRUE(editor->isEnabled());
-    EXPECT_TRUE(region->notesHeader()->isEnabled());
+    EXPECT_TRUE(test::child<QMDisclosureButton>(region, "livePanel.notesHeader")->isEnabled());
     QTest::keyClicks(editor, "still typing");
     EXPECT_EQ(model->liveNotes(), "still typing");
 
     region->setPaused(false);
-    EXPECT_TRUE(region->askSection()->isEnabled());
-    EXPECT_FALSE(region->askSection()->graphicsEffect());
+    EXPECT_TRUE(askSection()->isEnabled());
+    EXPECT_FALSE(askSection()->graphicsEffect());
 }

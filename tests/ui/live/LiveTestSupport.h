@@ -15,9 +15,12 @@
 #include "runtime/OnDemandModelServer.h"
 #include "ui/design/QMConfirmDialog.h"
 #include "ui/design/QMTheme.h"
+#include "ui/live/LiveAudioDevices.h"
 #include "ui/live/LivePanelView.h"
+#include "ui/live/LiveRegion.h"
 #include "ui/live/StartRecordingSection.h"
 
+#include "support/Children.h"
 #include "support/PulseTestServer.h"
 #include "support/Screenshot.h"
 #include "support/StandinRuntime.h"
@@ -100,6 +103,18 @@ protected:
         settle();
         return *panel;
     }
+
+    // The panel's parts, by their object names.
+    LiveRegion* liveRegion() const { return child<LiveRegion>(panel, "livePanel.region"); }
+    LiveAudioDevices* audioDevices() const
+    {
+        return child<LiveAudioDevices>(panel, "livePanel.devices");
+    }
+    StartRecordingSection* startSection() const
+    {
+        return child<StartRecordingSection>(panel, "livePanel.startSection");
+    }
+    QWidget* askSection() const { return child<QWidget>(panel, "livePanel.askSection"); }
 
     template <typename T = QWidget> T* find(const char* name) const
     {
