@@ -8,7 +8,7 @@ namespace quillmere {
 // Members in sorted order, as QJsonDocument would write them.
 void write(JsonWriter& w, const ActionItem& item)
 {
-    w.beginObject();
+    w.beginObject(item.otherMembers);
     w.member("done", item.done);
     w.member("due", item.due);
     w.member("id", item.id);
@@ -23,6 +23,7 @@ ActionItem readActionItem(JsonReader& r)
     std::optional<QUuid> id;
     std::optional<QString> text, owner, due, remindersIdentifier;
     std::optional<bool> done;
+    OtherMembers others;
     r.readObject("actionItems", [&](QByteArrayView key) {
         if (key == "id")
             id = r.optionalUuid(key);
@@ -37,14 +38,15 @@ ActionItem readActionItem(JsonReader& r)
         else if (key == "remindersIdentifier")
             remindersIdentifier = r.optionalString(key);
         else
-            r.skipValue();
+            r.readOtherMember(key, others);
     });
     return ActionItem{requiredMember(std::move(id), "id"),
                       requiredMember(std::move(text), "text"),
                       std::move(owner),
                       std::move(due),
                       requiredMember(std::move(done), "done"),
-                      std::move(remindersIdentifier)};
+                      std::move(remindersIdentifier),
+                      std::move(others)};
 }
 
 } // namespace quillmere

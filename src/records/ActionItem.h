@@ -1,5 +1,7 @@
 #pragma once
 
+#include "records/OtherMembers.h"
+
 #include <QString>
 #include <QUuid>
 
@@ -19,6 +21,8 @@ struct ActionItem
     std::optional<QString> due; // free text, as the model wrote it
     bool done = false;
     std::optional<QString> remindersIdentifier; // set once the item was sent to the reminders list
+    // Members written by a newer version, written back unchanged.
+    OtherMembers otherMembers{};
 };
 
 // As a meeting file holds it: one object, absent optionals left out.

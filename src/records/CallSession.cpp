@@ -91,7 +91,7 @@ CallSession::Status readStatus(JsonReader& r)
 // Members in sorted order, as QJsonDocument would write them.
 void write(JsonWriter& w, const CallSession& s)
 {
-    w.beginObject();
+    w.beginObject(s.otherMembers);
     w.member("accountID", s.accountID);
     w.member("contactID", s.contactID);
     w.member("deviceSwitchMarkers", s.deviceSwitchMarkers);
@@ -153,7 +153,7 @@ std::optional<QList<TranscriptTurn>> readTurns(JsonReader& r, QByteArrayView key
 }
 
 // Required members present, non-null and typed; optional members absent or null mean no value;
-// other members ignored.
+// other members kept as they are.
 CallSession readCallSession(JsonReader& r)
 {
     CallSession s;
@@ -219,7 +219,7 @@ CallSession readCallSession(JsonReader& r)
         else if (key == "summaryOnly")
             s.summaryOnly = r.optionalBool(key);
         else
-            r.skipValue();
+            r.readOtherMember(key, s.otherMembers);
     });
     s.id = requiredMember(std::move(id), "id");
     s.startedAt = requiredMember(std::move(startedAt), "startedAt");

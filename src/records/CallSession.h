@@ -1,6 +1,7 @@
 #pragma once
 
 #include "records/MeetingSummary.h"
+#include "records/OtherMembers.h"
 #include "records/TranscriptTurn.h"
 
 #include <QByteArray>
@@ -73,6 +74,8 @@ struct CallSession
     std::optional<QUuid> contactID;
     // Absent in files written before the switch existed; absent counts as false.
     std::optional<bool> summaryOnly;
+    // Members written by a newer version, written back unchanged.
+    OtherMembers otherMembers{};
 
     // The record as it starts when recording begins: status recording, nothing else set.
     static CallSession makeNew(const QUuid& id, const QUrl& sessionDirectory,

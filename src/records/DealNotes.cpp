@@ -15,7 +15,7 @@ bool DealNotes::isEmpty() const
 // Members in sorted order, as QJsonDocument would write them.
 void write(JsonWriter& w, const DealNotes& notes)
 {
-    w.beginObject();
+    w.beginObject(notes.otherMembers);
     w.member("budget", notes.budget);
     w.member("competitors", notes.competitors);
     w.member("decisionMakers", notes.decisionMakers);
@@ -46,7 +46,7 @@ DealNotes readDealNotes(JsonReader& r)
         else if (key == "nextStep")
             notes.nextStep = r.optionalString(key);
         else
-            r.skipValue();
+            r.readOtherMember(key, notes.otherMembers);
     });
     notes.decisionMakers = requiredMember(std::move(decisionMakers), "decisionMakers");
     notes.competitors = requiredMember(std::move(competitors), "competitors");

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "records/OtherMembers.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -20,6 +22,8 @@ struct DealNotes
     QStringList competitors;
     QStringList objections;
     std::optional<QString> nextStep;
+    // Members written by a newer version, written back unchanged.
+    OtherMembers otherMembers{};
 
     // Nothing sales-specific came up: every text absent or empty (not trimmed), every list empty.
     bool isEmpty() const;

@@ -8,7 +8,7 @@ namespace quillmere {
 // Members in sorted order, as QJsonDocument would write them.
 void write(JsonWriter& w, const ExtractedFact& fact)
 {
-    w.beginObject();
+    w.beginObject(fact.otherMembers);
     w.member("confirmed", fact.confirmed);
     w.member("id", fact.id);
     w.member("text", fact.text);
@@ -20,6 +20,7 @@ ExtractedFact readExtractedFact(JsonReader& r)
     std::optional<QUuid> id;
     std::optional<QString> text;
     std::optional<bool> confirmed;
+    OtherMembers others;
     r.readObject("extractedFacts", [&](QByteArrayView key) {
         if (key == "id")
             id = r.optionalUuid(key);
@@ -28,11 +29,11 @@ ExtractedFact readExtractedFact(JsonReader& r)
         else if (key == "confirmed")
             confirmed = r.optionalBool(key);
         else
-            r.skipValue();
+            r.readOtherMember(key, others);
     });
     return ExtractedFact{requiredMember(std::move(id), "id"),
                          requiredMember(std::move(text), "text"),
-                         requiredMember(std::move(confirmed), "confirmed")};
+                         requiredMember(std::move(confirmed), "confirmed"), std::move(others)};
 }
 
 } // namespace quillmere

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "records/OtherMembers.h"
+
 #include <QString>
 #include <QUuid>
 
@@ -14,6 +16,8 @@ struct ExtractedFact
     QUuid id = QUuid::createUuid();
     QString text;
     bool confirmed = false;
+    // Members written by a newer version, written back unchanged.
+    OtherMembers otherMembers{};
 };
 
 // As a meeting file holds it: one object.

@@ -344,6 +344,34 @@ void JsonReader::skipValue()
     }
 }
 
+void JsonReader::readOtherMember(QByteArrayView key, OtherMembers& others)
+{
+    // The key may live in a buffer the value's own keys reuse.
+    const QByteArray name = key.toByteArray();
+    peek();
+    const char* start = p_;
+    skipValue();
+    // Kept as written, only without the white space between tokens, so that the value takes
+    // the compact form of every other value in the file.
+    QByteArray value;
+    value.reserve(p_ - start);
+    bool inString = false;
+    for (const char* q = start; q < p_; ++q) {
+        const char c = *q;
+        if (inString) {
+            value.append(c);
+            if (c == '\\')
+                value.append(*++q);
+            else if (c == '"')
+                inString = false;
+        } else if (c != ' ' && c != '\n' && c != '\r' && c != '\t') {
+            value.append(c);
+            inString = c == '"';
+        }
+    }
+    others.insert(name, std::move(value));
+}
+
 bool JsonReader::skipNull()
 {
     if (peek() != Type::null)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "records/JsonConventions.h"
+#include "records/OtherMembers.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -45,6 +46,8 @@ public:
     bool readBool();
     void readNull();
     void skipValue();
+    // Reads the value of a member no record field takes into `others`, under `key`.
+    void readOtherMember(QByteArrayView key, OtherMembers& others);
 
     // Throws unless only white space is left.
     void finish();

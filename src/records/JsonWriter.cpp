@@ -103,15 +103,39 @@ void JsonWriter::separate()
 
 void JsonWriter::beginObject()
 {
+    beginObject(OtherMembers());
+}
+
+void JsonWriter::beginObject(const OtherMembers& others)
+{
     separate();
     out_.append('{');
     needComma_ = false;
+    open_.append(Open{others.members(), 0});
 }
 
 void JsonWriter::endObject()
 {
+    writeOthersBefore(nullptr);
+    open_.removeLast();
     out_.append('}');
     needComma_ = true;
+}
+
+void JsonWriter::writeOthersBefore(const QByteArrayView* name)
+{
+    if (open_.isEmpty())
+        return;
+    Open& object = open_.last();
+    while (object.next < object.others.size() &&
+           (!name || QByteArrayView(object.others[object.next].name) < *name)) {
+        const OtherMembers::Member& member = object.others[object.next++];
+        separate();
+        appendEscaped(out_, QString::fromUtf8(member.name));
+        out_.append(':');
+        out_.append(member.value);
+        needComma_ = true;
+    }
 }
 
 void JsonWriter::beginArray()
@@ -129,6 +153,8 @@ void JsonWriter::endArray()
 
 void JsonWriter::key(QLatin1StringView name)
 {
+    const QByteArrayView bytes(name.data(), name.size());
+    writeOthersBefore(&bytes);
     separate();
     out_.append('"');
     out_.append(name.data(), name.size());

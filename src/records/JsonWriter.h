@@ -6,6 +6,9 @@
 #include <QStringList>
 #include <QUrl>
 #include <QUuid>
+#include <QVarLengthArray>
+
+#include "records/OtherMembers.h"
 
 #include <optional>
 
@@ -19,6 +22,9 @@ class JsonWriter
 {
 public:
     void beginObject();
+    // An object that also holds `others`: each goes in among the keys the caller writes, in
+    // their sorted place.
+    void beginObject(const OtherMembers& others);
     void endObject();
     void beginArray();
     void endArray();
@@ -49,6 +55,15 @@ public:
 
 private:
     void separate();
+    // Writes the other members of the innermost object that sort before `name` (all for null).
+    void writeOthersBefore(const QByteArrayView* name);
+
+    struct Open
+    {
+        QList<OtherMembers::Member> others;
+        qsizetype next = 0;
+    };
+    QVarLengthArray<Open, 8> open_; // the objects begun and not yet ended, innermost last
     QByteArray out_;
     bool needComma_ = false;
 };

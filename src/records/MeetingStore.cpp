@@ -114,13 +114,13 @@ bool sameUrl(const QUrl& a, const QUrl& b)
 
 bool sameSummary(const std::optional<MeetingSummary>& a, const std::optional<MeetingSummary>& b)
 {
-    static_assert(sizeof(MeetingSummary) == 280,
+    static_assert(sizeof(MeetingSummary) == 296,
                   "a member was added to MeetingSummary: compare it here too");
     if (a.has_value() != b.has_value())
         return false;
-    return !a ||
-           (a->summary == b->summary && a->actionItems.isSharedWith(b->actionItems) &&
-            a->extractedFacts.isSharedWith(b->extractedFacts) && a->dealNotes == b->dealNotes);
+    return !a || (a->summary == b->summary && a->actionItems.isSharedWith(b->actionItems) &&
+                  a->extractedFacts.isSharedWith(b->extractedFacts) &&
+                  a->dealNotes == b->dealNotes && a->otherMembers == b->otherMembers);
 }
 
 // True only when `a` and `b` certainly encode to the same bytes: text compared by value, lists
@@ -128,7 +128,7 @@ bool sameSummary(const std::optional<MeetingSummary>& a, const std::optional<Mee
 // so the check costs next to nothing. Anything else counts as a change and is encoded to see.
 bool unchanged(const CallSession& a, const CallSession& b)
 {
-    static_assert(sizeof(CallSession) == 688,
+    static_assert(sizeof(CallSession) == 712,
                   "a member was added to CallSession: compare it here too");
     return a.id == b.id && sameBits(a.startedAt, b.startedAt) && a.status == b.status &&
            a.title == b.title && sameUrl(a.sessionDirectory, b.sessionDirectory) &&
@@ -145,7 +145,7 @@ bool unchanged(const CallSession& a, const CallSession& b)
            a.transcriptionDegraded == b.transcriptionDegraded &&
            sameSummary(a.meetingSummary, b.meetingSummary) && a.summaryFailed == b.summaryFailed &&
            a.notes == b.notes && a.accountID == b.accountID && a.contactID == b.contactID &&
-           a.summaryOnly == b.summaryOnly;
+           a.summaryOnly == b.summaryOnly && a.otherMembers == b.otherMembers;
 }
 
 } // namespace

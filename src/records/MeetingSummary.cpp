@@ -8,7 +8,7 @@ namespace quillmere {
 // Members in sorted order, as QJsonDocument would write them.
 void write(JsonWriter& w, const MeetingSummary& summary)
 {
-    w.beginObject();
+    w.beginObject(summary.otherMembers);
     w.key(QLatin1StringView("actionItems"));
     w.beginArray();
     for (const ActionItem& item : summary.actionItems)
@@ -43,7 +43,7 @@ MeetingSummary readMeetingSummary(JsonReader& r)
         else if (key == "dealNotes")
             summary.dealNotes = r.optionalRecord(key, readDealNotes);
         else
-            r.skipValue();
+            r.readOtherMember(key, summary.otherMembers);
     });
     summary.summary = requiredMember(std::move(text), "summary");
     summary.actionItems = requiredMember(std::move(actionItems), "actionItems");

@@ -3,6 +3,7 @@
 #include "records/ActionItem.h"
 #include "records/DealNotes.h"
 #include "records/ExtractedFact.h"
+#include "records/OtherMembers.h"
 
 #include <QList>
 #include <QString>
@@ -21,6 +22,8 @@ struct MeetingSummary
     QList<ActionItem> actionItems;
     QList<ExtractedFact> extractedFacts;
     std::optional<DealNotes> dealNotes; // only when the sales pack produced them
+    // Members written by a newer version, written back unchanged.
+    OtherMembers otherMembers{};
 };
 
 // As a meeting file holds it: one object, the deal notes left out when absent.

@@ -8,7 +8,7 @@ namespace quillmere {
 // Members in sorted order, as QJsonDocument would write them.
 void write(JsonWriter& w, const TranscriptTurn& turn)
 {
-    w.beginObject();
+    w.beginObject(turn.otherMembers);
     w.member("end", turn.end);
     w.member("id", turn.id);
     w.member("speaker", turn.speaker);
@@ -22,6 +22,7 @@ TranscriptTurn readTranscriptTurn(JsonReader& r)
     std::optional<QUuid> id;
     std::optional<QString> speaker, text;
     std::optional<double> start, end;
+    OtherMembers others;
     r.readObject("mergedTranscript", [&](QByteArrayView key) {
         if (key == "id")
             id = r.optionalUuid(key);
@@ -34,12 +35,12 @@ TranscriptTurn readTranscriptTurn(JsonReader& r)
         else if (key == "end")
             end = r.optionalNumber(key);
         else
-            r.skipValue();
+            r.readOtherMember(key, others);
     });
     return TranscriptTurn{
-        requiredMember(std::move(id), "id"), requiredMember(std::move(speaker), "speaker"),
+        requiredMember(std::move(id), "id"),     requiredMember(std::move(speaker), "speaker"),
         requiredMember(std::move(text), "text"), requiredMember(std::move(start), "start"),
-        requiredMember(std::move(end), "end")};
+        requiredMember(std::move(end), "end"),   std::move(others)};
 }
 
 } // namespace quillmere

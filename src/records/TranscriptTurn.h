@@ -1,5 +1,7 @@
 #pragma once
 
+#include "records/OtherMembers.h"
+
 #include <QString>
 #include <QUuid>
 
@@ -16,6 +18,8 @@ struct TranscriptTurn
     QString text;
     double start = 0;
     double end = 0;
+    // Members written by a newer version, written back unchanged.
+    OtherMembers otherMembers{};
 };
 
 // As a meeting file holds it: one object.

@@ -17,6 +17,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -243,6 +246,53 @@ TEST_F(AppModelEditsTest, TitleNotesSpeakersItemsAndFactsAreWrittenThrough)
     EXPECT_EQ(stored.title, "");
     EXPECT_TRUE(stored.meetingSummary->actionItems.isEmpty());
     EXPECT_EQ(encodeCallSession(stored), encodeCallSession(model->callSessions().first()));
+}
+
+// A file a newer version wrote keeps what this version does not know: a start leaves it as
+// it is, and an edit writes the unknown members back, at the top and inside the records.
+TEST_F(AppModelEditsTest, MembersANewerVersionAddedSurviveAStartAndAnEdit)
+{
+    const CallSession original = meeting("Weekly", 1);
+    QJsonObject file = Json::parseObject(encodeCallSession(original));
+    file["moodScore"] = QJsonObject{{"value", 0.5}, {"scale", "1 to 5"}};
+    QJsonArray turns = file["mergedTranscript"].toArray();
+    QJsonObject turn = turns[0].toObject();
+    turn["sentiment"] = "warm";
+    turns[0] = turn;
+    file["mergedTranscript"] = turns;
+    QJsonObject summary = file["meetingSummary"].toObject();
+    QJsonArray items = summary["actionItems"].toArray();
+    QJsonObject item = items[0].toObject();
+    item["priority"] = 2;
+    items[0] = item;
+    summary["actionItems"] = items;
+    file["meetingSummary"] = summary;
+    const QString path =
+        MeetingStore::defaultDirectory() + "/" + Json::fromUuid(original.id) + ".json";
+    // Spaced as this version never writes it, so that any rewrite shows.
+    const QByteArray stored = QJsonDocument(file).toJson(QJsonDocument::Indented);
+    writeFile(path, stored);
+
+    auto model = makeModel();
+    ASSERT_EQ(model->callSessions().size(), 1);
+    test::quit(*model);
+    model.reset();
+    EXPECT_EQ(test::readFile(path), stored);
+
+    model = makeModel();
+    model->renameMeeting(original.id, "Pricing call");
+    QJsonObject expected = file;
+    expected["title"] = "Pricing call";
+    EXPECT_EQ(Json::parseObject(test::readFile(path)), expected);
+    test::quit(*model);
+    model.reset();
+
+    const QByteArray renamed = test::readFile(path);
+    model = makeModel();
+    EXPECT_EQ(model->callSessions().first().title, "Pricing call");
+    test::quit(*model);
+    model.reset();
+    EXPECT_EQ(test::readFile(path), renamed);
 }
 
 TEST_F(AppModelEditsTest, ARenameOfManyTurnsIsPublishedAndSavedOnceWhole)

@@ -289,8 +289,6 @@ TEST(CallSessionJson, EveryWayOfWritingTheSameRecordReadsAlike)
         "\xEF\xBB\xBF" + full,
         full + " \n",
         bytes(with([](QJsonObject& o) {
-            o["deep"] =
-                QJsonArray{QJsonArray{QJsonObject{{"a", QJsonArray{1, true, QJsonValue::Null}}}}};
             o["status"] =
                 QJsonObject{{"failed", QJsonObject{{"_0", "Recording never started cleanly."},
                                                    {"x", QJsonArray{}}}},
@@ -338,6 +336,77 @@ TEST(CallSessionJson, EveryWayOfWritingTheSameRecordReadsAlike)
         SCOPED_TRACE(file.left(120).toStdString());
         EXPECT_THROW(decodeCallSession(file), JsonError);
     }
+}
+
+// Members a newer version added, at every level of the record, are written back where Qt
+// would write them, however the file spaced them, and stay through an edit.
+TEST(CallSessionJson, MembersThisVersionDoesNotKnowAreKept)
+{
+    const QJsonValue values[] = {
+        QJsonArray{QJsonArray{QJsonObject{{"a", QJsonArray{1, true, QJsonValue::Null}}}}},
+        QJsonObject{{"z", "spaced \" : , \\ \n"}, {"a", QJsonObject()}},
+        0.5,
+        "text",
+        QJsonValue::Null,
+        false,
+    };
+    const QString names[] = {"aaFirst", "moodScore", "zzLast", "ke\"y", QString::fromUtf8("ключ")};
+    QJsonObject file = fullObject();
+    const auto addAll = [&](QJsonObject& object) {
+        for (std::size_t i = 0; i < std::size(names); ++i)
+            object[names[i]] = values[i % std::size(values)];
+    };
+    const auto addToEach = [&](QJsonObject& object, const QString& key) {
+        QJsonArray array = object[key].toArray();
+        for (QJsonValueRef element : array) {
+            QJsonObject record = element.toObject();
+            addAll(record);
+            element = record;
+        }
+        object[key] = array;
+    };
+    addAll(file);
+    addToEach(file, "mergedTranscript");
+    QJsonObject summary = file["meetingSummary"].toObject();
+    addAll(summary);
+    addToEach(summary, "actionItems");
+    addToEach(summary, "extractedFacts");
+    QJsonObject notes = summary["dealNotes"].toObject();
+    addAll(notes);
+    summary["dealNotes"] = notes;
+    file["meetingSummary"] = summary;
+
+    const QByteArray compact = QJsonDocument(file).toJson(QJsonDocument::Compact);
+    const QByteArray indented = QJsonDocument(file).toJson(QJsonDocument::Indented);
+    for (const QByteArray& stored : {compact, indented}) {
+        SCOPED_TRACE(stored.left(60).toStdString());
+        EXPECT_EQ(encodeCallSession(decodeCallSession(stored)), compact);
+    }
+
+    CallSession edited = decodeCallSession(indented);
+    edited.title = "Renamed";
+    edited.mergedTranscript[0].speaker = "Ann";
+    edited.meetingSummary->actionItems[0].done = false;
+    QJsonObject expected = file;
+    expected["title"] = "Renamed";
+    QJsonArray turns = expected["mergedTranscript"].toArray();
+    QJsonObject first = turns[0].toObject();
+    first["speaker"] = "Ann";
+    turns[0] = first;
+    expected["mergedTranscript"] = turns;
+    QJsonObject expectedSummary = expected["meetingSummary"].toObject();
+    QJsonArray items = expectedSummary["actionItems"].toArray();
+    QJsonObject item = items[0].toObject();
+    item["done"] = false;
+    items[0] = item;
+    expectedSummary["actionItems"] = items;
+    expected["meetingSummary"] = expectedSummary;
+    EXPECT_EQ(encodeCallSession(edited), QJsonDocument(expected).toJson(QJsonDocument::Compact));
+
+    // A repeated unknown member counts with its last value, as a known one does.
+    const QByteArray repeated =
+        QByteArray(compact).replace("\"zzLast\":", "\"zzLast\":[\"old\"],\"zzLast\":");
+    EXPECT_EQ(encodeCallSession(decodeCallSession(repeated)), compact);
 }
 
 TEST(CallSessionJson, StatusWithOtherThanOneCaseGivesTheCountMessage)
