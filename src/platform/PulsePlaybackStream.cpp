@@ -14,10 +14,10 @@ PulsePlaybackStream::PulsePlaybackStream(PulseLoop& loop, const char* name, uint
     stream_ = pa_stream_new(loop_.context(), name, &spec, nullptr);
     if (!stream_)
         return;
-    auto signal = [](pa_stream*, void* loop) { static_cast<PulseLoop*>(loop)->signal(); };
+    auto signal = [](pa_stream*, void* data) { static_cast<PulseLoop*>(data)->signal(); };
     pa_stream_set_state_callback(stream_, signal, &loop_);
     pa_stream_set_write_callback(
-        stream_, [](pa_stream*, size_t, void* loop) { static_cast<PulseLoop*>(loop)->signal(); },
+        stream_, [](pa_stream*, size_t, void* data) { static_cast<PulseLoop*>(data)->signal(); },
         &loop_);
 }
 

@@ -135,11 +135,11 @@ void FirstRunModelSetup::run()
 
 void FirstRunModelSetup::copySiblingModels(const QString& folder)
 {
-    [](QPointer<FirstRunModelSetup> self, QString folder) -> QCoro::Task<void> {
+    [](QPointer<FirstRunModelSetup> self, QString from) -> QCoro::Task<void> {
         QDir().mkpath(self->modelsDir_);
         QStringList items;
         std::error_code error;
-        for (fs::directory_iterator it(toPath(folder), error), end; !error && it != end;
+        for (fs::directory_iterator it(toPath(from), error), end; !error && it != end;
              it.increment(error))
             items << QFile::decodeName(QByteArray::fromStdString(it->path().filename().string()));
         if (error) {
@@ -158,7 +158,7 @@ void FirstRunModelSetup::copySiblingModels(const QString& folder)
                 fs::remove_all(toPath(target), ignored);
             }
             // Temporaries stay out of co_await expressions: g++ 12 may destroy them twice.
-            const QString source = QDir(folder).filePath(name);
+            const QString source = QDir(from).filePath(name);
             auto copying = runBlocking(
                 [source, modelsDir, name] { return copyItem(source, modelsDir, name); });
             const QString failure = co_await std::move(copying);

@@ -115,7 +115,7 @@ struct Lane
 // Writing and hashing run on two threads of their own, so that each goes at its own speed.
 struct ModelFileWriter::Worker
 {
-    explicit Worker(ModelFileWriter* owner) : owner(owner) {}
+    explicit Worker(ModelFileWriter* writer) : owner(writer) {}
 
     // The writing thread's.
 

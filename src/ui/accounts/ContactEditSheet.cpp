@@ -117,12 +117,12 @@ void ContactEditSheet::fillPicker()
     // A company that no longer exists shows as no entry and is saved unchanged.
     int index = -1;
     for (int i = 0; i < picker_->count(); ++i) {
-        const QVariant data = picker_->itemData(i);
+        const QVariant item = picker_->itemData(i);
         const bool separator = picker_->itemData(i, Qt::AccessibleDescriptionRole).toString() ==
                                QLatin1String("separator");
         if (separator)
             continue;
-        if (data.isValid() ? accountID_ == data.value<QUuid>() : !accountID_) {
+        if (item.isValid() ? accountID_ == item.value<QUuid>() : !accountID_) {
             index = i;
             break;
         }
@@ -132,8 +132,8 @@ void ContactEditSheet::fillPicker()
 
 void ContactEditSheet::pickerChosen(int index)
 {
-    const QVariant data = picker_->itemData(index);
-    accountID_ = data.isValid() ? std::optional<QUuid>(data.value<QUuid>()) : std::nullopt;
+    const QVariant item = picker_->itemData(index);
+    accountID_ = item.isValid() ? std::optional<QUuid>(item.value<QUuid>()) : std::nullopt;
     follow();
 }
 

@@ -97,9 +97,10 @@ PersonDetailView::PersonDetailView(AppModel& model, const QUuid& contactID, QWid
     connect(&QMTheme::instance(), &QMTheme::appearanceChanged, this, [this] {
         edit_->setIcon(P::toolbarIcon(QStringLiteral("pencil"), this));
         delete_->setIcon(P::toolbarIcon(QStringLiteral("trash"), this));
-        QPalette palette = email_->palette();
-        palette.setColor(QPalette::WindowText, QMTheme::color(this, QMColor::Token::textSecondary));
-        email_->setPalette(palette);
+        QPalette emailPalette = email_->palette();
+        emailPalette.setColor(QPalette::WindowText,
+                              QMTheme::color(this, QMColor::Token::textSecondary));
+        email_->setPalette(emailPalette);
     });
     refresh();
 }

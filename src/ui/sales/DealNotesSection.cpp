@@ -24,7 +24,7 @@ DealNotesSection::DealNotesSection(AppModel& model, const QUuid& sessionID, QWid
     QVBoxLayout* layout = column();
 
     // The block: exactly one of these shows, or none.
-    nothing_ = caption(QString::fromUtf8(L::nothingSalesSpecific), this);
+    nothing_ = caption(QString::fromUtf8(L::nothingSalesSpecificText), this);
     nothing_->setObjectName(QStringLiteral("dealNotes.nothing"));
     layout->addWidget(nothing_);
 

@@ -32,7 +32,7 @@ inline constexpr char packToggle[] = "Use the Sales pack";
 
 // The deal notes section of a meeting.
 inline constexpr char dealNotesHeader[] = "Deal notes";
-inline constexpr char nothingSalesSpecific[] = "Nothing sales-specific came up on this call.";
+inline constexpr char nothingSalesSpecificText[] = "Nothing sales-specific came up on this call.";
 inline constexpr char writingDealNotes[] = "Writing deal notes…";
 inline constexpr char addDealNotes[] = "Add deal notes";
 inline constexpr char draftFollowUp[] = "Draft follow-up email";
