@@ -1,7 +1,9 @@
 #include "platform/ProcessWait.h"
 
+#include <QCoreApplication>
 #include <QCoroTimer>
 #include <QDeadlineTimer>
+#include <QList>
 #include <QPointer>
 #include <QProcess>
 
@@ -19,6 +21,41 @@ QCoro::Task<void> waitWhile(QPointer<QProcess> process, QDeadlineTimer deadline,
 {
     while (process && inState(process->state()) && !deadline.hasExpired())
         co_await QCoro::sleepFor(pollInterval);
+}
+
+// How long the programs still running at exit get, all together, to end on their own.
+constexpr auto exitGrace = std::chrono::milliseconds(1000);
+
+// The process objects handed to deleteWhenStopped() and not yet deleted.
+QList<QPointer<QProcess>>& orphans()
+{
+    static QList<QPointer<QProcess>> list;
+    return list;
+}
+bool releaseAtExit = false; // releaseAll() is registered with the application
+
+// Once the event loop is gone nothing sees these programs end, and they and their objects would
+// outlive the application: each is asked to end, killed when it has not within the grace time,
+// and its object deleted.
+void releaseAll()
+{
+    releaseAtExit = false;
+    QList<QPointer<QProcess>> processes = std::exchange(orphans(), {});
+    for (const QPointer<QProcess>& process : std::as_const(processes)) {
+        if (process && process->state() != QProcess::NotRunning)
+            process->terminate();
+    }
+    const QDeadlineTimer grace(exitGrace);
+    for (const QPointer<QProcess>& process : std::as_const(processes)) {
+        if (!process)
+            continue;
+        if (process->state() != QProcess::NotRunning &&
+            !process->waitForFinished(int(grace.remainingTime()))) {
+            process->kill();
+            process->waitForFinished(int(exitGrace.count()));
+        }
+        delete process.data();
+    }
 }
 
 } // namespace
@@ -49,6 +86,11 @@ QCoro::Task<bool> finished(QProcess* process, std::chrono::milliseconds timeout)
 
 void deleteWhenStopped(QProcess* process)
 {
+    QList<QPointer<QProcess>>& list = orphans();
+    list.removeAll(nullptr);
+    list.append(process);
+    if (!std::exchange(releaseAtExit, true))
+        qAddPostRoutine(releaseAll);
     if (process->state() == QProcess::NotRunning) {
         process->deleteLater();
         return;

@@ -18,7 +18,8 @@ QCoro::Task<bool> finished(QProcess* process, std::chrono::milliseconds timeout)
 
 // Lets a process object outlive its owner without waiting: it is deleted once its program has
 // stopped, at once when it is not running. Deleting a running QProcess would kill the program
-// and block until it exits. The object must have no parent.
+// and block until it exits. The object must have no parent. What is still there when the
+// application object goes is ended then (asked to, killed after a second) and deleted.
 void deleteWhenStopped(QProcess* process);
 
 } // namespace quillmere::ProcessWait

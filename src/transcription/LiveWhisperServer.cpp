@@ -5,17 +5,17 @@
 #include "runtime/BundledRuntime.h"
 #include "runtime/ModelServer.h"
 
-#include <QCoroFuture>
-#include <QCoroNetworkReply>
-#include <QCoroTimer>
 #include <QDeadlineTimer>
+#include <QFutureWatcher>
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QPromise>
+#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <chrono>
+#include <coroutine>
 #include <memory>
 #include <utility>
 
@@ -34,42 +34,116 @@ constexpr auto healthRetry = 200ms;
 // A health request that hangs must not outlive the deadline and stall the requests behind it.
 constexpr int healthTimeoutMs = 3000;
 
+// Where the health checks wait: for a reply, for the check on the pool, before the next try.
+// A stop resumes the wait at once, so that the checks end even when no event loop is left to
+// end the wait (at exit): a coroutine left waiting is never freed.
+class HealthWait : public std::enable_shared_from_this<HealthWait>
+{
+public:
+    bool stopped() const { return stopped_; }
+
+    void stop()
+    {
+        stopped_ = true;
+        if (const auto waiting = std::exchange(waiting_, nullptr))
+            waiting.resume();
+    }
+
+    // Ends the wait that is current now (also when it has not begun yet), and no later one.
+    std::function<void()> waker()
+    {
+        return [weak = weak_from_this(), turn = turn_] {
+            const auto self = weak.lock();
+            if (!self || self->turn_ != turn)
+                return;
+            if (const auto waiting = std::exchange(self->waiting_, nullptr))
+                waiting.resume();
+            else
+                self->woken_ = true;
+        };
+    }
+
+    auto operator co_await()
+    {
+        struct Awaiter
+        {
+            HealthWait& wait;
+            bool await_ready() const noexcept { return wait.stopped_ || wait.woken_; }
+            void await_suspend(std::coroutine_handle<> waiting) noexcept
+            {
+                wait.waiting_ = waiting;
+            }
+            void await_resume() const noexcept
+            {
+                wait.woken_ = false;
+                ++wait.turn_;
+            }
+        };
+        return Awaiter{*this};
+    }
+
+private:
+    std::coroutine_handle<> waiting_;
+    quint64 turn_ = 0;
+    bool woken_ = false;
+    bool stopped_ = false;
+};
+
 // Polls GET /health until a 200 comes from the launched process itself: another program that
 // holds the port must never be taken for our server, or it would receive the call's audio.
 // Ends early once the readiness is settled elsewhere (a stop, the server's end).
 QCoro::Task<> pollHealth(QPointer<QNetworkAccessManager> network, QPointer<QProcess> process,
-                         int port, std::shared_ptr<QPromise<bool>> promise)
+                         int port, std::shared_ptr<QPromise<bool>> promise,
+                         std::shared_ptr<HealthWait> wait)
 {
     bool ready = false;
     const QFuture<bool> settled = promise->future();
     const QDeadlineTimer deadline(healthDeadline);
     QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1/health").arg(port)));
-    while (network && !settled.isFinished() && !deadline.hasExpired() && process &&
-           process->state() == QProcess::Running) {
+    const auto goOn = [&] {
+        return !wait->stopped() && network && !settled.isFinished() && !deadline.hasExpired() &&
+               process && process->state() == QProcess::Running;
+    };
+    while (goOn()) {
         // No check outlasts the deadline.
         request.setTransferTimeout(
             int(std::clamp<qint64>(deadline.remainingTime(), 1, healthTimeoutMs)));
         QPointer<QNetworkReply> reply = network->get(request);
-        co_await reply.get();
+        QObject::connect(reply, &QNetworkReply::finished, reply, wait->waker());
+        co_await *wait;
         if (!reply)
             break;
         reply->deleteLater();
+        if (wait->stopped()) {
+            reply->abort();
+            break;
+        }
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (reply->error() == QNetworkReply::NoError && status == 200 && process) {
             // Reading the system's socket tables takes milliseconds, and the server starts
             // as a call begins: the check runs on the pool, not the main thread.
             const qint64 pid = process->processId();
-            QFuture<bool> checking =
-                QtConcurrent::run([pid, port] { return ProcessInfo::listensAloneOn(pid, port); });
-            const bool alone = co_await checking;
+            QFutureWatcher<bool> checking;
+            QObject::connect(&checking, &QFutureWatcherBase::finished, wait->waker());
+            checking.setFuture(
+                QtConcurrent::run([pid, port] { return ProcessInfo::listensAloneOn(pid, port); }));
+            co_await *wait;
+            if (wait->stopped())
+                break;
             // The server may have been stopped or destroyed while the check ran: only the
             // process object, kept alive until its program exits, is looked at again.
-            if (alone && process && process->processId() == pid) {
+            if (checking.result() && process && process->processId() == pid) {
                 ready = true;
                 break;
             }
         }
-        co_await QCoro::sleepFor(healthRetry);
+        if (!goOn())
+            break;
+        QTimer retry;
+        retry.setSingleShot(true);
+        QObject::connect(&retry, &QTimer::timeout, wait->waker());
+        retry.start(healthRetry);
+        co_await *wait;
     }
     promise->addResult(ready);
     promise->finish();
@@ -164,7 +238,9 @@ QCoro::Task<> LiveWhisperServer::launch(QString model, quint64 attempt,
         co_return;
     }
     process_ = process;
-    pollHealth(&network_, process_, port, promise);
+    auto health = std::make_shared<HealthWait>();
+    stopHealthChecks_ = [health] { health->stop(); };
+    pollHealth(&network_, process_, port, promise, std::move(health));
 }
 
 void LiveWhisperServer::stop()
@@ -186,6 +262,9 @@ void LiveWhisperServer::stop()
         promise->finish();
     }
     ready_.reset();
+    // The checks end now, not at a next turn of the event loop that may never come.
+    if (const auto stopChecks = std::exchange(stopHealthChecks_, nullptr))
+        stopChecks();
 }
 
 } // namespace quillmere

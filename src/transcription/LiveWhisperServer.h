@@ -61,6 +61,8 @@ private:
     // The current start's side of ready(); settled false by a stop if nothing settled it first.
     std::shared_ptr<QPromise<bool>> readiness_;
     bool multilingual_ = false;
+    // Lets a stop end the current start's health checks at once.
+    std::function<void()> stopHealthChecks_;
     QNetworkAccessManager network_;
 };
 
