@@ -144,7 +144,7 @@ void FirstRunModelSetup::copySiblingModels(const QString& folder)
             items << QFile::decodeName(QByteArray::fromStdString(it->path().filename().string()));
         if (error) {
             self->setState(State::failed(
-                QStringLiteral("Couldn't read the models folder next to Quillmere.app.")));
+                QStringLiteral("Couldn't read the models folder next to Quillmere.")));
             co_return;
         }
         items.sort();

@@ -192,8 +192,7 @@ TEST_F(FirstRunModelSetupTest, UnreadableSiblingFolderFails)
     QFile::setPermissions(appDir + "/models", QFile::WriteOwner);
     auto s = setup();
     s->run();
-    EXPECT_TRUE(
-        reaches(*s, State::failed("Couldn't read the models folder next to Quillmere.app.")));
+    EXPECT_TRUE(reaches(*s, State::failed("Couldn't read the models folder next to Quillmere.")));
     QFile::setPermissions(appDir + "/models",
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
