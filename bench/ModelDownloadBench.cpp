@@ -2,14 +2,16 @@
 // and prints its rate, SHA-256 check included, next to curl fetching the same file to disk in the
 // same run (rounds alternate; each figure is the median), with the peak memory growth and the
 // longest stall of the event loop. Targets: at least half of curl's rate, and memory that does
-// not grow with the file.
-//   bench_ModelDownloadBench [megabytes=1024] [rounds=3]
+// not grow with the file. With --load, every core is kept busy meanwhile (stress-ng, or busy
+// shell loops without it), curl's rounds included, and the measures are named "_loaded".
+//   bench_ModelDownloadBench [megabytes=1024] [rounds=3] [--load]
 #include "runtime/ModelDownloader.h"
 
 #include "BenchEnvironment.h"
 #include "BenchMemory.h"
 #include "BenchResult.h"
 #include "BenchStatistics.h"
+#include "MachineLoad.h"
 #include "MainThreadStalls.h"
 
 #include "support/Await.h"
@@ -44,8 +46,10 @@ int main(int argc, char** argv)
 {
     IsolatedEnvironment environment;
     QCoreApplication app(argc, argv);
-    const qint64 megabytes = argc > 1 ? QByteArray(argv[1]).toLongLong() : 1024;
-    const int rounds = argc > 2 ? QByteArray(argv[2]).toInt() : 3;
+    QStringList arguments = QCoreApplication::arguments().mid(1);
+    const bool loaded = arguments.removeAll(QStringLiteral("--load")) > 0;
+    const qint64 megabytes = arguments.size() > 0 ? arguments[0].toLongLong() : 1024;
+    const int rounds = arguments.size() > 1 ? arguments[1].toInt() : 3;
     const qint64 size = megabytes * 1024 * 1024;
 
     test::ModelFileServer server;
@@ -59,6 +63,11 @@ int main(int argc, char** argv)
                                                                 {"sha256", digest},
                                                             }}}})
                            .toJson());
+    std::unique_ptr<MachineLoad> load;
+    if (loaded) {
+        load = std::make_unique<MachineLoad>();
+        std::printf("load: %s on every core\n", qPrintable(load->name()));
+    }
     std::printf("load average: %s", loadAverage().constData());
 
     std::vector<double> curlTimes, transferTimes, totalTimes;
@@ -105,6 +114,9 @@ int main(int argc, char** argv)
         verified = verified && finished && QFile::exists(models + QStringLiteral("/big.gguf"));
     }
 
+    if (load)
+        std::printf("load average at the end: %s", loadAverage().constData());
+    load.reset();
     const double curlMs = median(curlTimes);
     const double totalMs = median(totalTimes);
     const double transferMs = median(transferTimes);
@@ -128,8 +140,10 @@ int main(int argc, char** argv)
     std::printf("SHA-256 of the file:   %7.1f MB/s (%lld ms), for comparison\n", rate(size, hashMs),
                 hashMs);
     std::printf("event loop:            longest stall %lld ms\n", longestStall);
-    result("rate_vs_curl", totalMs > 0 ? curlMs / totalMs : 0.0, Goal::atLeast, 0.5, "ratio");
+    const std::string suffix = loaded ? "_loaded" : "";
+    result("rate_vs_curl" + suffix, totalMs > 0 ? curlMs / totalMs : 0.0, Goal::atLeast, 0.5,
+           "ratio");
     // Flat: the writer's 16 MiB backlog, Qt's 4 MiB buffer and a few MiB more, whatever the size.
-    result("memory_growth", double(growth >> 20), Goal::atMost, 32, "MiB");
+    result("memory_growth" + suffix, double(growth >> 20), Goal::atMost, 32, "MiB");
     return verified && again == digest ? 0 : 1;
 }
