@@ -55,8 +55,9 @@ void FilterChip::paintEvent(QPaintEvent*)
     const QRectF box = QRectF(rect());
     QPainterPath capsule;
     capsule.addRoundedRect(box, box.height() / 2, box.height() / 2);
-    painter.fillPath(capsule, QMTheme::color(this, selected_ ? QMColor::Token::accent
-                                                             : QMColor::Token::surface2));
+    painter.fillPath(
+        capsule, selected_ ? QMColor::underWhiteLabel(QMTheme::color(this, QMColor::Token::accent))
+                           : QMTheme::color(this, QMColor::Token::surface2));
     if (hasFocus()) {
         painter.setPen(QPen(QMTheme::color(this, QMColor::Token::accent), 1.5));
         painter.drawPath(capsule);

@@ -95,7 +95,10 @@ void QMButton::paintEvent(QPaintEvent*)
     if (current.fill) {
         QPainterPath shape;
         shape.addRoundedRect(body, metrics.radius, metrics.radius);
-        p.fillPath(shape, withOpacity(QMTheme::color(this, *current.fill), current.fillOpacity));
+        QColor fill = QMTheme::color(this, *current.fill);
+        if (!current.text)
+            fill = QMColor::underWhiteLabel(fill);
+        p.fillPath(shape, withOpacity(fill, current.fillOpacity));
     }
     if (current.border) {
         QPen pen(withOpacity(QMTheme::color(this, *current.border), current.borderOpacity), 1);

@@ -1,6 +1,8 @@
 #include "ui/design/QMColor.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 
@@ -15,6 +17,8 @@ struct Definition
     double alpha;
 };
 
+// Every token a text is drawn in reads at 4.5:1 or more on bg, surface and surface2, and on its
+// own wash.
 constexpr std::array<Definition, tokenCount> definitions = {{
     {"#fbfbfc", "#1c1e22", 1},    // bg
     {"#ffffff", "#24262b", 1},    // surface
@@ -22,17 +26,17 @@ constexpr std::array<Definition, tokenCount> definitions = {{
     {"#e4e5ea", "#33353c", 1},    // border
     {"#cdd0d8", "#45474f", 1},    // borderStrong
     {"#1c1e26", "#eef0f3", 1},    // text
-    {"#6b6f7c", "#a3a7b0", 1},    // textSecondary
-    {"#73767d", "#8b8e96", 1},    // textMuted
-    {"#2454e6", "#4d78f0", 1},    // accent
+    {"#616571", "#a3a7b0", 1},    // textSecondary
+    {"#686a71", "#94979e", 1},    // textMuted
+    {"#2454e6", "#7193f3", 1},    // accent
     {"#1a3fb8", "#6b8ff5", 1},    // accentHover
     {"#e8edfc", "#1c2b52", 1},    // accentWash
-    {"#2454e6", "#4d78f0", 0.38}, // accentGlow
-    {"#e5352b", "#f0554b", 1},    // live
+    {"#2454e6", "#7193f3", 0.38}, // accentGlow
+    {"#cf2319", "#f26d64", 1},    // live
     {"#fbeae9", "#3a1b18", 1},    // liveWash
-    {"#1f9254", "#34b374", 1},    // success
+    {"#1a7a46", "#34b374", 1},    // success
     {"#e6f4ec", "#163524", 1},    // successWash
-    {"#b5730a", "#d99a2b", 1},    // warning
+    {"#955f08", "#d99a2b", 1},    // warning
     {"#fbf0dd", "#3a2c10", 1},    // warningWash
     {"#a9adb8", "#585b64", 1},    // neutralFill
 }};
@@ -106,6 +110,33 @@ QColor resolve(Token token, Appearance appearance)
 {
     const Resolved& table = resolvedTable();
     return appearance == Appearance::dark ? table.dark[size_t(token)] : table.light[size_t(token)];
+}
+
+namespace {
+
+double luminance(const QColor& color)
+{
+    const auto channel = [](double c) {
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) +
+           0.0722 * channel(color.blueF());
+}
+
+} // namespace
+
+QColor underWhiteLabel(const QColor& fill)
+{
+    // White against a colour: (1 + 0.05) / (luminance + 0.05).
+    constexpr double wanted = 4.5;
+    QColor deepened = fill;
+    float hue = 0, saturation = 0, lightness = 0, alpha = 0;
+    fill.getHslF(&hue, &saturation, &lightness, &alpha);
+    while (1.05 / (luminance(deepened) + 0.05) < wanted && lightness > 0) {
+        lightness = std::max(0.0f, lightness - 0.005f);
+        deepened = QColor::fromHslF(hue, saturation, lightness, alpha);
+    }
+    return deepened.toRgb();
 }
 
 QColor fromHex(QStringView hex, double alpha)

@@ -133,7 +133,7 @@ QPalette QMTheme::palette(Appearance appearance)
         p.setColor(group, QPalette::Button, c(T::surface));
         p.setColor(group, QPalette::ButtonText, c(T::text));
         p.setColor(group, QPalette::BrightText, c(T::surface));
-        p.setColor(group, QPalette::Highlight, c(T::accent));
+        p.setColor(group, QPalette::Highlight, QMColor::underWhiteLabel(c(T::accent)));
         p.setColor(group, QPalette::HighlightedText, Qt::white);
         p.setColor(group, QPalette::Link, c(T::accent));
         p.setColor(group, QPalette::LinkVisited, c(T::accentHover));

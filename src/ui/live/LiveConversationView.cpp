@@ -132,7 +132,7 @@ protected:
         const qreal radius = outer.height() / 2;
         QPainterPath capsule;
         capsule.addRoundedRect(outer, radius, radius);
-        p.fillPath(capsule, QMTheme::color(this, QMColor::Token::accent));
+        p.fillPath(capsule, QMColor::underWhiteLabel(QMTheme::color(this, QMColor::Token::accent)));
         if (isDown())
             p.setOpacity(0.8);
         const QRectF symbol(pillPaddingX, (outer.height() - pillSymbolSize) / 2, pillSymbolSize,

@@ -65,6 +65,12 @@ inline QColor token(QMColor::Token token, Appearance appearance)
     return QMColor::resolve(token, appearance);
 }
 
+// The fill of a control whose label is white.
+inline QColor underWhite(QMColor::Token token, Appearance appearance)
+{
+    return QMColor::underWhiteLabel(QMColor::resolve(token, appearance));
+}
+
 // `over` drawn at `opacity` on an opaque `under`.
 inline QColor blend(const QColor& over, double opacity, const QColor& under)
 {

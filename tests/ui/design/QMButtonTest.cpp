@@ -147,7 +147,7 @@ TEST(QMButton, DisabledPrimaryIsMutedWithoutShadowAndIgnoresClicks)
         EXPECT_TRUE(near(pixel(image, off->x() + 4, off->y() + off->height() / 2),
                          token(T::border, appearance)));
         EXPECT_TRUE(near(pixel(image, on->x() + 4, on->y() + on->height() / 2),
-                         token(T::accent, appearance)));
+                         underWhite(T::accent, appearance)));
         // Just below the enabled button its glow shows; below the disabled one, nothing.
         const int mid = off->width() / 2;
         EXPECT_FALSE(near(pixel(image, on->x() + mid, on->geometry().bottom() + 3), bg, 1));
@@ -218,10 +218,11 @@ TEST(QMButton, PressingDimsOutlineBorderOrWholeLink)
 
         QTest::mousePress(danger, Qt::LeftButton);
         EXPECT_TRUE(near(pixel(grabImage(danger), 3, danger->height() / 2),
-                         blend(token(T::live, appearance), 0.85, bg)));
+                         blend(underWhite(T::live, appearance), 0.85, bg)));
         QTest::mouseRelease(danger, Qt::LeftButton);
         const QImage dangerOn = grabImage(danger);
-        EXPECT_TRUE(near(pixel(dangerOn, 3, danger->height() / 2), token(T::live, appearance)));
+        EXPECT_TRUE(
+            near(pixel(dangerOn, 3, danger->height() / 2), underWhite(T::live, appearance)));
         danger->setEnabled(false);
         EXPECT_EQ(grabImage(danger), dangerOn);
     }
@@ -246,8 +247,8 @@ TEST(QMButton, DisabledOutlineAndLinkAreMuted)
         EXPECT_EQ(link->property("qmColor").toString(), "textMuted");
         EXPECT_FALSE(link->font().underline());
         // The danger fix button does not read the enabled flag.
-        EXPECT_TRUE(
-            near(pixel(grabImage(danger), 3, danger->height() / 2), token(T::live, appearance)));
+        EXPECT_TRUE(near(pixel(grabImage(danger), 3, danger->height() / 2),
+                         underWhite(T::live, appearance)));
         // Nothing of the link's label is drawn stronger than the muted colour.
         const QImage linkImage = grabImage(link);
         const QColor muted = token(T::textMuted, appearance);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace quillmere;
 using T = QMColor::Token;
 
@@ -29,6 +31,27 @@ TEST(QMColor, OnlyTheGlowIsTranslucent)
                 EXPECT_EQ(QMColor::resolve(token, appearance).alpha(), 255);
             }
         }
+    }
+}
+
+TEST(QMColor, AFillUnderAWhiteLabelIsDeepenedOnlyAsFarAsItMust)
+{
+    const auto whiteOn = [](const QColor& fill) {
+        const auto channel = [](double c) {
+            return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+        };
+        const double l = 0.2126 * channel(fill.redF()) + 0.7152 * channel(fill.greenF()) +
+                         0.0722 * channel(fill.blueF());
+        return 1.05 / (l + 0.05);
+    };
+    // Dark enough already: kept as it is.
+    EXPECT_EQ(QMColor::underWhiteLabel(QColor("#2454e6")).name(), "#2454e6");
+    for (const char* light : {"#7193f3", "#f26d64", "#ffffff", "#d99a2b"}) {
+        SCOPED_TRACE(light);
+        const QColor fill = QMColor::underWhiteLabel(QColor(light));
+        EXPECT_GE(whiteOn(fill), 4.5);
+        EXPECT_LT(whiteOn(fill), 4.75) << "deepened no further than needed";
+        EXPECT_NEAR(fill.hslHueF(), QColor(light).hslHueF(), 0.02) << "the same hue";
     }
 }
 

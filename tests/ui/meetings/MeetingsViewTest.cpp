@@ -148,7 +148,7 @@ TEST_F(MeetingsViewTest, RowsShowEveryStatusAndOpenTheRightPlace)
         EXPECT_EQ(index.data(MeetingListModel::MetaRole).toString(), QString::fromUtf8(c.meta));
         EXPECT_EQ(MeetingBadge(index.data(MeetingListModel::BadgeRole).toInt()), c.badge);
 
-        // Only a recording row has the live edge (#e5352b in light); its left edge at mid-height.
+        // Only a recording row has the live edge (the live token); its left edge at mid-height.
         const QRect rect = test::meetingsList(screen)->visualRect(index);
         const QColor edge = picture.pixelColor(rect.left(), rect.top() + rect.height() / 2 - 4);
         const bool red = edge.red() > 200 && edge.green() < 90 && edge.blue() < 90;
