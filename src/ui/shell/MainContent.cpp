@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QKeySequence>
 #include <QLabel>
+#include <QPainter>
 #include <QSplitter>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -23,6 +24,36 @@ namespace {
 template <class... F> struct Overloaded : F...
 {
     using F::operator()...;
+};
+
+// The page's title in the toolbar: it takes the room the toolbar's commands leave and ends in
+// an ellipsis when a long title needs more, so that no command is pushed out of view.
+class PageTitle : public QLabel
+{
+public:
+    explicit PageTitle(QWidget* parent) : QLabel(parent)
+    {
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        setProperty("qmElided", true);
+    }
+    QSize sizeHint() const override { return minimumSizeHint(); }
+    QSize minimumSizeHint() const override
+    {
+        const QMargins margins = contentsMargins();
+        // A few letters and the ellipsis.
+        return {8 * fontMetrics().averageCharWidth() + margins.left() + margins.right(),
+                QLabel::sizeHint().height()};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setPen(palette().color(foregroundRole()));
+        const QRect area = contentsRect();
+        painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter,
+                         fontMetrics().elidedText(text(), Qt::ElideRight, area.width()));
+    }
 };
 
 } // namespace
@@ -47,15 +78,12 @@ MainContent::MainContent(AppModel& model, UpdateChecker& checker, PendingUpdateM
     back_->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Left));
     back_->setEnabled(false);
     // The page on top names itself here, and renames itself as it changes.
-    title_ = new QLabel(toolbar);
+    title_ = new PageTitle(toolbar);
     title_->setObjectName(QStringLiteral("mainContent.title"));
     title_->setTextFormat(Qt::PlainText);
     title_->setFont(QMFont::system(13, QFont::DemiBold));
     title_->setContentsMargins(8, 0, 8, 0);
     toolbar->addWidget(title_);
-    auto* spacer = new QWidget(toolbar);
-    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    toolbar->addWidget(spacer);
     ask_ = toolbar->addAction(tr("Ask"));
     ask_->setObjectName(QStringLiteral("mainContent.ask"));
     ask_->setIcon(
