@@ -256,8 +256,10 @@ void LivePanelView::refresh()
 
     refreshHeader(session);
     quietNotice_->setVisible(model_.micSeemsQuiet());
-    if (title_->text() != model_.liveTitle())
+    if (title_->text() != model_.liveTitle()) {
         title_->setText(model_.liveTitle());
+        title_->setCursorPosition(0); // a long title shows its start
+    }
     refreshTagRow(session);
     region_->setPaused(state_ == PanelState::paused);
     region_->setHoldsCard(state_ != PanelState::idle);

@@ -296,8 +296,10 @@ void ReviewView::refresh()
     // A field being typed in keeps its own text (a space typed at the end would otherwise
     // vanish with the stored, trimmed title); it takes the stored title once the user leaves it.
     titleField_->setPlaceholderText(S::titlePlaceholder(session));
-    if (!titleField_->hasFocus() && titleField_->text() != session.title)
+    if (!titleField_->hasFocus() && titleField_->text() != session.title) {
         titleField_->setText(session.title);
+        titleField_->setCursorPosition(0); // a long title shows its start
+    }
     if (!notes_->hasFocus() && notes_->toPlainText() != session.notes) {
         updatingNotes_ = true;
         notes_->setPlainText(session.notes);
