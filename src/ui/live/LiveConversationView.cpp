@@ -270,14 +270,18 @@ void LiveConversationView::submit()
 int LiveConversationView::neededHeight(int width, bool withCard) const
 {
     const int field = inputRow_->sizeHint().height();
-    if (!withCard)
-        return field;
+    const QMargins padding = column_->contentsMargins();
+    if (!withCard) {
+        // Before a call the area holds its hint, whole and without a scroll bar.
+        const int hint = hint_->heightForWidth(std::max(1, width));
+        return padding.top() + hint + column_->spacing() + marker_->height() + padding.bottom() +
+               layout()->spacing() + field;
+    }
     // The cards may share the width with a scroll bar.
     const int bar =
         std::max(scroll_->verticalScrollBar()->sizeHint().width(),
                  style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll_)) +
         std::max(0, style()->pixelMetric(QStyle::PM_ScrollView_ScrollBarSpacing, nullptr, scroll_));
-    const QMargins padding = column_->contentsMargins();
     const int card = sample_->heightForWidth(std::max(1, width - bar));
     // Followed to its end, the area shows the end marker under the card too.
     const int cards =
