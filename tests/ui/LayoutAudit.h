@@ -1,0 +1,362 @@
+#pragma once
+
+// Walks a shown window and reports what a reader would meet as broken: text cut by its own
+// size or by what holds it, text whose colour is too close to what lies behind it, and
+// controls that lie over each other or over a text.
+
+#include "ui/design/QMColor.h"
+#include "ui/design/QMText.h"
+#include "ui/design/QMTheme.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractScrollArea>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFontInfo>
+#include <QHash>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextEdit>
+#include <QWidget>
+
+#include <cmath>
+
+namespace quillmere::test {
+
+// A widget that shortens its text on purpose (with an ellipsis, or by fading it out) sets this
+// property to true; the audit then does not ask it for its whole text.
+inline constexpr char elidedOnPurpose[] = "qmElided";
+
+class LayoutAudit
+{
+public:
+    // Relative luminance and contrast ratio as the accessibility guidelines define them.
+    static double luminance(const QColor& color)
+    {
+        const auto channel = [](double c) {
+            return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) +
+               0.0722 * channel(color.blueF());
+    }
+    static double contrast(const QColor& a, const QColor& b)
+    {
+        const double la = luminance(a);
+        const double lb = luminance(b);
+        return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+    }
+
+    // A readable name for failures: class, object name (or the nearest named ancestor's) and
+    // the start of its text.
+    static QString describe(const QWidget* widget)
+    {
+        QString name = widget->objectName();
+        for (const QWidget* w = widget->parentWidget(); name.isEmpty() && w; w = w->parentWidget())
+            if (!w->objectName().isEmpty())
+                name = QStringLiteral("in ") + w->objectName();
+        QString text = textOf(widget).simplified();
+        if (text.size() > 48)
+            text = text.left(45) + QStringLiteral("...");
+        return QStringLiteral("%1 [%2] \"%3\"")
+            .arg(QLatin1String(widget->metaObject()->className()), name, text);
+    }
+
+    // The text a widget draws itself, or empty.
+    static QString textOf(const QWidget* widget)
+    {
+        if (auto* text = qobject_cast<const QMText*>(widget))
+            return text->text();
+        if (auto* label = qobject_cast<const QLabel*>(widget))
+            return label->text();
+        if (auto* button = qobject_cast<const QAbstractButton*>(widget))
+            return button->text();
+        if (auto* field = qobject_cast<const QLineEdit*>(widget))
+            return field->text().isEmpty() ? field->placeholderText() : field->text();
+        if (auto* edit = qobject_cast<const QPlainTextEdit*>(widget))
+            return edit->toPlainText().isEmpty() ? edit->placeholderText() : edit->toPlainText();
+        if (auto* edit = qobject_cast<const QTextEdit*>(widget))
+            return edit->toPlainText().isEmpty() ? edit->placeholderText() : edit->toPlainText();
+        return {};
+    }
+
+    // Something the user acts on.
+    static bool isControl(const QWidget* widget)
+    {
+        return qobject_cast<const QAbstractButton*>(widget) ||
+               qobject_cast<const QLineEdit*>(widget) ||
+               qobject_cast<const QAbstractSpinBox*>(widget) ||
+               qobject_cast<const QComboBox*>(widget) ||
+               qobject_cast<const QAbstractSlider*>(widget) ||
+               qobject_cast<const QAbstractItemView*>(widget) ||
+               qobject_cast<const QPlainTextEdit*>(widget) ||
+               qobject_cast<const QTextEdit*>(widget);
+    }
+
+    LayoutAudit(QWidget* window, QString screen) : window_(window), screen_(std::move(screen)) {}
+
+    // Every fault found in the window as it is shown now, each naming the screen and widget.
+    QStringList run()
+    {
+        render();
+        collect();
+        for (const Item& item : items_) {
+            if (!textOf(item.widget).isEmpty()) {
+                checkCut(item);
+                checkContrast(item);
+            }
+        }
+        checkOverlaps();
+        return failures_;
+    }
+
+    // Saves the window's picture as <build>/screenshots/audit/<name>.png.
+    static void save(QWidget* window, const QString& name)
+    {
+        const QString folder = QStringLiteral(QUILLMERE_BINARY_DIR "/screenshots/audit");
+        QDir().mkpath(folder);
+        window->grab().save(folder + u'/' + name + QStringLiteral(".png"));
+    }
+
+private:
+    // Rendered at three times the size, so that a glyph's stems reach the text's own colour.
+    static constexpr int scale = 3;
+
+    struct Item
+    {
+        QWidget* widget;
+        QRect full;    // in the window
+        QRect visible; // what the ancestors leave of it
+        bool cutByAncestor = false;
+        const QWidget* cutter = nullptr;
+        // The shortest scroll area viewport it is shown in: a text taller than that can never
+        // be read whole.
+        const QWidget* viewport = nullptr;
+    };
+
+    void fail(const QString& what, const QWidget* widget)
+    {
+        failures_ << QStringLiteral("%1: %2: %3").arg(screen_, what, describe(widget));
+    }
+
+    void render()
+    {
+        image_ = QImage(window_->size() * scale, QImage::Format_ARGB32);
+        image_.setDevicePixelRatio(scale);
+        image_.fill(QMTheme::color(window_, QMColor::Token::bg));
+        {
+            QPainter painter(&image_);
+            window_->render(&painter);
+        }
+        image_.setDevicePixelRatio(1);
+    }
+
+    void collect()
+    {
+        const QList<QWidget*> all = window_->findChildren<QWidget*>();
+        for (QWidget* widget : all) {
+            if (!widget->isVisibleTo(window_) || widget->isWindow())
+                continue;
+            Item item{widget, QRect(widget->mapTo(window_, QPoint()), widget->size()), {}};
+            item.visible = item.full;
+            // A scroll area's viewport shows part of what it holds by design; any other
+            // ancestor that leaves part of a widget out cuts it.
+            for (const QWidget* w = widget->parentWidget(); w && w != window_;
+                 w = w->parentWidget()) {
+                const QRect area(w->mapTo(window_, QPoint()), w->size());
+                const bool scrolls =
+                    qobject_cast<const QAbstractScrollArea*>(w->parentWidget()) &&
+                    static_cast<const QAbstractScrollArea*>(w->parentWidget())->viewport() == w;
+                if (scrolls && (!item.viewport || w->height() < item.viewport->height()))
+                    item.viewport = w;
+                if (!scrolls && !area.contains(item.visible) && !item.cutByAncestor) {
+                    item.cutByAncestor = true;
+                    item.cutter = w;
+                }
+                item.visible &= area;
+            }
+            item.visible &= window_->rect();
+            if (item.visible.isEmpty())
+                continue; // scrolled out of view
+            items_ << item;
+        }
+    }
+
+    void checkCut(const Item& item)
+    {
+        QWidget* w = item.widget;
+        if (w->property(elidedOnPurpose).toBool())
+            return;
+        if (item.cutByAncestor) {
+            fail(QStringLiteral("cut by %1 (%2)")
+                     .arg(QLatin1String(item.cutter->metaObject()->className()),
+                          item.cutter->objectName()),
+                 w);
+            return;
+        }
+        if (item.viewport && w->height() > item.viewport->height() &&
+            (qobject_cast<QMText*>(w) || qobject_cast<QLabel*>(w))) {
+            fail(QStringLiteral("cut: %1 high in a scroll area %2 high")
+                     .arg(w->height())
+                     .arg(item.viewport->height()),
+                 w);
+            return;
+        }
+        if (auto* field = qobject_cast<QLineEdit*>(w);
+            field && !field->hasFocus() && !field->text().isEmpty() &&
+            field->cursorPosition() != 0 &&
+            field->fontMetrics().horizontalAdvance(field->text()) > field->width()) {
+            fail(QStringLiteral("cut: shows the end of its text, not its start"), w);
+            return;
+        }
+        const QSize size = w->size();
+        QSize needed;
+        if (auto* text = qobject_cast<QMText*>(w)) {
+            needed = text->wordWrap() ? QSize(text->minimumSizeHint().width(),
+                                              text->heightForWidth(size.width()))
+                                      : text->sizeHint();
+        } else if (auto* label = qobject_cast<QLabel*>(w)) {
+            needed = label->wordWrap() ? QSize(label->minimumSizeHint().width(),
+                                               label->heightForWidth(size.width()))
+                                       : label->sizeHint();
+        } else if (qobject_cast<QAbstractButton*>(w)) {
+            needed = w->minimumSizeHint();
+        } else {
+            return; // fields scroll their text
+        }
+        if (size.width() < needed.width() || size.height() < needed.height())
+            fail(QStringLiteral("cut: %1x%2 of %3x%4 needed")
+                     .arg(size.width())
+                     .arg(size.height())
+                     .arg(needed.width())
+                     .arg(needed.height()),
+                 w);
+    }
+
+    // The colour that covers most of the rectangle: what the text lies on.
+    QColor backgroundIn(const QRect& rect) const
+    {
+        QHash<QRgb, int> counts;
+        QRgb best = 0;
+        int most = -1;
+        for (int y = rect.top(); y <= rect.bottom(); ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(image_.constScanLine(y));
+            for (int x = rect.left(); x <= rect.right(); ++x) {
+                const int n = ++counts[line[x]];
+                if (n > most) {
+                    most = n;
+                    best = line[x];
+                }
+            }
+        }
+        return QColor::fromRgb(best);
+    }
+
+    // The colour in the rectangle furthest from the background: the text's, drawn large.
+    QColor inkIn(const QRect& rect, const QColor& background) const
+    {
+        QColor ink = background;
+        double best = 1;
+        QHash<QRgb, bool> seen;
+        for (int y = rect.top(); y <= rect.bottom(); ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(image_.constScanLine(y));
+            for (int x = rect.left(); x <= rect.right(); ++x) {
+                if (seen.contains(line[x]))
+                    continue;
+                seen.insert(line[x], true);
+                const double c = contrast(QColor::fromRgb(line[x]), background);
+                if (c > best) {
+                    best = c;
+                    ink = QColor::fromRgb(line[x]);
+                }
+            }
+        }
+        return ink;
+    }
+
+    void checkContrast(const Item& item)
+    {
+        QWidget* w = item.widget;
+        if (!w->isEnabled())
+            return; // an inactive control is not held to it
+        const QRect rect(item.visible.topLeft() * scale, item.visible.size() * scale);
+        QRect inner = rect.intersected(image_.rect());
+        // Text fields: the text lies on the field's own fill, inside its frame.
+        // Text fields and buttons: the text lies on the control's own fill, inside its frame
+        // and rounded corners.
+        if (qobject_cast<QLineEdit*>(w) || qobject_cast<QAbstractScrollArea*>(w) ||
+            (qobject_cast<QAbstractButton*>(w) && w->height() > 14))
+            inner = inner.adjusted(3 * scale, 3 * scale, -3 * scale, -3 * scale);
+        if (inner.isEmpty())
+            return;
+        const QColor background = backgroundIn(inner);
+        QColor ink;
+        if (auto* text = qobject_cast<QMText*>(w)) {
+            ink = QMTheme::color(text, text->colorToken());
+        } else if (auto* field = qobject_cast<QLineEdit*>(w)) {
+            ink = field->palette().color(field->text().isEmpty() ? QPalette::PlaceholderText
+                                                                 : QPalette::Text);
+        } else if (auto* edit = qobject_cast<QPlainTextEdit*>(w)) {
+            ink = edit->palette().color(edit->toPlainText().isEmpty() ? QPalette::PlaceholderText
+                                                                      : QPalette::Text);
+        } else if (auto* edit = qobject_cast<QTextEdit*>(w)) {
+            ink = edit->palette().color(edit->toPlainText().isEmpty() ? QPalette::PlaceholderText
+                                                                      : QPalette::Text);
+        } else {
+            ink = inkIn(inner, background);
+        }
+        const bool large = QFontInfo(w->font()).pointSizeF() >= 18;
+        const double needed = large ? 3.0 : 4.5;
+        const double ratio = contrast(ink, background);
+        if (ratio < needed)
+            fail(QStringLiteral("contrast %1:1 under %2:1 (%3 on %4)")
+                     .arg(ratio, 0, 'f', 2)
+                     .arg(needed, 0, 'f', 1)
+                     .arg(ink.name(), background.name()),
+                 w);
+    }
+
+    static bool related(const QWidget* a, const QWidget* b)
+    {
+        return a->isAncestorOf(b) || b->isAncestorOf(a);
+    }
+
+    void checkOverlaps()
+    {
+        QList<const Item*> controls;
+        QList<const Item*> texts;
+        for (const Item& item : items_) {
+            if (isControl(item.widget) && !qobject_cast<QScrollBar*>(item.widget))
+                controls << &item;
+            else if (!textOf(item.widget).isEmpty())
+                texts << &item;
+        }
+        for (qsizetype i = 0; i < controls.size(); ++i) {
+            for (qsizetype j = i + 1; j < controls.size(); ++j) {
+                const Item* a = controls[i];
+                const Item* b = controls[j];
+                if (!related(a->widget, b->widget) && a->visible.intersects(b->visible))
+                    fail(QStringLiteral("overlaps %1").arg(describe(b->widget)), a->widget);
+            }
+            for (const Item* text : texts) {
+                const Item* a = controls[i];
+                if (!related(a->widget, text->widget) && a->visible.intersects(text->visible))
+                    fail(QStringLiteral("covers %1").arg(describe(text->widget)), a->widget);
+            }
+        }
+    }
+
+    QWidget* window_;
+    QString screen_;
+    QImage image_;
+    QList<Item> items_;
+    QStringList failures_;
+};
+
+} // namespace quillmere::test
