@@ -88,6 +88,7 @@ int main(int argc, char** argv)
     // would; the main thread's longest own work on the way is its stall.
     MainThreadStalls stalls;
     stalls.start();
+    const qint64 cpuBefore = threadCpuNs();
     timer.restart();
     QDialog* sheet = KnowledgeBaseView::makeContentsSheet(large, &window);
     sheet->show();
@@ -97,6 +98,9 @@ int main(int argc, char** argv)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     sheet->repaint();
     const double contents = msSince(timer);
+    // What load on the machine cannot inflate: the main thread's own time on the way (the
+    // stall recorder's ticks included, which cost next to nothing).
+    const double contentsCpu = double(threadCpuNs() - cpuBefore) / 1e6;
     QCoreApplication::processEvents();
     stalls.stop();
     const double stallMs = double(stalls.longestBusyNs()) / 1e6;
@@ -106,12 +110,13 @@ int main(int argc, char** argv)
     std::printf("refresh with every row worked out again: median %.2f ms, p95 %.2f ms, max %.2f "
                 "ms (target < 30 ms)\n",
                 percentile(times, 0.5), percentile(times, 0.95), percentile(times, 1.0));
-    std::printf("contents of 2 MB shown: %.1f ms (target < 300 ms); longest main-thread work "
-                "on the way %.1f ms (target under 50 ms)\n",
-                contents, stallMs);
+    std::printf("contents of 2 MB shown: %.1f ms, %.1f ms of the main thread's time (target < 300 "
+                "ms); longest main-thread work on the way %.1f ms (target under 50 ms)\n",
+                contents, contentsCpu, stallMs);
     result("list_built", build, Goal::below, 100, "ms");
     result("refresh_p95", percentile(times, 0.95), Goal::below, 30, "ms");
     result("contents_2mb_shown", contents, Goal::below, 300, "ms");
+    result("contents_2mb_shown_cpu", contentsCpu, Goal::below, 300, "ms");
     result("contents_2mb_main_thread_stall", stallMs, Goal::below, 50, "ms");
     return first.isNull() ? 1 : 0;
 }

@@ -16,6 +16,7 @@
 #include "ui/knowledge/IconButton.h"
 #include "ui/knowledge/KnowledgeBaseLogic.h"
 
+#include <QDeadlineTimer>
 #include <QDialog>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -29,29 +30,41 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <chrono>
+
 namespace quillmere {
 
 namespace L = KnowledgeBaseLogic;
 
 namespace {
 
-// At most this many characters go into the contents editor in one turn of the event loop: the
-// blocks of a long text inserted at once would hold the window for a quarter of a second.
+// The contents editor takes a long text in pieces, as many in one turn of the event loop as fit
+// in this time: all at once, the blocks of a long text would hold the window for a quarter of a
+// second, and a turn per small piece spends more on the turns than on the text.
+constexpr auto contentsTurn = std::chrono::milliseconds(10);
 constexpr qsizetype contentsPiece = 16 * 1024;
 
-// Appends `text` from `from` on to the editor's text, a piece per turn of the event loop, until
-// all of it is in or the editor is gone.
+// Appends `text` from `from` on to the editor's text, pieces at a time per turn of the event loop,
+// until all of it is in or the editor is gone; the first turn takes one piece, as the sheet
+// still has to be shown in it.
 void appendContents(QPlainTextEdit* editor, const QString& text, qsizetype from)
 {
-    qsizetype to = std::min(text.size(), from + contentsPiece);
-    // A pair of UTF-16 units stays in one piece.
-    if (to < text.size() && text.at(to - 1).isHighSurrogate())
-        --to;
+    const QDeadlineTimer turn(from == 0 ? std::chrono::milliseconds(0) : contentsTurn);
     QTextCursor end(editor->document());
     end.movePosition(QTextCursor::End);
-    end.insertText(text.mid(from, to - from));
-    if (to < text.size())
-        QTimer::singleShot(0, editor, [editor, text, to] { appendContents(editor, text, to); });
+    // One change for the layout and the scroll bar per turn, not one per piece.
+    end.beginEditBlock();
+    do {
+        qsizetype to = std::min(text.size(), from + contentsPiece);
+        // A pair of UTF-16 units stays in one piece.
+        if (to < text.size() && text.at(to - 1).isHighSurrogate())
+            --to;
+        end.insertText(text.mid(from, to - from));
+        from = to;
+    } while (from < text.size() && !turn.hasExpired());
+    end.endEditBlock();
+    if (from < text.size())
+        QTimer::singleShot(0, editor, [editor, text, from] { appendContents(editor, text, from); });
 }
 
 // A popup that says when it goes, however it was closed.
