@@ -1,10 +1,13 @@
 #include "app/AppModel.h"
 
+#include "app/AudioDevices.h"
 #include "app/AudioTests.h"
+#include "app/CalendarReminders.h"
 #include "app/DocumentLibrary.h"
 
 #include "app/LevelMonitor.h"
 #include "app/LiveLookups.h"
+#include "app/Published.h"
 #include "audio/AudioCapture.h"
 #include "audio/SystemAudioCapture.h"
 #include "audio/TalkRatioTracker.h"
@@ -44,6 +47,22 @@ namespace quillmere {
 
 namespace {
 
+// The capture messages, shown in captureError.
+constexpr char micStartFailedPrefix[] = "Couldn't start mic capture: ";
+constexpr char systemAudioStartFailedPrefix[] = "Couldn't start system-audio capture: ";
+constexpr char micSwitchFailedPrefix[] = "Couldn't switch microphone: ";
+constexpr char deviceFallbackMessage[] =
+    "Your mic switch didn't take, so recording automatically fell back to your system "
+    "default microphone.";
+constexpr char micLostMessage[] =
+    "Lost microphone input after switching devices, and automatic recovery couldn't restore "
+    "it. The rest of this call may be missing your audio. Check your microphone.";
+constexpr char interruptedMessage[] =
+    "Processing was interrupted when Quillmere quit, and the recording is no longer available.";
+constexpr char recoveredImportFailedPrefix[] = "Couldn't import recovered recording: ";
+
+constexpr char summaryOnlyModeKey[] = "summaryOnlyMode";
+
 constexpr float meterFullScale = 0.3f;
 constexpr float meterFall = 0.15f;
 constexpr float nearSilence = 0.0002f;
@@ -64,19 +83,19 @@ QString fileIn(const QUrl& folder, const char* name)
     return folder.toLocalFile() + QLatin1Char('/') + QLatin1String(name);
 }
 
-} // namespace
-
-// A setter's common part: main thread only, and a signal only on a real change.
-template <typename T, typename Signal>
-bool AppModel::assign(T& member, const T& value, Signal changed)
+// Deletes the shared HTTP cache files a previous version may have left.
+void disableHTTPCache()
 {
-    Q_ASSERT(QThread::currentThread() == thread());
-    if (member == value)
-        return false;
-    member = value;
-    Q_EMIT(this->*changed)();
-    return true;
+    // No network access manager of this application is given a disk cache; these are the
+    // files an older version's shared cache may have left.
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
+                           QStringLiteral("/com.quillmere.app");
+    for (const char* name : {"Cache.db", "Cache.db-shm", "Cache.db-wal"})
+        QFile::remove(folder + QLatin1Char('/') + QLatin1String(name));
+    QDir(folder + QStringLiteral("/fsCachedData")).removeRecursively();
 }
+
+} // namespace
 
 AppModel::AppModel(AppServices services, QObject* parent)
     : QObject(parent), services_(std::move(services))
@@ -103,6 +122,8 @@ AppModel::AppModel(AppServices services, QObject* parent)
     salesPackEnabled_ = SalesPack::isEnabled();
     documentLibrary_ = std::make_unique<DocumentLibrary>(services_, knowledgeBase_,
                                                          [this] { return isCapturing_; });
+    audioDevices_ = std::make_unique<AudioDevices>(
+        services_, [this](const QString& message) { setCaptureError(message); });
     disableHTTPCache();
     audioTests_ = std::make_unique<AudioTests>(*this);
     liveLookups_ = std::make_unique<LiveLookups>(*this);
@@ -125,8 +146,8 @@ AppModel::AppModel(AppServices services, QObject* parent)
 
     // 22-23.
     observeTermination();
-    observeEventStore();
-    syncReminderCompletionStates();
+    calendarReminders_ = std::make_unique<CalendarReminders>(*this);
+    calendarReminders_->syncReminderCompletionStates();
 }
 
 AppModel::~AppModel()
@@ -142,17 +163,6 @@ AppModel::~AppModel()
 int AppModel::modelPort(int basePort, quint32 uid)
 {
     return ModelServer::portFor(basePort, uid);
-}
-
-void AppModel::disableHTTPCache()
-{
-    // No network access manager of this application is given a disk cache; these are the
-    // files an older version's shared cache may have left.
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
-                           QStringLiteral("/com.quillmere.app");
-    for (const char* name : {"Cache.db", "Cache.db-shm", "Cache.db-wal"})
-        QFile::remove(folder + QLatin1Char('/') + QLatin1String(name));
-    QDir(folder + QStringLiteral("/fsCachedData")).removeRecursively();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -260,7 +270,7 @@ void AppModel::wireCallbacks()
     connect(
         audioCapture_.get(), &AudioCapture::deviceFallback, this,
         [this] {
-            setSelectedInputDeviceUID(std::nullopt);
+            audioDevices_->setSelectedInputDeviceUID(std::nullopt);
             setCaptureError(QString::fromUtf8(deviceFallbackMessage));
         },
         Qt::QueuedConnection);
@@ -533,7 +543,7 @@ void AppModel::startRecording()
     const QString youPath = fileIn(folder, "you.wav");
     const QString themPath = fileIn(folder, "them.wav");
     try {
-        audioCapture_->start(youPath, selectedInputDeviceUID_);
+        audioCapture_->start(youPath, audioDevices_->selectedInputDeviceUID());
     } catch (const std::exception& error) {
         setCaptureError(QString::fromUtf8(micStartFailedPrefix) + describe(error));
         stopLiveWhisperServer();
@@ -694,7 +704,7 @@ void AppModel::switchMicDevice(const std::optional<QString>& uid)
         setCaptureError(QString::fromUtf8(micSwitchFailedPrefix) + describe(error));
         return;
     }
-    setSelectedInputDeviceUID(uid);
+    audioDevices_->setSelectedInputDeviceUID(uid);
 }
 
 void AppModel::processRecording()
@@ -856,90 +866,45 @@ void AppModel::applyTalkTimes()
     setMicTalkFraction(mic + system > 0 ? mic / (mic + system) : 0.5);
 }
 
-void AppModel::refreshInputDevices()
-{
-    assign(availableInputDevices_, AudioInputDevice::availableDevices(),
-           &AppModel::availableInputDevicesChanged);
-    if (selectedInputDeviceUID_ &&
-        std::none_of(
-            availableInputDevices_.begin(), availableInputDevices_.end(),
-            [&](const AudioInputDevice& device) { return device.uid == *selectedInputDeviceUID_; }))
-        setSelectedInputDeviceUID(std::nullopt);
-}
-
-void AppModel::refreshOutputDevices()
-{
-    assign(availableOutputDevices_, AudioOutputDevice::availableDevices(),
-           &AppModel::availableOutputDevicesChanged);
-    const std::optional<QString> defaultUID = AudioOutputDevice::currentDefaultDeviceUID();
-    const auto listed = [&](const QString& uid) {
-        return std::any_of(availableOutputDevices_.begin(), availableOutputDevices_.end(),
-                           [&](const AudioOutputDevice& device) { return device.uid == uid; });
-    };
-    if (selectedOutputDeviceUID_) {
-        // A vanished output is forgotten now; the default is adopted at the next refresh.
-        if (!listed(*selectedOutputDeviceUID_))
-            setSelectedOutputDeviceUID(std::nullopt);
-        return;
-    }
-    if (defaultUID && listed(*defaultUID))
-        setSelectedOutputDeviceUID(defaultUID);
-}
-
-void AppModel::switchOutputDevice(const std::optional<QString>& uid)
-{
-    if (!uid) {
-        setSelectedOutputDeviceUID(std::nullopt);
-        return;
-    }
-    const bool switched = AudioOutputDevice::resolveDeviceID(*uid).has_value() &&
-                          services_.setDefaultOutput && services_.setDefaultOutput(*uid);
-    if (!switched) {
-        setCaptureError(QString::fromUtf8(outputSwitchFailedMessage));
-        return;
-    }
-    setSelectedOutputDeviceUID(uid);
-}
-
 // ---------------------------------------------------------------------------------------------
 // Published state
 
 void AppModel::setServersReady(bool value)
 {
-    assign(serversReady_, value, &AppModel::serversReadyChanged);
+    assignPublished(*this, serversReady_, value, &AppModel::serversReadyChanged);
 }
 
 void AppModel::setServerError(const std::optional<QString>& message)
 {
-    assign(serverError_, message, &AppModel::serverErrorChanged);
+    assignPublished(*this, serverError_, message, &AppModel::serverErrorChanged);
 }
 
 void AppModel::setConsentGiven(bool value)
 {
-    assign(consentGiven_, value, &AppModel::consentGivenChanged);
+    assignPublished(*this, consentGiven_, value, &AppModel::consentGivenChanged);
 }
 
 void AppModel::setUpdateRequiredBlock(bool value)
 {
-    assign(updateRequiredBlock_, value, &AppModel::updateRequiredBlockChanged);
+    assignPublished(*this, updateRequiredBlock_, value, &AppModel::updateRequiredBlockChanged);
 }
 
 void AppModel::setUpdatedTermsPending(bool value)
 {
-    assign(updatedTermsPending_, value, &AppModel::updatedTermsPendingChanged);
+    assignPublished(*this, updatedTermsPending_, value, &AppModel::updatedTermsPendingChanged);
 }
 
 void AppModel::setSummaryOnlyMode(bool value)
 {
     // Written on every assignment.
     Preferences::setBool(QLatin1String(summaryOnlyModeKey), value);
-    assign(summaryOnlyMode_, value, &AppModel::summaryOnlyModeChanged);
+    assignPublished(*this, summaryOnlyMode_, value, &AppModel::summaryOnlyModeChanged);
 }
 
 void AppModel::setIsCapturing(bool value)
 {
     const bool old = isCapturing_;
-    if (assign(isCapturing_, value, &AppModel::isCapturingChanged))
+    if (assignPublished(*this, isCapturing_, value, &AppModel::isCapturingChanged))
         documentLibrary_->captureChanged();
     // The observer runs on every assignment, also when the value stays.
     onIsCapturingAssigned(old, value);
@@ -947,74 +912,64 @@ void AppModel::setIsCapturing(bool value)
 
 void AppModel::setIsCaptureStarting(bool value)
 {
-    assign(isCaptureStarting_, value, &AppModel::isCaptureStartingChanged);
+    assignPublished(*this, isCaptureStarting_, value, &AppModel::isCaptureStartingChanged);
 }
 
 void AppModel::setCaptureError(const std::optional<QString>& message)
 {
-    assign(captureError_, message, &AppModel::captureErrorChanged);
+    assignPublished(*this, captureError_, message, &AppModel::captureErrorChanged);
 }
 
 void AppModel::setMicSeemsQuiet(bool value)
 {
-    assign(micSeemsQuiet_, value, &AppModel::micSeemsQuietChanged);
+    assignPublished(*this, micSeemsQuiet_, value, &AppModel::micSeemsQuietChanged);
 }
 
 void AppModel::setCurrentMicLevel(float value)
 {
-    assign(currentMicLevel_, value, &AppModel::currentMicLevelChanged);
+    assignPublished(*this, currentMicLevel_, value, &AppModel::currentMicLevelChanged);
 }
 
 void AppModel::setMicSendingSilence(bool value)
 {
-    assign(micSendingSilence_, value, &AppModel::micSendingSilenceChanged);
-}
-
-void AppModel::setSelectedInputDeviceUID(const std::optional<QString>& uid)
-{
-    assign(selectedInputDeviceUID_, uid, &AppModel::selectedInputDeviceUIDChanged);
-}
-
-void AppModel::setSelectedOutputDeviceUID(const std::optional<QString>& uid)
-{
-    assign(selectedOutputDeviceUID_, uid, &AppModel::selectedOutputDeviceUIDChanged);
+    assignPublished(*this, micSendingSilence_, value, &AppModel::micSendingSilenceChanged);
 }
 
 void AppModel::setLiveNotes(const QString& value)
 {
-    assign(liveNotes_, value, &AppModel::liveNotesChanged);
+    assignPublished(*this, liveNotes_, value, &AppModel::liveNotesChanged);
 }
 
 void AppModel::setLiveTitle(const QString& value)
 {
-    assign(liveTitle_, value, &AppModel::liveTitleChanged);
+    assignPublished(*this, liveTitle_, value, &AppModel::liveTitleChanged);
 }
 
 void AppModel::setPendingAccountID(const std::optional<QUuid>& id)
 {
-    assign(pendingAccountID_, id, &AppModel::pendingAccountIDChanged);
+    assignPublished(*this, pendingAccountID_, id, &AppModel::pendingAccountIDChanged);
 }
 
 void AppModel::setPendingContactID(const std::optional<QUuid>& id)
 {
-    assign(pendingContactID_, id, &AppModel::pendingContactIDChanged);
+    assignPublished(*this, pendingContactID_, id, &AppModel::pendingContactIDChanged);
 }
 
 void AppModel::setCallAudioConfirmed(bool value)
 {
     // Written on every assignment.
     Preferences::setBool(QLatin1String(callAudioConfirmedKey), value);
-    assign(callAudioConfirmed_, value, &AppModel::callAudioConfirmedChanged);
+    assignPublished(*this, callAudioConfirmed_, value, &AppModel::callAudioConfirmedChanged);
 }
 
 void AppModel::setMicTalkFraction(double value)
 {
-    assign(micTalkFraction_, value, &AppModel::micTalkFractionChanged);
+    assignPublished(*this, micTalkFraction_, value, &AppModel::micTalkFractionChanged);
 }
 
 void AppModel::setTalkRatioReady(bool value)
 {
-    assign(talkRatioReady_, value, &AppModel::talkRatioReadyChanged);
+    assignPublished(*this, talkRatioReady_, value, &AppModel::talkRatioReadyChanged);
 }
 
 void AppModel::setCallSessions(const QList<CallSession>& sessions)
@@ -1026,38 +981,19 @@ void AppModel::setCallSessions(const QList<CallSession>& sessions)
     meetingStore_.sync(callSessions_);
 }
 
-void AppModel::setUpcomingMeetings(const QList<UpcomingMeeting>& meetings)
-{
-    assign(upcomingMeetings_, meetings, &AppModel::upcomingMeetingsChanged);
-}
-
-void AppModel::setRemindersError(const std::optional<QString>& message)
-{
-    assign(remindersError_, message, &AppModel::remindersErrorChanged);
-}
-
-void AppModel::setCalendarAccessGranted(bool value)
-{
-    assign(calendarAccessGranted_, value, &AppModel::calendarAccessGrantedChanged);
-}
-
-void AppModel::setCalendarError(const std::optional<QString>& message)
-{
-    assign(calendarError_, message, &AppModel::calendarErrorChanged);
-}
-
 void AppModel::setSalesPackEnabled(bool value)
 {
     // Written on every assignment.
     Preferences::setBool(QLatin1String(SalesPack::enabledKey), value);
-    assign(salesPackEnabled_, value, &AppModel::salesPackEnabledChanged);
+    assignPublished(*this, salesPackEnabled_, value, &AppModel::salesPackEnabledChanged);
 }
 
 void AppModel::followUserRole()
 {
     if (Preferences::boolValue(QLatin1String(SalesPack::enabledKey)))
         return;
-    assign(salesPackEnabled_, SalesPack::isEnabled(), &AppModel::salesPackEnabledChanged);
+    assignPublished(*this, salesPackEnabled_, SalesPack::isEnabled(),
+                    &AppModel::salesPackEnabledChanged);
 }
 
 } // namespace quillmere

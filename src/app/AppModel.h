@@ -2,9 +2,6 @@
 
 #include "app/AppServices.h"
 #include "app/LiveAutoAnswer.h"
-#include "app/UpcomingMeeting.h"
-#include "audio/AudioInputDevice.h"
-#include "audio/AudioOutputDevice.h"
 #include "records/ActionItem.h"
 #include "records/CallSession.h"
 #include "records/MeetingStore.h"
@@ -28,7 +25,9 @@ namespace quillmere {
 
 class AccountStore;
 class AudioCapture;
+class AudioDevices;
 class AudioTests;
+class CalendarReminders;
 class DocumentLibrary;
 class EventStore;
 class KnowledgeBase;
@@ -70,78 +69,78 @@ class AppModel final : public QObject
     Q_PROPERTY(bool isCaptureStarting READ isCaptureStarting NOTIFY isCaptureStartingChanged)
     Q_PROPERTY(QString liveNotes READ liveNotes WRITE setLiveNotes NOTIFY liveNotesChanged)
     Q_PROPERTY(QString liveTitle READ liveTitle WRITE setLiveTitle NOTIFY liveTitleChanged)
-    Q_PROPERTY(QList<quillmere::CallSession> callSessions READ callSessions WRITE setCallSessions
-                   NOTIFY callSessionsChanged)
-    // Levels and devices
+    // Levels
     Q_PROPERTY(bool micSeemsQuiet READ micSeemsQuiet NOTIFY micSeemsQuietChanged)
     Q_PROPERTY(float currentMicLevel READ currentMicLevel NOTIFY currentMicLevelChanged)
     Q_PROPERTY(bool micSendingSilence READ micSendingSilence NOTIFY micSendingSilenceChanged)
-    Q_PROPERTY(QList<quillmere::AudioInputDevice> availableInputDevices READ availableInputDevices
-                   NOTIFY availableInputDevicesChanged)
-    Q_PROPERTY(QList<quillmere::AudioOutputDevice> availableOutputDevices READ
-                   availableOutputDevices NOTIFY availableOutputDevicesChanged)
     Q_PROPERTY(bool callAudioConfirmed READ callAudioConfirmed NOTIFY callAudioConfirmedChanged)
     Q_PROPERTY(double micTalkFraction READ micTalkFraction NOTIFY micTalkFractionChanged)
     Q_PROPERTY(bool talkRatioReady READ talkRatioReady NOTIFY talkRatioReadyChanged)
-    // Calendar, audio tests, sales pack
-    Q_PROPERTY(
-        bool calendarAccessGranted READ calendarAccessGranted NOTIFY calendarAccessGrantedChanged)
-    Q_PROPERTY(QList<quillmere::UpcomingMeeting> upcomingMeetings READ upcomingMeetings NOTIFY
-                   upcomingMeetingsChanged)
+    // Meetings
+    Q_PROPERTY(QList<quillmere::CallSession> callSessions READ callSessions WRITE setCallSessions
+                   NOTIFY callSessionsChanged)
     Q_PROPERTY(bool salesPackEnabled READ salesPackEnabled WRITE setSalesPackEnabled NOTIFY
                    salesPackEnabledChanged)
     Q_PROPERTY(
         QSet<QUuid> dealNotesInProgress READ dealNotesInProgress NOTIFY dealNotesInProgressChanged)
 
 public:
-    // The capture messages, shown in captureError.
-    static constexpr char micStartFailedPrefix[] = "Couldn't start mic capture: ";
-    static constexpr char systemAudioStartFailedPrefix[] = "Couldn't start system-audio capture: ";
-    static constexpr char micSwitchFailedPrefix[] = "Couldn't switch microphone: ";
-    static constexpr char deviceFallbackMessage[] =
-        "Your mic switch didn't take, so recording automatically fell back to your system "
-        "default microphone.";
-    static constexpr char micLostMessage[] =
-        "Lost microphone input after switching devices, and automatic recovery couldn't restore "
-        "it. The rest of this call may be missing your audio. Check your microphone.";
-    static constexpr char outputSwitchFailedMessage[] = "Couldn't switch audio output.";
-    static constexpr char interruptedMessage[] =
-        "Processing was interrupted when Quillmere quit, and the recording is no longer available.";
-    static constexpr char recoveredImportFailedPrefix[] = "Couldn't import recovered recording: ";
-    // The message when the embedding server does not start: prefix, the error, suffix.
-    static constexpr char serversFailedPrefix[] = "Quillmere’s AI models couldn’t start: ";
-    static constexpr char serversFailedSuffix[] = ". Quit and reopen Quillmere to try again.";
-    // That message for a cause that is itself a sentence: its full stop is not doubled, and a
-    // cause that already says to quit and reopen gets no second such advice.
-    static QString serversFailedMessage(const QString& cause);
-    static constexpr char queryFailedPrefix[] = "Query failed: ";
-    // The edits' and the export's messages.
-    static constexpr char factFailedPrefix[] = "Couldn't add to knowledge base: ";
-    static constexpr char exportMeetingsFailedPrefix[] = "Couldn't export meetings: ";
-    static constexpr char exportPanelMessage[] =
-        "Choose a folder for your meetings. Each meeting is saved as a Markdown file.";
-    static constexpr char exportPanelButton[] = "Export Here";
-
-    // Preference keys of the switches the model keeps.
-    static constexpr char summaryOnlyModeKey[] = "summaryOnlyMode";
-    static constexpr char callAudioConfirmedKey[] = "com.quillmere.callAudioConfirmed";
-
     // Runs the whole start-up: loads the meetings, sweeps the recording folders, builds and
     // wires every service without starting any server, capture or download. Throws
     // AppPathsError, before anything on disk is touched, when the data folder cannot be had.
     explicit AppModel(AppServices services = AppServices::production(), QObject* parent = nullptr);
     ~AppModel() override;
 
+    // The focused models and the services the screens use directly (tests reach the rest
+    // through AppModelParts).
+    const AppServices& services() const { return services_; }
+    AccountStore& accountStore() const { return *accountStore_; }
+    DocumentLibrary& documentLibrary() const { return *documentLibrary_; }
+    AudioDevices& audioDevices() const { return *audioDevices_; }
+    AudioTests& audioTests() const { return *audioTests_; }
+    CalendarReminders& calendarReminders() const { return *calendarReminders_; }
+    LiveLookups& liveLookups() const { return *liveLookups_; }
+    ModelDownloader& modelDownloader() const { return *modelDownloader_; }
+
+    // Start-up and servers.
     // The loopback port of a server role for a user: the base below uid 501, else blocks of
     // 20 ports for 40 users.
     static int modelPort(int basePort, quint32 uid);
-    // Deletes the shared HTTP cache files a previous version may have left.
-    static void disableHTTPCache();
+    // Re-reads which model files are installed: the post-call Whisper model and the answer
+    // model (switched in place when its file changes); ends the post-call wait for models.
+    void refreshModelChoices();
+    // Starts the embedding server and, once it answers, the knowledge base, the model
+    // downloads and the intent matcher. Returns at once; only the first call does anything.
+    void startServersIfNeeded();
+    // The message when the embedding server does not start, for a cause that is itself a
+    // sentence: its full stop is not doubled, and a cause that already says to quit and reopen
+    // gets no second such advice.
+    static QString serversFailedMessage(const QString& cause);
+    // Starts the answer server ahead of a question.
+    void preloadAnswerModel();
+    bool serversReady() const { return serversReady_; }
+    const std::optional<QString>& serverError() const { return serverError_; }
+    // The knowledge base; null until the servers started.
+    KnowledgeBase* knowledgeBase() const { return knowledgeBase_.get(); }
+    // Uses a knowledge base on servers of the caller's choosing in place of the one the
+    // servers' start makes (benchmarks and tests run it on stand-ins).
+    void adoptKnowledgeBase(std::unique_ptr<KnowledgeBase> knowledgeBase);
+    // One knowledge-base question in the call languages; never fails (an error becomes the
+    // answer of an empty result).
+    QCoro::Task<QueryResult> query(QString question, std::optional<double> minConfidence, bool live,
+                                   std::optional<QString> answerLanguage);
+    // The sentences the intent matcher compares the user's speech with, for these languages.
+    static QStringList liveIntentExemplars(const QStringList& callLanguages);
 
-    // The edits below take their ids and texts by value: callers pass them straight from the
-    // model's own lists, which an edit replaces before it is done with them.
-
-    // Call lifecycle.
+    // Recording: what a call may start with, the call lifecycle and what is noted meanwhile.
+    bool consentGiven() const { return consentGiven_; }
+    void setConsentGiven(bool value);
+    bool updateRequiredBlock() const { return updateRequiredBlock_; }
+    void setUpdateRequiredBlock(bool value);
+    bool updatedTermsPending() const { return updatedTermsPending_; }
+    void setUpdatedTermsPending(bool value);
+    bool summaryOnlyMode() const { return summaryOnlyMode_; }
+    void setSummaryOnlyMode(bool value);
     void prepareNewMeeting();
     void startRecording();
     void pauseRecording();
@@ -151,55 +150,10 @@ public:
     // capture is still starting, either is carried out as soon as the start settles.
     void processRecording();
     void discardRecording();
-    // Sets (or clears) a meeting's account and person; an unknown meeting changes nothing.
-    void tagSession(QUuid sessionID, std::optional<QUuid> accountID,
-                    std::optional<QUuid> contactID);
-
-    // Reminders: sends a copy of a meeting's action item as a main-thread task (returns at
-    // once); copies the completion of every linked reminder onto its item.
-    void sendToReminders(ActionItem item, QUuid sessionID);
-    void syncReminderCompletionStates();
-    // Calendar: reads whether access is granted (and then refreshes the list); rebuilds the
-    // calls of the next 24 hours while access is granted; asks for access as a main-thread
-    // task, then refreshes.
-    void refreshCalendarAccessStatus();
-    void refreshUpcomingMeetings();
-    void connectCalendar();
-
-    // Devices.
-    void refreshInputDevices();
-    void refreshOutputDevices();
-    void switchOutputDevice(const std::optional<QString>& uid);
-
-    // Published state.
-    bool serversReady() const { return serversReady_; }
-    const std::optional<QString>& serverError() const { return serverError_; }
-    bool consentGiven() const { return consentGiven_; }
-    void setConsentGiven(bool value);
-    bool updateRequiredBlock() const { return updateRequiredBlock_; }
-    void setUpdateRequiredBlock(bool value);
-    bool updatedTermsPending() const { return updatedTermsPending_; }
-    void setUpdatedTermsPending(bool value);
-    bool summaryOnlyMode() const { return summaryOnlyMode_; }
-    void setSummaryOnlyMode(bool value);
     bool isCapturing() const { return isCapturing_; }
     bool isCaptureStarting() const { return isCaptureStarting_; }
     const std::optional<QString>& captureError() const { return captureError_; }
-    bool micSeemsQuiet() const { return micSeemsQuiet_; }
-    float currentMicLevel() const { return currentMicLevel_; }
-    bool micSendingSilence() const { return micSendingSilence_; }
-    const QList<AudioInputDevice>& availableInputDevices() const { return availableInputDevices_; }
-    const std::optional<QString>& selectedInputDeviceUID() const { return selectedInputDeviceUID_; }
-    void setSelectedInputDeviceUID(const std::optional<QString>& uid);
-    const QList<AudioOutputDevice>& availableOutputDevices() const
-    {
-        return availableOutputDevices_;
-    }
-    const std::optional<QString>& selectedOutputDeviceUID() const
-    {
-        return selectedOutputDeviceUID_;
-    }
-    void setSelectedOutputDeviceUID(const std::optional<QString>& uid);
+    std::optional<QUuid> currentSessionID() const { return currentSessionID_; }
     const QString& liveNotes() const { return liveNotes_; }
     void setLiveNotes(const QString& value);
     const QString& liveTitle() const { return liveTitle_; }
@@ -208,61 +162,27 @@ public:
     void setPendingAccountID(const std::optional<QUuid>& id);
     const std::optional<QUuid>& pendingContactID() const { return pendingContactID_; }
     void setPendingContactID(const std::optional<QUuid>& id);
+
+    // Levels: the microphone's meter and silence, the other side heard, the talk ratio.
+    bool micSeemsQuiet() const { return micSeemsQuiet_; }
+    float currentMicLevel() const { return currentMicLevel_; }
+    bool micSendingSilence() const { return micSendingSilence_; }
+    static constexpr char callAudioConfirmedKey[] = "com.quillmere.callAudioConfirmed";
     bool callAudioConfirmed() const { return callAudioConfirmed_; }
     // Also stores the value as the preference, on every assignment.
     void setCallAudioConfirmed(bool value);
     double micTalkFraction() const { return micTalkFraction_; }
     bool talkRatioReady() const { return talkRatioReady_; }
+
+    // Meetings. The edits take their ids and texts by value: callers pass them straight from
+    // the model's own lists, which an edit replaces before it is done with them. Unknown
+    // meetings, items and facts change nothing.
     const QList<CallSession>& callSessions() const { return callSessions_; }
     // Publishes the list, then saves it (meetings still being captured are not written).
     void setCallSessions(const QList<CallSession>& sessions);
-    const std::optional<QString>& remindersError() const { return remindersError_; }
-    const QList<UpcomingMeeting>& upcomingMeetings() const { return upcomingMeetings_; }
-    bool calendarAccessGranted() const { return calendarAccessGranted_; }
-    const std::optional<QString>& calendarError() const { return calendarError_; }
-    bool salesPackEnabled() const { return salesPackEnabled_; }
-    void setSalesPackEnabled(bool value);
-    // The stored user role changed: unless the user set the sales-pack switch themselves, the
-    // switch follows the role's default at once (nothing is stored).
-    void followUserRole();
-    const QSet<QUuid>& dealNotesInProgress() const { return dealNotesInProgress_; }
-
-    // The focused models and the services the screens use directly (tests reach the rest
-    // through AppModelParts).
-    const AppServices& services() const { return services_; }
-    AccountStore& accountStore() const { return *accountStore_; }
-    DocumentLibrary& documentLibrary() const { return *documentLibrary_; }
-    AudioTests& audioTests() const { return *audioTests_; }
-    LiveLookups& liveLookups() const { return *liveLookups_; }
-    ModelDownloader& modelDownloader() const { return *modelDownloader_; }
-    std::optional<QUuid> currentSessionID() const { return currentSessionID_; }
-
-    // Start-up and servers.
-    // Re-reads which model files are installed: the post-call Whisper model and the answer
-    // model (switched in place when its file changes); ends the post-call wait for models.
-    void refreshModelChoices();
-    // Starts the embedding server and, once it answers, the knowledge base, the model
-    // downloads and the intent matcher. Returns at once; only the first call does anything.
-    void startServersIfNeeded();
-    // Starts the answer server ahead of a question.
-    void preloadAnswerModel();
-    // The knowledge base; null until the servers started.
-    KnowledgeBase* knowledgeBase() const { return knowledgeBase_.get(); }
-
-    // One knowledge-base question in the call languages; never fails (an error becomes the
-    // answer of an empty result).
-    QCoro::Task<QueryResult> query(QString question, std::optional<double> minConfidence, bool live,
-                                   std::optional<QString> answerLanguage);
-
-    static constexpr double liveIntentThreshold = 0.33;
-    // The sentences the intent matcher compares the user's speech with, for these languages.
-    static QStringList liveIntentExemplars(const QStringList& callLanguages);
-
-    // Uses a knowledge base on servers of the caller's choosing in place of the one the
-    // servers' start makes (benchmarks and tests run it on stand-ins).
-    void adoptKnowledgeBase(std::unique_ptr<KnowledgeBase> knowledgeBase);
-
-    // Meeting edits. Unknown meetings, items and facts change nothing.
+    // Sets (or clears) a meeting's account and person.
+    void tagSession(QUuid sessionID, std::optional<QUuid> accountID,
+                    std::optional<QUuid> contactID);
     QList<CallSession> priorSessions(const std::optional<QUuid>& accountID,
                                      const std::optional<QUuid>& contactID,
                                      const std::optional<QUuid>& excluding) const;
@@ -277,13 +197,18 @@ public:
     void updateNotes(QUuid sessionID, QString notes);
     // Only a done or failed meeting is deleted, with its recording folder.
     void deleteMeeting(QUuid sessionID);
-
     // The answer model again after processing: both return at once and store their result
     // when it comes; the draft stores nothing.
     void retrySummary(QUuid sessionID);
     void generateDealNotes(QUuid sessionID);
+    const QSet<QUuid>& dealNotesInProgress() const { return dealNotesInProgress_; }
     QCoro::Task<std::optional<QString>> draftFollowUp(QUuid sessionID);
     std::optional<QString> contactEmail(const QUuid& sessionID) const;
+    bool salesPackEnabled() const { return salesPackEnabled_; }
+    void setSalesPackEnabled(bool value);
+    // The stored user role changed: unless the user set the sales-pack switch themselves, the
+    // switch follows the role's default at once (nothing is stored).
+    void followUserRole();
 
     // Markdown export.
     QString meetingMarkdown(const CallSession& session) const;
@@ -295,6 +220,7 @@ public:
 Q_SIGNALS:
     void serversReadyChanged();
     void serverErrorChanged();
+
     void consentGivenChanged();
     void updateRequiredBlockChanged();
     void updatedTermsPendingChanged();
@@ -302,32 +228,27 @@ Q_SIGNALS:
     void isCapturingChanged();
     void isCaptureStartingChanged();
     void captureErrorChanged();
-    void micSeemsQuietChanged();
-    void currentMicLevelChanged();
-    void micSendingSilenceChanged();
-    void availableInputDevicesChanged();
-    void selectedInputDeviceUIDChanged();
-    void availableOutputDevicesChanged();
-    void selectedOutputDeviceUIDChanged();
     void liveNotesChanged();
     void liveTitleChanged();
     void pendingAccountIDChanged();
     void pendingContactIDChanged();
+
+    void micSeemsQuietChanged();
+    void currentMicLevelChanged();
+    void micSendingSilenceChanged();
     void callAudioConfirmedChanged();
     void micTalkFractionChanged();
     void talkRatioReadyChanged();
+
     void callSessionsChanged();
-    void remindersErrorChanged();
-    void upcomingMeetingsChanged();
-    void calendarAccessGrantedChanged();
-    void calendarErrorChanged();
-    void salesPackEnabledChanged();
     void dealNotesInProgressChanged();
+    void salesPackEnabledChanged();
 
 private:
-    // The audio tests and the live lookups borrow the captures, the transcribers and the
-    // knowledge base, and publish through the model's meter and messages.
+    // The focused models borrow the captures, the transcribers, the event store and the
+    // knowledge base, and publish through the model's meter, messages and meetings.
     friend class AudioTests;
+    friend class CalendarReminders;
     friend class LiveLookups;
     friend struct AppModelParts;
 
@@ -344,7 +265,6 @@ private:
     // False when a copy failed (the message is in captureError).
     bool importRecoveredRecording(const QString& folder, const QString& title);
     void observeTermination();
-    void observeEventStore();
 
     // Model servers and downloads.
     QCoro::Task<void> startServers();
@@ -384,7 +304,6 @@ private:
     void stopModelServers();
 
     // Assignments of published state.
-    template <typename T, typename Signal> bool assign(T& member, const T& value, Signal changed);
     void setServersReady(bool value);
     void setServerError(const std::optional<QString>& message);
     void setIsCapturing(bool value);
@@ -395,10 +314,6 @@ private:
     void setMicSendingSilence(bool value);
     void setMicTalkFraction(double value);
     void setTalkRatioReady(bool value);
-    void setRemindersError(const std::optional<QString>& message);
-    void setUpcomingMeetings(const QList<UpcomingMeeting>& meetings);
-    void setCalendarAccessGranted(bool value);
-    void setCalendarError(const std::optional<QString>& message);
     void setDealNotesInProgress(const QSet<QUuid>& ids);
 
     AppServices services_;
@@ -416,10 +331,6 @@ private:
     bool micSeemsQuiet_ = false;
     float currentMicLevel_ = 0.0f;
     bool micSendingSilence_ = false;
-    QList<AudioInputDevice> availableInputDevices_;
-    std::optional<QString> selectedInputDeviceUID_;
-    QList<AudioOutputDevice> availableOutputDevices_;
-    std::optional<QString> selectedOutputDeviceUID_;
     QString liveNotes_;
     QString liveTitle_;
     std::optional<QUuid> pendingAccountID_;
@@ -431,10 +342,6 @@ private:
     MeetingStore meetingStore_;
     // The meetings read at start-up, from the sweep until they are published.
     QList<CallSession> loadedMeetings_;
-    std::optional<QString> remindersError_;
-    QList<UpcomingMeeting> upcomingMeetings_;
-    bool calendarAccessGranted_ = false;
-    std::optional<QString> calendarError_;
     bool salesPackEnabled_ = false;
     QSet<QUuid> dealNotesInProgress_;
 
@@ -478,6 +385,8 @@ private:
     std::unique_ptr<DocumentLibrary> documentLibrary_;
     std::unique_ptr<AudioTests> audioTests_;
     std::unique_ptr<LiveLookups> liveLookups_;
+    std::unique_ptr<AudioDevices> audioDevices_;
+    std::unique_ptr<CalendarReminders> calendarReminders_;
 };
 
 } // namespace quillmere

@@ -19,6 +19,8 @@ namespace quillmere {
 
 namespace {
 
+constexpr char factFailedPrefix[] = "Couldn't add to knowledge base: ";
+
 QString describe(const std::exception& error)
 {
     if (const auto* userFacing = dynamic_cast<const UserFacingError*>(&error))

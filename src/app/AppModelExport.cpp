@@ -10,6 +10,11 @@ namespace quillmere {
 
 namespace {
 
+constexpr char exportMeetingsFailedPrefix[] = "Couldn't export meetings: ";
+constexpr char exportPanelMessage[] =
+    "Choose a folder for your meetings. Each meeting is saved as a Markdown file.";
+constexpr char exportPanelButton[] = "Export Here";
+
 MarkdownExporter::Names namesOf(const AccountStore& store, const CallSession& session)
 {
     MarkdownExporter::Names names;

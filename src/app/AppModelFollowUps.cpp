@@ -1,6 +1,7 @@
 // The application model's second requests to the answer model after processing: a failed
 // summary retried, deal notes added or refreshed, a follow-up e-mail drafted.
 #include "app/AppModel.h"
+#include "app/Published.h"
 
 #include "postcall/DealNotesExtractor.h"
 #include "postcall/MeetingSummarizer.h"
@@ -145,11 +146,7 @@ std::optional<QString> AppModel::contactEmail(const QUuid& sessionID) const
 
 void AppModel::setDealNotesInProgress(const QSet<QUuid>& ids)
 {
-    Q_ASSERT(QThread::currentThread() == thread());
-    if (dealNotesInProgress_ == ids)
-        return;
-    dealNotesInProgress_ = ids;
-    Q_EMIT dealNotesInProgressChanged();
+    assignPublished(*this, dealNotesInProgress_, ids, &AppModel::dealNotesInProgressChanged);
 }
 
 } // namespace quillmere

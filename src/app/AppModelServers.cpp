@@ -25,6 +25,12 @@ namespace quillmere {
 
 namespace {
 
+// The message when the embedding server does not start: prefix, the error, suffix.
+constexpr char serversFailedPrefix[] = "Quillmere’s AI models couldn’t start: ";
+constexpr char serversFailedSuffix[] = ". Quit and reopen Quillmere to try again.";
+constexpr char queryFailedPrefix[] = "Query failed: ";
+constexpr double liveIntentThreshold = 0.33;
+
 QString modelFile(const QString& modelsDir, const char* name)
 {
     return modelsDir + QLatin1Char('/') + QLatin1String(name);

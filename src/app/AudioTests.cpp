@@ -1,6 +1,8 @@
 #include "app/AudioTests.h"
 
 #include "app/AppModel.h"
+#include "app/AudioDevices.h"
+#include "app/Published.h"
 
 #include "app/TestTonePlayer.h"
 #include "audio/AudioCapture.h"
@@ -170,7 +172,7 @@ void AudioTests::startMicTest()
     try {
         if (!url)
             throw AudioTestFolderError();
-        model_.audioCapture_->start(*url, model_.selectedInputDeviceUID_);
+        model_.audioCapture_->start(*url, model_.audioDevices().selectedInputDeviceUID());
     } catch (const std::exception& error) {
         // A file the capture may have left goes with the next start-up sweep.
         model_.setCaptureError(QString::fromUtf8(micTestFailedPrefix) + describe(error));
@@ -282,38 +284,22 @@ void AudioTests::systemLevel(float rms)
 
 void AudioTests::setMicTestRunning(bool value)
 {
-    Q_ASSERT(QThread::currentThread() == thread());
-    if (micTestRunning_ == value)
-        return;
-    micTestRunning_ = value;
-    Q_EMIT micTestRunningChanged();
+    assignPublished(*this, micTestRunning_, value, &AudioTests::micTestRunningChanged);
 }
 
 void AudioTests::setMicTestHeardSpeech(bool value)
 {
-    Q_ASSERT(QThread::currentThread() == thread());
-    if (micTestHeardSpeech_ == value)
-        return;
-    micTestHeardSpeech_ = value;
-    Q_EMIT micTestHeardSpeechChanged();
+    assignPublished(*this, micTestHeardSpeech_, value, &AudioTests::micTestHeardSpeechChanged);
 }
 
 void AudioTests::setMicTestSilent(bool value)
 {
-    Q_ASSERT(QThread::currentThread() == thread());
-    if (micTestSilent_ == value)
-        return;
-    micTestSilent_ = value;
-    Q_EMIT micTestSilentChanged();
+    assignPublished(*this, micTestSilent_, value, &AudioTests::micTestSilentChanged);
 }
 
 void AudioTests::setCallAudioTestResult(const CallAudioTestResult& result)
 {
-    Q_ASSERT(QThread::currentThread() == thread());
-    if (callAudioTestResult_ == result)
-        return;
-    callAudioTestResult_ = result;
-    Q_EMIT callAudioTestResultChanged();
+    assignPublished(*this, callAudioTestResult_, result, &AudioTests::callAudioTestResultChanged);
 }
 
 } // namespace quillmere

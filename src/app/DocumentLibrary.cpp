@@ -2,6 +2,8 @@
 // deleting, renaming and exporting single documents.
 #include "app/DocumentLibrary.h"
 
+#include "app/Published.h"
+
 #include "knowledge/KnowledgeBase.h"
 #include "knowledge/documents/ConnectedFolderStore.h"
 #include "knowledge/documents/DocumentTextExtractor.h"
@@ -450,78 +452,65 @@ void DocumentLibrary::addDocument(const KBDocument& document)
 // ---------------------------------------------------------------------------------------------
 // Published state
 
-namespace {
-
-// Sets a published value and says so, only when it changes.
-template <typename T>
-bool assign(DocumentLibrary* library, T& member, const T& value, void (DocumentLibrary::*changed)())
-{
-    Q_ASSERT(QThread::currentThread() == library->thread());
-    if (member == value)
-        return false;
-    member = value;
-    Q_EMIT(library->*changed)();
-    return true;
-}
-
-} // namespace
-
 void DocumentLibrary::setKnowledgeBaseDocuments(const QList<KBDocument>& documents)
 {
-    assign(this, knowledgeBaseDocuments_, documents,
-           &DocumentLibrary::knowledgeBaseDocumentsChanged);
+    assignPublished(*this, knowledgeBaseDocuments_, documents,
+                    &DocumentLibrary::knowledgeBaseDocumentsChanged);
 }
 
 void DocumentLibrary::setProcessingDocumentNames(const QStringList& names)
 {
-    assign(this, processingDocumentNames_, names, &DocumentLibrary::processingDocumentNamesChanged);
+    assignPublished(*this, processingDocumentNames_, names,
+                    &DocumentLibrary::processingDocumentNamesChanged);
 }
 
 void DocumentLibrary::setIsIngesting(bool value)
 {
-    assign(this, isIngesting_, value, &DocumentLibrary::isIngestingChanged);
+    assignPublished(*this, isIngesting_, value, &DocumentLibrary::isIngestingChanged);
 }
 
 void DocumentLibrary::setDocumentText(const QString& value)
 {
-    assign(this, documentText_, value, &DocumentLibrary::documentTextChanged);
+    assignPublished(*this, documentText_, value, &DocumentLibrary::documentTextChanged);
 }
 
 void DocumentLibrary::setDocumentName(const QString& value)
 {
-    assign(this, documentName_, value, &DocumentLibrary::documentNameChanged);
+    assignPublished(*this, documentName_, value, &DocumentLibrary::documentNameChanged);
 }
 
 void DocumentLibrary::setDocumentUploadError(const std::optional<QString>& message)
 {
-    assign(this, documentUploadError_, message, &DocumentLibrary::documentUploadErrorChanged);
+    assignPublished(*this, documentUploadError_, message,
+                    &DocumentLibrary::documentUploadErrorChanged);
 }
 
 void DocumentLibrary::setConnectedFolders(const QList<ConnectedFolder>& folders)
 {
-    assign(this, connectedFolders_, folders, &DocumentLibrary::connectedFoldersChanged);
+    assignPublished(*this, connectedFolders_, folders, &DocumentLibrary::connectedFoldersChanged);
 }
 
 void DocumentLibrary::setFolderFilesDownloading(int value)
 {
-    assign(this, folderFilesDownloading_, value, &DocumentLibrary::folderFilesDownloadingChanged);
+    assignPublished(*this, folderFilesDownloading_, value,
+                    &DocumentLibrary::folderFilesDownloadingChanged);
 }
 
 void DocumentLibrary::setImportTotal(int value)
 {
-    if (assign(this, importTotal_, value, &DocumentLibrary::importTotalChanged))
+    if (assignPublished(*this, importTotal_, value, &DocumentLibrary::importTotalChanged))
         Q_EMIT importWaitingForCallChanged();
 }
 
 void DocumentLibrary::setImportDone(int value)
 {
-    if (assign(this, importDone_, value, &DocumentLibrary::importDoneChanged))
+    if (assignPublished(*this, importDone_, value, &DocumentLibrary::importDoneChanged))
         Q_EMIT importWaitingForCallChanged();
 }
 
 void DocumentLibrary::setImportPaused(bool value)
 {
-    assign(this, importPaused_, value, &DocumentLibrary::importPausedChanged);
+    assignPublished(*this, importPaused_, value, &DocumentLibrary::importPausedChanged);
 }
 
 } // namespace quillmere

@@ -4,6 +4,7 @@
 #include "app/LiveLookups.h"
 
 #include "app/AppModel.h"
+#include "app/Published.h"
 
 #include "app/LiveLookupChain.h"
 #include "knowledge/KnowledgeBase.h"
@@ -255,13 +256,7 @@ std::optional<qsizetype> LiveLookups::liveAutoAnswerIndex(const QUuid& id) const
 void LiveLookups::finishLiveLookup(const QUuid& id, const QueryResult& result)
 {
     // A card dismissed or cleared meanwhile stays gone.
-    const auto index = liveAutoAnswerIndex(id);
-    if (!index)
-        return;
-    QList<LiveAutoAnswer> cards = liveAutoAnswers_;
-    cards[*index].result = result;
-    setLiveAutoAnswers(cards);
-    if (!result.checkPending)
+    if (!setCardResult(id, result) || !result.checkPending)
         return;
     // The answer check runs beside the lookups: the next question need not wait for it.
     QMetaObject::invokeMethod(
@@ -284,21 +279,23 @@ QCoro::Task<void> LiveLookups::checkLiveAnswer(QUuid id, QueryResult result)
         co_return;
     result.mayNotAnswer = doubt;
     result.checkPending = false;
+    setCardResult(id, result);
+}
+
+bool LiveLookups::setCardResult(const QUuid& id, const QueryResult& result)
+{
     const auto index = liveAutoAnswerIndex(id);
     if (!index)
-        co_return;
+        return false;
     QList<LiveAutoAnswer> cards = liveAutoAnswers_;
     cards[*index].result = result;
     setLiveAutoAnswers(cards);
+    return true;
 }
 
 void LiveLookups::setLiveAutoAnswers(const QList<LiveAutoAnswer>& answers)
 {
-    Q_ASSERT(QThread::currentThread() == thread());
-    if (liveAutoAnswers_ == answers)
-        return;
-    liveAutoAnswers_ = answers;
-    Q_EMIT liveAutoAnswersChanged();
+    assignPublished(*this, liveAutoAnswers_, answers, &LiveLookups::liveAutoAnswersChanged);
 }
 
 } // namespace quillmere

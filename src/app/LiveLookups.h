@@ -58,6 +58,8 @@ private:
     QCoro::Task<void> checkLiveAnswer(QUuid id, QueryResult result);
     QCoro::Task<void> answerTypedQuestion(QUuid id, QString question);
     std::optional<qsizetype> liveAutoAnswerIndex(const QUuid& id) const;
+    // Puts the result on the card; false when the card is gone (dismissed or cleared).
+    bool setCardResult(const QUuid& id, const QueryResult& result);
 
     AppModel& model_;
     QList<LiveAutoAnswer> liveAutoAnswers_;

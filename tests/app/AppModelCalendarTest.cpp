@@ -1,5 +1,6 @@
 #include "app/AppModelTestSupport.h"
 #include "app/CalendarMeetings.h"
+#include "app/CalendarReminders.h"
 #include "app/RemindersBridge.h"
 #include "platform/calendar/VdirEventStore.h"
 #include "records/AccountStore.h"
@@ -91,10 +92,10 @@ TEST_F(AppModelCalendarTest, SentItemsCarryTheirCompletionBothWays)
     model->setCallSessions({meeting()});
     const ActionItem deck = itemOf(*model, 0);
 
-    model->sendToReminders(deck, model->callSessions().first().id);
+    model->calendarReminders().sendToReminders(deck, model->callSessions().first().id);
     EXPECT_FALSE(itemOf(*model, 0).remindersIdentifier); // the send runs later
     ASSERT_TRUE(test::waitUntil([&] { return itemOf(*model, 0).remindersIdentifier.has_value(); }));
-    EXPECT_EQ(model->remindersError(), std::nullopt);
+    EXPECT_EQ(model->calendarReminders().remindersError(), std::nullopt);
     const QString id = *itemOf(*model, 0).remindersIdentifier;
     const QString path = root + "/Reminders/" + id + ".ics";
     ASSERT_TRUE(QFile::exists(path));
@@ -124,24 +125,28 @@ TEST_F(AppModelCalendarTest, AFailedSendKeepsItsMessageUntilALaterOneSucceeds)
     const QUuid sessionID = model->callSessions().first().id;
     blockRoot();
 
-    model->sendToReminders(itemOf(*model, 1), sessionID);
-    ASSERT_TRUE(test::waitUntil([&] { return model->remindersError().has_value(); }));
-    EXPECT_EQ(*model->remindersError(), RemindersBridge::accessMessage(root));
+    model->calendarReminders().sendToReminders(itemOf(*model, 1), sessionID);
+    ASSERT_TRUE(
+        test::waitUntil([&] { return model->calendarReminders().remindersError().has_value(); }));
+    EXPECT_EQ(*model->calendarReminders().remindersError(), RemindersBridge::accessMessage(root));
     EXPECT_FALSE(itemOf(*model, 1).remindersIdentifier);
 
     QFile::remove(root);
-    model->sendToReminders(itemOf(*model, 1), sessionID);
-    ASSERT_TRUE(test::waitUntil([&] { return !model->remindersError().has_value(); }));
+    model->calendarReminders().sendToReminders(itemOf(*model, 1), sessionID);
+    ASSERT_TRUE(
+        test::waitUntil([&] { return !model->calendarReminders().remindersError().has_value(); }));
     EXPECT_TRUE(itemOf(*model, 1).remindersIdentifier);
 
     // A meeting deleted while its send was under way gets no link; the reminder is made.
     blockRoot();
-    model->sendToReminders(itemOf(*model, 0), sessionID);
-    ASSERT_TRUE(test::waitUntil([&] { return model->remindersError().has_value(); }));
+    model->calendarReminders().sendToReminders(itemOf(*model, 0), sessionID);
+    ASSERT_TRUE(
+        test::waitUntil([&] { return model->calendarReminders().remindersError().has_value(); }));
     QFile::remove(root);
-    model->sendToReminders(itemOf(*model, 0), sessionID);
+    model->calendarReminders().sendToReminders(itemOf(*model, 0), sessionID);
     model->setCallSessions({});
-    ASSERT_TRUE(test::waitUntil([&] { return !model->remindersError().has_value(); }));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return !model->calendarReminders().remindersError().has_value(); }));
     EXPECT_EQ(QDir(root + "/Reminders").entryList({"*.ics"}, QDir::Files).size(), 1);
     EXPECT_TRUE(model->callSessions().isEmpty());
 }
@@ -152,12 +157,13 @@ TEST_F(AppModelCalendarTest, ConnectingListsTheCallsAndRevokedAccessKeepsTheList
     const Account acme = model->accountStore().createAccount("Acme");
     const Contact ann =
         model->accountStore().createContact("Ann", QString("ann@acme.com"), acme.id);
-    EXPECT_FALSE(model->calendarAccessGranted());
+    EXPECT_FALSE(model->calendarReminders().calendarAccessGranted());
 
-    model->connectCalendar();
-    ASSERT_TRUE(test::waitUntil([&] { return model->calendarAccessGranted(); }));
-    EXPECT_EQ(model->calendarError(), std::nullopt);
-    EXPECT_TRUE(model->upcomingMeetings().isEmpty());
+    model->calendarReminders().connectCalendar();
+    ASSERT_TRUE(
+        test::waitUntil([&] { return model->calendarReminders().calendarAccessGranted(); }));
+    EXPECT_EQ(model->calendarReminders().calendarError(), std::nullopt);
+    EXPECT_TRUE(model->calendarReminders().upcomingMeetings().isEmpty());
 
     test::writeFile(root + "/work/demo.ics",
                     "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\nBEGIN:VEVENT\r\n"
@@ -165,11 +171,12 @@ TEST_F(AppModelCalendarTest, ConnectingListsTheCallsAndRevokedAccessKeepsTheList
                     "DTSTART:20260310T150000Z\r\nATTENDEE:mailto:ANN@acme.com\r\n"
                     "END:VEVENT\r\nEND:VCALENDAR\r\n");
     // The list follows the screen coming into view, not the store's change.
-    QSignalSpy listChanged(model.get(), &AppModel::upcomingMeetingsChanged);
-    model->refreshCalendarAccessStatus();
-    ASSERT_EQ(model->upcomingMeetings().size(), 1);
+    QSignalSpy listChanged(&model->calendarReminders(),
+                           &CalendarReminders::upcomingMeetingsChanged);
+    model->calendarReminders().refreshCalendarAccessStatus();
+    ASSERT_EQ(model->calendarReminders().upcomingMeetings().size(), 1);
     EXPECT_EQ(listChanged.size(), 1);
-    const UpcomingMeeting demo = model->upcomingMeetings().first();
+    const UpcomingMeeting demo = model->calendarReminders().upcomingMeetings().first();
     EXPECT_EQ(demo.id, "demo");
     EXPECT_EQ(demo.title, "Demo");
     EXPECT_EQ(demo.account, model->accountStore().account(acme.id)); // domain learned from Ann
@@ -177,16 +184,17 @@ TEST_F(AppModelCalendarTest, ConnectingListsTheCallsAndRevokedAccessKeepsTheList
 
     // Access revoked: the next look sees it, and the list and the error stay as they were.
     blockRoot();
-    model->refreshCalendarAccessStatus();
-    EXPECT_FALSE(model->calendarAccessGranted());
-    EXPECT_EQ(model->upcomingMeetings(), (QList<UpcomingMeeting>{demo}));
-    EXPECT_EQ(model->calendarError(), std::nullopt);
+    model->calendarReminders().refreshCalendarAccessStatus();
+    EXPECT_FALSE(model->calendarReminders().calendarAccessGranted());
+    EXPECT_EQ(model->calendarReminders().upcomingMeetings(), (QList<UpcomingMeeting>{demo}));
+    EXPECT_EQ(model->calendarReminders().calendarError(), std::nullopt);
 
-    model->connectCalendar();
-    ASSERT_TRUE(test::waitUntil([&] { return model->calendarError().has_value(); }));
-    EXPECT_EQ(*model->calendarError(), CalendarMeetings::accessMessage(root));
-    EXPECT_FALSE(model->calendarAccessGranted());
-    EXPECT_EQ(model->upcomingMeetings().size(), 1);
+    model->calendarReminders().connectCalendar();
+    ASSERT_TRUE(
+        test::waitUntil([&] { return model->calendarReminders().calendarError().has_value(); }));
+    EXPECT_EQ(*model->calendarReminders().calendarError(), CalendarMeetings::accessMessage(root));
+    EXPECT_FALSE(model->calendarReminders().calendarAccessGranted());
+    EXPECT_EQ(model->calendarReminders().upcomingMeetings().size(), 1);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "app/AppModel.h"
 #include "app/AppModelParts.h"
+#include "app/AudioDevices.h"
 #include "app/AudioTests.h"
 
 #include "app/AppModelTestSupport.h"
@@ -208,9 +209,9 @@ TEST_F(AppModelCallTest, AFailedStartUndoesEverything)
 TEST_F(AppModelCallTest, AWholeCallEndsAsADoneMeeting)
 {
     auto model = makeCallModel();
-    model->refreshInputDevices();
+    model->audioDevices().refreshInputDevices();
     QStringList uids;
-    for (const AudioInputDevice& device : model->availableInputDevices())
+    for (const AudioInputDevice& device : model->audioDevices().availableInputDevices())
         uids << device.uid;
     EXPECT_TRUE(uids.contains("mic1") && uids.contains("mic2")) << uids.join(',').toStdString();
 
@@ -274,7 +275,7 @@ TEST_F(AppModelCallTest, AWholeCallEndsAsADoneMeeting)
     test::LogCapture log("com.quillmere.app.AudioCaptureDebug");
     AppModelParts::audioCapture(*model).setSwitchCheckDelay(2s);
     model->switchMicDevice(QStringLiteral("mic2"));
-    EXPECT_EQ(model->selectedInputDeviceUID(), QStringLiteral("mic2"));
+    EXPECT_EQ(model->audioDevices().selectedInputDeviceUID(), QStringLiteral("mic2"));
     EXPECT_EQ(meeting(*model, id)->deviceSwitchMarkers.size(), 1);
     FifoWriter mic2(fifo("mic2"));
     ASSERT_TRUE(mic2.write(bursts(48000, 1.0, 0.3f, {{0.1, 0.9}})));
@@ -548,13 +549,13 @@ TEST_F(AppModelCallTest, GainTalkShareAndCallAudioFollowTheReports)
 TEST_F(AppModelCallTest, DeviceTroubleIsReported)
 {
     auto model = makeCallModel();
-    model->setSelectedInputDeviceUID(QStringLiteral("mic2"));
+    model->audioDevices().setSelectedInputDeviceUID(QStringLiteral("mic2"));
     Q_EMIT AppModelParts::audioCapture(*model).deviceFallback();
     ASSERT_TRUE(waitUntil([&] { return model->captureError().has_value(); }));
     EXPECT_EQ(*model->captureError(),
               "Your mic switch didn't take, so recording automatically fell back to your system "
               "default microphone.");
-    EXPECT_FALSE(model->selectedInputDeviceUID());
+    EXPECT_FALSE(model->audioDevices().selectedInputDeviceUID());
 
     // During a call: a start clears the last message.
     startCall(*model);
@@ -635,22 +636,23 @@ TEST_F(AppModelCallTest, OutputDevicesFollowTheSoundServer)
     ASSERT_TRUE(server->pactl({"load-module", "module-null-sink", "sink_name=headset",
                                "sink_properties=device.description=Headset"}));
     auto model = makeCallModel();
-    model->refreshOutputDevices();
+    model->audioDevices().refreshOutputDevices();
     QStringList uids;
-    for (const AudioOutputDevice& device : model->availableOutputDevices())
+    for (const AudioOutputDevice& device : model->audioDevices().availableOutputDevices())
         uids << device.uid;
     EXPECT_TRUE(uids.contains("speakers") && uids.contains("headset"))
         << uids.join(',').toStdString();
-    EXPECT_EQ(model->selectedOutputDeviceUID(), QStringLiteral("speakers")) << "the default";
+    EXPECT_EQ(model->audioDevices().selectedOutputDeviceUID(), QStringLiteral("speakers"))
+        << "the default";
 
-    model->switchOutputDevice(QStringLiteral("headset"));
-    EXPECT_EQ(model->selectedOutputDeviceUID(), QStringLiteral("headset"));
+    model->audioDevices().switchOutputDevice(QStringLiteral("headset"));
+    EXPECT_EQ(model->audioDevices().selectedOutputDeviceUID(), QStringLiteral("headset"));
     EXPECT_EQ(server->pactl({"get-default-sink"}).value_or("").trimmed(), "headset");
     EXPECT_FALSE(model->captureError());
 
-    model->switchOutputDevice(QStringLiteral("gone"));
+    model->audioDevices().switchOutputDevice(QStringLiteral("gone"));
     EXPECT_EQ(model->captureError(), QStringLiteral("Couldn't switch audio output."));
-    EXPECT_EQ(model->selectedOutputDeviceUID(), QStringLiteral("headset"));
+    EXPECT_EQ(model->audioDevices().selectedOutputDeviceUID(), QStringLiteral("headset"));
 
     // A vanished output is forgotten; the default is taken at the next refresh.
     ASSERT_TRUE(server->pactl({"set-default-sink", "speakers"}));
@@ -659,13 +661,13 @@ TEST_F(AppModelCallTest, OutputDevicesFollowTheSoundServer)
         if (line.contains("sink_name=headset"))
             server->pactl({"unload-module", line.section('\t', 0, 0)});
     }
-    model->refreshOutputDevices();
-    EXPECT_FALSE(model->selectedOutputDeviceUID());
-    model->refreshOutputDevices();
-    EXPECT_EQ(model->selectedOutputDeviceUID(), QStringLiteral("speakers"));
+    model->audioDevices().refreshOutputDevices();
+    EXPECT_FALSE(model->audioDevices().selectedOutputDeviceUID());
+    model->audioDevices().refreshOutputDevices();
+    EXPECT_EQ(model->audioDevices().selectedOutputDeviceUID(), QStringLiteral("speakers"));
 
-    model->switchOutputDevice(std::nullopt);
-    EXPECT_FALSE(model->selectedOutputDeviceUID());
+    model->audioDevices().switchOutputDevice(std::nullopt);
+    EXPECT_FALSE(model->audioDevices().selectedOutputDeviceUID());
     EXPECT_EQ(server->pactl({"get-default-sink"}).value_or("").trimmed(), "speakers");
 }
 

@@ -3,6 +3,7 @@
 
 #include "app/AppModel.h"
 #include "app/AppModelParts.h"
+#include "app/CalendarReminders.h"
 #include "app/DocumentLibrary.h"
 
 #include "app/AppModelTestSupport.h"
@@ -75,8 +76,8 @@ TEST_F(AppModelTest, FirstLaunchStartsEmptyWithDefaults)
     auto model = makeModel();
     EXPECT_TRUE(model->callSessions().isEmpty());
     EXPECT_TRUE(model->documentLibrary().connectedFolders().isEmpty());
-    EXPECT_TRUE(model->upcomingMeetings().isEmpty());
-    EXPECT_FALSE(model->calendarAccessGranted());
+    EXPECT_TRUE(model->calendarReminders().upcomingMeetings().isEmpty());
+    EXPECT_FALSE(model->calendarReminders().calendarAccessGranted());
     EXPECT_EQ(AppModelParts::rerankModel(*model), nullptr);
     EXPECT_EQ(AppModelParts::embedServer(*model), nullptr);
     EXPECT_EQ(model->micTalkFraction(), 0.5);

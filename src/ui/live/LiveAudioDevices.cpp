@@ -1,6 +1,7 @@
 #include "ui/live/LiveAudioDevices.h"
 
 #include "app/AppModel.h"
+#include "app/AudioDevices.h"
 #include "ui/design/QMDisclosureButton.h"
 #include "ui/design/QMLabel.h"
 #include "ui/live/DevicePicker.h"
@@ -54,11 +55,13 @@ LiveAudioDevices::LiveAudioDevices(AppModel& model, QWidget* parent)
         showAudioDevices_ = !showAudioDevices_;
         refresh();
     });
-    connect(micPicker_, &DevicePicker::chosen, &model_, &AppModel::setSelectedInputDeviceUID);
-    connect(outputPicker_, &DevicePicker::chosen, &model_, &AppModel::setSelectedOutputDeviceUID);
-    connect(&model_, &AppModel::selectedInputDeviceUIDChanged, this,
+    connect(micPicker_, &DevicePicker::chosen, &model_.audioDevices(),
+            &AudioDevices::setSelectedInputDeviceUID);
+    connect(outputPicker_, &DevicePicker::chosen, &model_.audioDevices(),
+            &AudioDevices::setSelectedOutputDeviceUID);
+    connect(&model_.audioDevices(), &AudioDevices::selectedInputDeviceUIDChanged, this,
             &LiveAudioDevices::onInputSelectionChanged);
-    connect(&model_, &AppModel::selectedOutputDeviceUIDChanged, this,
+    connect(&model_.audioDevices(), &AudioDevices::selectedOutputDeviceUIDChanged, this,
             &LiveAudioDevices::onOutputSelectionChanged);
     // Levels arrive about ten times a second: they move the meter and nothing else.
     connect(&model_, &AppModel::currentMicLevelChanged, this, &LiveAudioDevices::onMicLevel);
@@ -83,13 +86,13 @@ void LiveAudioDevices::placeStatus(QVBoxLayout* column)
 void LiveAudioDevices::refresh()
 {
     const bool open = isOpen();
-    const bool hasMicrophones = !model_.availableInputDevices().isEmpty();
-    const bool hasOutputs = !model_.availableOutputDevices().isEmpty();
+    const bool hasMicrophones = !model_.audioDevices().availableInputDevices().isEmpty();
+    const bool hasOutputs = !model_.audioDevices().availableOutputDevices().isEmpty();
     header_->setOpen(open);
-    micPicker_->setEntries(pickerEntries(model_.availableInputDevices()),
-                           model_.selectedInputDeviceUID());
-    outputPicker_->setEntries(pickerEntries(model_.availableOutputDevices()),
-                              model_.selectedOutputDeviceUID());
+    micPicker_->setEntries(pickerEntries(model_.audioDevices().availableInputDevices()),
+                           model_.audioDevices().selectedInputDeviceUID());
+    outputPicker_->setEntries(pickerEntries(model_.audioDevices().availableOutputDevices()),
+                              model_.audioDevices().selectedOutputDeviceUID());
     micPicker_->setVisible(hasMicrophones);
     outputPicker_->setVisible(hasOutputs);
     showOpen(open);
@@ -137,22 +140,22 @@ void LiveAudioDevices::onMicLevel()
 void LiveAudioDevices::onInputSelectionChanged()
 {
     // Only the live menu on show acts; a closing fold still draws it but it is gone.
-    if (!isVisible() || !isOpen() || model_.availableInputDevices().isEmpty())
+    if (!isVisible() || !isOpen() || model_.audioDevices().availableInputDevices().isEmpty())
         return;
     counter_.reset();
     status_->setConfirmed(false);
-    micPicker_->setEntries(pickerEntries(model_.availableInputDevices()),
-                           model_.selectedInputDeviceUID());
-    model_.switchMicDevice(model_.selectedInputDeviceUID());
+    micPicker_->setEntries(pickerEntries(model_.audioDevices().availableInputDevices()),
+                           model_.audioDevices().selectedInputDeviceUID());
+    model_.switchMicDevice(model_.audioDevices().selectedInputDeviceUID());
 }
 
 void LiveAudioDevices::onOutputSelectionChanged()
 {
-    if (!isVisible() || !isOpen() || model_.availableOutputDevices().isEmpty())
+    if (!isVisible() || !isOpen() || model_.audioDevices().availableOutputDevices().isEmpty())
         return;
-    outputPicker_->setEntries(pickerEntries(model_.availableOutputDevices()),
-                              model_.selectedOutputDeviceUID());
-    model_.switchOutputDevice(model_.selectedOutputDeviceUID());
+    outputPicker_->setEntries(pickerEntries(model_.audioDevices().availableOutputDevices()),
+                              model_.audioDevices().selectedOutputDeviceUID());
+    model_.audioDevices().switchOutputDevice(model_.audioDevices().selectedOutputDeviceUID());
 }
 
 } // namespace quillmere

@@ -1,6 +1,7 @@
 #include "ui/live/LivePanelView.h"
 
 #include "app/AppModel.h"
+#include "app/AudioDevices.h"
 #include "platform/Preferences.h"
 #include "records/AccountStore.h"
 #include "ui/design/LiveStyle.h"
@@ -223,19 +224,21 @@ LivePanelView::LivePanelView(AppModel& model, LivePanelSeams seams, QWidget* par
     // Every property the panel shows; one refresh per turn of the event loop, however many
     // of them change together.
     const auto later = [this] { refreshLater_.schedule(); };
-    for (auto signal :
-         {&AppModel::callSessionsChanged,           &AppModel::isCapturingChanged,
-          &AppModel::isCaptureStartingChanged,      &AppModel::micSeemsQuietChanged,
-          &AppModel::captureErrorChanged,           &AppModel::liveTitleChanged,
-          &AppModel::pendingAccountIDChanged,       &AppModel::pendingContactIDChanged,
-          &AppModel::salesPackEnabledChanged,       &AppModel::talkRatioReadyChanged,
-          &AppModel::micTalkFractionChanged,        &AppModel::micSendingSilenceChanged,
-          &AppModel::summaryOnlyModeChanged,        &AppModel::consentGivenChanged,
-          &AppModel::callAudioConfirmedChanged,     &AppModel::updateRequiredBlockChanged,
-          &AppModel::updatedTermsPendingChanged,    &AppModel::availableInputDevicesChanged,
-          &AppModel::availableOutputDevicesChanged, &AppModel::selectedInputDeviceUIDChanged,
-          &AppModel::selectedOutputDeviceUIDChanged})
+    for (auto signal : {&AppModel::callSessionsChanged, &AppModel::isCapturingChanged,
+                        &AppModel::isCaptureStartingChanged, &AppModel::micSeemsQuietChanged,
+                        &AppModel::captureErrorChanged, &AppModel::liveTitleChanged,
+                        &AppModel::pendingAccountIDChanged, &AppModel::pendingContactIDChanged,
+                        &AppModel::salesPackEnabledChanged, &AppModel::talkRatioReadyChanged,
+                        &AppModel::micTalkFractionChanged, &AppModel::micSendingSilenceChanged,
+                        &AppModel::summaryOnlyModeChanged, &AppModel::consentGivenChanged,
+                        &AppModel::callAudioConfirmedChanged, &AppModel::updateRequiredBlockChanged,
+                        &AppModel::updatedTermsPendingChanged})
         connect(&model_, signal, this, later);
+    for (auto signal :
+         {&AudioDevices::availableInputDevicesChanged, &AudioDevices::availableOutputDevicesChanged,
+          &AudioDevices::selectedInputDeviceUIDChanged,
+          &AudioDevices::selectedOutputDeviceUIDChanged})
+        connect(&model_.audioDevices(), signal, this, later);
     connect(&model_.accountStore(), &AccountStore::accountsChanged, this, later);
     connect(&model_.accountStore(), &AccountStore::contactsChanged, this, later);
     connect(&QMTheme::instance(), &QMTheme::appearanceChanged, this, later);
@@ -403,8 +406,8 @@ void LivePanelView::showEvent(QShowEvent* event)
     model_.setCallAudioConfirmed(
         Preferences::boolValue(QString::fromLatin1(AppModel::callAudioConfirmedKey))
             .value_or(false));
-    model_.refreshInputDevices();
-    model_.refreshOutputDevices();
+    model_.audioDevices().refreshInputDevices();
+    model_.audioDevices().refreshOutputDevices();
 }
 
 bool LivePanelView::event(QEvent* event)

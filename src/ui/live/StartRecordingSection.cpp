@@ -1,6 +1,7 @@
 #include "ui/live/StartRecordingSection.h"
 
 #include "app/AppModel.h"
+#include "app/AudioDevices.h"
 #include "ui/design/LiveStyle.h"
 #include "ui/design/QMButton.h"
 #include "ui/design/QMDisclosureButton.h"
@@ -95,9 +96,11 @@ StartRecordingSection::StartRecordingSection(AppModel& model,
     outputPicker_->setObjectName(QStringLiteral("devices.outputPicker"));
     column->addWidget(micPicker_);
     column->addWidget(outputPicker_);
-    connect(micPicker_, &DevicePicker::chosen, &model_, &AppModel::setSelectedInputDeviceUID);
-    connect(outputPicker_, &DevicePicker::chosen, &model_, &AppModel::setSelectedOutputDeviceUID);
-    connect(&model_, &AppModel::selectedOutputDeviceUIDChanged, this,
+    connect(micPicker_, &DevicePicker::chosen, &model_.audioDevices(),
+            &AudioDevices::setSelectedInputDeviceUID);
+    connect(outputPicker_, &DevicePicker::chosen, &model_.audioDevices(),
+            &AudioDevices::setSelectedOutputDeviceUID);
+    connect(&model_.audioDevices(), &AudioDevices::selectedOutputDeviceUIDChanged, this,
             &StartRecordingSection::onOutputSelectionChanged);
 
     // 3-4. Recording mode.
@@ -177,12 +180,12 @@ StartRecordingSection::StartRecordingSection(AppModel& model,
 
 void StartRecordingSection::refresh()
 {
-    micPicker_->setEntries(pickerEntries(model_.availableInputDevices()),
-                           model_.selectedInputDeviceUID());
-    micPicker_->setVisible(!model_.availableInputDevices().isEmpty());
-    outputPicker_->setEntries(pickerEntries(model_.availableOutputDevices()),
-                              model_.selectedOutputDeviceUID());
-    outputPicker_->setVisible(!model_.availableOutputDevices().isEmpty());
+    micPicker_->setEntries(pickerEntries(model_.audioDevices().availableInputDevices()),
+                           model_.audioDevices().selectedInputDeviceUID());
+    micPicker_->setVisible(!model_.audioDevices().availableInputDevices().isEmpty());
+    outputPicker_->setEntries(pickerEntries(model_.audioDevices().availableOutputDevices()),
+                              model_.audioDevices().selectedOutputDeviceUID());
+    outputPicker_->setVisible(!model_.audioDevices().availableOutputDevices().isEmpty());
 
     mode_->setCurrentIndex(model_.summaryOnlyMode() ? 1 : 0);
     modeDescription_->setText(modeDescription(model_.summaryOnlyMode()));
@@ -205,9 +208,9 @@ void StartRecordingSection::onOutputSelectionChanged()
 {
     if (!outputPicker_->isVisible())
         return;
-    outputPicker_->setEntries(pickerEntries(model_.availableOutputDevices()),
-                              model_.selectedOutputDeviceUID());
-    model_.switchOutputDevice(model_.selectedOutputDeviceUID());
+    outputPicker_->setEntries(pickerEntries(model_.audioDevices().availableOutputDevices()),
+                              model_.audioDevices().selectedOutputDeviceUID());
+    model_.audioDevices().switchOutputDevice(model_.audioDevices().selectedOutputDeviceUID());
 }
 
 } // namespace quillmere

@@ -1,6 +1,7 @@
 #include "ui/meetings/ActionItemList.h"
 
 #include "app/AppModel.h"
+#include "app/CalendarReminders.h"
 #include "ui/design/QMConfirmDialog.h"
 #include "ui/meetings/ActionItemRow.h"
 #include "ui/meetings/Divider.h"
@@ -50,8 +51,9 @@ void ActionItemList::setItems(const QUuid& sessionID, const QList<ActionItem>& i
             const QUuid itemID = item.id;
             connect(row, &ActionItemRow::toggleRequested, this,
                     [this, itemID] { model_.toggleActionItem(sessionID_, itemID); });
-            connect(row, &ActionItemRow::sendRequested, this,
-                    [this, row] { model_.sendToReminders(row->item(), sessionID_); });
+            connect(row, &ActionItemRow::sendRequested, this, [this, row] {
+                model_.calendarReminders().sendToReminders(row->item(), sessionID_);
+            });
             connect(row, &ActionItemRow::deleteRequested, this,
                     [this, row] { askToDelete(row->item()); });
             rows_.insert(item.id, row);

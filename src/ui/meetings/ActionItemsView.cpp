@@ -1,6 +1,7 @@
 #include "ui/meetings/ActionItemsView.h"
 
 #include "app/AppModel.h"
+#include "app/CalendarReminders.h"
 #include "ui/design/QMCard.h"
 #include "ui/design/QMDegradedNotice.h"
 #include "ui/design/QMFont.h"
@@ -137,7 +138,7 @@ ActionItemsView::ActionItemsView(AppModel& model, QWidget* parent) : QWidget(par
 
     const auto later = [this] { refreshLater_.schedule(); };
     connect(&model_, &AppModel::callSessionsChanged, this, later);
-    connect(&model_, &AppModel::remindersErrorChanged, this, later);
+    connect(&model_.calendarReminders(), &CalendarReminders::remindersErrorChanged, this, later);
     refresh();
 }
 
@@ -152,7 +153,7 @@ void ActionItemsView::setShowCompleted(bool completed)
 
 void ActionItemsView::refresh()
 {
-    const std::optional<QString>& error = model_.remindersError();
+    const std::optional<QString>& error = model_.calendarReminders().remindersError();
     remindersError_->setVisible(error.has_value());
     if (error)
         remindersError_->setText(*error);

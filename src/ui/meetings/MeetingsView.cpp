@@ -1,6 +1,7 @@
 #include "ui/meetings/MeetingsView.h"
 
 #include "app/AppModel.h"
+#include "app/CalendarReminders.h"
 #include "ui/design/QMButton.h"
 #include "ui/design/QMConfirmDialog.h"
 #include "ui/design/QMFont.h"
@@ -184,9 +185,10 @@ MeetingsView::MeetingsView(AppModel& model, QWidget* parent) : QWidget(parent), 
     connect(&model_, &AppModel::salesPackEnabledChanged, this, later);
     connect(&model_, &AppModel::updateRequiredBlockChanged, this, later);
     connect(&model_, &AppModel::updatedTermsPendingChanged, this, later);
-    connect(&model_, &AppModel::calendarAccessGrantedChanged, this, later);
-    connect(&model_, &AppModel::calendarErrorChanged, this, later);
-    connect(&model_, &AppModel::upcomingMeetingsChanged, this, later);
+    connect(&model_.calendarReminders(), &CalendarReminders::calendarAccessGrantedChanged, this,
+            later);
+    connect(&model_.calendarReminders(), &CalendarReminders::calendarErrorChanged, this, later);
+    connect(&model_.calendarReminders(), &CalendarReminders::upcomingMeetingsChanged, this, later);
     connect(&QMTheme::instance(), &QMTheme::appearanceChanged, this, [this] {
         exportAll_->setIcon(symbolIcon(QStringLiteral("square.and.arrow.up"), this));
         list_->viewport()->update();
@@ -275,7 +277,7 @@ void MeetingsView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     scrollToLatest();
-    model_.refreshCalendarAccessStatus();
+    model_.calendarReminders().refreshCalendarAccessStatus();
 }
 
 void MeetingsView::scrollToLatest()

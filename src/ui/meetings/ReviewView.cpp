@@ -1,6 +1,7 @@
 #include "ui/meetings/ReviewView.h"
 
 #include "app/AppModel.h"
+#include "app/CalendarReminders.h"
 #include "records/AccountStore.h"
 #include "ui/design/QMColor.h"
 #include "ui/design/QMConfirmDialog.h"
@@ -249,7 +250,7 @@ ReviewView::ReviewView(AppModel& model, const QUuid& sessionID, QWidget* parent)
     const auto later = [this] { refreshLater_.schedule(); };
     connect(&model_, &AppModel::callSessionsChanged, this, later);
     connect(&model_, &AppModel::salesPackEnabledChanged, this, later);
-    connect(&model_, &AppModel::remindersErrorChanged, this, later);
+    connect(&model_.calendarReminders(), &CalendarReminders::remindersErrorChanged, this, later);
     connect(&model_.accountStore(), &AccountStore::accountsChanged, this, later);
     connect(&model_.accountStore(), &AccountStore::contactsChanged, this, later);
     refresh();
@@ -327,7 +328,7 @@ void ReviewView::refresh()
 
     summary_->update(session);
     if (sections.actionItems)
-        actionItems_->update(session, model_.remindersError());
+        actionItems_->update(session, model_.calendarReminders().remindersError());
     if (sections.facts)
         facts_->update(session);
     transcript_->update(session);

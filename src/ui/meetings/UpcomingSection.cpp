@@ -1,6 +1,7 @@
 #include "ui/meetings/UpcomingSection.h"
 
 #include "app/AppModel.h"
+#include "app/CalendarReminders.h"
 #include "ui/design/QMFont.h"
 #include "ui/design/QMLabel.h"
 #include "ui/design/QMPlainButton.h"
@@ -29,7 +30,8 @@ UpcomingSection::UpcomingSection(AppModel& model, QWidget* parent) : QWidget(par
     connect_->setObjectName(QStringLiteral("upcoming.connect"));
     connect_->setSpacing(6);
     // Every press asks again, also while an earlier request still waits.
-    QObject::connect(connect_, &QMPlainButton::clicked, this, [this] { model_.connectCalendar(); });
+    QObject::connect(connect_, &QMPlainButton::clicked, this,
+                     [this] { model_.calendarReminders().connectCalendar(); });
 
     error_ = new QMText(QString(), this);
     error_->setObjectName(QStringLiteral("upcoming.error"));
@@ -58,11 +60,11 @@ UpcomingSection::UpcomingSection(AppModel& model, QWidget* parent) : QWidget(par
 
 void UpcomingSection::refresh()
 {
-    const QList<UpcomingMeeting>& meetings = model_.upcomingMeetings();
-    const Form form =
-        UpcomingSectionLogic::formFor(model_.calendarAccessGranted(), !meetings.isEmpty());
+    const QList<UpcomingMeeting>& meetings = model_.calendarReminders().upcomingMeetings();
+    const Form form = UpcomingSectionLogic::formFor(
+        model_.calendarReminders().calendarAccessGranted(), !meetings.isEmpty());
     connect_->setVisible(form == Form::connect);
-    const std::optional<QString>& error = model_.calendarError();
+    const std::optional<QString>& error = model_.calendarReminders().calendarError();
     // Only the asking form shows an error; once access is granted a stale one stays hidden.
     error_->setText(error.value_or(QString()));
     error_->setVisible(form == Form::connect && error.has_value());

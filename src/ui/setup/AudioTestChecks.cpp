@@ -1,6 +1,7 @@
 #include "ui/setup/AudioTestChecks.h"
 
 #include "app/AppModel.h"
+#include "app/AudioDevices.h"
 #include "app/AudioTests.h"
 #include "platform/Preferences.h"
 #include "ui/design/QMButton.h"
@@ -134,7 +135,7 @@ AudioTestChecks::AudioTestChecks(AppModel& model, SetupServices services, QWidge
     micPickerRow_ = pickerRow(tr("Microphone"), micPicker_, mic);
     micLayout->addWidget(micPickerRow_);
     connect(micPicker_, &QComboBox::activated, this, [this](int index) {
-        model_.setSelectedInputDeviceUID(pickedValue(micPicker_, index));
+        model_.audioDevices().setSelectedInputDeviceUID(pickedValue(micPicker_, index));
     });
     auto* micRow = new QHBoxLayout;
     micRow->setSpacing(QMSpacing::s12);
@@ -229,9 +230,10 @@ AudioTestChecks::AudioTestChecks(AppModel& model, SetupServices services, QWidge
     layout->addWidget(speakers);
 
     for (auto signal :
-         {&AppModel::availableInputDevicesChanged, &AppModel::selectedInputDeviceUIDChanged,
-          &AppModel::availableOutputDevicesChanged, &AppModel::selectedOutputDeviceUIDChanged})
-        connect(&model_, signal, this, [this] { refreshLater_.schedule(); });
+         {&AudioDevices::availableInputDevicesChanged, &AudioDevices::selectedInputDeviceUIDChanged,
+          &AudioDevices::availableOutputDevicesChanged,
+          &AudioDevices::selectedOutputDeviceUIDChanged})
+        connect(&model_.audioDevices(), signal, this, [this] { refreshLater_.schedule(); });
     for (auto signal : {&AudioTests::micTestRunningChanged, &AudioTests::micTestHeardSpeechChanged,
                         &AudioTests::micTestSilentChanged, &AudioTests::callAudioTestResultChanged})
         connect(&model_.audioTests(), signal, this, [this] { refreshLater_.schedule(); });
@@ -262,8 +264,8 @@ void AudioTestChecks::comeOnScreen()
     if (onScreen_)
         return;
     onScreen_ = true;
-    model_.refreshInputDevices();
-    model_.refreshOutputDevices();
+    model_.audioDevices().refreshInputDevices();
+    model_.audioDevices().refreshOutputDevices();
     readPermission();
     refresh();
 }
@@ -294,8 +296,10 @@ void AudioTestChecks::refresh()
                             : QStringLiteral("mic.fill"),
                         model_.audioTests().micTestHeardSpeech() ? QMColor::Token::success
                                                                  : QMColor::Token::textSecondary);
-    micPickerRow_->setVisible(showDevicePicker(int(model_.availableInputDevices().size())));
-    fillPicker(micPicker_, model_.availableInputDevices(), model_.selectedInputDeviceUID());
+    micPickerRow_->setVisible(
+        showDevicePicker(int(model_.audioDevices().availableInputDevices().size())));
+    fillPicker(micPicker_, model_.audioDevices().availableInputDevices(),
+               model_.audioDevices().selectedInputDeviceUID());
     micPicker_->setEnabled(!running);
     micButton_->setText(micButton(micStatus_, running).label);
     levelOpacity_->setOpacity(running ? 1.0 : 0.3);
@@ -310,8 +314,10 @@ void AudioTestChecks::refresh()
     speakersIcon_->setSymbol(passed ? QStringLiteral("checkmark.circle.fill")
                                     : QStringLiteral("speaker.wave.2.fill"),
                              passed ? QMColor::Token::success : QMColor::Token::textSecondary);
-    outputPickerRow_->setVisible(showDevicePicker(int(model_.availableOutputDevices().size())));
-    fillPicker(outputPicker_, model_.availableOutputDevices(), model_.selectedOutputDeviceUID());
+    outputPickerRow_->setVisible(
+        showDevicePicker(int(model_.audioDevices().availableOutputDevices().size())));
+    fillPicker(outputPicker_, model_.audioDevices().availableOutputDevices(),
+               model_.audioDevices().selectedOutputDeviceUID());
     const bool testing = result.kind == Kind::running;
     playChime_->setEnabled(!testing);
     yes_->setChosen(heardTestSound_ == true);
@@ -380,9 +386,10 @@ void AudioTestChecks::pressMicButton()
 
 void AudioTestChecks::chooseOutput(int index)
 {
-    model_.switchOutputDevice(pickedValue(outputPicker_, index));
+    model_.audioDevices().switchOutputDevice(pickedValue(outputPicker_, index));
     // A refused switch publishes nothing; the picker shows what is in use either way.
-    fillPicker(outputPicker_, model_.availableOutputDevices(), model_.selectedOutputDeviceUID());
+    fillPicker(outputPicker_, model_.audioDevices().availableOutputDevices(),
+               model_.audioDevices().selectedOutputDeviceUID());
 }
 
 void AudioTestChecks::answer(bool heard)

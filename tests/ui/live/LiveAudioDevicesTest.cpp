@@ -6,6 +6,7 @@
 
 #include "LiveTestSupport.h"
 #include "app/AppModelParts.h"
+#include "app/AudioDevices.h"
 #include "records/AccountStore.h"
 #include "ui/design/QMCompactMicMeter.h"
 #include "ui/design/QMDegradedNotice.h"
@@ -114,7 +115,7 @@ TEST_F(LiveAudioDevicesTest, TheMicrophoneIsConfirmedAfterTwentyLevelsAboveATent
     screenshot("live-panel-devices-open-light");
     const int before = switchMarkers();
     choose(micPicker(), "Headset");
-    EXPECT_EQ(model->selectedInputDeviceUID(), QStringLiteral("mic2"));
+    EXPECT_EQ(model->audioDevices().selectedInputDeviceUID(), QStringLiteral("mic2"));
     EXPECT_EQ(switchMarkers(), before + 1) << "the call switched microphones";
     EXPECT_FALSE(devices()->counter().confirmed);
     EXPECT_EQ(devices()->counter().heardUpdates, 0);
@@ -127,7 +128,7 @@ TEST_F(LiveAudioDevicesTest, AChangeMadeByTheModelSwitchesToo)
     startFromPanel();
     click("devices.header");
     choose(micPicker(), "Headset");
-    ASSERT_EQ(model->selectedInputDeviceUID(), QStringLiteral("mic2"));
+    ASSERT_EQ(model->audioDevices().selectedInputDeviceUID(), QStringLiteral("mic2"));
     const int before = switchMarkers();
     for (int i = 0; i < 3; ++i)
         micLevel(i % 2 ? 0.25f : 0.3f);
@@ -135,7 +136,7 @@ TEST_F(LiveAudioDevicesTest, AChangeMadeByTheModelSwitchesToo)
 
     // The capture fell back to the system default: handled like a choice of "System default".
     Q_EMIT AppModelParts::audioCapture(*model).deviceFallback();
-    ASSERT_TRUE(waitUntil([&] { return !model->selectedInputDeviceUID(); }));
+    ASSERT_TRUE(waitUntil([&] { return !model->audioDevices().selectedInputDeviceUID(); }));
     settle();
     EXPECT_EQ(switchMarkers(), before + 1);
     EXPECT_EQ(devices()->counter().heardUpdates, 0);
@@ -145,7 +146,7 @@ TEST_F(LiveAudioDevicesTest, AChangeMadeByTheModelSwitchesToo)
     // With the disclosure closed the live menu is not shown: a change does not switch.
     click("devices.header");
     ASSERT_FALSE(devices()->isOpen());
-    model->setSelectedInputDeviceUID(QStringLiteral("mic1"));
+    model->audioDevices().setSelectedInputDeviceUID(QStringLiteral("mic1"));
     settle();
     EXPECT_EQ(switchMarkers(), before + 1);
 }
@@ -160,12 +161,13 @@ TEST_F(LiveAudioDevicesTest, OutputsSwitchDuringTheCall)
     EXPECT_EQ(outputSwitches, QStringList{"headphones"});
     choose(outputPicker(), "System default");
     EXPECT_EQ(outputSwitches, QStringList{"headphones"});
-    EXPECT_FALSE(model->selectedOutputDeviceUID());
-    model->refreshOutputDevices(); // adopts the default again: a change like any other
+    EXPECT_FALSE(model->audioDevices().selectedOutputDeviceUID());
+    model->audioDevices()
+        .refreshOutputDevices(); // adopts the default again: a change like any other
     settle();
     EXPECT_EQ(outputSwitches, (QStringList{"headphones", "speakers"}));
-    model->refreshInputDevices();
-    model->refreshOutputDevices(); // nothing changed: nothing switches
+    model->audioDevices().refreshInputDevices();
+    model->audioDevices().refreshOutputDevices(); // nothing changed: nothing switches
     settle();
     EXPECT_EQ(outputSwitches.size(), 2);
 }
@@ -208,11 +210,11 @@ TEST_F(LiveAudioDevicesTest, WithoutDevicesTheOpenDisclosureHasNoMeter)
     startFromPanel();
     // The device lists come from a sound server that is not there; the call goes on.
     qputenv("PULSE_SERVER", "unix:" + QFile::encodeName(test::testRoot()) + "/no-such-server");
-    model->refreshInputDevices();
-    model->refreshOutputDevices();
+    model->audioDevices().refreshInputDevices();
+    model->audioDevices().refreshOutputDevices();
     server->makeCurrent();
     settle();
-    ASSERT_TRUE(model->availableInputDevices().isEmpty());
+    ASSERT_TRUE(model->audioDevices().availableInputDevices().isEmpty());
     click("devices.header");
     EXPECT_FALSE(micPicker()->isVisible());
     EXPECT_FALSE(outputPicker()->isVisible());
@@ -273,7 +275,8 @@ TEST_F(LiveAudioDevicesTest, EveryPropertyThePanelReadsIsFollowed)
              }).join();
          },
          [&] { return visible("livePanel.quietMicNotice"); }},
-        {"captureError", [&] { model->switchOutputDevice(QStringLiteral("no-such-sink")); },
+        {"captureError",
+         [&] { model->audioDevices().switchOutputDevice(QStringLiteral("no-such-sink")); },
          [&] { return textOf("livePanel.captureError") == "Couldn't switch audio output."; }},
         {"consentGiven", [&] { model->setConsentGiven(true); },
          [&] { return find<QCheckBox>("startSection.consentCheck")->isChecked(); }},
@@ -285,12 +288,14 @@ TEST_F(LiveAudioDevicesTest, EveryPropertyThePanelReadsIsFollowed)
          [&] { return visible("startSection.blockText"); }},
         {"updatedTermsPending", [&] { model->setUpdatedTermsPending(true); },
          [&] { return textOf("startSection.blockText").startsWith("Agree"); }},
-        {"selectedInputDeviceUID", [&] { model->setSelectedInputDeviceUID(QString("mic2")); },
+        {"selectedInputDeviceUID",
+         [&] { model->audioDevices().setSelectedInputDeviceUID(QString("mic2")); },
          [&] {
              return menuOf(test::child<DevicePicker>(startSection(), "devices.micPicker.preCall"))
                         ->currentText() == "Headset";
          }},
-        {"selectedOutputDeviceUID", [&] { model->setSelectedOutputDeviceUID(std::nullopt); },
+        {"selectedOutputDeviceUID",
+         [&] { model->audioDevices().setSelectedOutputDeviceUID(std::nullopt); },
          [&] {
              return menuOf(test::child<DevicePicker>(startSection(), "devices.outputPicker"))
                         ->currentText() == "System default";

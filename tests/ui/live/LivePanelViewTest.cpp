@@ -5,6 +5,7 @@
 
 #include "LiveTestSupport.h"
 #include "app/AppModelParts.h"
+#include "app/AudioDevices.h"
 #include "platform/Preferences.h"
 #include "records/AccountStore.h"
 #include "records/JsonConventions.h"
@@ -137,14 +138,14 @@ TEST_F(LivePanelViewTest, StartSectionFollowsConsentBlocksAndMode)
     QMTheme::instance().setForcedAppearance(Appearance::light);
 
     // "Cancel" closes the window and changes nothing in the model.
-    const auto input = model->selectedInputDeviceUID();
-    const auto output = model->selectedOutputDeviceUID();
+    const auto input = model->audioDevices().selectedInputDeviceUID();
+    const auto output = model->audioDevices().selectedOutputDeviceUID();
     click("startSection.cancel");
     EXPECT_FALSE(panel);
     EXPECT_TRUE(model->consentGiven());
     EXPECT_TRUE(model->summaryOnlyMode());
-    EXPECT_EQ(model->selectedInputDeviceUID(), input);
-    EXPECT_EQ(model->selectedOutputDeviceUID(), output);
+    EXPECT_EQ(model->audioDevices().selectedInputDeviceUID(), input);
+    EXPECT_EQ(model->audioDevices().selectedOutputDeviceUID(), output);
 
     // A new panel shows the stored mode and reads the stored call-audio confirmation.
     Preferences::setBool("com.quillmere.callAudioConfirmed", false);
@@ -166,14 +167,14 @@ TEST_F(LivePanelViewTest, PickersBeforeACallOnlyChooseOrSwitchTheOutput)
     EXPECT_TRUE(names.startsWith("System default"));
     EXPECT_TRUE(names.contains("Desk") && names.contains("Headset"))
         << names.join(',').toStdString();
-    EXPECT_EQ(model->selectedOutputDeviceUID(), QStringLiteral("speakers"));
+    EXPECT_EQ(model->audioDevices().selectedOutputDeviceUID(), QStringLiteral("speakers"));
     EXPECT_TRUE(shown("devices.testAudioLink"));
 
     // Choosing a microphone only records the choice.
     mic->setCurrentIndex(names.indexOf("Headset"));
     Q_EMIT mic->activated(names.indexOf("Headset"));
     settle();
-    EXPECT_EQ(model->selectedInputDeviceUID(), QStringLiteral("mic2"));
+    EXPECT_EQ(model->audioDevices().selectedInputDeviceUID(), QStringLiteral("mic2"));
     EXPECT_FALSE(model->captureError());
 
     // Choosing an output switches the system's output; "System default" only forgets it.
@@ -186,17 +187,17 @@ TEST_F(LivePanelViewTest, PickersBeforeACallOnlyChooseOrSwitchTheOutput)
     Q_EMIT outputMenu->activated(headphones);
     settle();
     EXPECT_EQ(outputSwitches, QStringList{"headphones"});
-    EXPECT_EQ(model->selectedOutputDeviceUID(), QStringLiteral("headphones"));
+    EXPECT_EQ(model->audioDevices().selectedOutputDeviceUID(), QStringLiteral("headphones"));
     outputMenu->setCurrentIndex(0);
     Q_EMIT outputMenu->activated(0);
     settle();
     EXPECT_EQ(outputSwitches, QStringList{"headphones"}) << "nil changes nothing in the system";
-    EXPECT_FALSE(model->selectedOutputDeviceUID());
+    EXPECT_FALSE(model->audioDevices().selectedOutputDeviceUID());
 
     // Refilling the menus reports nothing.
-    model->refreshInputDevices();
+    model->audioDevices().refreshInputDevices();
     settle();
-    EXPECT_EQ(model->selectedInputDeviceUID(), QStringLiteral("mic2"));
+    EXPECT_EQ(model->audioDevices().selectedInputDeviceUID(), QStringLiteral("mic2"));
 
     // "Test audio…" opens the audio test and nothing else.
     click("devices.testAudioLink");
@@ -210,7 +211,7 @@ TEST_F(LivePanelViewTest, NoDevicesMeansNoPickers)
     qputenv("PULSE_SERVER", "unix:" + QFile::encodeName(test::testRoot()) + "/no-such-server");
     showPanel();
     server->makeCurrent();
-    EXPECT_TRUE(model->availableInputDevices().isEmpty());
+    EXPECT_TRUE(model->audioDevices().availableInputDevices().isEmpty());
     EXPECT_FALSE(shown("devices.micPicker.preCall"));
     EXPECT_FALSE(shown("devices.outputPicker"));
     EXPECT_FALSE(shown("devices.testAudioLink"));

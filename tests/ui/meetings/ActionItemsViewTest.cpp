@@ -2,6 +2,7 @@
 
 #include "MeetingsTestSupport.h"
 
+#include "app/CalendarReminders.h"
 #include "ui/design/QMConfirmDialog.h"
 #include "ui/design/QMDegradedNotice.h"
 #include "ui/design/QMPlainButton.h"
@@ -175,10 +176,10 @@ TEST_F(ActionItemsViewTest, SentItemsAndDeletingAndTheRemindersProblem)
 
     // A failed send shows its message at the top of the screen.
     test::writeFile(calendarRoot);
-    model->sendToReminders(sentOpen, session.id);
+    model->calendarReminders().sendToReminders(sentOpen, session.id);
     ASSERT_TRUE(test::waitUntil([&] { return shown("actionItems.remindersError"); }));
     EXPECT_EQ(child<QMDegradedNotice>("actionItems.remindersError")->text(),
-              *model->remindersError());
+              *model->calendarReminders().remindersError());
     test::saveScreenshot(window.get(), "action-items-reminders-error");
 }
 

@@ -3,6 +3,7 @@
 #include "MeetingsTestSupport.h"
 
 #include "app/CalendarMeetings.h"
+#include "app/CalendarReminders.h"
 #include "ui/design/QMLabel.h"
 #include "ui/design/QMPlainButton.h"
 #include "ui/design/QMText.h"
@@ -50,7 +51,8 @@ TEST_F(UpcomingSectionTest, AsksForAccessUntilGrantedAndShowsTheErrorApart)
     EXPECT_EQ(child<QMPlainButton>("upcoming.connect")->property("qmSymbol"), "calendar");
 
     QTest::mouseClick(child<QMPlainButton>("upcoming.connect"), Qt::LeftButton);
-    ASSERT_TRUE(test::waitUntil([&] { return model->calendarAccessGranted(); }));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return model->calendarReminders().calendarAccessGranted(); }));
     settle();
     // Granted without calls in the next day: the section is gone, the screen starts below it.
     EXPECT_FALSE(shown("meetings.upcoming"));
@@ -63,11 +65,12 @@ TEST_F(UpcomingSectionTest, AsksForAccessUntilGrantedAndShowsTheErrorApart)
     screen->hide();
     screen->show();
     settle();
-    EXPECT_FALSE(model->calendarAccessGranted());
+    EXPECT_FALSE(model->calendarReminders().calendarAccessGranted());
     EXPECT_TRUE(shown("upcoming.connect"));
     EXPECT_FALSE(shown("upcoming.error"));
     QTest::mouseClick(child<QMPlainButton>("upcoming.connect"), Qt::LeftButton);
-    ASSERT_TRUE(test::waitUntil([&] { return model->calendarError().has_value(); }));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return model->calendarReminders().calendarError().has_value(); }));
     settle();
     ASSERT_TRUE(shown("upcoming.error"));
     auto* error = child<QMText>("upcoming.error");
@@ -109,8 +112,8 @@ TEST_F(UpcomingSectionTest, CardsNameTheCompanyOrPersonAndCountEarlierCalls)
     auto* screen = new MeetingsView(*model);
     QSignalSpy opened(screen, &MeetingsView::accountActivated);
     show(screen);
-    ASSERT_TRUE(model->calendarAccessGranted());
-    ASSERT_EQ(model->upcomingMeetings().size(), 3);
+    ASSERT_TRUE(model->calendarReminders().calendarAccessGranted());
+    ASSERT_EQ(model->calendarReminders().upcomingMeetings().size(), 3);
     EXPECT_FALSE(shown("upcoming.connect"));
     ASSERT_TRUE(shown("upcoming.heading"));
     EXPECT_EQ(child<QMLabel>("upcoming.heading")->words(), "Upcoming");

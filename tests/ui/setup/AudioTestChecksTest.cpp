@@ -1,6 +1,7 @@
 #include "SetupModelTestSupport.h"
 
 #include "app/AppModelParts.h"
+#include "app/AudioDevices.h"
 #include "audio/AudioCapture.h"
 #include "support/Soon.h"
 #include "ui/design/QMButton.h"
@@ -80,7 +81,7 @@ TEST_F(AudioTestChecksTest, TheMicrophoneTestMeetsSilenceThenSpeech)
     auto* picker = find<QComboBox>("audioTest.micPicker");
     picker->setCurrentIndex(2);
     Q_EMIT picker->activated(2);
-    EXPECT_EQ(model->selectedInputDeviceUID(), "mic2");
+    EXPECT_EQ(model->audioDevices().selectedInputDeviceUID(), "mic2");
     picker->setCurrentIndex(1);
     Q_EMIT picker->activated(1);
 
@@ -180,13 +181,13 @@ TEST_F(AudioTestChecksTest, TheOutputPickerShowsTheOutputInUse)
 
     picker->setCurrentIndex(2);
     Q_EMIT picker->activated(2);
-    EXPECT_EQ(model->selectedOutputDeviceUID(), "speakers");
+    EXPECT_EQ(model->audioDevices().selectedOutputDeviceUID(), "speakers");
     EXPECT_EQ(picker->currentText(), "Speakers") << "the picker shows the output in use";
 
     // "System default" only clears the choice.
     picker->setCurrentIndex(0);
     Q_EMIT picker->activated(0);
-    EXPECT_EQ(model->selectedOutputDeviceUID(), std::nullopt);
+    EXPECT_EQ(model->audioDevices().selectedOutputDeviceUID(), std::nullopt);
     EXPECT_EQ(picker->currentText(), "System default");
 }
 
