@@ -103,7 +103,8 @@ int main(int argc, char** argv)
         slotStart = clock.nsecsElapsed();
         paintTimer.inSlots = true;
     });
-    QPointer<AudioTestWindow> window = new AudioTestWindow(model, SetupServices::production());
+    QPointer<AudioTestWindow> window =
+        new AudioTestWindow(model, SetupServices::production(model.services()));
     auto* bar = window->findChild<QProgressBar*>(QStringLiteral("audioTest.micLevel"));
     if (!bar) {
         std::fprintf(stderr, "no meter bar in the window\n");

@@ -2,6 +2,7 @@
 
 #include "audio/SystemAudioCapture.h"
 #include "platform/PulseLoop.h"
+#include "platform/SoundSettings.h"
 #include "platform/calendar/VdirEventStore.h"
 #include "runtime/BundledRuntime.h"
 
@@ -29,9 +30,14 @@ bool setDefaultSink(const QString& uid)
     }
 }
 
-// The desktop's handler of a URL (browser, mail program, file manager).
+// The desktop's handler of a URL (browser, mail program, file manager); the sound settings for
+// this application's own settings addresses.
 void openWithDesktop(const QUrl& url)
 {
+    if (url.scheme() == QLatin1String(SoundSettings::scheme)) {
+        SoundSettings::open(url);
+        return;
+    }
     // Fully encoded: a decoded form would give the handler spaces, line breaks and "%" as
     // plain characters, and a mail body would not arrive as written.
     QProcess::startDetached(QStringLiteral("xdg-open"), {QString::fromLatin1(url.toEncoded())});

@@ -17,14 +17,14 @@ namespace quillmere {
 class EventStore;
 class SystemAudioCapture;
 
-// What the application model takes from its surroundings: clocks, who and where it runs, and the
-// desktop. production() gives the real ones; tests replace what a test cannot drive for real.
+// The one desktop seam, for the model and the screens: clocks, memory, addresses (pages, mail,
+// sound settings), the file manager, panels, quitting. Tests replace what they cannot drive.
 struct AppServices
 {
     using SystemAudioStarter =
         std::function<QCoro::Task<void>(SystemAudioCapture&, QString path, bool onlyThisApp)>;
-
-    // Wall clock: meeting start times, pause lengths and timeline markers.
+    // Wall clock, in local time everywhere: what is shown or grouped by day (meeting dates, due
+    // dates, today's calls) is the user's day, and what is stored converts to UTC itself.
     std::function<QDateTime()> now;
     // Monotonic clock of the system-level freshness.
     std::function<std::chrono::steady_clock::time_point()> steadyNow;

@@ -129,8 +129,8 @@ protected:
     MainContent& showMainContent()
     {
         ShellServices services = ShellServices::production();
-        services.openUrl = [](const QUrl&) {};
-        services.quit = [] {};
+        services.desktop.openUrl = [](const QUrl&) {};
+        services.desktop.quit = [] {};
         services.exportAllMeetings = [](AppModel&) {};
         UpdateChecker::Environment checking;
         checking.isDevelopmentCopy = [] { return true; };
@@ -373,6 +373,7 @@ TEST_F(LayoutAuditTest, OnboardingSteps)
 
 TEST_F(LayoutAuditTest, StartUpGate)
 {
+    makePanelModel(); // the updated terms take the model's desktop
     const QString failed = QStringLiteral(
         "Quillmere's local model server couldn't start: execvp: No such file or directory "
         "(/home/someone/.local/share/Quillmere/runtime/bin/llama-server). Reinstall Quillmere "
@@ -405,7 +406,11 @@ TEST_F(LayoutAuditTest, StartUpGate)
              screen->setFigures(0, 0, paused);
              return screen;
          }},
-        {"gate-updated-terms", [] { return ScreenFactory::updatedTerms([] {}, [] {}); }},
+        {"gate-updated-terms",
+         [&] {
+             return ScreenFactory::updatedTerms(
+                 *model, [] {}, [] {});
+         }},
     };
     for (const auto& c : cases) {
         ScreenFixture screen({1000, 760});

@@ -376,8 +376,8 @@ void AudioTestChecks::pressMicButton()
         break;
     case MicAction::openSettings: {
         const QUrl address(QLatin1String(microphoneSettings), QUrl::StrictMode);
-        if (address.isValid() && !address.scheme().isEmpty() && services_.openUrl)
-            services_.openUrl(address);
+        if (address.isValid() && !address.scheme().isEmpty() && services_.desktop.openUrl)
+            services_.desktop.openUrl(address);
         break;
     }
     }

@@ -1,8 +1,8 @@
 #include "ui/setup/LegalDocument.h"
 
+#include "app/AppServices.h"
 #include "platform/Preferences.h"
 #include "ui/setup/AppResources.h"
-#include "ui/setup/SetupServices.h"
 #include "ui/setup/TermsAgreement.h"
 
 #include <QFile>
@@ -119,19 +119,18 @@ QList<Document> saveCopies(const std::optional<QDir>& resources, const QString& 
     return written;
 }
 
-void saveCopy(const SetupServices& services, QWidget* parent)
+QCoro::Task<void> saveCopy(AppServices desktop)
 {
-    if (!services.chooseFolder)
-        return;
-    services.chooseFolder(parent, QString::fromUtf8(saveCopyMessage),
-                          QString::fromUtf8(saveCopyButton),
-                          [reveal = services.revealInFileManager](std::optional<QString> folder) {
-                              if (!folder || folder->isEmpty())
-                                  return;
-                              saveCopies(AppResources::directory(), *folder);
-                              if (reveal)
-                                  reveal(*folder);
-                          });
+    if (!desktop.chooseFolder)
+        co_return;
+    auto choosing =
+        desktop.chooseFolder(QString::fromUtf8(saveCopyMessage), QString::fromUtf8(saveCopyButton));
+    const std::optional<QString> folder = co_await std::move(choosing);
+    if (!folder || folder->isEmpty())
+        co_return;
+    saveCopies(AppResources::directory(), *folder);
+    if (desktop.revealInFileManager)
+        desktop.revealInFileManager(*folder);
 }
 
 } // namespace quillmere::TermsAgreement

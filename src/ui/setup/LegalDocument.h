@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoroTask>
 #include <QDir>
 #include <QList>
 #include <QString>
@@ -7,10 +8,8 @@
 
 #include <optional>
 
-class QWidget;
-
 namespace quillmere {
-struct SetupServices;
+struct AppServices;
 }
 
 namespace quillmere::TermsAgreement {
@@ -55,6 +54,6 @@ inline constexpr char saveCopyMessage[] =
 
 // Asks for a folder, saves the copies there and shows the folder in the file manager (also when
 // some copies failed). Nothing happens when the panel is cancelled.
-void saveCopy(const SetupServices& services, QWidget* parent);
+QCoro::Task<void> saveCopy(AppServices desktop);
 
 } // namespace quillmere::TermsAgreement

@@ -50,7 +50,7 @@ LegalLinks::LegalLinks(QList<TermsAgreement::Document> documents, QList<LegalExt
         auto* save = linkButton(QString::fromUtf8(LegalLinksLogic::saveCopyTitle),
                                 QStringLiteral("legalLinks.saveCopy"), this);
         connect(save, &QPushButton::clicked, this,
-                [this] { TermsAgreement::saveCopy(services_, this); });
+                [this] { TermsAgreement::saveCopy(services_.desktop); });
         row->addWidget(save);
     }
     row->addStretch();
@@ -71,7 +71,7 @@ void LegalLinks::showDocument(TermsAgreement::Document document)
     // Built afresh each time, so a document added or removed meanwhile shows as it is now.
     auto* sheet = new LegalDocumentSheet(
         TermsAgreement::title(document), TermsAgreement::bundledURL(document),
-        TermsAgreement::webURL(document), services_.openUrl, window());
+        TermsAgreement::webURL(document), services_.desktop.openUrl, window());
     sheet->setObjectName(QStringLiteral("legalLinks.documentSheet"));
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     connect(sheet, &QDialog::finished, this, [this] { open_.reset(); });
@@ -85,7 +85,7 @@ void LegalLinks::showExtra(const QUrl& url)
         return;
     openURL_ = url;
     auto* sheet = new LegalDocumentSheet(QString::fromUtf8(LegalLinksLogic::previousTermsTitle),
-                                         url, std::nullopt, services_.openUrl, window());
+                                         url, std::nullopt, services_.desktop.openUrl, window());
     sheet->setObjectName(QStringLiteral("legalLinks.extraSheet"));
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     connect(sheet, &QDialog::finished, this, [this] { openURL_.reset(); });

@@ -311,8 +311,8 @@ QWidget* OnboardingView::buildAgreementStep()
 
     auto* quit = secondary(tr("Quit"), "onboarding.quit", step);
     connect(quit, &QPushButton::clicked, this, [this] {
-        if (services_.quit)
-            services_.quit();
+        if (services_.desktop.quit)
+            services_.desktop.quit();
     });
     auto* agree = primary(tr("Agree and continue"), "onboarding.agree", step);
     agree->setEnabled(agreed_);
@@ -331,8 +331,8 @@ void OnboardingView::agree()
     if (!agreed_)
         return;
     const QString action = QString::fromUtf8(TermsAgreement::onboardingAction);
-    if (services_.now)
-        TermsAgreement::accept(action, services_.now());
+    if (services_.desktop.now)
+        TermsAgreement::accept(action, services_.desktop.now());
     else
         TermsAgreement::accept(action);
     if (agreementOnly_) {
@@ -464,8 +464,8 @@ QWidget* OnboardingView::buildPermissionsStep()
     });
     const auto openSettings = [this](const char* address) {
         const QUrl url(QLatin1String(address), QUrl::StrictMode);
-        if (url.isValid() && !url.scheme().isEmpty() && services_.openUrl)
-            services_.openUrl(url);
+        if (url.isValid() && !url.scheme().isEmpty() && services_.desktop.openUrl)
+            services_.desktop.openUrl(url);
     };
     connect(micRow_, &PermissionRow::openSettingsClicked, this,
             [openSettings] { openSettings("quillmere-settings:microphone"); });
@@ -587,37 +587,35 @@ void OnboardingView::refreshDocumentsStep()
         ->setVisible(documentsSkipVisible(documentsAdded_, folderMessage_.has_value()));
 }
 
-void OnboardingView::pickFiles()
+QCoro::Task<void> OnboardingView::pickFiles()
 {
-    if (!services_.chooseFiles)
-        return;
-    services_.chooseFiles(this, QString::fromLatin1(documentsFilter),
-                          [self = QPointer<OnboardingView>(this)](QStringList files) {
-                              if (!self || files.isEmpty())
-                                  return;
-                              QList<QUrl> urls;
-                              for (const QString& file : files)
-                                  urls << QUrl::fromLocalFile(file);
-                              self->model_.documentLibrary().ingestFiles(urls);
-                              self->documentsAdded_ += int(urls.size());
-                              self->refresh();
-                          });
+    const auto choose = services_.desktop.chooseToOpen;
+    if (!choose)
+        co_return;
+    const QPointer<OnboardingView> self(this);
+    auto choosing =
+        choose({.folder = false, .nameFilters = {QString::fromLatin1(documentsFilter)}});
+    const QList<QUrl> urls = co_await std::move(choosing);
+    if (!self || urls.isEmpty())
+        co_return;
+    model_.documentLibrary().ingestFiles(urls);
+    documentsAdded_ += int(urls.size());
+    refresh();
 }
 
-void OnboardingView::pickFolder()
+QCoro::Task<void> OnboardingView::pickFolder()
 {
-    if (!services_.chooseFolder)
-        return;
-    services_.chooseFolder(this, QString(), QString(),
-                           [self = QPointer<OnboardingView>(this)](std::optional<QString> folder) {
-                               if (!self || !folder || folder->isEmpty())
-                                   return;
-                               const auto count = self->model_.documentLibrary().connectFolder(
-                                   QUrl::fromLocalFile(*folder));
-                               self->folderMessage_ =
-                                   OnboardingLogic::folderMessage(count, QDir(*folder).dirName());
-                               self->refresh();
-                           });
+    const auto choose = services_.desktop.chooseFolder;
+    if (!choose)
+        co_return;
+    const QPointer<OnboardingView> self(this);
+    auto choosing = choose(QString(), QString());
+    const std::optional<QString> folder = co_await std::move(choosing);
+    if (!self || !folder || folder->isEmpty())
+        co_return;
+    const auto count = model_.documentLibrary().connectFolder(QUrl::fromLocalFile(*folder));
+    folderMessage_ = OnboardingLogic::folderMessage(count, QDir(*folder).dirName());
+    refresh();
 }
 
 // Try a question.
@@ -733,7 +731,7 @@ QWidget* OnboardingView::buildReadyStep()
         {"magnifyingglass", tr("Ask your documents anything, any time, with Ctrl+K. During a "
                                "call, Quillmere also picks up questions as they're asked.")},
     };
-    if (willDownloadLargerModel(services_.physicalMemory, largerModelPresent()))
+    if (willDownloadLargerModel(services_.desktop.physicalMemory, largerModelPresent()))
         list.append({"arrow.down.circle",
                      tr("Your computer has enough memory for a more accurate answer model. "
                         "Quillmere downloads it in the background (about 5 GB) and switches to "

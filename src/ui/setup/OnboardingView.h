@@ -6,6 +6,7 @@
 #include "ui/setup/OnboardingLogic.h"
 #include "ui/setup/SetupServices.h"
 
+#include <QCoroTask>
 #include <QPointer>
 #include <QSet>
 #include <QWidget>
@@ -58,8 +59,8 @@ private:
     QWidget* buildReadyStep();
 
     void agree();
-    void pickFiles();
-    void pickFolder();
+    QCoro::Task<void> pickFiles();
+    QCoro::Task<void> pickFolder();
     void refreshPermissionRows();
     void refreshDocumentsStep();
     void refreshTryQuestionStep();

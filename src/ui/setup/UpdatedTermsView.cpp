@@ -88,8 +88,8 @@ UpdatedTermsView::UpdatedTermsView(SetupServices services, std::function<void()>
     auto* quit = new QMButton(QMButtonKind::outline, tr("Quit"), column);
     quit->setObjectName(QStringLiteral("updatedTerms.quit"));
     connect(quit, &QPushButton::clicked, this, [this] {
-        if (services_.quit)
-            services_.quit();
+        if (services_.desktop.quit)
+            services_.desktop.quit();
     });
     auto* openExisting = new QMButton(QMButtonKind::outline, tr("Open existing content"), column);
     openExisting->setObjectName(QStringLiteral("updatedTerms.openExisting"));
@@ -129,9 +129,9 @@ void UpdatedTermsView::agree()
 {
     if (!agreed_)
         return;
-    if (services_.now)
+    if (services_.desktop.now)
         TermsAgreement::accept(QString::fromUtf8(TermsAgreement::updatedTermsAction),
-                               services_.now());
+                               services_.desktop.now());
     else
         TermsAgreement::accept(QString::fromUtf8(TermsAgreement::updatedTermsAction));
     if (onAgree_)

@@ -118,7 +118,8 @@ QCoro::Task<std::optional<QString>> chooseFolder(QString message, QString button
     dialog->setOption(QFileDialog::ShowDirsOnly);
     // Qt's panel has no message line: the message is its title.
     dialog->setWindowTitle(message);
-    dialog->setLabelText(QFileDialog::Accept, button);
+    if (!button.isEmpty())
+        dialog->setLabelText(QFileDialog::Accept, button);
     auto choosing = chosen(dialog);
     const QList<QUrl> urls = co_await std::move(choosing);
     if (urls.isEmpty() || !urls.first().isLocalFile())

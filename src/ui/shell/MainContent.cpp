@@ -102,8 +102,9 @@ MainContent::MainContent(AppModel& model, UpdateChecker& checker, PendingUpdateM
     splitter_->setObjectName(QStringLiteral("mainContent.splitter"));
     splitter_->setChildrenCollapsible(false);
     sidebar_ = new Sidebar(splitter_);
-    connect(sidebar_, &Sidebar::feedbackRequested, this,
-            [this] { Feedback::open(services_.openUrl, services_.physicalMemory); });
+    connect(sidebar_, &Sidebar::feedbackRequested, this, [this] {
+        Feedback::open(services_.desktop.openUrl, services_.desktop.physicalMemory);
+    });
 
     auto* detail = new QWidget(splitter_);
     detail->setObjectName(QStringLiteral("mainContent.detail"));

@@ -54,8 +54,10 @@ MainWindow::MainWindow(AppModel& model, ShellServices services, OpenWindow openW
 
     QMenu* help = menuBar()->addMenu(tr("&Help"));
     help->setObjectName(QStringLiteral("menu.help"));
-    feedback_ = addCommand(help, QStringLiteral("command.feedback"), tr("Send Feedback\u2026"),
-                           [this] { Feedback::open(services_.openUrl, services_.physicalMemory); });
+    feedback_ =
+        addCommand(help, QStringLiteral("command.feedback"), tr("Send Feedback\u2026"), [this] {
+            Feedback::open(services_.desktop.openUrl, services_.desktop.physicalMemory);
+        });
 
     rootView_ = new RootView(model, services_, openWindow_, this);
     setCentralWidget(rootView_);
@@ -104,8 +106,8 @@ void MainWindow::closeEvent(QCloseEvent* event)
         return;
     }
     event->accept();
-    if (services_.quit)
-        services_.quit();
+    if (services_.desktop.quit)
+        services_.desktop.quit();
 }
 
 } // namespace quillmere

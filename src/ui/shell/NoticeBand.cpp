@@ -100,7 +100,8 @@ void NoticeBand::fillUpdateNotice(const QString& version, const QString& release
                        dismissible ? T::accentWash : T::liveWash);
     update_->addSymbol(QStringLiteral("arrow.down.circle.fill"));
 
-    const QDateTime now = services_.now ? services_.now() : QDateTime::currentDateTime();
+    const QDateTime now =
+        services_.desktop.now ? services_.desktop.now() : QDateTime::currentDateTime();
     const auto body =
         NoticeLogic::body(manager_.state().kind, version, dismissible, model_.isCapturing(),
                           NoticeLogic::installTimeText(manager_.scheduledInstallTime(), now));
@@ -155,8 +156,8 @@ void NoticeBand::addLink(NoticeRow* row, const QString& key, const QString& text
     auto* link = row->addTextButton(
         key, text,
         [this, target, usable] {
-            if (usable && services_.openUrl)
-                services_.openUrl(target);
+            if (usable && services_.desktop.openUrl)
+                services_.desktop.openUrl(target);
         },
         true);
     link->setEnabled(usable);

@@ -206,6 +206,7 @@ void RootView::updateGate()
     case Screen::updatedTerms:
         if (!termsPage_) {
             termsPage_ = ScreenFactory::updatedTerms(
+                model_,
                 [this] {
                     termsAccepted_ = true;
                     model_.setUpdatedTermsPending(false);
@@ -299,8 +300,8 @@ void RootView::showReschedule()
     if (rescheduleSheet_)
         return;
     auto* sheet = new ReschedulePicker(
-        *pendingUpdateManager_, services_.now ? services_.now() : QDateTime::currentDateTime(),
-        window());
+        *pendingUpdateManager_,
+        services_.desktop.now ? services_.desktop.now() : QDateTime::currentDateTime(), window());
     rescheduleSheet_ = sheet;
     sheet->open();
 }

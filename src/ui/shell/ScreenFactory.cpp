@@ -1,5 +1,6 @@
 #include "ui/shell/ScreenFactory.h"
 
+#include "app/AppModel.h"
 #include "ui/accounts/AccountDetailView.h"
 #include "ui/accounts/AccountTagSheet.h"
 #include "ui/accounts/AccountsView.h"
@@ -75,7 +76,7 @@ QWidget* ScreenFactory::salesPackWindow(AppModel& model)
 
 QWidget* ScreenFactory::audioTestWindow(AppModel& model)
 {
-    return new AudioTestWindow(model, SetupServices::production());
+    return new AudioTestWindow(model, SetupServices::production(model.services()));
 }
 
 QWidget* ScreenFactory::askWindow(AppModel& model)
@@ -160,16 +161,16 @@ QWidget* ScreenFactory::askInline(AppModel& model)
 QWidget* ScreenFactory::onboarding(AppModel& model, std::function<void()> onAgreed,
                                    std::function<void()> onFinish)
 {
-    auto* screen = new OnboardingView(model, SetupServices::production(), std::move(onAgreed),
-                                      std::move(onFinish));
+    auto* screen = new OnboardingView(model, SetupServices::production(model.services()),
+                                      std::move(onAgreed), std::move(onFinish));
     screen->setAskViewFactory([&model] { return askInline(model); });
     return screen;
 }
 
-QWidget* ScreenFactory::updatedTerms(std::function<void()> onAgree,
+QWidget* ScreenFactory::updatedTerms(AppModel& model, std::function<void()> onAgree,
                                      std::function<void()> onOpenExisting)
 {
-    return new UpdatedTermsView(SetupServices::production(), std::move(onAgree),
+    return new UpdatedTermsView(SetupServices::production(model.services()), std::move(onAgree),
                                 std::move(onOpenExisting));
 }
 

@@ -47,7 +47,8 @@ QWidget* askInline(AppModel& model);
 // user keeps to existing content.
 QWidget* onboarding(AppModel& model, std::function<void()> onAgreed,
                     std::function<void()> onFinish);
-QWidget* updatedTerms(std::function<void()> onAgree, std::function<void()> onOpenExisting);
+QWidget* updatedTerms(AppModel& model, std::function<void()> onAgree,
+                      std::function<void()> onOpenExisting);
 
 } // namespace ScreenFactory
 } // namespace quillmere

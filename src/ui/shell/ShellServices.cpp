@@ -2,22 +2,16 @@
 
 #include "app/AppModel.h"
 #include "app/AppServices.h"
-#include "runtime/BundledRuntime.h"
 #include "runtime/FirstRunModelSetup.h"
 #include "update/PendingUpdateManager.h"
 #include "update/UpdateChecker.h"
-
-#include <QCoreApplication>
 
 namespace quillmere {
 
 ShellServices ShellServices::production()
 {
     ShellServices services;
-    services.openUrl = AppServices::production().openUrl;
-    services.quit = [] { QCoreApplication::quit(); };
-    services.now = [] { return QDateTime::currentDateTime(); };
-    services.physicalMemory = BundledRuntime::physicalMemory();
+    services.desktop = AppServices::production();
     services.refreshModelChoices = [](AppModel& model) { model.refreshModelChoices(); };
     services.startServersIfNeeded = [](AppModel& model) { model.startServersIfNeeded(); };
     services.exportAllMeetings = [](AppModel& model) { model.exportAllMeetingsWithPanel(); };

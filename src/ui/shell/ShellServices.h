@@ -1,7 +1,6 @@
 #pragma once
 
-#include <QDateTime>
-#include <QUrl>
+#include "app/AppServices.h"
 
 #include <functional>
 #include <memory>
@@ -13,15 +12,12 @@ class FirstRunModelSetup;
 class PendingUpdateManager;
 class UpdateChecker;
 
-// What the windows take from their surroundings. production() gives the real ones; tests replace
-// the desktop (URLs, quitting), the clock and the objects the start-up gate owns.
+// What the windows take from their surroundings: the application's desktop seam, the model's
+// steps the gate drives, and the objects the gate owns. production() gives the real ones; tests
+// replace the desktop (addresses, quitting, the clock) and the gate's objects.
 struct ShellServices
 {
-    // Hands a URL to the desktop: the mail program for mailto, the browser for web pages.
-    std::function<void(const QUrl&)> openUrl;
-    std::function<void()> quit;
-    std::function<QDateTime()> now;
-    quint64 physicalMemory = 0;
+    AppServices desktop;
 
     // The model's steps that the start-up gate drives once the models are in place.
     std::function<void(AppModel&)> refreshModelChoices;

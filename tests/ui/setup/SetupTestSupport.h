@@ -83,21 +83,24 @@ struct SetupRecorder
     SetupServices setupServices()
     {
         SetupServices s;
-        s.chooseFolder = [this](QWidget*, const QString& message, const QString& button,
-                                SetupServices::FolderAnswer done) {
+        s.desktop.chooseFolder = [this](QString message,
+                                        QString button) -> QCoro::Task<std::optional<QString>> {
             folderPanels << (message + QStringLiteral(" | ") + button);
-            done(folderAnswer);
+            co_return folderAnswer;
         };
-        s.chooseFiles = [this](QWidget*, const QString& filter, SetupServices::FilesAnswer done) {
-            filePanels << filter;
-            done(filesAnswer);
+        s.desktop.chooseToOpen = [this](AppServices::OpenPanel panel) -> QCoro::Task<QList<QUrl>> {
+            filePanels << panel.nameFilters.join(QStringLiteral(";;"));
+            QList<QUrl> urls;
+            for (const QString& file : std::as_const(filesAnswer))
+                urls << QUrl::fromLocalFile(file);
+            co_return urls;
         };
-        s.openUrl = [this](const QUrl& url) { opened << url; };
-        s.revealInFileManager = [this](const QString& path) { revealed << path; };
-        s.quit = [this] { ++quits; };
-        s.now = [this] { return now; };
+        s.desktop.openUrl = [this](const QUrl& url) { opened << url; };
+        s.desktop.revealInFileManager = [this](const QString& path) { revealed << path; };
+        s.desktop.quit = [this] { ++quits; };
+        s.desktop.now = [this] { return now; };
+        s.desktop.physicalMemory = physicalMemory;
         s.microphone = microphone;
-        s.physicalMemory = physicalMemory;
         return s;
     }
 

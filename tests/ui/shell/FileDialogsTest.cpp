@@ -6,7 +6,6 @@
 
 #include "records/AccountStore.h"
 #include "records/JsonConventions.h"
-#include "ui/setup/SetupServices.h"
 #include "ui/shell/FileDialogs.h"
 #include "ui/shell/NoticeBand.h"
 
@@ -286,14 +285,12 @@ TEST_F(FileDialogsTest, TheSavePanelAnswersTheFileTheUserNamed)
     EXPECT_EQ(*saved, std::optional<QString>(folder + "/Kickoff.md"));
 }
 
-TEST_F(FileDialogsTest, TheSetupFolderPanelIsQtsOwnWithItsButton)
+TEST_F(FileDialogsTest, TheSetupScreensFolderPanelIsQtsOwnWithItsButton)
 {
-    QWidget window;
-    window.show();
+    // The setup screens take the model's panels: the copy of the legal texts names its button,
+    // connecting a folder during onboarding names none and keeps Qt's.
     std::optional<std::optional<QString>> folder;
-    SetupServices::production().chooseFolder(
-        &window, "Choose a folder", "Save here",
-        [&](std::optional<QString> chosen) { folder = chosen; });
+    into(model->services().chooseFolder("Choose a folder", "Save here"), folder);
     QFileDialog* panel = shownPanel();
     ASSERT_NE(panel, nullptr);
     EXPECT_TRUE(panel->testOption(QFileDialog::DontUseNativeDialog));
@@ -302,4 +299,13 @@ TEST_F(FileDialogsTest, TheSetupFolderPanelIsQtsOwnWithItsButton)
     QTest::keyClick(panel, Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([&] { return folder.has_value(); }));
     EXPECT_EQ(*folder, std::nullopt);
+
+    folder.reset();
+    into(model->services().chooseFolder(QString(), QString()), folder);
+    panel = shownPanel();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_NE(acceptButton(panel), nullptr);
+    EXPECT_FALSE(acceptButton(panel)->text().isEmpty());
+    QTest::keyClick(panel, Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return folder.has_value(); }));
 }

@@ -139,10 +139,10 @@ protected:
     ShellServices shellServices()
     {
         ShellServices s = ShellServices::production();
-        s.openUrl = [this](const QUrl& url) { openedUrls << url; };
-        s.quit = [this] { ++quits; };
-        s.now = [this] { return now(); };
-        s.physicalMemory = 16ull << 30;
+        s.desktop.openUrl = [this](const QUrl& url) { openedUrls << url; };
+        s.desktop.quit = [this] { ++quits; };
+        s.desktop.now = [this] { return now(); };
+        s.desktop.physicalMemory = 16ull << 30;
         s.refreshModelChoices = [this](AppModel& model) {
             ++refreshes;
             if (realServers)
