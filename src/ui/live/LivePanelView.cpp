@@ -99,8 +99,28 @@ LivePanelView::LivePanelView(AppModel& model, LivePanelSeams seams, QWidget* par
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(QMSpacing::s16, QMSpacing::s16, QMSpacing::s16, QMSpacing::s16);
     column->setSpacing(QMSpacing::s12);
+    column->addWidget(buildHeader());
+    // Quiet microphone, in every state.
+    quietNotice_->setObjectName(QStringLiteral("livePanel.quietMicNotice"));
+    column->addWidget(quietNotice_);
+    column->addWidget(buildTitle());
+    column->addWidget(buildTagButton(), 0, Qt::AlignLeft);
+    column->addWidget(buildRegion(), 1);
+    // Capture error, as the model words it.
+    captureError_->setObjectName(QStringLiteral("livePanel.captureError"));
+    column->addWidget(captureError_);
+    column->addWidget(buildFooter());
+    followModel();
+    // Quitting closes every window; the panel lets it, whatever is recording.
+    qApp->installEventFilter(this);
+    refresh();
+    fitContent();
+    resize(width(), openingHeight());
+}
 
-    // 1. Header: state, time and, while recording, the talk ratio.
+// The state, the time and, while recording, the talk ratio.
+QWidget* LivePanelView::buildHeader()
+{
     header_->setObjectName(QStringLiteral("livePanel.header"));
     auto* headerColumn = new QVBoxLayout(header_);
     headerColumn->setContentsMargins(0, 0, 0, 0);
@@ -126,13 +146,12 @@ LivePanelView::LivePanelView(AppModel& model, LivePanelSeams seams, QWidget* par
     talkWarmingUp_->setFont(QMFont::font(QMFont::Token::caption));
     talkWarmingUp_->setColorToken(QMColor::Token::textMuted);
     headerColumn->addWidget(talkWarmingUp_);
-    column->addWidget(header_);
+    return header_;
+}
 
-    // 2. Quiet microphone, in every state.
-    quietNotice_->setObjectName(QStringLiteral("livePanel.quietMicNotice"));
-    column->addWidget(quietNotice_);
-
-    // 3. Title, written to the model on each edit.
+// The title, written to the model on each edit.
+QWidget* LivePanelView::buildTitle()
+{
     title_->setObjectName(QStringLiteral("livePanel.titleField"));
     title_->setPlaceholderText(QString::fromUtf8(Text::titlePlaceholder));
     title_->setFont(QMFont::system(15, QFont::DemiBold));
@@ -144,33 +163,49 @@ LivePanelView::LivePanelView(AppModel& model, LivePanelSeams seams, QWidget* par
                      QMTheme::color(this, QMColor::Token::text).name(QColor::HexArgb)));
     });
     connect(title_, &QLineEdit::textEdited, &model_, &AppModel::setLiveTitle);
-    column->addWidget(title_);
+    return title_;
+}
 
-    // 4. Tag row.
+QWidget* LivePanelView::buildTagButton()
+{
     tagButton_->setObjectName(QStringLiteral("livePanel.tagButton"));
     tagButton_->setFlat(true);
     tagButton_->setFont(QMFont::system(12));
     tagButton_->setCursor(Qt::PointingHandCursor);
     connect(tagButton_, &QPushButton::clicked, this, &LivePanelView::openTagSheet);
-    column->addWidget(tagButton_, 0, Qt::AlignLeft);
+    return tagButton_;
+}
 
-    // 5. Questions and notes.
+// The questions and notes.
+QWidget* LivePanelView::buildRegion()
+{
     QWidget* conversation = seams_.makeConversation ? seams_.makeConversation(model_, this)
                                                     : new LiveConversationView(model_, this);
     if (conversation->objectName().isEmpty())
         conversation->setObjectName(QStringLiteral("livePanel.conversation"));
     region_ = new LiveRegion(model_, conversation, this);
-    column->addWidget(region_, 1);
+    return region_;
+}
 
-    // 6. Capture error, as the model words it.
-    captureError_->setObjectName(QStringLiteral("livePanel.captureError"));
-    column->addWidget(captureError_);
-
-    // 7. Footer: one page per state, only the current one shown.
+// One page per state, only the current one shown.
+QWidget* LivePanelView::buildFooter()
+{
     auto* footerColumn = new QVBoxLayout(footer_);
     footerColumn->setContentsMargins(0, 0, 0, 0);
     footerColumn->setSpacing(0);
+    recordingFooter_ = buildRecordingFooter();
+    footerColumn->addWidget(recordingFooter_);
+    pausedFooter_ = buildPausedFooter();
+    footerColumn->addWidget(pausedFooter_);
+    startSection_ = new StartRecordingSection(
+        model_, seams_.openWindow, [this] { closeWithoutGuard(); }, footer_);
+    startSection_->setObjectName(QStringLiteral("livePanel.startSection"));
+    footerColumn->addWidget(startSection_);
+    return footer_;
+}
 
+QWidget* LivePanelView::buildRecordingFooter()
+{
     auto* recording = new QWidget(footer_);
     recording->setObjectName(QStringLiteral("livePanel.recordingFooter"));
     auto* recordingColumn = new QVBoxLayout(recording);
@@ -193,9 +228,11 @@ LivePanelView::LivePanelView(AppModel& model, LivePanelSeams seams, QWidget* par
     controls->addWidget(pause, 1);
     controls->addWidget(stop, 1);
     recordingColumn->addLayout(controls);
-    footerColumn->addWidget(recording);
-    recordingFooter_ = recording;
+    return recording;
+}
 
+QWidget* LivePanelView::buildPausedFooter()
+{
     auto* paused = new QWidget(footer_);
     paused->setObjectName(QStringLiteral("livePanel.pausedFooter"));
     auto* pausedColumn = new QVBoxLayout(paused);
@@ -212,15 +249,11 @@ LivePanelView::LivePanelView(AppModel& model, LivePanelSeams seams, QWidget* par
     connect(resume, &QPushButton::clicked, &model_, &AppModel::resumeRecording);
     pausedColumn->addWidget(process);
     pausedColumn->addWidget(resume, 0, Qt::AlignHCenter);
-    footerColumn->addWidget(paused);
-    pausedFooter_ = paused;
+    return paused;
+}
 
-    startSection_ = new StartRecordingSection(
-        model_, seams_.openWindow, [this] { closeWithoutGuard(); }, footer_);
-    startSection_->setObjectName(QStringLiteral("livePanel.startSection"));
-    footerColumn->addWidget(startSection_);
-    column->addWidget(footer_);
-
+void LivePanelView::followModel()
+{
     // Every property the panel shows; one refresh per turn of the event loop, however many
     // of them change together.
     const auto later = [this] { refreshLater_.schedule(); };
@@ -242,11 +275,6 @@ LivePanelView::LivePanelView(AppModel& model, LivePanelSeams seams, QWidget* par
     connect(&model_.accountStore(), &AccountStore::accountsChanged, this, later);
     connect(&model_.accountStore(), &AccountStore::contactsChanged, this, later);
     connect(&QMTheme::instance(), &QMTheme::appearanceChanged, this, later);
-    // Quitting closes every window; the panel lets it, whatever is recording.
-    qApp->installEventFilter(this);
-    refresh();
-    fitContent();
-    resize(width(), openingHeight());
 }
 
 LivePanelView::~LivePanelView() = default;

@@ -53,6 +53,15 @@ protected:
 
 private:
     class Dot;
+    QWidget* buildHeader();
+    QWidget* buildTitle();
+    QWidget* buildTagButton();
+    QWidget* buildRegion();
+    QWidget* buildFooter();
+    QWidget* buildRecordingFooter();
+    QWidget* buildPausedFooter();
+    void followModel();
+
     void refresh();
     void refreshHeader(const std::optional<CallSession>& session);
     void refreshTagRow(const std::optional<CallSession>& session);

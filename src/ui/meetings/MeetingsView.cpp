@@ -42,7 +42,22 @@ MeetingsView::MeetingsView(AppModel& model, QWidget* parent) : QWidget(parent), 
 {
     setObjectName(QStringLiteral("meetings"));
     setWindowTitle(QString::fromUtf8(L::screenTitle));
+    QVBoxLayout* column = buildPage();
+    QWidget* content = column->parentWidget();
+    column->addWidget(buildUpcoming(content));
+    column->addWidget(buildTopBar(content));
+    column->addWidget(buildList(content));
+    column->addWidget(buildEmptyState(content));
+    column->addStretch(1);
+    scroll_->setWidget(content);
+    buildActions();
+    followModelAndTheme();
+    refresh();
+}
 
+// The scrolling page; gives the column of its content, not yet in the scroll area.
+QVBoxLayout* MeetingsView::buildPage()
+{
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     scroll_ = new QScrollArea(this);
@@ -61,17 +76,19 @@ MeetingsView::MeetingsView(AppModel& model, QWidget* parent) : QWidget(parent), 
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(QMSpacing::s24, QMSpacing::s24, QMSpacing::s24, QMSpacing::s24);
     column->setSpacing(QMSpacing::s16);
+    return column;
+}
 
+QWidget* MeetingsView::buildUpcoming(QWidget* content)
+{
     upcoming_ = new UpcomingSection(model_, content);
     upcoming_->setObjectName(QStringLiteral("meetings.upcoming"));
     connect(upcoming_, &UpcomingSection::accountActivated, this, &MeetingsView::accountActivated);
-    column->addWidget(upcoming_);
+    return upcoming_;
+}
 
-    const auto startMeeting = [this] {
-        model_.prepareNewMeeting();
-        Q_EMIT openWindowRequested(QStringLiteral("live-panel"));
-    };
-
+QWidget* MeetingsView::buildTopBar(QWidget* content)
+{
     topBar_ = new QWidget(content);
     topBar_->setObjectName(QStringLiteral("meetings.topBar"));
     auto* bar = new QHBoxLayout(topBar_);
@@ -80,7 +97,7 @@ MeetingsView::MeetingsView(AppModel& model, QWidget* parent) : QWidget(parent), 
     startButton_ =
         new QMButton(QMButtonKind::primary, QString::fromUtf8(L::startMeetingText), topBar_);
     startButton_->setObjectName(QStringLiteral("meetings.startMeeting"));
-    connect(startButton_, &QPushButton::clicked, this, startMeeting);
+    connect(startButton_, &QPushButton::clicked, this, [this] { startMeeting(); });
     showLivePanel_ =
         new QMButton(QMButtonKind::outline, QString::fromUtf8(L::showLivePanelText), topBar_);
     showLivePanel_->setObjectName(QStringLiteral("meetings.showLivePanel"));
@@ -89,8 +106,11 @@ MeetingsView::MeetingsView(AppModel& model, QWidget* parent) : QWidget(parent), 
             [this] { Q_EMIT openWindowRequested(QStringLiteral("live-panel")); });
     bar->addWidget(startButton_, 0, Qt::AlignVCenter);
     bar->addWidget(showLivePanel_, 0, Qt::AlignVCenter);
-    column->addWidget(topBar_);
+    return topBar_;
+}
 
+QWidget* MeetingsView::buildList(QWidget* content)
+{
     rows_ = new MeetingListModel(this);
     list_ = new QMFullHeightListView(
         [] { return MeetingRowDelegate::cardHeight() + MeetingRowDelegate::rowGap; }, content);
@@ -129,8 +149,11 @@ MeetingsView::MeetingsView(AppModel& model, QWidget* parent) : QWidget(parent), 
             }
         }
     });
-    column->addWidget(list_);
+    return list_;
+}
 
+QWidget* MeetingsView::buildEmptyState(QWidget* content)
+{
     emptyState_ = new QWidget(content);
     emptyState_->setObjectName(QStringLiteral("meetings.emptyState"));
     emptyState_->setMinimumHeight(260);
@@ -151,7 +174,7 @@ MeetingsView::MeetingsView(AppModel& model, QWidget* parent) : QWidget(parent), 
     emptyStartButton_ =
         new QMButton(QMButtonKind::primary, QString::fromUtf8(L::startMeetingText), emptyState_);
     emptyStartButton_->setObjectName(QStringLiteral("meetings.emptyStartMeeting"));
-    connect(emptyStartButton_, &QPushButton::clicked, this, startMeeting);
+    connect(emptyStartButton_, &QPushButton::clicked, this, [this] { startMeeting(); });
     empty->addStretch(1);
     empty->addWidget(emptyTitle);
     // Centred between stretches rather than by alignment, so the wrapped height is worked out
@@ -164,10 +187,12 @@ MeetingsView::MeetingsView(AppModel& model, QWidget* parent) : QWidget(parent), 
     empty->addSpacing(QMSpacing::s8);
     empty->addWidget(emptyStartButton_, 0, Qt::AlignHCenter);
     empty->addStretch(1);
-    column->addWidget(emptyState_);
-    column->addStretch(1);
-    scroll_->setWidget(content);
+    return emptyState_;
+}
 
+// Export all, for the window's toolbar.
+void MeetingsView::buildActions()
+{
     exportAll_ = new QAction(QString::fromUtf8(L::exportAllText), this);
     exportAll_->setObjectName(QStringLiteral("meetings.exportAll"));
     exportAll_->setToolTip(QString::fromUtf8(L::exportAllTooltip));
@@ -176,7 +201,10 @@ MeetingsView::MeetingsView(AppModel& model, QWidget* parent) : QWidget(parent), 
     // The model asks for the folder, writes the files and shows them.
     connect(exportAll_, &QAction::triggered, this, [this] { model_.exportAllMeetingsWithPanel(); });
     addAction(exportAll_);
+}
 
+void MeetingsView::followModelAndTheme()
+{
     const auto later = [this] { refreshLater_.schedule(); };
     connect(&model_, &AppModel::callSessionsChanged, this, later);
     connect(&model_, &AppModel::isCapturingChanged, this, later);
@@ -193,7 +221,12 @@ MeetingsView::MeetingsView(AppModel& model, QWidget* parent) : QWidget(parent), 
         exportAll_->setIcon(symbolIcon(QStringLiteral("square.and.arrow.up"), this));
         list_->viewport()->update();
     });
-    refresh();
+}
+
+void MeetingsView::startMeeting()
+{
+    model_.prepareNewMeeting();
+    Q_EMIT openWindowRequested(QStringLiteral("live-panel"));
 }
 
 void MeetingsView::refresh()

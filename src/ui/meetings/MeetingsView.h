@@ -13,6 +13,7 @@ class QAction;
 class QListView;
 class QMenu;
 class QScrollArea;
+class QVBoxLayout;
 
 namespace quillmere {
 
@@ -48,6 +49,15 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    QVBoxLayout* buildPage();
+    QWidget* buildUpcoming(QWidget* content);
+    QWidget* buildTopBar(QWidget* content);
+    QWidget* buildList(QWidget* content);
+    QWidget* buildEmptyState(QWidget* content);
+    void buildActions();
+    void followModelAndTheme();
+    void startMeeting();
+
     void refresh();
     void activateRow(int row);
     void askToDelete(const CallSession& session);

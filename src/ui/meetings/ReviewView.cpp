@@ -55,6 +55,21 @@ ReviewView::ReviewView(AppModel& model, const QUuid& sessionID, QWidget* parent)
     : QWidget(parent), model_(model), sessionID_(sessionID)
 {
     setObjectName(QStringLiteral("review"));
+    QVBoxLayout* column = buildPage();
+    column->addWidget(buildTitle());
+    column->addWidget(buildTags());
+    column->addWidget(buildStatusBanner());
+    column->addWidget(buildNotes());
+    buildNotices(column);
+    buildSections(column);
+    buildActions();
+    followThemeAndModel();
+    refresh();
+}
+
+// A scrolling page with either the not-found text or the meeting's column; gives the column.
+QVBoxLayout* ReviewView::buildPage()
+{
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     scroll_ = new QScrollArea(this);
@@ -91,8 +106,12 @@ ReviewView::ReviewView(AppModel& model, const QUuid& sessionID, QWidget* parent)
     contentLayout->addWidget(column_);
     contentLayout->addStretch(1);
     scroll_->setWidget(content);
+    return column;
+}
 
-    // 1. Title: a plain field over a thin line.
+// The title: a plain field over a thin line.
+QWidget* ReviewView::buildTitle()
+{
     auto* titleBlock = new QWidget(column_);
     auto* titleLayout = new QVBoxLayout(titleBlock);
     titleLayout->setContentsMargins(0, 0, 0, 0);
@@ -107,15 +126,17 @@ ReviewView::ReviewView(AppModel& model, const QUuid& sessionID, QWidget* parent)
     // Every edit renames at once; the model stores the text trimmed.
     connect(titleField_, &QLineEdit::textEdited, this,
             [this](const QString& text) { model_.renameMeeting(sessionID_, text); });
-    auto* underline = new QFrame(titleBlock);
-    underline->setObjectName(QStringLiteral("review.titleUnderline"));
-    underline->setFixedHeight(1);
-    underline->setAutoFillBackground(true);
+    titleUnderline_ = new QFrame(titleBlock);
+    titleUnderline_->setObjectName(QStringLiteral("review.titleUnderline"));
+    titleUnderline_->setFixedHeight(1);
+    titleUnderline_->setAutoFillBackground(true);
     titleLayout->addWidget(titleField_);
-    titleLayout->addWidget(underline);
-    column->addWidget(titleBlock);
+    titleLayout->addWidget(titleUnderline_);
+    return titleBlock;
+}
 
-    // 2. Tags.
+QWidget* ReviewView::buildTags()
+{
     auto* tagRow = new QWidget(column_);
     tagRow->setObjectName(QStringLiteral("review.tagRow"));
     auto* tags = new QHBoxLayout(tagRow);
@@ -142,9 +163,12 @@ ReviewView::ReviewView(AppModel& model, const QUuid& sessionID, QWidget* parent)
     tags->addWidget(tagChip_);
     tags->addWidget(tagPencil_);
     tags->addStretch(1);
-    column->addWidget(tagRow);
+    return tagRow;
+}
 
-    // 3. Where processing stands.
+// Where processing stands.
+QWidget* ReviewView::buildStatusBanner()
+{
     banner_ = new QWidget(column_);
     banner_->setObjectName(QStringLiteral("review.statusBanner"));
     auto* bannerLayout = new QHBoxLayout(banner_);
@@ -166,9 +190,11 @@ ReviewView::ReviewView(AppModel& model, const QUuid& sessionID, QWidget* parent)
     bannerLayout->addWidget(spinnerBox_, 0, Qt::AlignVCenter);
     bannerLayout->addWidget(failureSymbol_, 0, Qt::AlignTop);
     bannerLayout->addWidget(bannerText_, 1);
-    column->addWidget(banner_);
+    return banner_;
+}
 
-    // 4. Notes.
+QWidget* ReviewView::buildNotes()
+{
     auto* notesBlock = new QWidget(column_);
     auto* notesLayout = new QVBoxLayout(notesBlock);
     notesLayout->setContentsMargins(0, 0, 0, 0);
@@ -190,9 +216,12 @@ ReviewView::ReviewView(AppModel& model, const QUuid& sessionID, QWidget* parent)
             model_.updateNotes(sessionID_, notes_->toPlainText());
     });
     notesLayout->addWidget(notes_);
-    column->addWidget(notesBlock);
+    return notesBlock;
+}
 
-    // 5-7. Talk ratio and the two notices.
+// The talk ratio and the two notices.
+void ReviewView::buildNotices(QVBoxLayout* column)
+{
     talkRatio_ = new QMTalkRatioBar(0.5, QMTalkRatioBar::salesTarget, column_);
     talkRatio_->setObjectName(QStringLiteral("review.talkRatio"));
     column->addWidget(talkRatio_);
@@ -202,8 +231,11 @@ ReviewView::ReviewView(AppModel& model, const QUuid& sessionID, QWidget* parent)
     transcriptionNotice_ = new QMDegradedNotice(QString::fromUtf8(S::transcriptionNotice), column_);
     transcriptionNotice_->setObjectName(QStringLiteral("review.transcriptionNotice"));
     column->addWidget(transcriptionNotice_);
+}
 
-    // 8-12. The sections other screens fill. An empty place takes no room.
+// The sections other screens fill. An empty place takes no room.
+void ReviewView::buildSections(QVBoxLayout* column)
+{
     for (const char* name : {"review.summarySlot", "review.dealNotesSlot", "review.actionItemsSlot",
                              "review.factsSlot", "review.transcriptSlot"}) {
         auto* place = new QVBoxLayout;
@@ -222,7 +254,11 @@ ReviewView::ReviewView(AppModel& model, const QUuid& sessionID, QWidget* parent)
     transcript_ = new TranscriptSection(column_);
     sectionSlot(Section::transcript)->addWidget(transcript_);
     connect(transcript_, &TranscriptSection::renameRequested, this, &ReviewView::openRenamePopover);
+}
 
+// Export and delete, for the window's toolbar.
+void ReviewView::buildActions()
+{
     export_ = new QAction(QString::fromUtf8(S::exportText), this);
     export_->setObjectName(QStringLiteral("review.export"));
     export_->setToolTip(QString::fromUtf8(S::exportTooltip));
@@ -235,11 +271,14 @@ ReviewView::ReviewView(AppModel& model, const QUuid& sessionID, QWidget* parent)
     delete_->setProperty("qmSymbol", QStringLiteral("trash"));
     connect(delete_, &QAction::triggered, this, &ReviewView::confirmDelete);
     addAction(delete_);
+}
 
-    const auto restyle = [this, underline] {
-        QPalette line = underline->palette();
+void ReviewView::followThemeAndModel()
+{
+    const auto restyle = [this] {
+        QPalette line = titleUnderline_->palette();
         line.setColor(QPalette::Window, QMTheme::color(this, QMColor::Token::border));
-        underline->setPalette(line);
+        titleUnderline_->setPalette(line);
         export_->setIcon(symbolIcon(QStringLiteral("square.and.arrow.up"), this));
         delete_->setIcon(symbolIcon(QStringLiteral("trash"), this));
         applyNotesStyle();
@@ -253,7 +292,6 @@ ReviewView::ReviewView(AppModel& model, const QUuid& sessionID, QWidget* parent)
     connect(&model_.calendarReminders(), &CalendarReminders::remindersErrorChanged, this, later);
     connect(&model_.accountStore(), &AccountStore::accountsChanged, this, later);
     connect(&model_.accountStore(), &AccountStore::contactsChanged, this, later);
-    refresh();
 }
 
 void ReviewView::setTagSheetFactory(TagSheetFactory factory)

@@ -14,6 +14,7 @@
 
 class QAction;
 class QDialog;
+class QFrame;
 class QLineEdit;
 class QPlainTextEdit;
 class QScrollArea;
@@ -77,6 +78,16 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QVBoxLayout* buildPage();
+    QWidget* buildTitle();
+    QWidget* buildTags();
+    QWidget* buildStatusBanner();
+    QWidget* buildNotes();
+    void buildNotices(QVBoxLayout* column);
+    void buildSections(QVBoxLayout* column);
+    void buildActions();
+    void followThemeAndModel();
+
     std::optional<CallSession> lookup() const;
     void refresh();
     void refreshTagRow(const CallSession& session);
@@ -94,6 +105,7 @@ private:
     QMText* notFound_;
     QWidget* column_;
     QLineEdit* titleField_;
+    QFrame* titleUnderline_;
     QMPlainButton* tagButton_;
     QMPlainButton* tagChip_;
     QMPlainButton* tagPencil_;
