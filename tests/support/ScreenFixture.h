@@ -6,10 +6,13 @@
 #include "support/TestEnvironment.h"
 #include "ui/design/QMTheme.h"
 
+#include <QLocale>
 #include <QSize>
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <cstdlib>
+#include <ctime>
 #include <memory>
 
 namespace quillmere::test {
@@ -37,6 +40,16 @@ public:
     }
 
     static void settle() { test::settle(); }
+
+    // Dates and colours are checked word for word: one zone, one locale and one look per run.
+    static void fixSuiteSettings()
+    {
+        ::setenv("TZ", "UTC", 1);
+        ::tzset();
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        QMTheme::install();
+        QMTheme::instance().setForcedAppearance(Appearance::light);
+    }
 
     // The shown window's child of that object name, and whether it is visible.
     template <typename T> T* child(const QString& name) const

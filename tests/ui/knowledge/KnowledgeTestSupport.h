@@ -45,11 +45,7 @@ protected:
     static void SetUpTestSuite()
     {
         AppModelKnowledgeFixture::SetUpTestSuite();
-        ::setenv("TZ", "UTC", 1);
-        ::tzset();
-        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-        QMTheme::install();
-        QMTheme::instance().setForcedAppearance(Appearance::light);
+        fixSuiteSettings();
     }
 
     void SetUp() override

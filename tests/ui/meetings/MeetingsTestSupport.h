@@ -57,15 +57,7 @@ class MeetingsFixture : public AppModelFixture, protected ScreenFixture
 protected:
     MeetingsFixture() : ScreenFixture({720, 760}) {}
 
-    static void SetUpTestSuite()
-    {
-        // Dates are checked word for word: one locale and one zone for every run.
-        ::setenv("TZ", "UTC", 1);
-        ::tzset();
-        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-        QMTheme::install();
-        QMTheme::instance().setForcedAppearance(Appearance::light);
-    }
+    static void SetUpTestSuite() { fixSuiteSettings(); }
 
     void SetUp() override
     {
