@@ -190,6 +190,12 @@ OnboardingView::OnboardingView(AppModel& model, SetupServices services,
     showStep();
 }
 
+OnboardingView::~OnboardingView()
+{
+    for (const QPointer<QWidget>& step : std::as_const(leftSteps_))
+        delete step.data();
+}
+
 void OnboardingView::goTo(Step step)
 {
     // Stored first: a relaunch opens at the step on screen.
@@ -202,10 +208,13 @@ void OnboardingView::showStep()
 {
     if (stepWidget_) {
         // The old step may be the sender of the click that led here. Hidden now, it has left
-        // the screen (an audio test stops); it is deleted once the click is over.
+        // the screen (an audio test stops); it is deleted once the click is over, or with this
+        // view if that goes first: its parts refer to the model, which may go right after.
         stepWidget_->hide();
         stepWidget_->setParent(nullptr);
         stepWidget_->deleteLater();
+        leftSteps_.removeAll(nullptr);
+        leftSteps_.append(stepWidget_);
     }
     micRow_ = nullptr;
     systemAudioRow_ = nullptr;

@@ -7,6 +7,7 @@
 #include "ui/setup/SetupServices.h"
 
 #include <QCoroTask>
+#include <QList>
 #include <QPointer>
 #include <QSet>
 #include <QWidget>
@@ -34,6 +35,7 @@ class OnboardingView : public QWidget
 public:
     OnboardingView(AppModel& model, SetupServices services, std::function<void()> onAgreed,
                    std::function<void()> onFinish, QWidget* parent = nullptr);
+    ~OnboardingView() override;
 
     Onboarding::Step step() const { return step_; }
     bool agreementOnly() const { return agreementOnly_; }
@@ -87,6 +89,8 @@ private:
     QMText* header_;
     QVBoxLayout* stepHost_;
     QPointer<QWidget> stepWidget_;
+    // Steps left, out of the view and waiting for their deferred deletion.
+    QList<QPointer<QWidget>> leftSteps_;
     QPointer<QAbstractButton> defaultButton_;
     // The current step's parts that follow state.
     QPointer<PermissionRow> micRow_;

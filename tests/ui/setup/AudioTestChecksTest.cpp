@@ -22,6 +22,13 @@ namespace {
 class AudioTestChecksTest : public SetupModelFixture
 {
 protected:
+    void TearDown() override
+    {
+        // The screen goes before the model it holds.
+        window.reset();
+        SetupModelFixture::TearDown();
+    }
+
     AudioTestWindow* showWindow()
     {
         if (!model)

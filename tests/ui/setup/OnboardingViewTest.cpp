@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -30,6 +31,13 @@ namespace {
 class OnboardingViewTest : public SetupModelFixture
 {
 protected:
+    void TearDown() override
+    {
+        // The screen goes before the model it holds.
+        view.reset();
+        SetupModelFixture::TearDown();
+    }
+
     OnboardingView* showView()
     {
         if (!model)
@@ -437,8 +445,13 @@ TEST_F(OnboardingViewTest, LeavingTheAudioTestStopsTheMicrophone)
         if (QLatin1String(leave) == QLatin1String("destroyed")) {
             view.reset();
         } else {
+            const QPointer<QWidget> left = currentStep();
             inStep(leave)->click();
             EXPECT_EQ(storedStep(), 5);
+            // The step left waits for its deferred deletion; a view that goes first takes it
+            // along, as its checks refer to the model, which may go next.
+            view.reset();
+            EXPECT_TRUE(left.isNull());
         }
         EXPECT_FALSE(model->audioTests().micTestRunning());
     }
