@@ -94,6 +94,12 @@ CallSession longMeeting(const std::optional<QUuid>& account)
 class LayoutAuditTest : public LivePanelFixture
 {
 protected:
+    static void SetUpTestSuite()
+    {
+        LivePanelFixture::SetUpTestSuite();
+        ScreenFixture::fixSuiteSettings();
+    }
+
     void TearDown() override
     {
         content.reset();
@@ -198,8 +204,7 @@ protected:
 // The audit itself: each kind of fault it is there for is reported, naming the widget.
 TEST(LayoutAudit, ReportsCutTextPoorContrastAndOverlappingControls)
 {
-    QMTheme::install();
-    QMTheme::instance().setForcedAppearance(Appearance::light);
+    ScreenFixture::fixSuiteSettings();
     ScreenFixture screen({400, 300});
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("page"));

@@ -4,6 +4,7 @@
 #include "app/DocumentLibrary.h"
 #include "records/MeetingStore.h"
 #include "runtime/SessionRecordingStore.h"
+#include "support/ScreenFixture.h"
 #include "support/Screenshot.h"
 #include "ui/design/QMPlainButton.h"
 #include "ui/design/QMTheme.h"
@@ -23,8 +24,7 @@ protected:
     static void SetUpTestSuite()
     {
         AppModelKnowledgeFixture::SetUpTestSuite();
-        QMTheme::install();
-        QMTheme::instance().setForcedAppearance(Appearance::light);
+        test::ScreenFixture::fixSuiteSettings();
     }
 };
 

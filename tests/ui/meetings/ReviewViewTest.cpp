@@ -242,7 +242,7 @@ TEST_F(ReviewViewTest, TheTitleFieldDrawsInTheThemesColoursInBothAppearances)
                                                .arg(built == Appearance::dark ? "dark" : "light"));
         window.reset();
     }
-    QMTheme::instance().setForcedAppearance(Appearance::light);
+    fixSuiteSettings();
 }
 
 TEST_F(ReviewViewTest, NotesAreStoredAsTyped)

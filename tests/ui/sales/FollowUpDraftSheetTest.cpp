@@ -2,9 +2,9 @@
 
 #include "app/AppServices.h"
 #include "ui/design/QMText.h"
-#include "ui/design/QMTheme.h"
 
 #include "support/Children.h"
+#include "support/ScreenFixture.h"
 #include "support/Screenshot.h"
 #include "support/TestEnvironment.h"
 
@@ -28,11 +28,7 @@ namespace {
 class FollowUpDraftSheetTest : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        QMTheme::install();
-        QMTheme::instance().setForcedAppearance(Appearance::light);
-    }
+    static void SetUpTestSuite() { test::ScreenFixture::fixSuiteSettings(); }
 
     // A sheet on a window of its own, as the meeting screen presents it.
     FollowUpDraftSheet* present(std::optional<QString> text, std::optional<QString> to,

@@ -61,8 +61,7 @@ protected:
     {
         AppModelFixture::SetUp();
         server->makeCurrent();
-        QMTheme::install();
-        QMTheme::instance().setForcedAppearance(Appearance::light);
+        ScreenFixture::fixSuiteSettings();
         QCoreApplication::setApplicationVersion(QStringLiteral("1.0.0"));
         AppResources::resetForTesting();
     }

@@ -8,6 +8,7 @@
 #include "platform/Preferences.h"
 #include "support/Children.h"
 #include "support/QtPrinters.h"
+#include "support/ScreenFixture.h"
 #include "support/Screenshot.h"
 #include "support/TestEnvironment.h"
 #include "ui/design/QMTheme.h"
@@ -139,8 +140,7 @@ protected:
     void SetUp() override
     {
         Preferences::remove(QString());
-        QMTheme::install();
-        QMTheme::instance().setForcedAppearance(Appearance::light);
+        ScreenFixture::fixSuiteSettings();
         QCoreApplication::setApplicationVersion(QStringLiteral("1.0.0"));
         static int counter = 0;
         resources = testRoot() + QStringLiteral("/resources-%1").arg(++counter);

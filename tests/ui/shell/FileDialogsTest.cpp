@@ -14,7 +14,6 @@
 #include <QAbstractButton>
 #include <QDialogButtonBox>
 #include <QFileDialog>
-#include <QLocale>
 #include <QPushButton>
 #include <QTest>
 
@@ -84,7 +83,6 @@ protected:
     void SetUp() override
     {
         ShellFixture::SetUp();
-        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         AppServices withReveal = services();
         withReveal.revealInFileManager = [this](const QString& path) { revealed << path; };
         model = makeModel(FileDialogs::withPanels(std::move(withReveal)));

@@ -1,5 +1,6 @@
 #include "ui/shell/GateScreens.h"
 
+#include "support/ScreenFixture.h"
 #include "support/Screenshot.h"
 #include "ui/design/QMText.h"
 #include "ui/design/QMTheme.h"
@@ -39,8 +40,7 @@ std::pair<int, int> inkSpan(const QImage& image, int top, int bottom)
 // column places it.
 TEST(GateScreens, LongMessagesAreWholeAndCentred)
 {
-    QMTheme::install();
-    QMTheme::instance().setForcedAppearance(Appearance::light);
+    ScreenFixture::fixSuiteSettings();
     const QString paused = QStringLiteral(
         "Quillmere's download server didn't provide the list of AI models (error 503). This "
         "isn't your connection; Quillmere will keep trying. If it continues, use Send feedback "

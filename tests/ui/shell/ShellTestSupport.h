@@ -17,6 +17,7 @@
 #include "support/Children.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/ModelFileServer.h"
+#include "support/ScreenFixture.h"
 #include "support/Screenshot.h"
 #include "support/StandinRuntime.h"
 #include "support/TestEnvironment.h"
@@ -87,8 +88,7 @@ protected:
     {
         AppModelFixture::SetUp();
         QCoreApplication::setApplicationVersion(QStringLiteral("1.0.0"));
-        QMTheme::install();
-        QMTheme::instance().setForcedAppearance(Appearance::light);
+        ScreenFixture::fixSuiteSettings();
         appDir = testRoot() + QStringLiteral("/app-%1/bin").arg(++counter_);
         QDir().mkpath(appDir);
     }
