@@ -10,6 +10,7 @@
 #include "runtime/ModelServer.h"
 #include "runtime/OnDemandModelServer.h"
 
+#include "support/LlamaStandin.h"
 #include "support/StandinRuntime.h"
 #include "support/TestEnvironment.h"
 
@@ -20,7 +21,7 @@
 
 namespace quillmere::test {
 
-class AppModelKnowledgeFixture : public AppModelFixture
+class AppModelKnowledgeFixture : public AppModelFixture, protected LlamaStandinFiles
 {
 protected:
     static void SetUpTestSuite()
@@ -35,12 +36,7 @@ protected:
     void SetUp() override
     {
         AppModelFixture::SetUp();
-        ++counter;
-        logPath = testRoot() + QStringLiteral("/llama-%1.log").arg(counter);
-        fixturePath = testRoot() + QStringLiteral("/fixture-%1.json").arg(counter);
-        qputenv("LLAMA_STANDIN_LOG", QFile::encodeName(logPath));
-        qputenv("LLAMA_STANDIN_FIXTURE", QFile::encodeName(fixturePath));
-        setFixture({});
+        useOwnStandinFiles();
         embed = onDemand(ModelServer::embeddingArgs());
         gen = onDemand({});
     }
@@ -52,13 +48,10 @@ protected:
         AppModelFixture::TearDown();
     }
 
-    std::unique_ptr<OnDemandModelServer> onDemand(const QStringList& args)
+    static std::unique_ptr<OnDemandModelServer> onDemand(const QStringList& args,
+                                                         bool verdictFirst = false)
     {
-        auto server = std::make_unique<OnDemandModelServer>(
-            std::make_shared<ModelServer>(freePort(), testRoot() + "/embed.gguf", args), false,
-            false);
-        server->setStartTimeout(20);
-        return server;
+        return onDemandStandin(testRoot() + "/embed.gguf", args, verdictFirst);
     }
 
     // A model whose servers have started: it has its knowledge base.
@@ -67,13 +60,6 @@ protected:
         auto model = makeModel();
         model->adoptKnowledgeBase(std::make_unique<KnowledgeBase>(embed.get(), gen.get()));
         return model;
-    }
-
-    void setFixture(const QJsonObject& fixture)
-    {
-        QFile file(fixturePath);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(QJsonDocument(fixture).toJson());
     }
 
     // Embedding requests whose text holds `word` fail with a server error.
@@ -85,9 +71,6 @@ protected:
                                         {"contains", word}, {"status", 500}, {"body", "no"}}}}}}});
     }
 
-    static inline int counter = 0;
-    QString logPath;
-    QString fixturePath;
     std::unique_ptr<OnDemandModelServer> embed;
     std::unique_ptr<OnDemandModelServer> gen;
 };

@@ -8,6 +8,7 @@
 #include "runtime/ModelServer.h"
 #include "runtime/OnDemandModelServer.h"
 #include "support/Await.h"
+#include "support/LlamaStandin.h"
 #include "support/QtPrinters.h"
 #include "support/StandinRuntime.h"
 #include "support/TestEnvironment.h"
@@ -32,7 +33,7 @@ inline QJsonArray at(double cosine)
     return QJsonArray{cosine, std::sqrt(1 - cosine * cosine), 0, 0};
 }
 
-class KnowledgeBaseHarness : public ::testing::Test
+class KnowledgeBaseHarness : public ::testing::Test, protected LlamaStandinFiles
 {
 protected:
     void SetUp() override
@@ -41,12 +42,7 @@ protected:
         modelPath = testRoot() + QStringLiteral("/model.gguf");
         QFile model(modelPath);
         ASSERT_TRUE(model.open(QIODevice::WriteOnly));
-        ++counter;
-        logPath = testRoot() + QStringLiteral("/llama-%1.log").arg(counter);
-        fixturePath = testRoot() + QStringLiteral("/fixture-%1.json").arg(counter);
-        qputenv("LLAMA_STANDIN_LOG", QFile::encodeName(logPath));
-        qputenv("LLAMA_STANDIN_FIXTURE", QFile::encodeName(fixturePath));
-        setFixture({});
+        useOwnStandinFiles();
     }
 
     void TearDown() override
@@ -61,11 +57,7 @@ protected:
     std::unique_ptr<OnDemandModelServer> server(const QStringList& args, bool verdictFirst = false,
                                                 const QString& model = {})
     {
-        auto result = std::make_unique<OnDemandModelServer>(
-            std::make_shared<ModelServer>(freePort(), model.isEmpty() ? modelPath : model, args),
-            verdictFirst, false);
-        result->setStartTimeout(20);
-        return result;
+        return onDemandStandin(model.isEmpty() ? modelPath : model, args, verdictFirst);
     }
 
     struct Options
@@ -88,13 +80,6 @@ protected:
             rerank = server(ModelServer::rerankArgs(), true);
         knowledgeBase = std::make_unique<KnowledgeBase>(embed.get(), gen.get(), rerank.get());
         return *knowledgeBase;
-    }
-
-    void setFixture(const QJsonObject& fixture)
-    {
-        QFile file(fixturePath);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(QJsonDocument(fixture).toJson());
     }
 
     void ingest(const QString& text, const QString& source)
@@ -161,10 +146,7 @@ protected:
         return found;
     }
 
-    static inline int counter = 0;
     QString modelPath;
-    QString logPath;
-    QString fixturePath;
     std::unique_ptr<OnDemandModelServer> embed;
     std::unique_ptr<OnDemandModelServer> gen;
     std::unique_ptr<OnDemandModelServer> rerank;

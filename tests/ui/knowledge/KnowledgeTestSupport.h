@@ -67,10 +67,7 @@ protected:
     void useCheckingAnswerServer()
     {
         gen->stop();
-        gen = std::make_unique<OnDemandModelServer>(
-            std::make_shared<ModelServer>(freePort(), testRoot() + "/embed.gguf", QStringList()),
-            true, false);
-        gen->setStartTimeout(20);
+        gen = onDemand({}, true);
     }
 
     // The model, its knowledge base on the stand-ins.
