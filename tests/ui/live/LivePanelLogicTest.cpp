@@ -192,52 +192,47 @@ TEST(LivePanelLogic, TagRowResolvesAccountAndPersonSeparately)
 
 TEST(LivePanelLogic, SplitHeightsAndDrags)
 {
-    const struct
-    {
-        double total, fraction, height;
-    } heights[] = {
-        {600, 0.45, 270}, {600, 0.05, 60}, {600, 0.95, 540}, {100, 0.45, 40},
-        {120, 0.45, 60},  {50, 0.45, 0},   {0, 0.45, 0},
-    };
-    for (const auto& c : heights) {
-        SCOPED_TRACE(testing::Message() << c.total << " x " << c.fraction);
-        EXPECT_DOUBLE_EQ(askSectionHeight(c.total, c.fraction), c.height);
-    }
-    // A floor of one card: the notes give way down to their own 60 before the questions do;
-    // above the floor the fraction rules as before, and a floor under 60 changes nothing.
+    // The split's own floor of 60, or a floor of one card: the notes give way down to their own
+    // 60 before the questions do; above the floor the fraction rules as before, and a floor under
+    // 60 changes nothing.
+    constexpr double rule = minSectionHeight;
     const struct
     {
         double total, fraction, floor, height;
-    } floored[] = {
-        {600, 0.45, 200, 270}, {400, 0.45, 200, 200}, {400, 0.1, 200, 200},
-        {240, 0.45, 200, 180}, {600, 0.1, 20, 60},    {600, 0.95, 200, 540},
+    } heights[] = {
+        {600, 0.45, rule, 270}, {600, 0.05, rule, 60}, {600, 0.95, rule, 540},
+        {100, 0.45, rule, 40},  {120, 0.45, rule, 60}, {50, 0.45, rule, 0},
+        {0, 0.45, rule, 0},     {600, 0.45, 200, 270}, {400, 0.45, 200, 200},
+        {400, 0.1, 200, 200},   {240, 0.45, 200, 180}, {600, 0.1, 20, 60},
+        {600, 0.95, 200, 540},
     };
-    for (const auto& c : floored) {
+    for (const auto& c : heights) {
         SCOPED_TRACE(testing::Message() << c.total << " x " << c.fraction << " floor " << c.floor);
         EXPECT_DOUBLE_EQ(askSectionHeight(c.total, c.fraction, c.floor), c.height);
     }
-    EXPECT_NEAR(dragFraction(0.45, -400, 600, 200), 200.0 / 600, 1e-12);
-    EXPECT_NEAR(dragFraction(0.45, 500, 600, 200), 0.9, 1e-12);
-    EXPECT_NEAR(dragFraction(0.45, -400, 600, 30), 0.1, 1e-12);
 
     const struct
     {
-        double start, dy, total, fraction;
+        double start, dy, total, floor, fraction;
     } drags[] = {
-        {0.45, -210, 600, 0.1},
-        {0.45, -400, 600, 0.1},
-        {0.45, 270, 600, 0.9},
-        {0.45, 500, 600, 0.9},
-        {0.45, 30, 600, 0.5},
+        {0.45, -210, 600, rule, 0.1},
+        {0.45, -400, 600, rule, 0.1},
+        {0.45, 270, 600, rule, 0.9},
+        {0.45, 500, 600, rule, 0.9},
+        {0.45, 30, 600, rule, 0.5},
         // The bounds cross under 120: the upper one, applied last, wins.
-        {0.45, 0, 100, 0.4},
+        {0.45, 0, 100, rule, 0.4},
         // No height to speak of: a pixel counts as the whole split.
-        {0.45, 0.2, 0.5, -59},
-        {0.45, 0.2, 0, -59},
+        {0.45, 0.2, 0.5, rule, -59},
+        {0.45, 0.2, 0, rule, -59},
+        {0.45, -400, 600, 200, 200.0 / 600},
+        {0.45, 500, 600, 200, 0.9},
+        {0.45, -400, 600, 30, 0.1},
     };
     for (const auto& c : drags) {
-        SCOPED_TRACE(testing::Message() << c.start << " + " << c.dy << " of " << c.total);
-        EXPECT_NEAR(dragFraction(c.start, c.dy, c.total), c.fraction, 1e-12);
+        SCOPED_TRACE(testing::Message()
+                     << c.start << " + " << c.dy << " of " << c.total << " floor " << c.floor);
+        EXPECT_NEAR(dragFraction(c.start, c.dy, c.total, c.floor), c.fraction, 1e-12);
     }
 }
 
