@@ -25,6 +25,13 @@ struct Descriptor
 
 QByteArray read(const QString& path, qint64 maximumBytes)
 {
+    QByteArray bytes;
+    read(path, maximumBytes, bytes);
+    return bytes;
+}
+
+void read(const QString& path, qint64 maximumBytes, QByteArray& bytes)
+{
     // Without O_NONBLOCK, opening a FIFO waits for a writer that never comes.
     const Descriptor file{
         ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
@@ -40,7 +47,7 @@ QByteArray read(const QString& path, qint64 maximumBytes)
     // Room for the size just seen and one byte more, which shows a file that grew after the
     // check; only then is the buffer grown, up to one byte over the limit. Sized by the limit
     // alone, every read would reserve (and map) the largest file allowed.
-    QByteArray bytes(qsizetype(info.st_size) + 1, Qt::Uninitialized);
+    bytes.resize(qsizetype(info.st_size) + 1);
     qsizetype filled = 0;
     while (true) {
         if (filled == bytes.size()) {
@@ -59,7 +66,6 @@ QByteArray read(const QString& path, qint64 maximumBytes)
         filled += count;
     }
     bytes.truncate(filled);
-    return bytes;
 }
 
 } // namespace quillmere::RegularFile

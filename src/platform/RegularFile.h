@@ -18,5 +18,8 @@ public:
 // `maximumBytes`. Anything else (a FIFO, a device, a folder) and a larger file throw ReadError
 // without waiting or reading on, also when the file grows while it is read.
 QByteArray read(const QString& path, qint64 maximumBytes);
+// The same into `bytes`, whose memory serves again when it is large enough: files read one after
+// another into one buffer take no new memory each.
+void read(const QString& path, qint64 maximumBytes, QByteArray& bytes);
 
 } // namespace quillmere::RegularFile

@@ -5,9 +5,6 @@
 
 #include <QStringList>
 
-#include <iterator>
-#include <vector>
-
 namespace quillmere {
 
 namespace {
@@ -128,30 +125,6 @@ void write(JsonWriter& w, const CallSession& s)
     w.endObject();
 }
 
-// The turns of a transcript, as optionalRecordArray() reads them, gathered in a list the thread
-// keeps from one meeting to the next and then moved into one block of the exact size: grown a
-// turn at a time, the meeting's own list would be moved again and again and keep spare room
-// for as long as it is loaded.
-std::optional<QList<TranscriptTurn>> readTurns(JsonReader& r, QByteArrayView key)
-{
-    if (r.skipNull())
-        return std::nullopt;
-    if (r.peek() != JsonReader::Type::array)
-        JsonReader::typeMismatch(key, "an array");
-    thread_local std::vector<TranscriptTurn> gathered;
-    gathered.clear();
-    r.beginArray();
-    while (r.nextElement()) {
-        if (r.peek() != JsonReader::Type::object)
-            JsonReader::typeMismatch(key, "an array of objects");
-        gathered.push_back(readTranscriptTurn(r));
-    }
-    QList<TranscriptTurn> turns(std::make_move_iterator(gathered.begin()),
-                                std::make_move_iterator(gathered.end()));
-    gathered.clear();
-    return turns;
-}
-
 // Required members present, non-null and typed; optional members absent or null mean no value;
 // other members kept as they are.
 CallSession readCallSession(JsonReader& r)
@@ -163,7 +136,7 @@ CallSession readCallSession(JsonReader& r)
     std::optional<QString> title, notes;
     std::optional<QUrl> sessionDirectory, youRecordingURL, themRecordingURL;
     std::optional<QList<double>> pauseMarkers, deviceSwitchMarkers;
-    std::optional<QList<TranscriptTurn>> transcript;
+    std::optional<Transcript> transcript;
     std::optional<bool> diarizationDegraded, transcriptionDegraded, summaryFailed;
     if (r.peek() != JsonReader::Type::object)
         throw JsonError(QStringLiteral("Expected a JSON object."));
@@ -195,7 +168,7 @@ CallSession readCallSession(JsonReader& r)
         else if (key == "deviceSwitchMarkers")
             deviceSwitchMarkers = r.optionalNumberArray(key);
         else if (key == "mergedTranscript")
-            transcript = readTurns(r, key);
+            transcript = Transcript::read(r, key);
         else if (key == "finalTalkFraction")
             s.finalTalkFraction = r.optionalNumber(key);
         else if (key == "youLanguage")

@@ -2,7 +2,7 @@
 
 #include "records/MeetingSummary.h"
 #include "records/OtherMembers.h"
-#include "records/TranscriptTurn.h"
+#include "records/Transcript.h"
 
 #include <QByteArray>
 #include <QList>
@@ -61,7 +61,7 @@ struct CallSession
     double totalPausedDuration = 0;
     QList<double> pauseMarkers;
     QList<double> deviceSwitchMarkers;
-    QList<TranscriptTurn> mergedTranscript;
+    Transcript mergedTranscript;
     std::optional<double> finalTalkFraction;
     std::optional<QString> youLanguage;
     std::optional<QString> themLanguage;

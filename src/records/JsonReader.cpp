@@ -176,10 +176,16 @@ QString JsonReader::readString()
     skipSpace();
     const char* start = p_ + 1;
     skipString();
-    const char* stop = p_ - 1;
+    return unescape(QByteArrayView(start, p_ - 1 - start));
+}
+
+QString JsonReader::unescape(QByteArrayView raw)
+{
+    const char* start = raw.data();
+    const char* stop = start + raw.size();
     // Most strings hold no escape: one conversion of the whole run.
-    if (!QByteArrayView(start, stop - start).contains('\\'))
-        return QString::fromUtf8(start, stop - start);
+    if (!raw.contains('\\'))
+        return QString::fromUtf8(raw);
 
     QString text;
     text.reserve(stop - start);
@@ -393,6 +399,17 @@ std::optional<QString> JsonReader::optionalString(QByteArrayView key)
     if (peek() != Type::string)
         typeMismatch(key, "a string");
     return readString();
+}
+
+std::optional<QByteArrayView> JsonReader::optionalRawString(QByteArrayView key)
+{
+    if (skipNull())
+        return std::nullopt;
+    if (peek() != Type::string)
+        typeMismatch(key, "a string");
+    const char* start = p_ + 1;
+    skipString();
+    return QByteArrayView(start, p_ - 1 - start);
 }
 
 std::optional<QString> JsonReader::optionalSharedString(QByteArrayView key)

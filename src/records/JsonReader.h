@@ -58,6 +58,11 @@ public:
     // type than the member's throws JsonError naming `key`.
     bool skipNull();
     std::optional<QString> optionalString(QByteArrayView key);
+    // The same as the document writes it, between the quotes, escapes and all: checked, and
+    // valid while the document is.
+    std::optional<QByteArrayView> optionalRawString(QByteArrayView key);
+    // The string optionalString() reads, from what optionalRawString() gave.
+    static QString unescape(QByteArrayView raw);
     // The same for a value repeated throughout a document (a speaker's name on every turn):
     // equal values share one string.
     std::optional<QString> optionalSharedString(QByteArrayView key);

@@ -17,10 +17,11 @@ void write(JsonWriter& w, const TranscriptTurn& turn)
     w.endObject();
 }
 
-TranscriptTurn readTranscriptTurn(JsonReader& r)
+StoredTranscriptTurn readTranscriptTurn(JsonReader& r)
 {
     std::optional<QUuid> id;
-    std::optional<QString> speaker, text;
+    std::optional<QString> speaker;
+    std::optional<QByteArrayView> text;
     std::optional<double> start, end;
     OtherMembers others;
     r.readObject("mergedTranscript", [&](QByteArrayView key) {
@@ -29,7 +30,7 @@ TranscriptTurn readTranscriptTurn(JsonReader& r)
         else if (key == "speaker")
             speaker = r.optionalSharedString(key);
         else if (key == "text")
-            text = r.optionalString(key);
+            text = r.optionalRawString(key);
         else if (key == "start")
             start = r.optionalNumber(key);
         else if (key == "end")
@@ -37,7 +38,7 @@ TranscriptTurn readTranscriptTurn(JsonReader& r)
         else
             r.readOtherMember(key, others);
     });
-    return TranscriptTurn{
+    return StoredTranscriptTurn{
         requiredMember(std::move(id), "id"),     requiredMember(std::move(speaker), "speaker"),
         requiredMember(std::move(text), "text"), requiredMember(std::move(start), "start"),
         requiredMember(std::move(end), "end"),   std::move(others)};

@@ -2,6 +2,7 @@
 
 #include "records/OtherMembers.h"
 
+#include <QByteArrayView>
 #include <QString>
 #include <QUuid>
 
@@ -24,6 +25,18 @@ struct TranscriptTurn
 
 // As a meeting file holds it: one object.
 void write(JsonWriter& writer, const TranscriptTurn& turn);
-TranscriptTurn readTranscriptTurn(JsonReader& reader); // throws JsonError
+
+// A turn read from a meeting file with its text as the file writes it, which
+// JsonReader::unescape() turns into the text; the view is valid while the file's bytes are.
+struct StoredTranscriptTurn
+{
+    QUuid id;
+    QString speaker;
+    QByteArrayView text;
+    double start = 0;
+    double end = 0;
+    OtherMembers otherMembers{};
+};
+StoredTranscriptTurn readTranscriptTurn(JsonReader& reader); // throws JsonError
 
 } // namespace quillmere

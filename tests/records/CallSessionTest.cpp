@@ -277,6 +277,8 @@ TEST(CallSessionJson, EveryWayOfWritingTheSameRecordReadsAlike)
     const QByteArray full = encodeCallSession(record);
     QByteArray escapedKeys = full;
     escapedKeys.replace("\"notes\"", "\"no\\u0074es\"");
+    QByteArray escapedText = full;
+    escapedText.replace("\"Hello there.\"", "\"Hell\\u006f there\\u002e\"");
     QByteArray escapedValues = full;
     escapedValues.replace("\"Speaker 1\"", "\"Sp\\u00e9aker \\ud83d\\ude00 \\/ \\\" \\t\"");
     QByteArray spaced = full;
@@ -284,6 +286,7 @@ TEST(CallSessionJson, EveryWayOfWritingTheSameRecordReadsAlike)
     const QByteArray accepted[] = {
         full,
         escapedKeys,
+        escapedText,
 
         spaced,
         "\xEF\xBB\xBF" + full,
