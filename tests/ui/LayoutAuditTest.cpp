@@ -94,12 +94,6 @@ CallSession longMeeting(const std::optional<QUuid>& account)
 class LayoutAuditTest : public LivePanelFixture
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        LivePanelFixture::SetUpTestSuite();
-        ScreenFixture::fixSuiteSettings();
-    }
-
     void TearDown() override
     {
         content.reset();

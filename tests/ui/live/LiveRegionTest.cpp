@@ -9,6 +9,7 @@
 #include "ui/design/QMTheme.h"
 
 #include "support/Children.h"
+#include "support/ScreenFixture.h"
 #include "support/Screenshot.h"
 #include "support/TestEnvironment.h"
 
@@ -27,8 +28,7 @@ protected:
     void SetUp() override
     {
         AppModelFixture::SetUp();
-        QMTheme::install();
-        QMTheme::instance().setForcedAppearance(Appearance::light);
+        test::ScreenFixture::fixSuiteSettings();
         model = makeModel();
         window.resize(280, 600);
         QMTheme::instance().attachWindow(&window);

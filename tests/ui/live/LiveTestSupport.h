@@ -22,6 +22,7 @@
 
 #include "support/Children.h"
 #include "support/PulseTestServer.h"
+#include "support/ScreenFixture.h"
 #include "support/Screenshot.h"
 #include "support/StandinRuntime.h"
 #include "support/TestEnvironment.h"
@@ -42,11 +43,7 @@ namespace quillmere::test {
 class LivePanelFixture : public AppModelFixture
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        QMTheme::install();
-        server = startSoundServer(twoOfEachDesk());
-    }
+    static void SetUpTestSuite() { server = startSoundServer(twoOfEachDesk()); }
     static void TearDownTestSuite() { server.reset(); }
 
     void SetUp() override
@@ -57,7 +54,7 @@ protected:
         for (const char* file : {"gemma4-e2b-q4.gguf", "whisper-base.en.bin", "ggml-large-v3.bin"})
             writeFile(AppPaths::path(QStringLiteral("models/") + file), "model\n");
         CallLanguages::setSelected({"en"});
-        QMTheme::instance().setForcedAppearance(Appearance::light);
+        ScreenFixture::fixSuiteSettings();
     }
     void TearDown() override
     {

@@ -10,6 +10,7 @@
 #include "records/MeetingSummary.h"
 #include "runtime/OnDemandModelServer.h"
 
+#include "support/LlamaStandin.h"
 #include "support/StandinRuntime.h"
 
 #include <QJsonArray>
@@ -57,7 +58,7 @@ inline CallSession processedMeeting(const QString& title,
 
 // The screens' fixture with the llama-server stand-in as the answer model, its chat replies
 // chosen per test by the text their prompt contains.
-class SalesChatFixture : public MeetingsFixture
+class SalesChatFixture : public MeetingsFixture, protected LlamaStandinFiles
 {
 protected:
     static constexpr char dealNotesPrompt[] = "decision_makers";
@@ -69,13 +70,7 @@ protected:
         installStandins({"llama-server"});
         for (const char* file : {"gemma4-e2b-q4.gguf", "gemma4-e4b-q4.gguf"})
             writeFile(AppPaths::path(QStringLiteral("models/") + file), "model\n");
-        static int counter = 0;
-        ++counter;
-        fixturePath = testRoot() + QStringLiteral("/fixture-sales-%1.json").arg(counter);
-        qputenv("LLAMA_STANDIN_FIXTURE", QFile::encodeName(fixturePath));
-        logPath = testRoot() + QStringLiteral("/llama-sales-%1.log").arg(counter);
-        qputenv("LLAMA_STANDIN_LOG", QFile::encodeName(logPath));
-        setChat({});
+        useOwnStandinFiles();
     }
 
     std::unique_ptr<AppModel> makeChatModel(AppServices services)
@@ -85,11 +80,9 @@ protected:
         return model;
     }
 
-    void setChat(const QJsonArray& rules)
+    void setChat(const QJsonArray& rules) const
     {
-        QFile file(fixturePath);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(QJsonDocument(QJsonObject{{"chat", QJsonObject{{"rules", rules}}}}).toJson());
+        setFixture(QJsonObject{{"chat", QJsonObject{{"rules", rules}}}});
     }
     static QJsonObject reply(const char* contains, const QJsonValue& content, int delayMs = 0)
     {
@@ -113,9 +106,6 @@ protected:
         }
         return count;
     }
-
-    QString fixturePath;
-    QString logPath;
 };
 
 } // namespace quillmere::test
