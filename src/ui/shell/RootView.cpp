@@ -75,6 +75,10 @@ RootView::~RootView()
     // The sheets are separate windows; they go with the view.
     delete callLanguagesSheet_;
     delete rescheduleSheet_;
+    // The pages refer to the setup and update objects, which go before QWidget deletes its
+    // children; the layout first, as QWidget does, so no page is shown while the others go.
+    delete pages_;
+    qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
 }
 
 void RootView::showEvent(QShowEvent* event)
