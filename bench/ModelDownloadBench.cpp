@@ -122,6 +122,9 @@ int main(int argc, char** argv)
     qint64 longestStall = 0, growth = 0, retained = 0, mainCpuNs = 0, processCpu = 0;
     bool verified = true;
     const QString models = test::testRoot() + QStringLiteral("/models");
+    // Memory is counted from before the first round: what the allocator keeps from one file to
+    // the next counts as well.
+    resetPeakMemory();
     const qint64 rssAtStart = processStatusBytes("VmRSS:");
 
     const auto runCurl = [&] {
@@ -144,8 +147,6 @@ int main(int argc, char** argv)
         downloader.setFreeSpace([](const QString&) { return std::optional<qint64>(); });
 
         MainThreadStalls heartbeat(10);
-        resetPeakMemory();
-        const qint64 rssBefore = processStatusBytes("VmRSS:");
         const qint64 mainBefore = threadCpuNs();
         const qint64 processBefore = processCpuNs();
         heartbeat.start();
@@ -159,7 +160,9 @@ int main(int argc, char** argv)
         mainCpuNs += mainUsed;
         processCpu += processUsed;
         mainShares.push_back(processUsed > 0 ? double(mainUsed) / double(processUsed) : 0);
-        growth = std::max(growth, processStatusBytes("VmHWM:") - rssBefore);
+        growth = processStatusBytes("VmHWM:") - rssAtStart;
+        retained = processStatusBytes("VmRSS:") - rssAtStart;
+
         longestStall = std::max(longestStall, heartbeat.longestGapNs() / 1'000'000);
         verified = verified && finished && QFile::exists(models + QStringLiteral("/big.gguf"));
         return ms;
@@ -177,11 +180,11 @@ int main(int argc, char** argv)
         ourTimes.push_back(ourMs);
         ratios.push_back(ourMs > 0 ? curlMs / ourMs : 0);
         std::printf("round %d: curl %.0f ms, ours %.0f ms, ratio %.2f, main thread %.1f %% of "
-                    "the process's processor time\n",
-                    round + 1, curlMs, ourMs, ratios.back(), mainShares.back() * 100);
+                    "the process's processor time, resident growth %lld MiB (peak so far %lld "
+                    "MiB)\n",
+                    round + 1, curlMs, ourMs, ratios.back(), mainShares.back() * 100,
+                    retained >> 20, growth >> 20);
     }
-    // What stays resident once the downloads are over: memory the allocator kept.
-    retained = processStatusBytes("VmRSS:") - rssAtStart;
 
     if (load)
         std::printf("load average at the end: %s", loadAverage().constData());
@@ -205,9 +208,10 @@ int main(int argc, char** argv)
     std::printf("ratio:                 %7.2f of curl's rate, median of the rounds (target >= "
                 "0.5)\n",
                 ratio);
-    std::printf("memory:                peak resident growth %lld MiB for a %lld MiB file, %lld "
-                "MiB still resident after the rounds (target: flat, at most 32 MiB)\n",
-                growth >> 20, megabytes, retained >> 20);
+    std::printf("memory:                peak resident growth %lld MiB over %d downloads of a %lld "
+                "MiB file, %lld MiB of it still resident after the last (target: flat, at most 32 "
+                "MiB)\n",
+                growth >> 20, rounds, megabytes, retained >> 20);
     std::printf("processor time:        %.0f ms in all, %.0f ms of it on the main thread (%.1f "
                 "%%, median of the rounds)\n",
                 double(processCpu) / 1e6, double(mainCpuNs) / 1e6, mainShare * 100);

@@ -3,7 +3,7 @@
 #include "platform/HttpClient.h"
 #include "records/CallLanguages.h"
 #include "runtime/ModelFileWriter.h"
-#include "runtime/ReplyFeed.h"
+#include "runtime/PieceFetcher.h"
 
 #include <QCoroFuture>
 #include <QCoroNetworkReply>
@@ -34,8 +34,6 @@ namespace quillmere {
 namespace {
 
 constexpr qint64 GiB = qint64(1) << 30;
-constexpr qint64 hashReadSize = 8'388'608;
-constexpr qint64 readBufferSize = 4 << 20;
 
 QString downloadErrorText(ModelDownloader::DownloadError::Kind kind)
 {
@@ -450,8 +448,9 @@ QCoro::Task<void> ModelDownloader::download(const Entry& entry)
     }
     qint64 offset = QFileInfo(partialPath).size();
     // Opened when the first piece is due, so that hashing what the file holds waits out a call
-    // as well.
+    // as well. The fetcher goes first: it may still be handing bytes to the writer.
     std::unique_ptr<ModelFileWriter> writer;
+    std::unique_ptr<PieceFetcher> fetcher;
     int attempt = 0;
     for (;;) {
         std::exception_ptr failure;
@@ -479,9 +478,11 @@ QCoro::Task<void> ModelDownloader::download(const Entry& entry)
                 if (offset >= total)
                     continue;
             }
+            if (!fetcher)
+                fetcher = std::make_unique<PieceFetcher>();
             const qint64 end = std::min(total, offset + pieceSize);
             try {
-                auto fetching = fetchPiece(url, offset, end, *writer);
+                auto fetching = fetchPiece(*fetcher, url, offset, end, *writer);
                 co_await std::move(fetching);
                 if (!self)
                     throw Cancelled();
@@ -520,6 +521,8 @@ QCoro::Task<void> ModelDownloader::download(const Entry& entry)
     setState(State::downloading(entry.file, total, total));
     if (!writer)
         writer = std::make_unique<ModelFileWriter>(partialPath);
+    // Its connection closes: the next file may come from elsewhere.
+    fetcher.reset();
     auto hashing = writer->digest();
     const QString hash = co_await std::move(hashing);
     writer.reset();
@@ -534,8 +537,8 @@ QCoro::Task<void> ModelDownloader::download(const Entry& entry)
         throw TransferError(partial.errorString());
 }
 
-QCoro::Task<void> ModelDownloader::fetchPiece(const QUrl& url, qint64 offset, qint64 end,
-                                              ModelFileWriter& writer)
+QCoro::Task<void> ModelDownloader::fetchPiece(PieceFetcher& fetcher, const QUrl& url, qint64 offset,
+                                              qint64 end, ModelFileWriter& writer)
 {
     QPointer<ModelDownloader> self(this);
     if (writer.failed())
@@ -547,53 +550,25 @@ QCoro::Task<void> ModelDownloader::fetchPiece(const QUrl& url, qint64 offset, qi
     // inflated size.
     request.setRawHeader("Accept-Encoding", "identity");
     request.setTransferTimeout(int(delays_.transferTimeout.count()));
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
-        HttpClient::shared().get(request), [](QNetworkReply* r) { r->deleteLater(); });
-
     const qint64 expected = end - offset;
-    qint64 received = 0;
-    bool notRanged = false;
-    bool overlong = false;
-    QNetworkReply* r = reply.get();
-    // Memory stays bounded by Qt's buffer and the writer's backlog.
-    r->setReadBufferSize(readBufferSize);
-    // Give up on a wrong answer as soon as it shows, rather than after a whole file of it.
-    QObject::connect(r, &QNetworkReply::metaDataChanged, r, [&notRanged, r] {
-        const QVariant status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (status.isValid() && status.toInt() != 206 && !notRanged) {
-            notRanged = true;
-            // Not from inside the reply's own signal: Qt would report the error twice.
-            QMetaObject::invokeMethod(r, &QNetworkReply::abort, Qt::QueuedConnection);
-        }
-    });
-    ReplyFeed feed(*r, writer, [&](qint64 size) {
-        if (notRanged)
-            return false;
-        if (received + size > expected) {
-            overlong = true;
-            return false;
-        }
-        received += size;
-        return true;
-    });
-    co_await r;
+    QFuture<PieceFetcher::Outcome> fetching = fetcher.fetch(request, expected, writer);
+    const PieceFetcher::Outcome piece = co_await fetching;
     if (!self)
         throw Cancelled();
-    feed.finish();
-    if (notRanged)
+    if (piece.notRanged)
         throw DownloadError(DownloadError::Kind::noRangeSupport);
-    if (feed.writeFailed())
+    if (piece.writeFailed)
         throw TransferError(writer.errorString());
-    if (!overlong && r->error() != QNetworkReply::NoError) {
-        if (!r->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
-            throw TransferError(r->errorString()); // e.g. a file location
-        if (r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 206)
+    if (!piece.overlong && piece.error != QNetworkReply::NoError) {
+        if (!piece.status)
+            throw TransferError(piece.errorString); // e.g. a file location
+        if (*piece.status != 206)
             throw DownloadError(DownloadError::Kind::noRangeSupport);
-        throw TransferError(r->errorString());
+        throw TransferError(piece.errorString);
     }
-    if (!r->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
+    if (!piece.status)
         throw DownloadError(DownloadError::Kind::noRangeSupport);
-    if (overlong || received != expected)
+    if (piece.overlong || piece.received != expected)
         throw DownloadError(DownloadError::Kind::shortChunk);
 }
 
@@ -624,7 +599,7 @@ QString ModelDownloader::sha256Hex(const QString& path)
     std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
     if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1)
         throw TransferError(QStringLiteral("SHA-256 is not available"));
-    QByteArray buffer(hashReadSize, Qt::Uninitialized);
+    QByteArray buffer(ModelFileWriter::blockSize, Qt::Uninitialized);
     for (;;) {
         const qint64 n = file.read(buffer.data(), buffer.size());
         if (n < 0)

@@ -16,11 +16,13 @@
 namespace quillmere {
 
 class ModelFileWriter;
+class PieceFetcher;
 
 // Keeps the models directory in line with the remote models manifest: an hourly background run
 // that installs every file this machine needs, and the download of the required files for
 // first-run setup. Each file arrives in ranged, resumable pieces and is verified by SHA-256; the
-// bytes are written and hashed on a thread of their own as they arrive.
+// reply is read on a thread of its own and its bytes are written and hashed on two more as they
+// arrive, so this object's thread hears only of whole pieces.
 class ModelDownloader final : public QObject
 {
     Q_OBJECT
@@ -129,7 +131,8 @@ public:
     static std::optional<QList<Entry>> parseManifest(const QByteArray& json);
     // "QUILLMERE_MODELS_MANIFEST_URL" or the built-in location, read once per process.
     static QUrl manifestURL();
-    // Lower-case hex SHA-256 of a file, read 8 MiB at a time; throws TransferError.
+    // Lower-case hex SHA-256 of a file, read in blocks of ModelFileWriter::blockSize; throws
+    // TransferError.
     static QString sha256Hex(const QString& path);
 
     // Tests shorten the waits, steer the manifest location and the free-space figure.
@@ -152,7 +155,7 @@ private:
 
     QCoro::Task<ManifestReply> fetchManifest();
     QCoro::Task<void> download(const Entry& entry);
-    QCoro::Task<void> fetchPiece(const QUrl& url, qint64 offset, qint64 end,
+    QCoro::Task<void> fetchPiece(PieceFetcher& fetcher, const QUrl& url, qint64 offset, qint64 end,
                                  ModelFileWriter& writer);
     QCoro::Task<void> pause(std::chrono::milliseconds delay);
     void setState(const State& state);

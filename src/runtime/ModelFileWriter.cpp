@@ -20,8 +20,6 @@ namespace quillmere {
 
 namespace {
 
-constexpr qint64 hashReadSize = 8'388'608;
-
 using HashContext = std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)>;
 
 HashContext newSha256()
@@ -182,14 +180,14 @@ struct ModelFileWriter::Worker
             hashError = existing.errorString();
             return;
         }
-        QByteArray buffer(hashReadSize, Qt::Uninitialized);
+        QByteArray buffer(blockSize, Qt::Uninitialized);
         while (hashed < initialSize) {
             if (hashing.stopping) {
                 hashError = QStringLiteral("The download was stopped.");
                 return;
             }
             const qint64 n =
-                existing.read(buffer.data(), std::min(initialSize - hashed, hashReadSize));
+                existing.read(buffer.data(), std::min(initialSize - hashed, blockSize));
             if (n <= 0) {
                 hashError = n < 0 ? existing.errorString()
                                   : QStringLiteral("The partial file is shorter than it was.");

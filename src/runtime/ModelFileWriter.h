@@ -22,6 +22,9 @@ class ModelFileWriter final : public QObject
 public:
     // Bytes handed over and not yet written, above which append() should wait for room.
     static constexpr qint64 backlogLimit = 16 << 20;
+    // The size in which bytes are best handed over and files read for hashing: blocks of one
+    // modest size are reused by the allocator, where larger ones would lead it to keep memory.
+    static constexpr qint64 blockSize = 256 << 10;
 
     // Opens `path` (created when missing) to append to it, and starts hashing what it holds.
     // The result of a failed open shows as a failure of the first write.

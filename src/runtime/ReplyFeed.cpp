@@ -4,6 +4,8 @@
 
 #include <QNetworkReply>
 
+#include <algorithm>
+
 namespace quillmere {
 
 ReplyFeed::ReplyFeed(QNetworkReply& reply, ModelFileWriter& writer,
@@ -38,13 +40,21 @@ void ReplyFeed::drain(bool all)
         const qint64 available = reply_.bytesAvailable();
         if (available <= 0)
             return;
-        if (accept_ && !accept_(available)) {
+        // Hand-overs of one modest size, allocated exactly (QIODevice::read() would reserve the
+        // next power of two): the allocator reuses their blocks, where blocks of whatever had
+        // piled up would lead it to keep ever larger ones.
+        QByteArray bytes(std::min(available, ModelFileWriter::blockSize), Qt::Uninitialized);
+        const qint64 size = reply_.read(bytes.data(), bytes.size());
+        if (size <= 0)
+            return;
+        bytes.truncate(size);
+        if (accept_ && !accept_(size)) {
             stopped_ = true;
-            reply_.skip(available);
+            reply_.skip(reply_.bytesAvailable());
             QMetaObject::invokeMethod(&reply_, &QNetworkReply::abort, Qt::QueuedConnection);
             return;
         }
-        writer_.append(reply_.read(available));
+        writer_.append(std::move(bytes));
     }
 }
 

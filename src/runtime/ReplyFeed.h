@@ -12,8 +12,9 @@ class ModelFileWriter;
 
 // Hands a reply's data to a download writer as it arrives, while the writer has room: while it
 // is behind, the reply's buffer fills and the transfer waits, so memory stays bounded by the two.
-// `accept` sees the size of each arrival before it is handed over; false drops it and all that
-// follows and aborts the reply, as does a failed write. Lives on the frame that awaits the reply.
+// `accept` sees the size of each hand-over before it is made; false drops it and all that
+// follows and aborts the reply, as does a failed write. Used on the reply's thread, for as long
+// as the reply is awaited.
 class ReplyFeed
 {
 public:
