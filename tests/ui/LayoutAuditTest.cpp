@@ -4,13 +4,17 @@
 
 #include "LayoutAudit.h"
 
+#include "ui/knowledge/KnowledgeTestSupport.h"
 #include "ui/live/LiveTestSupport.h"
 #include "ui/meetings/MeetingsTestSupport.h"
 
+#include "app/DocumentLibrary.h"
 #include "app/LiveLookups.h"
 #include "platform/Preferences.h"
 #include "records/AccountStore.h"
 #include "support/ScreenFixture.h"
+#include "ui/knowledge/AskInlineView.h"
+#include "ui/knowledge/KnowledgeBaseView.h"
 #include "ui/setup/Onboarding.h"
 #include "ui/setup/TermsAgreement.h"
 #include "ui/shell/GateScreens.h"
@@ -23,8 +27,10 @@
 #include "update/PendingUpdateManager.h"
 #include "update/UpdateChecker.h"
 
+#include <QDialog>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -91,42 +97,33 @@ CallSession longMeeting(const std::optional<QUuid>& account)
     return session;
 }
 
-class LayoutAuditTest : public LivePanelFixture
+// Audits the window in light, then in dark, saving both pictures; every fault is a failure.
+void audit(QWidget* window, const QString& screen, const std::function<void()>& settleScreen = {})
 {
-protected:
-    void TearDown() override
-    {
-        content.reset();
-        QMTheme::instance().setForcedAppearance(Appearance::light);
-        LivePanelFixture::TearDown();
-    }
-
-    // Audits the window in light, then in dark, saving both pictures; every fault is a failure.
-    void audit(QWidget* window, const QString& screen,
-               const std::function<void()>& settleScreen = {})
-    {
-        for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
-            QMTheme::instance().setForcedAppearance(appearance);
-            settle();
-            if (settleScreen)
-                settleScreen();
-            QTest::qWait(250); // lets folds and scrolls end
-            settle();
-            const QString name =
-                screen + (appearance == Appearance::light ? QStringLiteral("-light")
-                                                          : QStringLiteral("-dark"));
-            std::cout << "audited " << name.toStdString() << " at " << window->width() << "x"
-                      << window->height() << "\n";
-            LayoutAudit::save(window, name);
-            for (const QString& failure : LayoutAudit(window, name).run())
-                ADD_FAILURE() << failure.toStdString();
-        }
-        QMTheme::instance().setForcedAppearance(Appearance::light);
+    for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+        QMTheme::instance().setForcedAppearance(appearance);
         settle();
+        if (settleScreen)
+            settleScreen();
+        QTest::qWait(250); // lets folds and scrolls end
+        settle();
+        const QString name = screen + (appearance == Appearance::light ? QStringLiteral("-light")
+                                                                       : QStringLiteral("-dark"));
+        std::cout << "audited " << name.toStdString() << " at " << window->width() << "x"
+                  << window->height() << "\n";
+        LayoutAudit::save(window, name);
+        for (const QString& failure : LayoutAudit(window, name).run())
+            ADD_FAILURE() << failure.toStdString();
     }
+    QMTheme::instance().setForcedAppearance(Appearance::light);
+    settle();
+}
 
-    // The main window's content at its opening size, on the given data.
-    MainContent& showMainContent()
+// The main window's content at its opening size, with the update machinery it needs idle.
+class MainWindowShown
+{
+public:
+    MainContent& show(AppModel& model, QStringList& openedWindows)
     {
         ShellServices services = ShellServices::production();
         services.desktop.openUrl = [](const QUrl&) {};
@@ -134,28 +131,53 @@ protected:
         services.exportAllMeetings = [](AppModel&) {};
         UpdateChecker::Environment checking;
         checking.isDevelopmentCopy = [] { return true; };
-        checker = std::make_unique<UpdateChecker>(checking);
+        checker_ = std::make_unique<UpdateChecker>(checking);
         PendingUpdateManager::Environment pending;
         pending.isDevelopmentCopy = [] { return true; };
         pending.applicationDirectory = testRoot() + QStringLiteral("/app");
-        updates = std::make_unique<PendingUpdateManager>(pending);
-        content = std::make_unique<MainContent>(*model, *checker, *updates, services,
-                                                [this](const QString& id) { openedWindows << id; });
-        QMTheme::instance().attachWindow(content.get());
-        content->setAutoFillBackground(true);
-        content->resize(1000, 760);
-        content->show();
+        updates_ = std::make_unique<PendingUpdateManager>(pending);
+        content_ = std::make_unique<MainContent>(
+            model, *checker_, *updates_, services,
+            [&openedWindows](const QString& id) { openedWindows << id; });
+        QMTheme::instance().attachWindow(content_.get());
+        content_->setAutoFillBackground(true);
+        content_->resize(1000, 760);
+        content_->show();
         settle();
-        return *content;
+        return *content_;
     }
 
     void selectSection(int row)
     {
-        auto* list = content->findChild<QListWidget*>(QStringLiteral("sidebar.list"));
+        auto* list = content_->findChild<QListWidget*>(QStringLiteral("sidebar.list"));
         ASSERT_TRUE(list);
         list->setCurrentRow(row);
         settle();
     }
+
+    // Before the model it shows.
+    void close() { content_.reset(); }
+
+private:
+    std::unique_ptr<UpdateChecker> checker_;
+    std::unique_ptr<PendingUpdateManager> updates_;
+    std::unique_ptr<MainContent> content_;
+};
+
+class LayoutAuditTest : public LivePanelFixture
+{
+protected:
+    void TearDown() override
+    {
+        mainWindow.close();
+        QMTheme::instance().setForcedAppearance(Appearance::light);
+        LivePanelFixture::TearDown();
+    }
+
+    // The main window's content at its opening size, on the given data.
+    MainContent& showMainContent() { return mainWindow.show(*model, openedWindows); }
+
+    void selectSection(int row) { mainWindow.selectSection(row); }
 
     // Meetings, an account and its people, as a user has after some weeks.
     void seedHistory()
@@ -185,9 +207,7 @@ protected:
         settle();
     }
 
-    std::unique_ptr<UpdateChecker> checker;
-    std::unique_ptr<PendingUpdateManager> updates;
-    std::unique_ptr<MainContent> content;
+    MainWindowShown mainWindow;
     QUuid accountID;
     QUuid contactID;
     QUuid reviewed;
@@ -351,6 +371,10 @@ TEST_F(LayoutAuditTest, LivePanelInEachState)
         micLevel(0.0001f, 1.5);
     ASSERT_TRUE(model->micSendingSilence());
     audit(panel, QStringLiteral("live-devices-warning"));
+
+    click("livePanel.pause");
+    ASSERT_TRUE(shown("livePanel.pausedFooter"));
+    audit(panel, QStringLiteral("live-paused"));
 }
 
 TEST_F(LayoutAuditTest, OnboardingSteps)
@@ -416,4 +440,105 @@ TEST_F(LayoutAuditTest, StartUpGate)
         screen.show(c.make());
         audit(screen.window.get(), QLatin1String(c.screen));
     }
+}
+
+namespace {
+
+// The knowledge screens with documents listed and an answer given, on a knowledge base that runs
+// on the llama stand-in.
+class KnowledgeAuditTest : public KnowledgeScreensFixture
+{
+protected:
+    void SetUp() override
+    {
+        KnowledgeScreensFixture::SetUp();
+        for (const char* file : {"gemma4-e2b-q4.gguf", "gemma4-e4b-q4.gguf"})
+            writeFile(AppPaths::path(QStringLiteral("models/") + file), "model\n");
+        setReplies({QJsonObject{{"contains", "premium"}, {"vector", vectorOf({{0, 1}})}}});
+        makeScreenModel();
+    }
+    void TearDown() override
+    {
+        mainWindow.close();
+        QMTheme::instance().setForcedAppearance(Appearance::light);
+        KnowledgeScreensFixture::TearDown();
+    }
+
+    // Two pasted documents with long names and a connected folder of one note, imported whole.
+    void addDocuments()
+    {
+        DocumentLibrary& library = model->documentLibrary();
+        const auto paste = [&](const QString& name, const QString& text) {
+            library.setDocumentName(name);
+            library.setDocumentText(text);
+            library.ingestDocument();
+            ASSERT_TRUE(test::waitUntil([&] { return !library.isIngesting(); }, 30000));
+        };
+        paste(QStringLiteral("Pricing and discounts 2026 for the enterprise and premium plans"),
+              QStringLiteral("The premium plan costs forty euros per seat and month, billed "
+                             "yearly. A two-year commitment takes ten per cent off."));
+        paste(QStringLiteral("Security review answers"),
+              QStringLiteral("Data is processed in Frankfurt. The list of sub-processors is "
+                             "attached to the data processing addendum."));
+        const QString folder = testRoot() + QStringLiteral("/Sales playbook");
+        writeFile(folder + QStringLiteral("/Objection handling for procurement teams.md"),
+                  "# Objections\nWhen they compare vendors, lead with the onboarding time.\n");
+        ASSERT_TRUE(library.connectFolder(QUrl::fromLocalFile(folder)));
+        ASSERT_TRUE(test::waitUntil(
+            [&] {
+                return library.importTotal() == 0 && library.processingDocumentNames().isEmpty();
+            },
+            30000));
+        ASSERT_EQ(library.knowledgeBaseDocuments().size(), 3);
+        settle();
+    }
+
+    MainWindowShown mainWindow;
+    QStringList openedWindows;
+};
+
+} // namespace
+
+TEST_F(KnowledgeAuditTest, DocumentsListedAndTheirContents)
+{
+    addDocuments();
+    if (HasFatalFailure())
+        return;
+    MainContent& main = mainWindow.show(*model, openedWindows);
+    mainWindow.selectSection(2);
+    audit(&main, QStringLiteral("main-knowledge-base-documents"));
+
+    // Scrolled down to the documents.
+    auto* view = main.findChild<KnowledgeBaseView*>();
+    ASSERT_TRUE(view);
+    view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+    audit(&main, QStringLiteral("main-knowledge-base-sources"));
+
+    const KBDocument& document = model->documentLibrary().knowledgeBaseDocuments().first();
+    QDialog* sheet = KnowledgeBaseView::makeContentsSheet(document, view);
+    sheet->show();
+    auto* text = test::child<QPlainTextEdit>(sheet, "kbContentsText");
+    ASSERT_TRUE(test::waitUntil([&] { return text->toPlainText() == document.extractedText; }));
+    audit(sheet, QStringLiteral("knowledge-base-contents"));
+    sheet->close();
+}
+
+TEST_F(KnowledgeAuditTest, AskWithAnAnswer)
+{
+    test::await(model->knowledgeBase()->ingest(
+        "The premium plan costs forty euros per seat and month, billed yearly; a two-year "
+        "commitment takes ten per cent off.",
+        "Pricing and discounts 2026.pdf", QUuid::createUuid()));
+    WindowRegistry windows(*model);
+    QWidget* window = windows.open(QLatin1String(WindowIds::globalAsk));
+    ASSERT_TRUE(window);
+    auto* input = test::child<QLineEdit>(window, "askInput");
+    input->setText(QStringLiteral("What does the premium plan cost per seat if we commit for two "
+                                  "years?"));
+    QTest::keyClick(input, Qt::Key_Return);
+    auto* box = test::child<AskInlineView>(window, "askInline");
+    ASSERT_TRUE(test::waitUntil([&] { return !box->session().history().isEmpty(); }, 20000));
+    audit(window, QStringLiteral("ask-answered"));
+    window->close();
+    settle();
 }

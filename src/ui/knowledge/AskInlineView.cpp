@@ -1,5 +1,6 @@
 #include "ui/knowledge/AskInlineView.h"
 
+#include "ui/design/LiveStyle.h"
 #include "ui/design/QMCard.h"
 #include "ui/design/QMCheckingPill.h"
 #include "ui/design/QMConfidencePill.h"
@@ -111,9 +112,7 @@ QPushButton* quietButton(const QString& words, const QString& name, QWidget* par
     button->setFont(QMFont::system(11));
     button->setCursor(Qt::PointingHandCursor);
     button->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; }"));
-    QPalette palette = button->palette();
-    palette.setColor(QPalette::ButtonText, QMTheme::color(parent, QMColor::Token::textMuted));
-    button->setPalette(palette);
+    LiveStyle::setTextColor(button, QMColor::Token::textMuted);
     return button;
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/AppModel.h"
 #include "app/DocumentLibrary.h"
+#include "ui/design/LiveStyle.h"
 #include "ui/design/QMButton.h"
 #include "ui/design/QMConfirmDialog.h"
 #include "ui/design/QMDegradedNotice.h"
@@ -351,6 +352,7 @@ QDialog* KnowledgeBaseView::makeContentsSheet(const KBDocument& document, QWidge
     auto* name = new QMText(document.name, sheet);
     name->setObjectName(QStringLiteral("kbContentsName"));
     name->setFont(QMFont::system(15, QFont::DemiBold));
+    name->setWordWrap(true);
     header->addWidget(name, 1, Qt::AlignVCenter);
     auto* close =
         new IconButton(QStringLiteral("xmark.circle.fill"), QString::fromUtf8(L::closeName),
@@ -374,10 +376,12 @@ QDialog* KnowledgeBaseView::makeContentsSheet(const KBDocument& document, QWidge
     text->setFrameShape(QFrame::NoFrame);
     text->setFont(QMFont::system(12.5));
     text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    QPalette palette = text->palette();
-    palette.setColor(QPalette::Text, QMTheme::color(parent, QMColor::Token::textSecondary));
-    palette.setColor(QPalette::Base, Qt::transparent);
-    text->setPalette(palette);
+    LiveStyle::followAppearance(text, [text] {
+        QPalette palette = text->palette();
+        palette.setColor(QPalette::Text, QMTheme::color(text, QMColor::Token::textSecondary));
+        palette.setColor(QPalette::Base, Qt::transparent);
+        text->setPalette(palette);
+    });
     // The first piece now (a short text is all of it), the rest as the sheet shows.
     appendContents(text, document.extractedText, 0);
     column->addWidget(text, 1);

@@ -10,7 +10,6 @@
 #include "ui/live/LiveConversationView.h"
 #include "ui/live/LivePanelLogic.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -33,6 +32,29 @@ constexpr int handleHeight = handleGap + capsuleHeight + handleGap;
 constexpr int notesSpacing = 6;
 constexpr int foldedSpacing = 8;
 constexpr int foldMilliseconds = 150;
+constexpr double pausedOpacity = 0.4;
+
+// Dims the questions while paused as that opacity would: the panel's background laid over them
+// at the rest. An opacity effect on the section drew its scrolled cards twice, offset.
+class Dimming : public QWidget
+{
+public:
+    explicit Dimming(QWidget* section) : QWidget(section)
+    {
+        setObjectName(QStringLiteral("livePanel.askDimming"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setGeometry(section->rect());
+        show();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QColor veil = palette().color(QPalette::Window);
+        veil.setAlphaF(1 - pausedOpacity);
+        QPainter(this).fillRect(rect(), veil);
+    }
+};
 } // namespace
 
 // The strip between the two sections: a small capsule, the whole strip draggable. The distance
@@ -151,11 +173,9 @@ void LiveRegion::setPaused(bool paused)
     if (paused == (dimming_ != nullptr))
         return;
     if (paused) {
-        dimming_ = new QGraphicsOpacityEffect(askSection_);
-        dimming_->setOpacity(0.4);
-        askSection_->setGraphicsEffect(dimming_);
+        dimming_ = new Dimming(askSection_);
     } else {
-        askSection_->setGraphicsEffect(nullptr); // deletes the effect
+        delete dimming_;
         dimming_ = nullptr;
     }
     askSection_->setEnabled(!paused);
@@ -261,6 +281,8 @@ void LiveRegion::layoutPieces()
     const int foldedAsk = std::max(0, h - headerHeight - foldedSpacing);
     const int askHeight = int(std::lround(openAsk + (foldedAsk - openAsk) * foldProgress_));
     askSection_->setGeometry(0, 0, w, askHeight);
+    if (dimming_)
+        dimming_->setGeometry(askSection_->rect());
 
     const bool fullyFolded = notesCollapsed_ && !isFolding();
     handle_->setVisible(!fullyFolded);

@@ -4,7 +4,6 @@
 
 #include <optional>
 
-class QGraphicsOpacityEffect;
 class QPlainTextEdit;
 class QVariantAnimation;
 
@@ -63,7 +62,7 @@ private:
     QMDisclosureButton* notesHeader_;
     QWidget* editorFrame_;
     QPlainTextEdit* editor_;
-    QGraphicsOpacityEffect* dimming_ = nullptr;
+    QWidget* dimming_ = nullptr;
     QVariantAnimation* fold_;
 
     double askFraction_;

@@ -24,7 +24,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
-#include <QGraphicsOpacityEffect>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -275,9 +274,9 @@ TEST_F(LivePanelViewTest, RecordPauseResumeAndStop)
     EXPECT_FALSE(shown("livePanel.talkRatio")) << "no talk ratio while paused";
     auto* ask = find("livePanel.askSection");
     EXPECT_FALSE(ask->isEnabled());
-    auto* dimming = qobject_cast<QGraphicsOpacityEffect*>(ask->graphicsEffect());
-    ASSERT_TRUE(dimming);
-    EXPECT_DOUBLE_EQ(dimming->opacity(), 0.4);
+    auto* dimming = test::child<QWidget>(ask, "livePanel.askDimming");
+    EXPECT_TRUE(dimming->isVisible());
+    EXPECT_EQ(dimming->geometry(), ask->rect());
     QTest::keyClicks(find("livePanel.notesEditor"), "Budget approved");
     EXPECT_EQ(model->liveNotes(), "Budget approved");
     const QString pausedAt = test::child<QMElapsedTimer>(panel, "livePanel.timer")->text();
@@ -293,7 +292,7 @@ TEST_F(LivePanelViewTest, RecordPauseResumeAndStop)
     click("livePanel.resume");
     ASSERT_EQ(panel->state(), LivePanelLogic::PanelState::recording);
     EXPECT_TRUE(find("livePanel.askSection")->isEnabled());
-    EXPECT_FALSE(find("livePanel.askSection")->graphicsEffect());
+    EXPECT_FALSE(find("livePanel.askDimming"));
     click("livePanel.stop");
     EXPECT_FALSE(panel) << "closed without asking";
     EXPECT_FALSE(model->isCapturing());

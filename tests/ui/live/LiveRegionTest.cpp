@@ -13,7 +13,6 @@
 #include "support/Screenshot.h"
 #include "support/TestEnvironment.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QPlainTextEdit>
 #include <QTest>
 
@@ -133,9 +132,19 @@ TEST_F(LiveRegionTest, NotesFollowTheModelAndPausingDimsOnlyTheQuestions)
 
     region->setPaused(true);
     EXPECT_FALSE(askSection()->isEnabled());
-    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(askSection()->graphicsEffect());
-    ASSERT_TRUE(effect);
-    EXPECT_DOUBLE_EQ(effect->opacity(), 0.4);
+    // The questions under the background at 60 %, as at 40 % opacity, also once resized.
+    auto* dimming = test::child<QWidget>(askSection(), "livePanel.askDimming");
+    EXPECT_TRUE(dimming->isVisible());
+    dragHandle(40);
+    EXPECT_EQ(dimming->geometry(), askSection()->rect());
+    QImage veil(dimming->size(), QImage::Format_ARGB32);
+    veil.fill(Qt::transparent);
+    dimming->render(&veil, {}, {}, QWidget::RenderFlags());
+    const QColor bg = QMTheme::color(&window, QMColor::Token::bg);
+    const QColor painted = veil.pixelColor(veil.rect().center());
+    EXPECT_NEAR(painted.alphaF(), 0.6, 0.01);
+    EXPECT_NEAR(painted.red(), bg.red(), 2);
+    EXPECT_NEAR(painted.blue(), bg.blue(), 2);
     EXPECT_TRUE(editor->isEnabled());
     EXPECT_TRUE(test::child<QMDisclosureButton>(region, "livePanel.notesHeader")->isEnabled());
     QTest::keyClicks(editor, "still typing");
@@ -143,5 +152,5 @@ TEST_F(LiveRegionTest, NotesFollowTheModelAndPausingDimsOnlyTheQuestions)
 
     region->setPaused(false);
     EXPECT_TRUE(askSection()->isEnabled());
-    EXPECT_FALSE(askSection()->graphicsEffect());
+    EXPECT_FALSE(askSection()->findChild<QWidget*>("livePanel.askDimming"));
 }
