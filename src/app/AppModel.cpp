@@ -457,10 +457,12 @@ void AppModel::applicationWillTerminate()
 
 void AppModel::stopModelServers()
 {
+    serversStop_.request_stop();
     if (embedServer_)
         embedServer_->stop();
-    if (startingEmbedServer_)
-        startingEmbedServer_->stop();
+    // Its start, ended here, lets go of it.
+    if (const auto starting = startingEmbedServer_)
+        starting->stop();
     answerModel_->stop();
     if (rerankModel_)
         rerankModel_->stop();

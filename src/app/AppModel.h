@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 
 namespace quillmere {
 
@@ -378,6 +379,8 @@ private:
     bool serversStartAsked_ = false;
     // The embedding server between its launch and its first answer, for quitting meanwhile.
     std::shared_ptr<OnDemandModelServer> startingEmbedServer_;
+    // Ends the start-up's waits for the ports at once when the servers are stopped.
+    std::stop_source serversStop_;
     // Destroyed before the servers they use.
     std::unique_ptr<KnowledgeBase> knowledgeBase_;
     std::unique_ptr<LiveIntentMatcher> liveIntentMatcher_;

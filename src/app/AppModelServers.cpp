@@ -136,9 +136,10 @@ QCoro::Task<void> AppModel::startServers()
     QList<int> ports{server->port(), answerModel_->port()};
     if (rerankModel_)
         ports << rerankModel_->port();
+    const std::stop_token stop = serversStop_.get_token();
     for (const int port : ports) {
-        co_await ModelServer::killAnyProcessListening(port);
-        if (!self)
+        co_await ModelServer::killAnyProcessListening(port, stop);
+        if (!self || stop.stop_requested())
             co_return;
     }
 
@@ -148,6 +149,11 @@ QCoro::Task<void> AppModel::startServers()
             co_return;
         // The start was the only use: the server stops when idle and starts again on demand.
         lease.reset();
+    } catch (const ModelServer::Cancelled&) {
+        // Stopped as the application quits or the model goes: nothing failed.
+        if (self)
+            startingEmbedServer_.reset();
+        co_return;
     } catch (const std::exception& error) {
         if (!self)
             co_return;

@@ -1,7 +1,8 @@
 #include "platform/ProcessWait.h"
 
+#include "platform/StoppableSleep.h"
+
 #include <QCoreApplication>
-#include <QCoroTimer>
 #include <QDeadlineTimer>
 #include <QList>
 #include <QPointer>
@@ -15,12 +16,16 @@ namespace {
 // Polling keeps the wait free of resumptions from inside the process's own signals.
 constexpr auto pollInterval = std::chrono::milliseconds(10);
 
-// Awaits until the process is in none of the states `inState` accepts, or the deadline.
+// Awaits until the process is in none of the states `inState` accepts, the deadline or a stop.
 template <typename Predicate>
-QCoro::Task<void> waitWhile(QPointer<QProcess> process, QDeadlineTimer deadline, Predicate inState)
+QCoro::Task<void> waitWhile(QPointer<QProcess> process, QDeadlineTimer deadline,
+                            std::stop_token stop, Predicate inState)
 {
-    while (process && inState(process->state()) && !deadline.hasExpired())
-        co_await QCoro::sleepFor(pollInterval);
+    while (process && inState(process->state()) && !deadline.hasExpired() &&
+           !stop.stop_requested()) {
+        StoppableSleep pause(pollInterval, stop);
+        co_await pause;
+    }
 }
 
 // How long the programs still running at exit get, all together, to end on their own.
@@ -60,12 +65,13 @@ void releaseAll()
 
 } // namespace
 
-QCoro::Task<bool> started(QProcess* process, std::chrono::milliseconds timeout)
+QCoro::Task<bool> started(QProcess* process, std::chrono::milliseconds timeout,
+                          std::stop_token stop)
 {
     QPointer<QProcess> guard(process);
-    auto waiting = waitWhile(guard, QDeadlineTimer(timeout), [](QProcess::ProcessState state) {
-        return state == QProcess::Starting;
-    });
+    auto waiting =
+        waitWhile(guard, QDeadlineTimer(timeout), stop,
+                  [](QProcess::ProcessState state) { return state == QProcess::Starting; });
     co_await std::move(waiting);
     if (!guard)
         co_return false;
@@ -74,12 +80,13 @@ QCoro::Task<bool> started(QProcess* process, std::chrono::milliseconds timeout)
         (guard->state() == QProcess::NotRunning && guard->error() != QProcess::FailedToStart);
 }
 
-QCoro::Task<bool> finished(QProcess* process, std::chrono::milliseconds timeout)
+QCoro::Task<bool> finished(QProcess* process, std::chrono::milliseconds timeout,
+                           std::stop_token stop)
 {
     QPointer<QProcess> guard(process);
-    auto waiting = waitWhile(guard, QDeadlineTimer(timeout), [](QProcess::ProcessState state) {
-        return state != QProcess::NotRunning;
-    });
+    auto waiting =
+        waitWhile(guard, QDeadlineTimer(timeout), stop,
+                  [](QProcess::ProcessState state) { return state != QProcess::NotRunning; });
     co_await std::move(waiting);
     co_return !guard || guard->state() == QProcess::NotRunning;
 }

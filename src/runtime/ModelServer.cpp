@@ -3,11 +3,11 @@
 #include "platform/HttpClient.h"
 #include "platform/ProcessInfo.h"
 #include "platform/ProcessWait.h"
+#include "platform/StoppableSleep.h"
 #include "runtime/BundledRuntime.h"
 #include "runtime/ProcessLaunchError.h"
 
 #include <QCoroNetworkReply>
-#include <QCoroTimer>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
@@ -104,8 +104,10 @@ bool ModelServer::isRunning() const
     return process_ && process_->state() != QProcess::NotRunning;
 }
 
-QCoro::Task<void> ModelServer::start(double timeoutSeconds)
+QCoro::Task<void> ModelServer::start(double timeoutSeconds, std::stop_token stop)
 {
+    if (stop.stop_requested())
+        throw Cancelled();
     if (isRunning())
         co_return;
     if (!QFileInfo::exists(modelPath_))
@@ -136,12 +138,16 @@ QCoro::Task<void> ModelServer::start(double timeoutSeconds)
     launched->start();
     QPointer<ModelServer> self(this);
     QPointer<QProcess> child(launched);
-    QCoro::Task<bool> launching = ProcessWait::started(launched, launchTimeLimit);
+    QCoro::Task<bool> launching = ProcessWait::started(launched, launchTimeLimit, stop);
     const bool running = co_await std::move(launching);
     // terminate() (a stop) or the owner's destruction took the launch away meanwhile.
     if (!self || !child || launching_ != launched) {
         if (child && child->state() != QProcess::NotRunning)
             ::kill(pid_t(child->processId()), SIGTERM);
+        throw Cancelled();
+    }
+    if (stop.stop_requested()) {
+        terminate();
         throw Cancelled();
     }
     launching_ = nullptr;
@@ -160,8 +166,17 @@ QCoro::Task<void> ModelServer::start(double timeoutSeconds)
     const auto deadline =
         clock_() + std::chrono::duration_cast<Clock::duration>(
                        std::chrono::duration<double>(std::max(timeoutSeconds, 0.0)));
-    for (;;) {
+    // Taken away by terminate() or the owner's end, or stopped by the caller: then it ends.
+    const auto cancelled = [&] {
         if (!self || !child || process_ != launched)
+            return true;
+        if (!stop.stop_requested())
+            return false;
+        terminate();
+        return true;
+    };
+    for (;;) {
+        if (cancelled())
             throw Cancelled();
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - clock_());
         if (left <= std::chrono::milliseconds(0)) {
@@ -181,18 +196,20 @@ QCoro::Task<void> ModelServer::start(double timeoutSeconds)
                                                lastErrorLine(*errorTail));
         }
         // A listener that accepts but never answers must not hold the start past its deadline.
-        QCoro::Task<bool> checking = healthCheck(left);
+        QCoro::Task<bool> checking = healthCheck(left, stop);
         const bool healthy = co_await std::move(checking);
-        if (!self || !child || process_ != launched)
+        if (cancelled())
             throw Cancelled();
         // Only our own process counts as ready: a stale listener on the port could answer too.
         if (healthy && ProcessInfo::listensOn(pid, port_))
             co_return;
-        co_await QCoro::sleepFor(pollInterval);
+        StoppableSleep pause(pollInterval, stop);
+        co_await pause;
     }
 }
 
-QCoro::Task<bool> ModelServer::healthCheck(std::chrono::milliseconds timeLimit)
+QCoro::Task<bool> ModelServer::healthCheck(std::chrono::milliseconds timeLimit,
+                                           std::stop_token stop)
 {
     const QUrl url(QStringLiteral("http://127.0.0.1:%1/health").arg(port_));
     if (!url.isValid())
@@ -201,6 +218,11 @@ QCoro::Task<bool> ModelServer::healthCheck(std::chrono::milliseconds timeLimit)
     request.setTransferTimeout(int(std::clamp<qint64>(timeLimit.count(), 1, INT_MAX)));
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
         HttpClient::shared().get(request), [](QNetworkReply* r) { r->deleteLater(); });
+    // An aborted reply finishes at once, and the wait with it.
+    const std::stop_callback abortOnStop(stop, [guard = QPointer<QNetworkReply>(reply.get())] {
+        if (guard)
+            guard->abort();
+    });
     co_await reply.get();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     co_return status == 200;
@@ -255,7 +277,7 @@ QString ModelServer::lastErrorLine(const QByteArray& errorOutput)
     return {};
 }
 
-QCoro::Task<void> ModelServer::killAnyProcessListening(int port)
+QCoro::Task<void> ModelServer::killAnyProcessListening(int port, std::stop_token stop)
 {
     // On the heap: a QProcess destroyed while its program runs would block until it exits.
     auto* lsof = new QProcess();
@@ -266,12 +288,14 @@ QCoro::Task<void> ModelServer::killAnyProcessListening(int port)
     lsof->setStandardErrorFile(QProcess::nullDevice());
     lsof->start();
     // Awaited results are named locals: g++ 12 mishandles an await inside a condition.
-    QCoro::Task<bool> starting = ProcessWait::started(lsof, lsofTimeLimit);
+    QCoro::Task<bool> starting = ProcessWait::started(lsof, lsofTimeLimit, stop);
     const bool started = co_await std::move(starting);
-    if (!started)
+    if (!started || stop.stop_requested())
         co_return;
-    QCoro::Task<bool> finishing = ProcessWait::finished(lsof, lsofTimeLimit);
+    QCoro::Task<bool> finishing = ProcessWait::finished(lsof, lsofTimeLimit, stop);
     const bool finished = co_await std::move(finishing);
+    if (stop.stop_requested())
+        co_return;
     if (!finished) {
         // A hung lsof leaves the port as it was, as a failed one does.
         lsof->kill();
@@ -296,8 +320,10 @@ QCoro::Task<void> ModelServer::killAnyProcessListening(int port)
     // finding the old server still answering.
     const QDeadlineTimer deadline(stoppedProgramWaitMs);
     for (qint64 pid : signalled) {
-        while (ProcessInfo::isAlive(pid) && !deadline.hasExpired())
-            co_await QCoro::sleepFor(stoppedProgramPoll);
+        while (ProcessInfo::isAlive(pid) && !deadline.hasExpired() && !stop.stop_requested()) {
+            StoppableSleep pause(stoppedProgramPoll, stop);
+            co_await pause;
+        }
     }
 }
 

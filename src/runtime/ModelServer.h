@@ -11,6 +11,7 @@
 #include <chrono>
 #include <exception>
 #include <functional>
+#include <stop_token>
 #include <vector>
 
 class QProcess;
@@ -66,16 +67,18 @@ public:
 
     // Returns once the llama-server this call launched answers GET /health with 200; the
     // launch and every health check are awaited, and no check outlasts the deadline.
-    // Throws RuntimeError, ProcessLaunchError or Cancelled.
-    QCoro::Task<void> start(double timeoutSeconds);
+    // Throws RuntimeError, ProcessLaunchError or Cancelled (also at once when `stop` is
+    // requested meanwhile: what it launched is then sent SIGTERM).
+    QCoro::Task<void> start(double timeoutSeconds, std::stop_token stop = {});
 
     // Sends the process SIGTERM and forgets it, without waiting for it to exit.
     void terminate();
 
     // Stops this app's own auxiliary programs that listen on `port` and waits (a few seconds at
     // most) until they are gone. Any other program on the port is left alone; a start on that
-    // port then fails with portInUse. Awaits lsof and the exits without blocking the thread.
-    static QCoro::Task<void> killAnyProcessListening(int port);
+    // port then fails with portInUse. Awaits lsof and the exits without blocking the thread;
+    // a stop requested meanwhile ends the wait at once.
+    static QCoro::Task<void> killAnyProcessListening(int port, std::stop_token stop = {});
 
     // The process ids in lsof's "-t" output: one per line, blanks around them allowed.
     static std::vector<qint64> parseProcessIds(const QByteArray& lsofOutput);
@@ -96,7 +99,7 @@ public:
     void setClock(std::function<Clock::time_point()> clock) { clock_ = std::move(clock); }
 
 private:
-    QCoro::Task<bool> healthCheck(std::chrono::milliseconds timeLimit);
+    QCoro::Task<bool> healthCheck(std::chrono::milliseconds timeLimit, std::stop_token stop);
     void forgetProcess();
 
     QProcess* process_ = nullptr;

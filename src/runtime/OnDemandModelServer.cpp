@@ -1,18 +1,24 @@
 #include "runtime/OnDemandModelServer.h"
 
-#include <QCoroSignal>
 #include <QPointer>
 #include <QThread>
 
+#include <coroutine>
+#include <stop_token>
+#include <vector>
+
 namespace quillmere {
 
-// The one start in progress; every acquire() that arrives meanwhile waits for its end.
-class OnDemandModelServerStart : public QObject
+// The one start in progress; every acquire() that arrives meanwhile waits for its end. The
+// waits are resumed from finish() itself, never from the event loop: a start ended as the
+// application quits (or its owner goes) must still end them, or their coroutines are never freed.
+class OnDemandModelServerStart
 {
-    Q_OBJECT
 public:
     bool done = false;
     std::exception_ptr error;
+    // Ends the start's own waits (freeing the port, launching, health checks) at once.
+    std::stop_source stop;
 
     void finish(std::exception_ptr failure)
     {
@@ -20,11 +26,34 @@ public:
             return;
         done = true;
         error = failure;
-        Q_EMIT finished();
+        for (const std::coroutine_handle<> waiting : std::exchange(waiting_, {}))
+            waiting.resume();
     }
 
-Q_SIGNALS:
-    void finished();
+    // Cancels the start: its waiters and then the start itself end, before this returns.
+    void cancel()
+    {
+        finish(std::make_exception_ptr(ModelServer::Cancelled()));
+        stop.request_stop();
+    }
+
+    auto operator co_await()
+    {
+        struct Awaiter
+        {
+            OnDemandModelServerStart& start;
+            bool await_ready() const noexcept { return start.done; }
+            void await_suspend(std::coroutine_handle<> waiting)
+            {
+                start.waiting_.push_back(waiting);
+            }
+            void await_resume() const noexcept {}
+        };
+        return Awaiter{*this};
+    }
+
+private:
+    std::vector<std::coroutine_handle<>> waiting_;
 };
 
 OnDemandModelServer::OnDemandModelServer(std::shared_ptr<ModelServer> server, bool verdictFirst,
@@ -38,8 +67,8 @@ OnDemandModelServer::OnDemandModelServer(std::shared_ptr<ModelServer> server, bo
 
 OnDemandModelServer::~OnDemandModelServer()
 {
-    if (startOperation_)
-        startOperation_->finish(std::make_exception_ptr(ModelServer::Cancelled()));
+    if (const auto operation = std::exchange(startOperation_, nullptr))
+        operation->cancel();
 }
 
 bool OnDemandModelServer::verdictFirst() const
@@ -109,8 +138,7 @@ QCoro::Task<void> OnDemandModelServer::ensureRunning()
     }
     const auto operation = startOperation_;
     QPointer<OnDemandModelServer> self(this);
-    if (!operation->done)
-        co_await qCoro(operation.get(), &OnDemandModelServerStart::finished);
+    co_await *operation;
     if (self && startOperation_ == operation)
         startOperation_.reset();
     if (operation->error)
@@ -122,14 +150,15 @@ QCoro::Task<void> OnDemandModelServer::runStart(std::shared_ptr<OnDemandModelSer
 {
     // This object may be gone by the time the port is free: nothing of it is read after a wait.
     const double timeout = startTimeoutSeconds_;
+    const std::stop_token stop = operation->stop.get_token();
     std::exception_ptr failure;
     try {
-        QCoro::Task<void> freeing = ModelServer::killAnyProcessListening(server->port());
+        QCoro::Task<void> freeing = ModelServer::killAnyProcessListening(server->port(), stop);
         co_await std::move(freeing);
         // A stop() (or the owner's end) while the port was freed ended this start.
         if (operation->done)
             co_return;
-        QCoro::Task<void> starting = server->start(timeout);
+        QCoro::Task<void> starting = server->start(timeout, stop);
         co_await std::move(starting);
     } catch (...) {
         failure = std::current_exception();
@@ -162,12 +191,10 @@ void OnDemandModelServer::preload()
 void OnDemandModelServer::stop()
 {
     idleStopTimer_.stop();
-    if (startOperation_) {
-        auto operation = std::move(startOperation_);
-        startOperation_.reset();
-        operation->finish(std::make_exception_ptr(ModelServer::Cancelled()));
-    }
     server_->terminate();
+    // Last: the waiters it resumes may let go of this object.
+    if (const auto operation = std::exchange(startOperation_, nullptr))
+        operation->cancel();
 }
 
 void OnDemandModelServer::swapInPending()
@@ -178,5 +205,3 @@ void OnDemandModelServer::swapInPending()
 }
 
 } // namespace quillmere
-
-#include "OnDemandModelServer.moc"

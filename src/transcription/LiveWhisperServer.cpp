@@ -185,11 +185,14 @@ void LiveWhisperServer::start()
     ready_ = promise->future();
     readiness_ = promise;
     launching_ = true;
-    launch(model, ++attempt_, promise);
+    auto stop = std::make_shared<std::stop_source>();
+    stopStart_ = [stop] { stop->request_stop(); };
+    launch(model, ++attempt_, promise, stop->get_token());
 }
 
 QCoro::Task<> LiveWhisperServer::launch(QString model, quint64 attempt,
-                                        std::shared_ptr<QPromise<bool>> promise)
+                                        std::shared_ptr<QPromise<bool>> promise,
+                                        std::stop_token stop)
 {
     QPointer<LiveWhisperServer> self(this);
     const auto calledOff = [&] { return !self || self->attempt_ != attempt; };
@@ -199,7 +202,7 @@ QCoro::Task<> LiveWhisperServer::launch(QString model, quint64 attempt,
     };
 
     const int port = port_;
-    QCoro::Task<void> freeing = ModelServer::killAnyProcessListening(port);
+    QCoro::Task<void> freeing = ModelServer::killAnyProcessListening(port, stop);
     co_await std::move(freeing);
     if (calledOff()) {
         resolve(false);
@@ -215,7 +218,7 @@ QCoro::Task<> LiveWhisperServer::launch(QString model, quint64 attempt,
     process->setStandardErrorFile(QProcess::nullDevice());
     process->start();
     QPointer<QProcess> child(process);
-    QCoro::Task<bool> starting = ProcessWait::started(process, launchTimeLimit);
+    QCoro::Task<bool> starting = ProcessWait::started(process, launchTimeLimit, stop);
     const bool running = co_await std::move(starting);
     if (calledOff()) {
         // A stop() during the launch: this server is not wanted any more.
@@ -239,7 +242,7 @@ QCoro::Task<> LiveWhisperServer::launch(QString model, quint64 attempt,
     }
     process_ = process;
     auto health = std::make_shared<HealthWait>();
-    stopHealthChecks_ = [health] { health->stop(); };
+    stopStart_ = [health] { health->stop(); };
     pollHealth(&network_, process_, port, promise, std::move(health));
 }
 
@@ -262,9 +265,9 @@ void LiveWhisperServer::stop()
         promise->finish();
     }
     ready_.reset();
-    // The checks end now, not at a next turn of the event loop that may never come.
-    if (const auto stopChecks = std::exchange(stopHealthChecks_, nullptr))
-        stopChecks();
+    // The start's waits end now, not at a next turn of the event loop that may never come.
+    if (const auto stopStart = std::exchange(stopStart_, nullptr))
+        stopStart();
 }
 
 } // namespace quillmere

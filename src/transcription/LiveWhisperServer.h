@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 
 namespace quillmere {
 
@@ -49,7 +50,8 @@ public:
     int serverPort() const { return port_; }
 
 private:
-    QCoro::Task<> launch(QString model, quint64 attempt, std::shared_ptr<QPromise<bool>> promise);
+    QCoro::Task<> launch(QString model, quint64 attempt, std::shared_ptr<QPromise<bool>> promise,
+                         std::stop_token stop);
 
     std::function<QString()> modelPathProvider_;
     int port_;
@@ -61,8 +63,8 @@ private:
     // The current start's side of ready(); settled false by a stop if nothing settled it first.
     std::shared_ptr<QPromise<bool>> readiness_;
     bool multilingual_ = false;
-    // Lets a stop end the current start's health checks at once.
-    std::function<void()> stopHealthChecks_;
+    // Lets a stop end the current start's waits at once: for the port, the launch, the health.
+    std::function<void()> stopStart_;
     QNetworkAccessManager network_;
 };
 

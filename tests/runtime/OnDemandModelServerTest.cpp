@@ -250,11 +250,38 @@ TEST_F(OnDemandModelServerTest, StopDuringAStartFailsItsWaiters)
     ASSERT_TRUE(test::waitUntil([&] { return pidOf(*server) != 0; }));
     const qint64 pid = pidOf(*server);
     server->stop();
+    // Ended by the stop itself, not by a later turn of an event loop that may never come.
+    EXPECT_TRUE(first.isReady());
+    EXPECT_TRUE(second.isReady());
     EXPECT_TRUE(throwsDuring<ModelServer::Cancelled>(std::move(first)));
     EXPECT_TRUE(throwsDuring<ModelServer::Cancelled>(std::move(second)));
     EXPECT_EQ(server->activeUses(), 0);
     EXPECT_FALSE(server->isStarting());
     EXPECT_TRUE(test::waitUntil([pid] { return !ProcessInfo::isAlive(pid); }));
+}
+
+TEST_F(OnDemandModelServerTest, GoingDuringAStartEndsItsWaitersAndItsServer)
+{
+    qputenv("LLAMA_STANDIN_NEVER_READY", "1");
+    for (const bool launched : {false, true}) {
+        SCOPED_TRACE(launched ? "while its health is checked" : "while its port is freed");
+        auto server = onDemand("a.gguf");
+        auto waiting = server->acquire();
+        if (launched) {
+            ASSERT_TRUE(test::waitUntil([&] { return pidOf(*server) != 0; }));
+        }
+        const qint64 pid = pidOf(*server);
+        server.reset();
+        EXPECT_TRUE(waiting.isReady());
+        EXPECT_TRUE(throwsDuring<ModelServer::Cancelled>(std::move(waiting)));
+        // The start ends too, and what it launched with it, long before its 20 s deadline.
+        if (launched) {
+            EXPECT_TRUE(test::waitUntil([pid] { return !ProcessInfo::isAlive(pid); }));
+        } else {
+            idle(300);
+            EXPECT_TRUE(launchedModels().isEmpty()) << "nothing is left to launch later";
+        }
+    }
 }
 
 TEST_F(OnDemandModelServerTest, LeaseEndsOnTheServersThreadAndMayOutliveTheServer)
