@@ -20,19 +20,108 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextEdit>
+#include <QTextItem>
 #include <QWidget>
 
 #include <cmath>
+#include <optional>
 
 namespace quillmere::test {
 
 // A widget that shortens its text on purpose (with an ellipsis, or by fading it out) sets this
 // property to true; the audit then does not ask it for its whole text.
 inline constexpr char elidedOnPurpose[] = "qmElided";
+
+// Records the text runs painted on it, as a paint engine sees them: where each lies on the
+// device, the pen it was drawn with and the clip it was drawn in. Everything else painted is
+// dropped.
+class PaintedTexts : public QPaintDevice
+{
+public:
+    struct Run
+    {
+        QString text;
+        QRectF box;  // on the device
+        QRectF clip; // on the device: where the painter let it show
+        QRectF area; // on the device: the widget's own
+        QColor pen;
+        QFont font;
+    };
+
+    explicit PaintedTexts(QSize size) : size_(size), metrics_(1, 1, QImage::Format_ARGB32) {}
+    ~PaintedTexts() override = default;
+
+    QPaintEngine* paintEngine() const override { return &engine_; }
+    const QList<Run>& runs() const { return engine_.runs; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth:
+            return size_.width();
+        case PdmHeight:
+            return size_.height();
+        case PdmDevicePixelRatioScaled:
+            return int(devicePixelRatioFScale());
+        case PdmDevicePixelRatio:
+            return 1;
+        default: // resolution and depth as an image's, so fonts come out the same size
+            return metricOf(metrics_, metric);
+        }
+    }
+
+private:
+    // QPaintDevice::metric is protected: asked through a subclass.
+    struct MetricReader : QImage
+    {
+        using QImage::metric;
+    };
+    static int metricOf(const QImage& image, PaintDeviceMetric metric)
+    {
+        return static_cast<const MetricReader&>(image).metric(metric);
+    }
+
+    struct Engine : QPaintEngine
+    {
+        Engine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        Type type() const override { return QPaintEngine::User; }
+        void updateState(const QPaintEngineState&) override {}
+        using QPaintEngine::drawPolygon;
+        void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+        void drawPath(const QPainterPath&) override {}
+        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+        void drawImage(const QRectF&, const QImage&, const QRectF&,
+                       Qt::ImageConversionFlags) override
+        {}
+        void drawTextItem(const QPointF& at, const QTextItem& item) override
+        {
+            const QPainter* p = painter();
+            const QTransform toDevice = p->deviceTransform();
+            const QRectF box(at.x(), at.y() - item.ascent(), item.width(),
+                             item.ascent() + item.descent());
+            const QRectF everywhere(-1e6, -1e6, 2e6, 2e6);
+            const QRectF clip =
+                p->hasClipping() ? toDevice.mapRect(p->clipBoundingRect()) : everywhere;
+            const QRectF area =
+                systemClip().isEmpty() ? everywhere : QRectF(systemClip().boundingRect());
+            runs.append(
+                {item.text(), toDevice.mapRect(box), clip, area, p->pen().color(), item.font()});
+        }
+        QList<Run> runs;
+    };
+
+    QSize size_;
+    QImage metrics_;
+    mutable Engine engine_;
+};
 
 class LayoutAudit
 {
@@ -110,6 +199,8 @@ public:
             if (!textOf(item.widget).isEmpty()) {
                 checkCut(item);
                 checkContrast(item);
+            } else {
+                checkPaintedTexts(item);
             }
         }
         checkOverlaps();
@@ -239,8 +330,9 @@ private:
                  w);
     }
 
-    // The colour that covers most of the rectangle: what the text lies on.
-    QColor backgroundIn(const QRect& rect) const
+    // The colour that covers most of the rectangle: what the text lies on. A glyph drawn large
+    // may cover more than any one shade of a gradient fill: the ink's own colour is left out.
+    QColor backgroundIn(const QRect& rect, const std::optional<QColor>& ink = std::nullopt) const
     {
         QHash<QRgb, int> counts;
         QRgb best = 0;
@@ -248,6 +340,8 @@ private:
         for (int y = rect.top(); y <= rect.bottom(); ++y) {
             const auto* line = reinterpret_cast<const QRgb*>(image_.constScanLine(y));
             for (int x = rect.left(); x <= rect.right(); ++x) {
+                if (ink && line[x] == ink->rgb())
+                    continue;
                 const int n = ++counts[line[x]];
                 if (n > most) {
                     most = n;
@@ -311,15 +405,68 @@ private:
         } else {
             ink = inkIn(inner, background);
         }
-        const bool large = QFontInfo(w->font()).pointSizeF() >= 18;
-        const double needed = large ? 3.0 : 4.5;
+        reportContrast(ink, background, QFontInfo(w->font()).pointSizeF(), QStringLiteral(""), w);
+    }
+
+    // `what` names a painted text; empty for the widget's own.
+    void reportContrast(const QColor& ink, const QColor& background, double points,
+                        const QString& what, const QWidget* w)
+    {
+        const double needed = points >= 18 ? 3.0 : 4.5;
         const double ratio = contrast(ink, background);
         if (ratio < needed)
-            fail(QStringLiteral("contrast %1:1 under %2:1 (%3 on %4)")
+            fail(QStringLiteral("%1contrast %2:1 under %3:1 (%4 on %5)")
+                     .arg(what.isEmpty() ? what : what + u' ')
                      .arg(ratio, 0, 'f', 2)
                      .arg(needed, 0, 'f', 1)
                      .arg(ink.name(), background.name()),
                  w);
+    }
+
+    // Texts a widget paints itself (pills, badges, chips, list rows painted by a delegate): each
+    // run must show whole where it is drawn, and read against what lies behind it.
+    void checkPaintedTexts(const Item& item)
+    {
+        QWidget* w = item.widget;
+        const auto* area = qobject_cast<const QAbstractScrollArea*>(w->parentWidget());
+        const bool viewport = area && area->viewport() == w;
+        // The text of a text field or editor scrolls in its viewport: its own checks cover it.
+        if (!w->isEnabled() || (viewport && !qobject_cast<const QAbstractItemView*>(area)))
+            return;
+        PaintedTexts painted(window_->size());
+        w->render(&painted, w->mapTo(window_, QPoint()), QRegion(), QWidget::RenderFlags());
+        for (const PaintedTexts::Run& run : painted.runs()) {
+            const QString text = run.text.simplified();
+            if (text.isEmpty())
+                continue;
+            const QString what = QStringLiteral("painted \"%1\"").arg(text);
+            // A pixel either way for the rounding of the font's ascent and descent. The rows of
+            // a list scroll in its viewport by design: only the clip a row's painter sets counts.
+            const QRectF box = run.box.adjusted(1, 1, -1, -1);
+            const QRectF shownIn = viewport ? run.clip : run.clip & run.area;
+            if (!shownIn.contains(box)) {
+                fail(QStringLiteral("%1 cut: %2 of %3 wide, %4 of %5 high")
+                         .arg(what)
+                         .arg((shownIn & run.box).width(), 0, 'f', 0)
+                         .arg(run.box.width(), 0, 'f', 0)
+                         .arg((shownIn & run.box).height(), 0, 'f', 0)
+                         .arg(run.box.height(), 0, 'f', 0),
+                     w);
+                continue;
+            }
+            const QRect onScreen = run.box.toAlignedRect();
+            if (!item.visible.contains(onScreen))
+                continue; // scrolled out of view: nothing to read against
+            const QRect inImage =
+                QRect(onScreen.topLeft() * scale, onScreen.size() * scale) & image_.rect();
+            const QColor background = backgroundIn(inImage, run.pen);
+            const double alpha = run.pen.alphaF();
+            const QColor ink = QColor::fromRgbF(
+                float(run.pen.redF() * alpha + background.redF() * (1 - alpha)),
+                float(run.pen.greenF() * alpha + background.greenF() * (1 - alpha)),
+                float(run.pen.blueF() * alpha + background.blueF() * (1 - alpha)));
+            reportContrast(ink, background, QFontInfo(run.font).pointSizeF(), what, w);
+        }
     }
 
     static bool related(const QWidget* a, const QWidget* b)

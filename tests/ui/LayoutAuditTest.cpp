@@ -215,6 +215,29 @@ protected:
 
 } // namespace
 
+namespace {
+
+// Draws its words itself, as the pills and badges do, in its rectangle.
+class PaintedPill : public QWidget
+{
+public:
+    PaintedPill(QString words, QMColor::Token color) : words_(std::move(words)), color_(color) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setPen(QMTheme::color(this, color_));
+        p.drawText(rect(), Qt::AlignCenter, words_);
+    }
+
+private:
+    QString words_;
+    QMColor::Token color_;
+};
+
+} // namespace
+
 // The audit itself: each kind of fault it is there for is reported, naming the widget.
 TEST(LayoutAudit, ReportsCutTextPoorContrastAndOverlappingControls)
 {
@@ -258,6 +281,13 @@ TEST(LayoutAudit, ReportsCutTextPoorContrastAndOverlappingControls)
     field->setObjectName(QStringLiteral("field"));
     place(field, {250, 180, 100, 30});
     field->setCursorPosition(int(field->text().size()));
+    // Painted by the widget itself: a pill too narrow for its words, and one in a faint colour.
+    auto* narrowPill = place(new PaintedPill(QStringLiteral("Likely answer"), QMColor::Token::text),
+                             {10, 180, 40, 20});
+    narrowPill->setObjectName(QStringLiteral("narrowPill"));
+    auto* faintPill = place(new PaintedPill(QStringLiteral("Faint"), QMColor::Token::neutralFill),
+                            {10, 210, 120, 20});
+    faintPill->setObjectName(QStringLiteral("faintPill"));
     ScreenFixture::settle();
 
     const QStringList failures = LayoutAudit(screen.window.get(), QStringLiteral("probe")).run();
@@ -273,7 +303,9 @@ TEST(LayoutAudit, ReportsCutTextPoorContrastAndOverlappingControls)
     EXPECT_TRUE(reported("overlaps", "[first]"));
     EXPECT_TRUE(reported("cut:", "[tall]"));
     EXPECT_TRUE(reported("cut: shows the end", "[field]"));
-    EXPECT_EQ(failures.size(), 6) << failures.join('\n').toStdString();
+    EXPECT_TRUE(reported("painted \"Likely answer\" cut", "[narrowPill]"));
+    EXPECT_TRUE(reported("painted \"Faint\" contrast", "[faintPill]"));
+    EXPECT_EQ(failures.size(), 8) << failures.join('\n').toStdString();
 }
 
 TEST_F(LayoutAuditTest, MainWindowSectionsAndPages)

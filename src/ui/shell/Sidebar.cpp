@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QListWidget>
 #include <QPainter>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 namespace quillmere {
@@ -25,6 +26,26 @@ constexpr Section sections[] = {
     {NavItem::actionItems, "Action items", "checklist"},
     {NavItem::knowledgeBase, "Knowledge base", "books.vertical"},
     {NavItem::accounts, "Accounts", "person.crop.rectangle.stack"},
+};
+
+// Fusion shades a selected row from a lighter tint at its top, under which the white title
+// reads below 4.5:1 on the dark look's highlight: the row is filled flat in the highlight.
+class FlatSelection : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem flat(option);
+        if (option.state & QStyle::State_Selected) {
+            painter->fillRect(option.rect, option.palette.brush(QPalette::Highlight));
+            for (const auto group : {QPalette::Active, QPalette::Inactive})
+                flat.palette.setBrush(group, QPalette::Highlight, Qt::transparent);
+        }
+        QStyledItemDelegate::paint(painter, flat, index);
+    }
 };
 
 // A chrome-less, left-aligned button: symbol and title in the secondary text colour.
@@ -77,6 +98,7 @@ Sidebar::Sidebar(QWidget* parent) : QWidget(parent)
     list_->setFrameShape(QFrame::NoFrame);
     list_->setIconSize({16, 16});
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    list_->setItemDelegate(new FlatSelection(list_));
     for (const Section& section : sections) {
         auto* row = new QListWidgetItem(QString::fromUtf8(section.title), list_);
         row->setData(Qt::UserRole, int(section.item));
