@@ -139,12 +139,14 @@ int main(int argc, char** argv)
         QFile::remove(target);
         return ms;
     };
+    // One downloader for every round, as the application keeps one that installs file after
+    // file.
+    ModelDownloader downloader(models, 16ULL << 30);
+    downloader.setManifestUrl(QUrl(manifestUrl));
+    downloader.setFreeSpace([](const QString&) { return std::optional<qint64>(); });
     const auto runOurs = [&] {
         QDir(models).removeRecursively();
         QDir().mkpath(models);
-        ModelDownloader downloader(models, 16ULL << 30);
-        downloader.setManifestUrl(QUrl(manifestUrl));
-        downloader.setFreeSpace([](const QString&) { return std::optional<qint64>(); });
 
         MainThreadStalls heartbeat(10);
         const qint64 mainBefore = threadCpuNs();

@@ -448,9 +448,8 @@ QCoro::Task<void> ModelDownloader::download(const Entry& entry)
     }
     qint64 offset = QFileInfo(partialPath).size();
     // Opened when the first piece is due, so that hashing what the file holds waits out a call
-    // as well. The fetcher goes first: it may still be handing bytes to the writer.
+    // as well.
     std::unique_ptr<ModelFileWriter> writer;
-    std::unique_ptr<PieceFetcher> fetcher;
     int attempt = 0;
     for (;;) {
         std::exception_ptr failure;
@@ -478,11 +477,11 @@ QCoro::Task<void> ModelDownloader::download(const Entry& entry)
                 if (offset >= total)
                     continue;
             }
-            if (!fetcher)
-                fetcher = std::make_unique<PieceFetcher>();
+            if (!fetcher_)
+                fetcher_ = std::make_unique<PieceFetcher>();
             const qint64 end = std::min(total, offset + pieceSize);
             try {
-                auto fetching = fetchPiece(*fetcher, url, offset, end, *writer);
+                auto fetching = fetchPiece(*fetcher_, url, offset, end, *writer);
                 co_await std::move(fetching);
                 if (!self)
                     throw Cancelled();
@@ -521,8 +520,6 @@ QCoro::Task<void> ModelDownloader::download(const Entry& entry)
     setState(State::downloading(entry.file, total, total));
     if (!writer)
         writer = std::make_unique<ModelFileWriter>(partialPath);
-    // Its connection closes: the next file may come from elsewhere.
-    fetcher.reset();
     auto hashing = writer->digest();
     const QString hash = co_await std::move(hashing);
     writer.reset();

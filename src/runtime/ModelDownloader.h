@@ -8,6 +8,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <memory>
+
 #include <chrono>
 #include <exception>
 #include <functional>
@@ -172,6 +174,10 @@ private:
     FreeSpace freeSpace_;
     // While downloadRequired() runs: the bytes of the files it finished, and their sum.
     std::optional<std::pair<qint64, qint64>> requiredBytes_;
+    // Made for the first piece and kept: one thread reading every file leaves the allocator one
+    // set of blocks to reuse, where a thread per file would leave a set behind each time. Goes
+    // before the downloads it serves, aborting a piece in flight.
+    std::unique_ptr<PieceFetcher> fetcher_;
 };
 
 } // namespace quillmere
