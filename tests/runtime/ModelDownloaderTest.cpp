@@ -297,6 +297,33 @@ TEST_F(ModelDownloaderTest, DownloadKilledMidPieceResumesAndVerifies)
     EXPECT_FALSE(QFile::exists(partial));
 }
 
+TEST_F(ModelDownloaderTest, DownloaderGoneMidPieceStopsItAndTheNextResumes)
+{
+    const qint64 size = ModelDownloader::pieceSize + 5'000'000;
+    const qint64 heldAt = 3'000'000;
+    serve({entry("g.gguf", size)});
+    server.holdAt(heldAt);
+    auto d = downloader();
+    // Waiting the held piece out would take this long.
+    ModelDownloader::Delays delays{1ms, 20ms, 1ms};
+    delays.transferTimeout = 1h;
+    d->setDelays(delays);
+    auto running = d->runOnce();
+    const QString partial = path("g.gguf.partial");
+    ASSERT_TRUE(test::waitUntil([&] { return QFileInfo(partial).size() == heldAt; }, 60000))
+        << QFileInfo(partial).size();
+    // The held piece is given up at once rather than waited out.
+    d.reset();
+    EXPECT_THROW(test::await(std::move(running)), ModelDownloader::Cancelled);
+    server.release();
+    EXPECT_EQ(QFileInfo(partial).size(), heldAt);
+
+    EXPECT_TRUE(test::await(downloader()->runOnce()));
+    EXPECT_EQ(server.fileRequests().mid(1),
+              QStringList({"g.gguf bytes=3000000-36554431", "g.gguf bytes=36554432-38554431"}));
+    EXPECT_TRUE(holdsPattern("g.gguf", size));
+}
+
 // The process that DownloadKilledMidPieceResumesAndVerifies kills.
 TEST(ModelDownloaderChild, DownloadsUntilKilled)
 {
