@@ -288,6 +288,10 @@ AskInlineView::AskInlineView(AppModel& model, std::function<void()> onDismiss,
     historyLayout_->setSpacing(QMSpacing::s12);
     historyLayout_->addStretch(1);
     historyScroll_->setWidget(list);
+    // The answers lie on whatever holds the box; the scroll area and its content would fill
+    // them in the window colour, a box of another shade on the ask window's surface.
+    list->setAutoFillBackground(false);
+    historyScroll_->viewport()->setAutoFillBackground(false);
     column->addWidget(historyScroll_, 1);
     // Takes the room the history leaves while it is hidden, so the rest stays at the top.
     column->addStretch(0);
