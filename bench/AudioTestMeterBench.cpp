@@ -14,6 +14,7 @@
 #include "ui/setup/SetupServices.h"
 
 #include "BenchAppModel.h"
+#include "BenchArguments.h"
 #include "BenchClocks.h"
 #include "BenchEnvironment.h"
 #include "BenchResult.h"
@@ -73,7 +74,7 @@ int main(int argc, char** argv)
 {
     IsolatedEnvironment environment;
     QApplication app(argc, argv);
-    const double seconds = argc > 1 ? std::atof(argv[1]) : 10.0;
+    const double seconds = argc > 1 ? positiveNumber(argv[1], "seconds") : 10.0;
     QMTheme::install();
 
     const auto server = startSoundServer(deskDevices(), QStringLiteral("speakers"), 16000);

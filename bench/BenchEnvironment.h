@@ -2,6 +2,8 @@
 
 #include "support/TestEnvironment.h"
 
+#include "BenchArguments.h"
+
 namespace quillmere::bench {
 
 // This benchmark's own XDG folders, TMPDIR and HOME, as a test process has them, removed again
@@ -10,8 +12,16 @@ namespace quillmere::bench {
 class IsolatedEnvironment
 {
 public:
-    IsolatedEnvironment() { test::isolateEnvironment(); }
-    ~IsolatedEnvironment() { test::removeEnvironment(); }
+    IsolatedEnvironment()
+    {
+        test::isolateEnvironment();
+        cleanUpBeforeRejecting = &test::removeEnvironment;
+    }
+    ~IsolatedEnvironment()
+    {
+        cleanUpBeforeRejecting = nullptr;
+        test::removeEnvironment();
+    }
     IsolatedEnvironment(const IsolatedEnvironment&) = delete;
     IsolatedEnvironment& operator=(const IsolatedEnvironment&) = delete;
 };

@@ -15,6 +15,7 @@
 #include "knowledge/retrieval/Similarity.h"
 #include "knowledge/retrieval/SubQuestions.h"
 
+#include "BenchArguments.h"
 #include "BenchResult.h"
 #include "BenchStatistics.h"
 
@@ -257,9 +258,9 @@ int main(int argc, char** argv)
     QList<int> sizes;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--dimension") == 0 && i + 1 < argc)
-            dimension = std::atoi(argv[++i]);
+            dimension = bench::wholeNumber(argv[++i], "dimension");
         else
-            sizes.append(std::atoi(argv[i]));
+            sizes.append(bench::wholeNumber(argv[i], "passages"));
     }
     if (sizes.isEmpty())
         sizes = {20000, 50000, 100000};

@@ -9,6 +9,7 @@
 #include "ui/live/LiveConversationView.h"
 
 #include "BenchAppModel.h"
+#include "BenchArguments.h"
 #include "BenchClocks.h"
 #include "BenchEnvironment.h"
 #include "BenchResult.h"
@@ -50,8 +51,8 @@ int main(int argc, char** argv)
 {
     IsolatedEnvironment environment;
     QApplication app(argc, argv);
-    const int cardCount = argc > 1 ? std::atoi(argv[1]) : 300;
-    const int rounds = argc > 2 ? std::atoi(argv[2]) : 40;
+    const int cardCount = argc > 1 ? wholeNumber(argv[1], "cards") : 300;
+    const int rounds = argc > 2 ? wholeNumber(argv[2], "rounds") : 40;
     QMTheme::install();
 
     {

@@ -12,6 +12,7 @@
 #include "ui/live/LivePanelView.h"
 
 #include "BenchAppModel.h"
+#include "BenchArguments.h"
 #include "BenchEnvironment.h"
 #include "BenchResult.h"
 #include "BenchSoundServer.h"
@@ -40,7 +41,7 @@ int main(int argc, char** argv)
 {
     IsolatedEnvironment environment;
     QApplication app(argc, argv);
-    const double seconds = argc > 1 ? std::atof(argv[1]) : 10.0;
+    const double seconds = argc > 1 ? positiveNumber(argv[1], "seconds") : 10.0;
     QMTheme::install();
 
     const auto server = startSoundServer(deskDevices(), QStringLiteral("speakers"), 16000);

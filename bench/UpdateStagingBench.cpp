@@ -3,6 +3,7 @@
 // run (what the machine's load alone costs). The target: no gap in the event loop longer than
 // 20 ms for a 200 MB package.
 //   bench_UpdateStagingBench [megabytes]
+#include "BenchArguments.h"
 #include "BenchEnvironment.h"
 #include "BenchResult.h"
 #include "BenchTargets.h"
@@ -71,7 +72,7 @@ int main(int argc, char** argv)
     int rc = 0;
     {
         QCoreApplication app(argc, argv);
-        const qint64 megabytes = argc > 1 ? QByteArray(argv[1]).toLongLong() : 200;
+        const qint64 megabytes = argc > 1 ? bench::wholeNumber(argv[1], "megabytes") : 200;
         std::printf("building a %lld MB package...\n", megabytes);
         const QString packagePath = makePackage(test::testRoot() + "/package", megabytes << 20);
 

@@ -2,6 +2,7 @@
 // Usage: bench_account_store [accounts=2000]
 #include "records/AccountStore.h"
 
+#include "BenchArguments.h"
 #include "BenchEnvironment.h"
 #include "BenchResult.h"
 #include "BenchTargets.h"
@@ -20,7 +21,7 @@ int main(int argc, char** argv)
     IsolatedEnvironment environment;
     {
         QCoreApplication app(argc, argv);
-        const int count = argc > 1 ? std::atoi(argv[1]) : 2000;
+        const int count = argc > 1 ? wholeNumber(argv[1], "accounts") : 2000;
         const char* suffixes[] = {"Inc.", "AB", "Corporation", "Ltd", "& Co", "Labs", "GmbH"};
 
         AccountStore store;

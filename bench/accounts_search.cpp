@@ -13,6 +13,7 @@
 #include "ui/design/QMTheme.h"
 
 #include "BenchAppModel.h"
+#include "BenchArguments.h"
 #include "BenchEnvironment.h"
 #include "BenchResult.h"
 #include "BenchStatistics.h"
@@ -157,9 +158,9 @@ int main(int argc, char** argv)
     IsolatedEnvironment environment;
     QApplication app(argc, argv);
     QMTheme::install();
-    const int accountCount = argc > 1 ? std::atoi(argv[1]) : 1000;
-    const int peopleCount = argc > 2 ? std::atoi(argv[2]) : 5000;
-    const int meetingCount = argc > 3 ? std::atoi(argv[3]) : 5000;
+    const int accountCount = argc > 1 ? wholeNumber(argv[1], "accounts") : 1000;
+    const int peopleCount = argc > 2 ? wholeNumber(argv[2], "people") : 5000;
+    const int meetingCount = argc > 3 ? wholeNumber(argv[3], "meetings") : 5000;
 
     QList<Account> accounts;
     QList<Contact> contacts;

@@ -9,6 +9,7 @@
 #include "transcription/LiveTranscriber.h"
 
 #include "BenchAppModel.h"
+#include "BenchArguments.h"
 #include "BenchEnvironment.h"
 #include "BenchResult.h"
 #include "BenchSoundServer.h"
@@ -171,8 +172,8 @@ int main(int argc, char** argv)
     IsolatedEnvironment environment;
     QCoreApplication app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("com.quillmere.app.AudioCaptureDebug=false"));
-    const double minutes = argc > 1 ? std::atof(argv[1]) : 30.0;
-    const int speedup = argc > 2 ? std::atoi(argv[2]) : 10;
+    const double minutes = argc > 1 ? positiveNumber(argv[1], "minutes") : 30.0;
+    const int speedup = argc > 2 ? wholeNumber(argv[2], "speed-up") : 10;
     const double seconds = minutes * 60.0;
 
     const auto server = startSoundServer(pacedDevices(themRate));

@@ -5,6 +5,7 @@
 #include "audio/MicrophoneChunker.h"
 #include "platform/SoundFileWriter.h"
 
+#include "BenchArguments.h"
 #include "BenchClocks.h"
 #include "BenchMemory.h"
 #include "BenchResult.h"
@@ -27,7 +28,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("com.quillmere.app.AudioCaptureDebug=false"));
-    const int seconds = argc > 1 ? std::atoi(argv[1]) : 3600;
+    const int seconds = argc > 1 ? bench::wholeNumber(argv[1], "seconds") : 3600;
     const QString path = QDir::tempPath() + QStringLiteral("/bench-you.wav");
 
     MicrophoneCallbacks callbacks;

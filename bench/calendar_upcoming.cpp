@@ -6,6 +6,7 @@
 #include "platform/calendar/VdirEventStore.h"
 #include "records/AccountStore.h"
 
+#include "BenchArguments.h"
 #include "BenchEnvironment.h"
 #include "BenchResult.h"
 #include "BenchStatistics.h"
@@ -78,8 +79,8 @@ int main(int argc, char** argv)
     IsolatedEnvironment environment;
     {
         QCoreApplication app(argc, argv);
-        const int count = argc > 1 ? std::atoi(argv[1]) : 5000;
-        const int linked = argc > 2 ? std::atoi(argv[2]) : 200;
+        const int count = argc > 1 ? wholeNumber(argv[1], "events") : 5000;
+        const int linked = argc > 2 ? wholeNumber(argv[2], "linked reminders") : 200;
         const QString root = test::testRoot() + "/calendars";
         const QDateTime now = QDateTime::currentDateTimeUtc();
 

@@ -9,6 +9,7 @@
 #include "ui/knowledge/DocumentsList.h"
 #include "ui/knowledge/KnowledgeBaseView.h"
 
+#include "BenchArguments.h"
 #include "BenchClocks.h"
 #include "BenchResult.h"
 #include "BenchStatistics.h"
@@ -33,8 +34,8 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QMTheme::install();
-    const int count = argc > 1 ? std::atoi(argv[1]) : 2000;
-    const int refreshes = argc > 2 ? std::atoi(argv[2]) : 200;
+    const int count = argc > 1 ? wholeNumber(argv[1], "documents") : 2000;
+    const int refreshes = argc > 2 ? wholeNumber(argv[2], "refreshes") : 200;
 
     const QDateTime now(QDate(2026, 3, 15), QTime(12, 0), QTimeZone::utc());
     QList<KBDocument> documents;

@@ -8,6 +8,7 @@
 #include "ui/meetings/TranscriptSection.h"
 
 #include "BenchAppModel.h"
+#include "BenchArguments.h"
 #include "BenchClocks.h"
 #include "BenchEnvironment.h"
 #include "BenchResult.h"
@@ -66,8 +67,8 @@ int main(int argc, char** argv)
     IsolatedEnvironment environment;
     QApplication app(argc, argv);
     QMTheme::install();
-    const int turns = argc > 1 ? std::atoi(argv[1]) : 900;
-    const int renames = argc > 2 ? std::atoi(argv[2]) : 20;
+    const int turns = argc > 1 ? wholeNumber(argv[1], "turns") : 900;
+    const int renames = argc > 2 ? wholeNumber(argv[2], "renames") : 20;
 
     AppModel model(benchServices());
     CallSession session = longCall(turns);

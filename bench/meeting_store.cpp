@@ -7,6 +7,7 @@
 #include "records/JsonConventions.h"
 #include "records/MeetingStore.h"
 
+#include "BenchArguments.h"
 #include "BenchClocks.h"
 #include "BenchEnvironment.h"
 #include "BenchMemory.h"
@@ -77,8 +78,8 @@ int main(int argc, char** argv)
     int rc = 0;
     {
         QCoreApplication app(argc, argv);
-        const int count = argc > 1 ? std::atoi(argv[1]) : 2000;
-        const int turns = argc > 2 ? std::atoi(argv[2]) : 200;
+        const int count = argc > 1 ? wholeNumber(argv[1], "meetings") : 2000;
+        const int turns = argc > 2 ? wholeNumber(argv[2], "turns") : 200;
         std::printf("%d meetings x %d turns, %d threads, load average %s\n", count, turns,
                     QThread::idealThreadCount(),
                     loadAverage().split(' ').mid(0, 3).join(' ').constData());

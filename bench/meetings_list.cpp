@@ -8,6 +8,7 @@
 #include "ui/meetings/MeetingsView.h"
 
 #include "BenchAppModel.h"
+#include "BenchArguments.h"
 #include "BenchEnvironment.h"
 #include "BenchResult.h"
 #include "BenchStatistics.h"
@@ -51,8 +52,8 @@ int main(int argc, char** argv)
     IsolatedEnvironment environment;
     QApplication app(argc, argv);
     QMTheme::install();
-    const int count = argc > 1 ? std::atoi(argv[1]) : 2000;
-    const int changes = argc > 2 ? std::atoi(argv[2]) : 200;
+    const int count = argc > 1 ? wholeNumber(argv[1], "meetings") : 2000;
+    const int changes = argc > 2 ? wholeNumber(argv[2], "changes") : 200;
 
     AppModel model(benchServices());
     QList<CallSession> sessions = history(count);

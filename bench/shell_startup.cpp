@@ -15,6 +15,7 @@
 #include "ui/shell/RootView.h"
 
 #include "BenchAppModel.h"
+#include "BenchArguments.h"
 #include "BenchClocks.h"
 #include "BenchEnvironment.h"
 #include "BenchMemory.h"
@@ -66,7 +67,7 @@ FileStamp stampOf(const QString& path)
 int main(int argc, char** argv)
 {
     IsolatedEnvironment environment;
-    const int count = argc > 1 ? std::atoi(argv[1]) : 2000;
+    const int count = argc > 1 ? wholeNumber(argv[1], "stored meetings") : 2000;
     int rc = 0;
     {
         QApplication application(argc, argv);
