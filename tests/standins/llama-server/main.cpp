@@ -1,5 +1,6 @@
 #include "StandinServer.h"
 
+#include <charconv>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -7,6 +8,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -31,10 +33,29 @@ bool envIs(const char* name, const char* value)
     return set && std::string(set) == value;
 }
 
+// The whole number `text` spells, if it is one.
+std::optional<long> wholeNumber(const std::string& text)
+{
+    long value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
+// A test's setting: 0 when unset; a value that is not a number is the test's mistake, and ends
+// the stand-in rather than running it with another setting.
 long envNumber(const char* name)
 {
     const char* set = std::getenv(name);
-    return set ? std::atol(set) : 0;
+    if (!set)
+        return 0;
+    const std::optional<long> value = wholeNumber(set);
+    if (!value) {
+        std::fprintf(stderr, "error: %s is not a whole number: '%s'\n", name, set);
+        std::exit(2);
+    }
+    return *value;
 }
 
 } // namespace
@@ -120,9 +141,10 @@ void detachFromParent()
     std::vector<int> inherited;
     if (DIR* fds = ::opendir("/proc/self/fd")) {
         while (dirent* entry = ::readdir(fds)) {
-            const int fd = std::atoi(entry->d_name);
-            if (fd > 2 && fd != ::dirfd(fds))
-                inherited.push_back(fd);
+            // Besides the descriptors' numbers the folder lists "." and "..".
+            const std::optional<long> fd = standin::wholeNumber(entry->d_name);
+            if (fd && *fd > 2 && *fd != ::dirfd(fds))
+                inherited.push_back(int(*fd));
         }
         ::closedir(fds);
     }
@@ -148,7 +170,13 @@ int main(int argc, char** argv)
         context.argv.emplace_back(argv[i]);
     context.modelPath = context.option("-m");
     context.host = context.option("--host", "127.0.0.1");
-    context.port = std::atoi(context.option("--port", "8080").c_str());
+    const std::string port = context.option("--port", "8080");
+    const std::optional<long> portNumber = wholeNumber(port);
+    if (!portNumber || *portNumber < 1 || *portNumber > 65535) {
+        std::fprintf(stderr, "error: invalid port '%s'\n", port.c_str());
+        return 1;
+    }
+    context.port = int(*portNumber);
 
     std::ostringstream start;
     start << "{\"event\":\"start\",\"pid\":" << ::getpid() << ",\"argv\":[";
