@@ -114,10 +114,10 @@ int main(int argc, char** argv)
         double startingMs = -1;
         test::waitUntil(
             [&] {
-                if (startingMs < 0 && root->screen() == GateLogic::Screen::startupProgress)
+                if (startingMs < 0 && root->gateScreen() == GateLogic::Screen::startupProgress)
                     startingMs = msSince(timer);
-                return root->screen() == GateLogic::Screen::mainContent ||
-                       root->screen() == GateLogic::Screen::startupError;
+                return root->gateScreen() == GateLogic::Screen::mainContent ||
+                       root->gateScreen() == GateLogic::Screen::startupError;
             },
             30000);
         const double contentMs = msSince(timer);
@@ -133,7 +133,7 @@ int main(int argc, char** argv)
         std::printf("main window shown: %.1f ms\n", shownMs);
         if (startingMs >= 0)
             std::printf("gate at \"Starting local models\": %.1f ms\n", startingMs);
-        switch (root->screen()) {
+        switch (root->gateScreen()) {
         case GateLogic::Screen::mainContent:
             std::printf("main content: %.1f ms (target under 1500 ms)\n", contentMs);
             break;
@@ -144,7 +144,7 @@ int main(int argc, char** argv)
             break;
         default:
             std::printf("no main content after %.1f ms (gate still at screen %d)\n", contentMs,
-                        int(root->screen()));
+                        int(root->gateScreen()));
             rc = 1;
         }
         std::printf("processor time to the main content (all threads): %.0f ms\n", cpuMs);

@@ -274,7 +274,7 @@ void RootView::updateGate()
     screen_ = screen;
     updateCallLanguagesSheet();
     if (changed)
-        Q_EMIT screenChanged();
+        Q_EMIT gateScreenChanged();
 }
 
 void RootView::updateCallLanguagesSheet()

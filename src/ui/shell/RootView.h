@@ -34,7 +34,8 @@ public:
              QWidget* parent = nullptr);
     ~RootView() override;
 
-    GateLogic::Screen screen() const { return screen_; }
+    // The gate's screen now showing (QWidget::screen() is the display the window is on).
+    GateLogic::Screen gateScreen() const { return screen_; }
     FirstRunModelSetup& firstRunSetup() const { return *firstRunSetup_; }
     UpdateChecker& updateChecker() const { return *updateChecker_; }
     PendingUpdateManager& pendingUpdateManager() const { return *pendingUpdateManager_; }
@@ -52,7 +53,7 @@ public:
     void showReschedule();
 
 Q_SIGNALS:
-    void screenChanged();
+    void gateScreenChanged();
 
 protected:
     void showEvent(QShowEvent* event) override;

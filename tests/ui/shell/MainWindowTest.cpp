@@ -176,7 +176,7 @@ TEST_F(MainWindowTest, CtrlKOpensTheAskWindowFromAnyWindow)
 {
     auto app = makeApp();
     // Still behind the start-up gate: no models, no terms.
-    EXPECT_EQ(test::child<RootView>(&app->mainWindow(), "rootView")->screen(),
+    EXPECT_EQ(test::child<RootView>(&app->mainWindow(), "rootView")->gateScreen(),
               GateLogic::Screen::onboarding);
     QTest::keyClick(&app->mainWindow(), Qt::Key_K, Qt::ControlModifier);
     QWidget* ask = app->windows().window(WindowIds::globalAsk);

@@ -37,10 +37,10 @@ protected:
         auto* layout = new QVBoxLayout(window.get());
         layout->setContentsMargins(0, 0, 0, 0);
         root = new RootView(*model, shellServices(), [this](const QString& id) { opened << id; });
-        screens << root->screen();
-        QObject::connect(root, &RootView::screenChanged, [this] {
-            screens << root->screen();
-            if (root->screen() == Screen::copyProgress)
+        screens << root->gateScreen();
+        QObject::connect(root, &RootView::gateScreenChanged, [this] {
+            screens << root->gateScreen();
+            if (root->gateScreen() == Screen::copyProgress)
                 copyTexts << text(QStringLiteral("gate.copyProgress.text"));
         });
         layout->addWidget(root);
@@ -75,7 +75,7 @@ protected:
 
     bool reaches(Screen screen, int ms = 10000)
     {
-        return waitUntil([&] { return root->screen() == screen; }, ms);
+        return waitUntil([&] { return root->gateScreen() == screen; }, ms);
     }
 
     std::unique_ptr<AppModel> model;
@@ -99,7 +99,7 @@ TEST_F(RootViewTest, ReturningUserWithModelsStartsTheModelsOnce)
     installModels();
     show();
     ASSERT_TRUE(waitUntil([&] { return serverStarts == 1; }));
-    EXPECT_EQ(root->screen(), Screen::startupProgress);
+    EXPECT_EQ(root->gateScreen(), Screen::startupProgress);
     EXPECT_EQ(text("gate.startupProgress.text"), "Starting local models\u2026");
     EXPECT_TRUE(root->started());
     EXPECT_EQ(refreshes, 1);
@@ -153,7 +153,7 @@ TEST_F(RootViewTest, FirstLaunchCopiesTheModelsBesideTheAppAndStartsAfterTheAgre
 {
     installModels(appDir + "/models");
     show();
-    EXPECT_EQ(root->screen(), Screen::onboarding);
+    EXPECT_EQ(root->gateScreen(), Screen::onboarding);
     // The copy goes on behind onboarding; it reaches ready but the terms are not settled yet.
     ASSERT_TRUE(waitUntil([&] { return root->firstRunSetup().state().kind == SetupKind::ready; }));
     QTest::qWait(20);
@@ -180,7 +180,7 @@ TEST_F(RootViewTest, CopyProgressThenReady)
     ASSERT_FALSE(copyTexts.isEmpty());
     EXPECT_EQ(copyTexts.first(),
               "Copying gemma4-e2b-q4.gguf (1 of 4) \u2014 this only happens once");
-    EXPECT_EQ(root->screen(), Screen::startupProgress);
+    EXPECT_EQ(root->gateScreen(), Screen::startupProgress);
 }
 
 TEST_F(RootViewTest, AFailedSetupShowsCouldntStart)
@@ -204,13 +204,13 @@ TEST_F(RootViewTest, DownloadWaitsForTheAgreementThenShowsProgress)
     show();
     ASSERT_TRUE(waitUntil(
         [&] { return root->firstRunSetup().state().kind == SetupKind::waitingForAgreement; }));
-    EXPECT_EQ(root->screen(), Screen::onboarding);
+    EXPECT_EQ(root->gateScreen(), Screen::onboarding);
     EXPECT_EQ(modelServer.manifestRequests(), 0) << "nothing is fetched before the agreement";
 
     agreeAndFinishOnboarding();
     ASSERT_TRUE(waitUntil([&] { return serverStarts == 1; }));
     EXPECT_TRUE(screens.contains(Screen::downloadProgress));
-    EXPECT_EQ(root->screen(), Screen::startupProgress);
+    EXPECT_EQ(root->gateScreen(), Screen::startupProgress);
 }
 
 TEST_F(RootViewTest, APausedDownloadShowsItsNoteAndTheWarningBanner)
@@ -253,7 +253,7 @@ TEST_F(RootViewTest, OlderTermsOpenExistingThenReviewAndAgree)
     returningUser("1.0");
     installModels();
     show();
-    EXPECT_EQ(root->screen(), Screen::updatedTerms);
+    EXPECT_EQ(root->gateScreen(), Screen::updatedTerms);
     QTest::qWait(20);
     EXPECT_EQ(serverStarts, 0);
 
@@ -261,16 +261,16 @@ TEST_F(RootViewTest, OlderTermsOpenExistingThenReviewAndAgree)
     EXPECT_TRUE(root->existingContentOnly());
     EXPECT_TRUE(model->updatedTermsPending());
     ASSERT_TRUE(waitUntil([&] { return serverStarts == 1; }));
-    EXPECT_EQ(root->screen(), Screen::startupProgress);
+    EXPECT_EQ(root->gateScreen(), Screen::startupProgress);
     EXPECT_FALSE(TermsAgreement::isAccepted()) << "opening existing content records nothing";
 
     root->reviewTerms();
-    EXPECT_EQ(root->screen(), Screen::updatedTerms);
+    EXPECT_EQ(root->gateScreen(), Screen::updatedTerms);
     click("updatedTerms.agreeBox");
     click("updatedTerms.agree");
     EXPECT_FALSE(model->updatedTermsPending());
     EXPECT_TRUE(TermsAgreement::isAccepted());
-    EXPECT_EQ(root->screen(), Screen::startupProgress);
+    EXPECT_EQ(root->gateScreen(), Screen::startupProgress);
     QTest::qWait(20);
     EXPECT_EQ(serverStarts, 1);
 }
@@ -280,11 +280,11 @@ TEST_F(RootViewTest, CompletedOnboardingWithoutAnyAcceptedTermsGoesThroughOnboar
     returningUser("");
     installModels();
     show();
-    EXPECT_EQ(root->screen(), Screen::onboarding);
+    EXPECT_EQ(root->gateScreen(), Screen::onboarding);
     window.reset();
     returningUser("2026-10");
     show();
-    EXPECT_EQ(root->screen(), Screen::onboarding);
+    EXPECT_EQ(root->gateScreen(), Screen::onboarding);
 }
 
 TEST_F(RootViewTest, TheCallLanguagesSheetIsAskedOnce)
