@@ -139,54 +139,62 @@ TEST_F(AppModelEditsTest, PriorSessionsOfAnAccountOrPersonNewestFirst)
     }
 }
 
-TEST_F(AppModelEditsTest, DeletingAnAccountUntagsItsMeetings)
+// Deleting an account with or without its people, each on a data folder of its own.
+class AppModelDeleteAccountTest : public AppModelEditsTest,
+                                  public ::testing::WithParamInterface<bool>
 {
-    for (const bool keeping : {true, false}) {
-        SCOPED_TRACE(keeping ? "keeping its people" : "with its people");
-        test::AppModelFixture::SetUp(); // a fresh data folder for each round
-        std::unique_ptr<AppModel> model;
-        QUuid acme, ann, zed;
-        QList<CallSession> sessions;
-        {
-            AccountStore accounts;
-            acme = accounts.createAccount("Acme").id;
-            const QUuid other = accounts.createAccount("Other").id;
-            ann = accounts.createContact("Ann", std::nullopt, acme).id;
-            zed = accounts.createContact("Zed", std::nullopt, other).id;
-            sessions = {meeting("acme and ann", 1), meeting("ann only", 2), meeting("other", 3)};
-            sessions[0].accountID = acme;
-            sessions[0].contactID = ann;
-            sessions[1].contactID = ann;
-            sessions[2].accountID = other;
-            sessions[2].contactID = zed;
-            store(sessions);
-        }
-        model = makeModel();
-        model->setPendingAccountID(acme);
-        model->setPendingContactID(ann);
+};
 
-        model->deleteAccount(acme, keeping);
-
-        const QList<CallSession> stored = onDisk();
-        const CallSession* both = find(stored, sessions[0].id);
-        ASSERT_TRUE(both);
-        EXPECT_FALSE(both->accountID);
-        EXPECT_FALSE(both->contactID) << "the account's meeting loses the person too";
-        const CallSession* annOnly = find(stored, sessions[1].id);
-        EXPECT_EQ(annOnly->contactID.has_value(), keeping);
-        EXPECT_TRUE(find(stored, sessions[2].id)->contactID);
-        EXPECT_FALSE(model->pendingAccountID());
-        EXPECT_EQ(model->pendingContactID().has_value(), keeping);
-
-        AccountStore reread;
-        EXPECT_FALSE(reread.account(acme));
-        EXPECT_EQ(reread.contact(ann).has_value(), keeping);
-        if (keeping) {
-            EXPECT_FALSE(reread.contact(ann)->accountID);
-        }
-        EXPECT_TRUE(reread.contact(zed));
+TEST_P(AppModelDeleteAccountTest, UntagsItsMeetings)
+{
+    const bool keeping = GetParam();
+    QUuid acme, ann, zed;
+    QList<CallSession> sessions;
+    {
+        AccountStore accounts;
+        acme = accounts.createAccount("Acme").id;
+        const QUuid other = accounts.createAccount("Other").id;
+        ann = accounts.createContact("Ann", std::nullopt, acme).id;
+        zed = accounts.createContact("Zed", std::nullopt, other).id;
+        sessions = {meeting("acme and ann", 1), meeting("ann only", 2), meeting("other", 3)};
+        sessions[0].accountID = acme;
+        sessions[0].contactID = ann;
+        sessions[1].contactID = ann;
+        sessions[2].accountID = other;
+        sessions[2].contactID = zed;
+        store(sessions);
     }
+    auto model = makeModel();
+    model->setPendingAccountID(acme);
+    model->setPendingContactID(ann);
+
+    model->deleteAccount(acme, keeping);
+
+    const QList<CallSession> stored = onDisk();
+    const CallSession* both = find(stored, sessions[0].id);
+    ASSERT_TRUE(both);
+    EXPECT_FALSE(both->accountID);
+    EXPECT_FALSE(both->contactID) << "the account's meeting loses the person too";
+    const CallSession* annOnly = find(stored, sessions[1].id);
+    ASSERT_TRUE(annOnly);
+    EXPECT_EQ(annOnly->contactID.has_value(), keeping);
+    EXPECT_TRUE(find(stored, sessions[2].id)->contactID);
+    EXPECT_FALSE(model->pendingAccountID());
+    EXPECT_EQ(model->pendingContactID().has_value(), keeping);
+
+    AccountStore reread;
+    EXPECT_FALSE(reread.account(acme));
+    EXPECT_EQ(reread.contact(ann).has_value(), keeping);
+    if (keeping) {
+        EXPECT_FALSE(reread.contact(ann)->accountID);
+    }
+    EXPECT_TRUE(reread.contact(zed));
 }
+
+INSTANTIATE_TEST_SUITE_P(People, AppModelDeleteAccountTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "Kept" : "Deleted";
+                         });
 
 TEST_F(AppModelEditsTest, DeletingAPersonUntagsOnlyThePerson)
 {

@@ -119,10 +119,16 @@ TEST_F(OnDemandModelServerTest, ConcurrentAcquiresShareOneStart)
     ModelServerLease thirdUse = test::await(server->acquire());
     EXPECT_EQ(launchedModels().size(), 1);
     EXPECT_EQ(server->activeUses(), 3);
-    // A moved lease gives its use back once, from wherever it ends up.
+    // A moved lease gives its use back once, from wherever it ends up. The lease promises what
+    // a moved-from one holds (nothing), so it is looked at here.
     ModelServerLease moved = std::move(thirdUse);
+    EXPECT_TRUE(moved);
+    EXPECT_EQ(moved.port(), port);
+    // NOLINTBEGIN(bugprone-use-after-move)
     EXPECT_FALSE(thirdUse);
+    EXPECT_EQ(thirdUse.port(), 0);
     thirdUse.reset();
+    // NOLINTEND(bugprone-use-after-move)
     EXPECT_EQ(server->activeUses(), 3);
     moved.reset();
     moved.reset();
