@@ -71,7 +71,7 @@ int main(int argc, char** argv)
     // 2. A cache hit of a 1,000-passage document.
     const QString documentText = passages.mid(0, 1000).join(QLatin1Char('\n'));
     const QUuid id = QUuid::createUuid();
-    std::mt19937 random(7);
+    std::mt19937 random(7); // NOLINT(bugprone-random-generator-seed): the same data every run
     std::normal_distribution<float> normal;
     DocumentCache cache{KnowledgeBase::hash(documentText), Chunking::version, {}, {}};
     for (int i = 0; i < 1000; ++i) {

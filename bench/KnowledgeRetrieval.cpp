@@ -173,7 +173,7 @@ qsizetype oneQuery(const QList<GroundingChunk>& chunks, const PassageMatrix& pas
 
 void measure(int passages, int dimension)
 {
-    std::mt19937 random(42);
+    std::mt19937 random(42); // NOLINT(bugprone-random-generator-seed): the same data every run
     QList<Embedding> questionVectors;
     for (int i = 0; i < 4; ++i)
         questionVectors.append(randomUnitVector(random, dimension));

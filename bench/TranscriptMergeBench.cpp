@@ -82,7 +82,7 @@ int main(int argc, char** argv)
     }
 
     QString longTurn;
-    std::mt19937 random(3);
+    std::mt19937 random(3); // NOLINT(bugprone-random-generator-seed): the same data every run
     std::uniform_int_distribution<int> pick(0, int(vocabulary.size()) - 1);
     for (int i = 0; i < 2000; ++i)
         longTurn += vocabulary[pick(random)] + u' ';

@@ -179,7 +179,7 @@ int main(int argc, char** argv)
         QFile file(raw);
         file.open(QIODevice::WriteOnly);
         file.write(reinterpret_cast<const char*>(audio.data()),
-                   static_cast<qint64>(audio.size() * sizeof(float)));
+                   static_cast<qint64>(audio.size()) * qint64(sizeof(float)));
     }
     const double frames = static_cast<double>(audio.size());
 

@@ -302,8 +302,7 @@ TEST_F(AppModelDocumentsTest, ExportReplacesTheChosenFileOrSaysWhyNot)
     AppServices services = this->services();
     services.chooseSaveFile = [&](QString name) -> QCoro::Task<std::optional<QString>> {
         proposed = name;
-        const std::optional<QString> chosen = answer; // a copy: `answer` stays as set
-        co_return chosen;
+        co_return answer; // copied: a captured variable is never moved from
     };
     auto model = makeModel(std::move(services));
     model->adoptKnowledgeBase(std::make_unique<KnowledgeBase>(embed.get(), gen.get()));

@@ -29,6 +29,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 using namespace quillmere;
 using Origin = LiveAutoAnswer::Origin;
 using test::settle;
@@ -112,7 +114,7 @@ protected:
     void setFixture(const QJsonArray& embedding, const QJsonArray& chat = {})
     {
         QJsonArray rules = embedding;
-        for (int i = 0; i < int(std::size(documents)); ++i)
+        for (int i = 0; std::cmp_less(i, std::size(documents)); ++i)
             rules.append(QJsonObject{{"contains", documents[i].word}, {"vector", oneHot(i)}});
         QFile file(fixture);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));

@@ -438,7 +438,7 @@ TEST(SystemAudioCaptureOwnPlayback, HearsOnlyThisApplication)
         QFile file(hum);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(reinterpret_cast<const char*>(level.data()),
-                   static_cast<qint64>(level.size() * sizeof(float)));
+                   static_cast<qint64>(level.size()) * qint64(sizeof(float)));
     }
     QProcess other;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

@@ -40,7 +40,8 @@ TEST(Transcript, CopiesOfAReadTranscriptShareItUntilOneIsChanged)
     EXPECT_FALSE(read.mergedTranscript.isEmpty());
     const QByteArray bytes = encodeCallSession(read);
 
-    const CallSession looked = read;
+    // The copies are what is tested: they share what was read until one is changed.
+    const CallSession looked = read; // NOLINT(performance-unnecessary-copy-initialization)
     CallSession edited = read;
     CallSession cleared = read;
     EXPECT_EQ(looked.mergedTranscript[2].text,
@@ -69,6 +70,7 @@ TEST(Transcript, ThreadsFirstUsingOneTranscriptTogetherGetTheSameTurns)
     std::vector<CallSession> copies(8, read);
     std::vector<const QList<TranscriptTurn>*> seen(copies.size());
     std::vector<std::thread> threads;
+    threads.reserve(copies.size());
     for (size_t i = 0; i < copies.size(); ++i)
         threads.emplace_back(
             [&, i] { seen[i] = &std::as_const(copies[i]).mergedTranscript.turns(); });

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 namespace quillmere::test {
 
@@ -126,7 +127,8 @@ ModelFileServer::ModelFileServer()
                 qint64 chunk = std::min<qint64>(qint64(length), 1 << 20);
                 {
                     std::unique_lock lock(mutex_);
-                    released_.wait(lock, [&] { return !holdAt_ || qint64(offset) < *holdAt_; });
+                    released_.wait(lock,
+                                   [&] { return !holdAt_ || std::cmp_less(offset, *holdAt_); });
                     if (holdAt_)
                         chunk = std::min(chunk, *holdAt_ - qint64(offset));
                 }

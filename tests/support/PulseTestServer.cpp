@@ -228,7 +228,7 @@ bool PulseTestServer::play(const QString& sink, const std::vector<float>& sample
     if (!run.waitForStarted(5000))
         return false;
     run.write(reinterpret_cast<const char*>(samples.data()),
-              static_cast<qint64>(samples.size() * sizeof(float)));
+              static_cast<qint64>(samples.size()) * qint64(sizeof(float)));
     run.closeWriteChannel();
     const int budget = static_cast<int>(samples.size() * 1000 / static_cast<size_t>(rate)) + 10000;
     return run.waitForFinished(budget) && run.exitStatus() == QProcess::NormalExit &&

@@ -51,9 +51,9 @@ protected:
     // transcriber to feed.
     void start(const QString& modelName, const QStringList& directives)
     {
-        const QString model = test::writeModel(modelName, directives);
         const int port = test::freePort();
-        server = std::make_unique<LiveWhisperServer>([model] { return model; }, port);
+        server = std::make_unique<LiveWhisperServer>(
+            [model = test::writeModel(modelName, directives)] { return model; }, port);
         client = std::make_unique<LiveWhisperClient>(port);
         server->start();
         const QFuture<bool> ready = *server->ready();

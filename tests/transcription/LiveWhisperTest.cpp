@@ -51,8 +51,8 @@ protected:
 
     void makeServer(const QString& modelName, const QStringList& directives)
     {
-        const QString model = test::writeModel(modelName, directives);
-        server = std::make_unique<LiveWhisperServer>([model] { return model; }, port);
+        server = std::make_unique<LiveWhisperServer>(
+            [model = test::writeModel(modelName, directives)] { return model; }, port);
     }
 
     // Waits for the readiness of the last start.

@@ -120,9 +120,11 @@ TEST(SpokenTranscription, LiveChunksComeBackAsTheirWords)
 {
     test::installStandins({"whisper-server"});
     const int port = test::freePort();
-    const QString model =
-        test::writeModel("whisper-base.en.bin", test::recognizerDirectives(phrases));
-    LiveWhisperServer server([model] { return model; }, port);
+    LiveWhisperServer server(
+        [model = test::writeModel("whisper-base.en.bin", test::recognizerDirectives(phrases))] {
+            return model;
+        },
+        port);
     LiveWhisperClient client(port);
     server.start();
 

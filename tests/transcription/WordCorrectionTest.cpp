@@ -124,7 +124,7 @@ TEST(WordCorrection, ChainRescueStopsEightSecondsAfterItsAnchor)
 
 TEST(WordCorrection, ResultIsASubsequenceWithTextsUnchanged)
 {
-    std::mt19937 random(7);
+    std::mt19937 random(7); // NOLINT(bugprone-random-generator-seed): the same data every run
     std::uniform_real_distribution<double> step(0.0, 1.2), length(0.05, 2.6);
     QList<Word> words;
     double at = 0;
@@ -133,8 +133,11 @@ TEST(WordCorrection, ResultIsASubsequenceWithTextsUnchanged)
         words.append({QStringLiteral(" w%1").arg(i), at, at + length(random)});
     }
     Intervals speech;
-    for (double s = 0; s < at; s += 3.0 + step(random))
-        speech.append({s, s + length(random)});
+    double next = 0;
+    while (next < at) {
+        speech.append({next, next + length(random)});
+        next += 3.0 + step(random);
+    }
 
     const QList<Word> result = correctAgainstSpeechActivity(words, speech);
     ASSERT_FALSE(result.isEmpty());

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <utility>
 
 using namespace quillmere;
 
@@ -30,13 +31,13 @@ QStringList textsOf(const QList<Candidate>& candidates)
 Retrieval::Ranking rankingOf(const std::vector<double>& scores, qsizetype depth = -1)
 {
     Retrieval::Ranking ranking;
-    for (qsizetype i = 0; i < qsizetype(scores.size()); ++i) {
-        if (!std::isnan(scores[size_t(i)]))
-            ranking.push_back({scores[size_t(i)], i});
+    for (size_t i = 0; i < scores.size(); ++i) {
+        if (!std::isnan(scores[i]))
+            ranking.push_back({scores[i], qsizetype(i)});
     }
     std::stable_sort(ranking.begin(), ranking.end(),
                      [](const auto& a, const auto& b) { return a.first > b.first; });
-    if (depth >= 0 && qsizetype(ranking.size()) > depth)
+    if (depth >= 0 && std::cmp_greater(ranking.size(), depth))
         ranking.resize(size_t(depth));
     return ranking;
 }
@@ -72,7 +73,7 @@ Retrieval::Ranking naiveRanking(const Embedding& vector, const QList<GroundingCh
 
 TEST(Retrieval, OnePassRankingsEqualANaiveScanBitForBit)
 {
-    std::mt19937 random(11);
+    std::mt19937 random(11); // NOLINT(bugprone-random-generator-seed): the same data every run
     std::normal_distribution<float> normal;
     const auto randomVector = [&](size_t length) {
         Embedding vector(length);

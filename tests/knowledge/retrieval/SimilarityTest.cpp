@@ -27,7 +27,7 @@ TEST(Similarity, CosineOfVectors)
 
 TEST(Similarity, KnownNormsGiveTheSameScoreBitForBit)
 {
-    std::mt19937 random(7);
+    std::mt19937 random(7); // NOLINT(bugprone-random-generator-seed): the same data every run
     std::normal_distribution<float> normal;
     Vector a(768), b(768);
     for (size_t i = 0; i < a.size(); ++i) {
@@ -60,7 +60,7 @@ TEST(Similarity, TopMatchesKeepsTiesInListOrderAndTheMinimumItself)
 
 TEST(Similarity, BestPositionsEqualAStableSort)
 {
-    std::mt19937 random(3);
+    std::mt19937 random(3); // NOLINT(bugprone-random-generator-seed): the same data every run
     std::uniform_int_distribution<int> level(0, 20);
     for (int round = 0; round < 50; ++round) {
         std::vector<double> scores(300);

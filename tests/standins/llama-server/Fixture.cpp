@@ -24,7 +24,7 @@ QJsonObject fixtureSection(const char* name)
 std::optional<QJsonObject> matchingRule(const QJsonObject& section, const QString& text)
 {
     for (const QJsonValue& value : section.value(QLatin1String("rules")).toArray()) {
-        const QJsonObject rule = value.toObject();
+        QJsonObject rule = value.toObject();
         const QString contains = rule.value(QLatin1String("contains")).toString();
         if ((contains.isEmpty() || text.contains(contains)) && takeRuleUse(rule))
             return rule;

@@ -92,9 +92,10 @@ inline ::testing::AssertionResult near(const QColor& actual, const QColor& expec
            << actual.name().toStdString() << " is not " << expected.name().toStdString();
 }
 
-inline QColor pixel(const QImage& image, qreal x, qreal y)
+// Pixels sit at whole coordinates: a widget's middle row is height() / 2, rounded down.
+inline QColor pixel(const QImage& image, int x, int y)
 {
-    return image.pixelColor(int(x), int(y));
+    return image.pixelColor(x, y);
 }
 
 inline QImage grabImage(QWidget* widget)

@@ -30,6 +30,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include <utility>
+
 using namespace quillmere;
 using quillmere::test::settle;
 using Origin = LiveAutoAnswer::Origin;
@@ -129,7 +131,7 @@ protected:
     void setFixture(const QJsonArray& embedding, const QJsonArray& chat = {})
     {
         QJsonArray rules = embedding;
-        for (int i = 0; i < int(std::size(documents)); ++i)
+        for (int i = 0; std::cmp_less(i, std::size(documents)); ++i)
             rules.append(
                 QJsonObject{{"contains", documents[i].word}, {"vector", vector({{i, 1}})}});
         QFile file(fixture);
