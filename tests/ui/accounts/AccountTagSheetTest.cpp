@@ -10,6 +10,7 @@
 #include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 
 namespace quillmere {
 namespace {
@@ -115,7 +116,8 @@ protected:
         press(dialog, answer);
     }
 
-    AccountTagSheet* sheet = nullptr;
+    // Closing deletes the sheet, so the tests look at it through a pointer that notices.
+    QPointer<AccountTagSheet> sheet;
 };
 
 TEST_F(AccountTagSheetTest, SuggestionsFollowTheStoresRanking)
@@ -250,7 +252,7 @@ TEST_F(AccountTagSheetTest, SaveAndRemoveOnAMeeting)
     settle();
     saveButton()->click();
     settle();
-    EXPECT_FALSE(sheet->isVisible());
+    EXPECT_TRUE(test::closed(sheet));
     std::optional<CallSession> stored = test::storedMeeting(call.id);
     EXPECT_FALSE(stored->accountID);
     EXPECT_EQ(stored->contactID, ann.id);
@@ -264,7 +266,7 @@ TEST_F(AccountTagSheetTest, SaveAndRemoveOnAMeeting)
     settle();
     removeTagButton()->click();
     settle();
-    EXPECT_FALSE(sheet->isVisible());
+    EXPECT_TRUE(test::closed(sheet));
     stored = test::storedMeeting(call.id);
     EXPECT_FALSE(stored->accountID) << "whatever the sections showed";
     EXPECT_FALSE(stored->contactID);
@@ -278,7 +280,7 @@ TEST_F(AccountTagSheetTest, SaveAndRemoveOnAMeeting)
     settle();
     saveButton()->click();
     settle();
-    EXPECT_FALSE(sheet->isVisible());
+    EXPECT_TRUE(test::closed(sheet));
     EXPECT_FALSE(test::storedMeeting(call.id)->accountID);
 }
 
@@ -333,7 +335,7 @@ TEST_F(AccountTagSheetTest, ReturnInAFieldDoesNothing)
     EXPECT_FALSE(test::storedMeeting(call.id)->accountID);
     QTest::keyClick(contactField(), Qt::Key_Escape);
     settle();
-    EXPECT_FALSE(sheet->isVisible()) << "Escape closes, as the close button does";
+    EXPECT_TRUE(test::closed(sheet)) << "Escape closes, as the close button does";
     EXPECT_FALSE(test::storedMeeting(call.id)->accountID);
 }
 

@@ -41,6 +41,12 @@ inline std::optional<CallSession> storedMeeting(const QUuid& id)
     return std::nullopt;
 }
 
+// A sheet that deletes itself on close counts as closed once it is gone.
+inline bool closed(const QWidget* sheet)
+{
+    return !sheet || !sheet->isVisible();
+}
+
 inline QStringList names(const QList<Account>& accounts)
 {
     QStringList out;

@@ -6,6 +6,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPointer>
 
 namespace quillmere {
 namespace {
@@ -20,7 +21,8 @@ protected:
         AccountsFixture::SetUp();
         show(new QWidget, {500, 400});
     }
-    template <typename Sheet, typename Target> Sheet* openSheet(const Target& target)
+    // Closing deletes a sheet, so the tests hold it through a pointer that notices.
+    template <typename Sheet, typename Target> QPointer<Sheet> openSheet(const Target& target)
     {
         auto* sheet = new Sheet(*model, target, window.get());
         sheet->setAttribute(Qt::WA_DeleteOnClose);
@@ -46,7 +48,7 @@ protected:
 
 TEST_F(EditSheetsTest, AccountSheetCreatesAndRenames)
 {
-    auto* sheet = openSheet<AccountEditSheet>(AccountEditTarget::makeNew());
+    auto sheet = openSheet<AccountEditSheet>(AccountEditTarget::makeNew());
     EXPECT_EQ(sheet->windowTitle(), "New account");
     EXPECT_EQ(sheet->width(), 380);
     EXPECT_EQ(nameField(sheet)->placeholderText(), "Company or account name");
@@ -62,14 +64,14 @@ TEST_F(EditSheetsTest, AccountSheetCreatesAndRenames)
     nameField(sheet)->setText("Acme\t");
     QTest::keyClick(nameField(sheet), Qt::Key_Return);
     settle();
-    EXPECT_FALSE(sheet->isVisible());
+    EXPECT_TRUE(test::closed(sheet));
     EXPECT_EQ(names(AccountStore().accounts()), QStringList{"Acme"});
 
     // The sheet shows the name the target carries; an unchanged name changes nothing.
     Account acme = store().accounts().first();
     Account copy = acme;
     copy.name = "Acme (as listed)";
-    auto* rename = openSheet<AccountEditSheet>(AccountEditTarget::rename(copy));
+    auto rename = openSheet<AccountEditSheet>(AccountEditTarget::rename(copy));
     EXPECT_EQ(rename->windowTitle(), "Rename account");
     EXPECT_EQ(confirmButton(rename)->text(), "Save");
     EXPECT_EQ(nameField(rename)->text(), "Acme (as listed)");
@@ -78,11 +80,11 @@ TEST_F(EditSheetsTest, AccountSheetCreatesAndRenames)
     settle();
     EXPECT_EQ(names(AccountStore().accounts()), QStringList{"Acme Holdings"});
 
-    auto* cancel = openSheet<AccountEditSheet>(AccountEditTarget::rename(store().accounts()[0]));
+    auto cancel = openSheet<AccountEditSheet>(AccountEditTarget::rename(store().accounts()[0]));
     nameField(cancel)->setText("Other");
     QTest::keyClick(nameField(cancel), Qt::Key_Escape);
     settle();
-    EXPECT_FALSE(cancel->isVisible());
+    EXPECT_TRUE(test::closed(cancel));
     EXPECT_EQ(names(AccountStore().accounts()), QStringList{"Acme Holdings"});
 }
 
@@ -91,7 +93,7 @@ TEST_F(EditSheetsTest, PersonWithANewCompanyLinksItAndLearnsTheDomain)
     store().createAccount("b");
     store().createAccount("A");
     store().createAccount("a");
-    auto* sheet = openSheet<ContactEditSheet>(ContactEditTarget::makeNew());
+    auto sheet = openSheet<ContactEditSheet>(ContactEditTarget::makeNew());
     EXPECT_EQ(sheet->windowTitle(), "New person");
     EXPECT_EQ(sheet->width(), 400);
     EXPECT_EQ(confirmButton(sheet)->text(), "Add");
@@ -121,7 +123,7 @@ TEST_F(EditSheetsTest, PersonWithANewCompanyLinksItAndLearnsTheDomain)
     test::saveScreenshot(sheet, "accounts-new-person-sheet");
     QTest::keyClick(emailField(sheet), Qt::Key_Return);
     settle();
-    EXPECT_FALSE(sheet->isVisible());
+    EXPECT_TRUE(test::closed(sheet));
 
     const AccountStore saved;
     ASSERT_EQ(saved.accounts().size(), 4);
@@ -139,7 +141,7 @@ TEST_F(EditSheetsTest, EditingAPersonReplacesEmailAndCompany)
     const Account acme = store().createAccount("Acme");
     const Account initech = store().createAccount("Initech");
     const Contact ann = store().createContact("Ann", QString("ann@acme.example"), acme.id);
-    auto* sheet = openSheet<ContactEditSheet>(ContactEditTarget::edit(ann));
+    auto sheet = openSheet<ContactEditSheet>(ContactEditTarget::edit(ann));
     EXPECT_EQ(sheet->windowTitle(), "Edit person");
     EXPECT_EQ(confirmButton(sheet)->text(), "Save");
     EXPECT_EQ(nameField(sheet)->text(), "Ann");
@@ -174,7 +176,7 @@ TEST_F(EditSheetsTest, EditingAPersonReplacesEmailAndCompany)
     newCompanyField(sheet)->setText("Never");
     QTest::keyClick(nameField(sheet), Qt::Key_Escape);
     settle();
-    EXPECT_FALSE(sheet->isVisible());
+    EXPECT_TRUE(test::closed(sheet));
     EXPECT_EQ(AccountStore().accounts().size(), 2);
     EXPECT_EQ(AccountStore().contacts().size(), 1);
 
