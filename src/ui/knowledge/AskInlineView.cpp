@@ -396,7 +396,8 @@ void AskInlineView::replaceEntry(const QUuid& id)
         if (!old)
             return;
         QWidget* widget = buildEntry(history.at(i));
-        historyLayout_->replaceWidget(old, widget);
+        // The layout hands back the old entry's item, which is ours to delete.
+        delete historyLayout_->replaceWidget(old, widget);
         delete old;
         entries_.insert(id, widget);
         applyDecor(widget, i);

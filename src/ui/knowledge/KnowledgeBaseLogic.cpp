@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
+#include <memory>
 
 namespace quillmere::KnowledgeBaseLogic {
 
@@ -53,23 +55,27 @@ std::array<qint64, 7> calendarDifference(const QDateTime& from, const QDateTime&
             seconds / 3600, seconds % 3600 / 60, seconds % 60};
 }
 
+struct RelativeFormatterClose
+{
+    void operator()(URelativeDateTimeFormatter* formatter) const { ureldatefmt_close(formatter); }
+};
+
 // One formatter per locale for the life of the process: a list of thousands of documents
-// formats a date per row on every refresh. Main thread only.
+// formats a date per row on every refresh. Closed at exit, so a leak check stays quiet. Main
+// thread only.
 URelativeDateTimeFormatter* relativeFormatter(const QByteArray& locale)
 {
-    static QHash<QByteArray, URelativeDateTimeFormatter*> formatters;
-    const auto found = formatters.constFind(locale);
-    if (found != formatters.cend())
-        return *found;
+    static std::map<QByteArray, std::unique_ptr<URelativeDateTimeFormatter, RelativeFormatterClose>>
+        formatters;
+    const auto found = formatters.find(locale);
+    if (found != formatters.end())
+        return found->second.get();
     UErrorCode status = U_ZERO_ERROR;
-    URelativeDateTimeFormatter* formatter = ureldatefmt_open(
-        locale.constData(), nullptr, UDAT_STYLE_LONG, UDISPCTX_CAPITALIZATION_NONE, &status);
-    if (U_FAILURE(status)) {
-        ureldatefmt_close(formatter);
-        formatter = nullptr;
-    }
-    formatters.insert(locale, formatter);
-    return formatter;
+    std::unique_ptr<URelativeDateTimeFormatter, RelativeFormatterClose> formatter(ureldatefmt_open(
+        locale.constData(), nullptr, UDAT_STYLE_LONG, UDISPCTX_CAPITALIZATION_NONE, &status));
+    if (U_FAILURE(status))
+        formatter.reset();
+    return formatters.emplace(locale, std::move(formatter)).first->second.get();
 }
 
 } // namespace
