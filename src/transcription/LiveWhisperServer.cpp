@@ -93,9 +93,10 @@ private:
 // holds the port must never be taken for our server, or it would receive the call's audio.
 // Ends early once the readiness is settled elsewhere (a stop, the server's end).
 QCoro::Task<> pollHealth(QPointer<QNetworkAccessManager> network, QPointer<QProcess> process,
-                         int port, std::shared_ptr<QPromise<bool>> promise,
-                         std::shared_ptr<HealthWait> wait)
+                         int port, std::shared_ptr<QPromise<bool>> promise, std::stop_token stop)
 {
+    const auto wait = std::make_shared<HealthWait>();
+    const std::stop_callback onStop(stop, [wait] { wait->stop(); });
     bool ready = false;
     const QFuture<bool> settled = promise->future();
     const QDeadlineTimer deadline(healthDeadline);
@@ -185,9 +186,8 @@ void LiveWhisperServer::start()
     ready_ = promise->future();
     readiness_ = promise;
     launching_ = true;
-    auto stop = std::make_shared<std::stop_source>();
-    stopStart_ = [stop] { stop->request_stop(); };
-    launch(model, ++attempt_, promise, stop->get_token());
+    stopStart_ = std::stop_source();
+    launch(model, ++attempt_, promise, stopStart_.get_token());
 }
 
 QCoro::Task<> LiveWhisperServer::launch(QString model, quint64 attempt,
@@ -241,9 +241,7 @@ QCoro::Task<> LiveWhisperServer::launch(QString model, quint64 attempt,
         co_return;
     }
     process_ = process;
-    auto health = std::make_shared<HealthWait>();
-    stopStart_ = [health] { health->stop(); };
-    pollHealth(&network_, process_, port, promise, std::move(health));
+    pollHealth(&network_, process_, port, promise, stop);
 }
 
 void LiveWhisperServer::stop()
@@ -266,8 +264,7 @@ void LiveWhisperServer::stop()
     }
     ready_.reset();
     // The start's waits end now, not at a next turn of the event loop that may never come.
-    if (const auto stopStart = std::exchange(stopStart_, nullptr))
-        stopStart();
+    stopStart_.request_stop();
 }
 
 } // namespace quillmere

@@ -64,7 +64,7 @@ private:
     std::shared_ptr<QPromise<bool>> readiness_;
     bool multilingual_ = false;
     // Lets a stop end the current start's waits at once: for the port, the launch, the health.
-    std::function<void()> stopStart_;
+    std::stop_source stopStart_;
     QNetworkAccessManager network_;
 };
 
