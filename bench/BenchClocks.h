@@ -15,6 +15,14 @@ inline qint64 threadCpuNs()
     return qint64(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
 }
 
+// The whole process's processor time, all its threads together, in nanoseconds.
+inline qint64 processCpuNs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return qint64(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
 inline double threadMilliseconds()
 {
     return double(threadCpuNs()) / 1e6;

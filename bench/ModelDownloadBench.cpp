@@ -34,7 +34,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -47,13 +46,6 @@ namespace {
 double rate(qint64 bytes, double ms)
 {
     return ms > 0 ? double(bytes) / 1e6 / (ms / 1000.0) : 0;
-}
-
-qint64 processCpuNs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return qint64(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
 }
 
 // The server process: serves a pattern file of `size` bytes and its manifest, prints the
