@@ -12,6 +12,7 @@
 //   bench_ModelDownloadBench [megabytes=1024] [rounds=3] [--load]
 #include "runtime/ModelDownloader.h"
 
+#include "BenchArguments.h"
 #include "BenchClocks.h"
 #include "BenchEnvironment.h"
 #include "BenchMemory.h"
@@ -82,8 +83,9 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QStringList arguments = QCoreApplication::arguments().mid(1);
     const bool loaded = arguments.removeAll(QStringLiteral("--load")) > 0;
-    const qint64 megabytes = arguments.size() > 0 ? arguments[0].toLongLong() : 1024;
-    const int rounds = arguments.size() > 1 ? arguments[1].toInt() : 3;
+    const qint64 megabytes =
+        arguments.size() > 0 ? wholeNumber(qPrintable(arguments[0]), "megabytes") : 1024;
+    const int rounds = arguments.size() > 1 ? wholeNumber(qPrintable(arguments[1]), "rounds") : 3;
     const qint64 size = megabytes * 1024 * 1024;
 
     std::printf("preparing a %lld MiB pattern file and its digest in the server process...\n",
