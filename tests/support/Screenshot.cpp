@@ -1,6 +1,7 @@
 #include "support/Screenshot.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QPixmap>
 #include <QWidget>
 
@@ -8,9 +9,10 @@ namespace quillmere::test {
 
 QString saveScreenshot(QWidget* widget, const QString& name)
 {
-    const QString folder = QStringLiteral(QUILLMERE_BINARY_DIR "/screenshots");
-    QDir().mkpath(folder);
-    const QString path = folder + u'/' + name + QStringLiteral(".png");
+    const QString path =
+        QStringLiteral(QUILLMERE_BINARY_DIR "/screenshots/") + name + QStringLiteral(".png");
+    // The name may hold a folder of its own, e.g. "audit/...".
+    QDir().mkpath(QFileInfo(path).absolutePath());
     widget->grab().save(path);
     return path;
 }

@@ -14,7 +14,6 @@
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QComboBox>
-#include <QDir>
 #include <QFontInfo>
 #include <QHash>
 #include <QImage>
@@ -205,14 +204,6 @@ public:
         }
         checkOverlaps();
         return failures_;
-    }
-
-    // Saves the window's picture as <build>/screenshots/audit/<name>.png.
-    static void save(QWidget* window, const QString& name)
-    {
-        const QString folder = QStringLiteral(QUILLMERE_BINARY_DIR "/screenshots/audit");
-        QDir().mkpath(folder);
-        window->grab().save(folder + u'/' + name + QStringLiteral(".png"));
     }
 
 private:

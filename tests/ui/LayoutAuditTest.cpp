@@ -13,6 +13,7 @@
 #include "platform/Preferences.h"
 #include "records/AccountStore.h"
 #include "support/ScreenFixture.h"
+#include "support/Screenshot.h"
 #include "ui/knowledge/AskInlineView.h"
 #include "ui/knowledge/KnowledgeBaseView.h"
 #include "ui/setup/Onboarding.h"
@@ -111,7 +112,7 @@ void audit(QWidget* window, const QString& screen, const std::function<void()>& 
                                                                        : QStringLiteral("-dark"));
         std::cout << "audited " << name.toStdString() << " at " << window->width() << "x"
                   << window->height() << "\n";
-        LayoutAudit::save(window, name);
+        test::saveScreenshot(window, QStringLiteral("audit/") + name);
         for (const QString& failure : LayoutAudit(window, name).run())
             ADD_FAILURE() << failure.toStdString();
     }
