@@ -275,11 +275,17 @@ std::unique_ptr<SpeechRecognizer> SpeechRecognizer::fromDirectives(const Directi
         char* names[] = {generalName, phrasesName};
         const float32 weights[] = {float32(1 - weight), float32(weight)};
         model = ngram_model_set_init(recognizer->config_, models, names, weights, 2);
+        // The set holds its own reference to each model.
+        ngram_model_free(generalModel);
+        ngram_model_free(phraseModel);
     } else {
         model = generalModel ? generalModel : phraseModel;
     }
-    if (!model || ps_set_lm(recognizer->decoder_, "speech", model) != 0 ||
-        ps_set_search(recognizer->decoder_, "speech") != 0)
+    const bool searchable = model && ps_set_lm(recognizer->decoder_, "speech", model) == 0;
+    // The search holds its own reference to the model.
+    if (model)
+        ngram_model_free(model);
+    if (!searchable || ps_set_search(recognizer->decoder_, "speech") != 0)
         cannotLoad(QStringLiteral("no language model to search with"));
     return recognizer;
 }

@@ -5,6 +5,8 @@
 
 #include <QRandomGenerator>
 
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace quillmere {
@@ -130,6 +132,13 @@ TEST_F(AccountsLogicTest, RowTexts)
               "No people yet. Click New person, or tag a meeting with \u201cTag this call\u201d.");
 }
 
+// Row lists compared as vectors: Qt's own list comparison hands memcmp the null data of an empty
+// list, which the sanitizer build stops on.
+std::vector<qsizetype> rows(const QList<qsizetype>& list)
+{
+    return {list.begin(), list.end()};
+}
+
 // A keystroke filters only the previous matches when the query extends the previous one; typing,
 // deleting back and pasting must still find exactly what a search from scratch finds.
 TEST_F(AccountsLogicTest, SearchingOnFromThePreviousQueryFindsWhatAFreshSearchFinds)
@@ -143,10 +152,10 @@ TEST_F(AccountsLogicTest, SearchingOnFromThePreviousQueryFindsWhatAFreshSearchFi
     const auto fresh = [&keys](const QString& query) {
         DirectorySearch search;
         search.setKeys(keys);
-        return search.filter(query);
+        return rows(search.filter(query));
     };
-    EXPECT_EQ(fresh("ann"), (QList<qsizetype>{0, 2}));
-    EXPECT_EQ(fresh(" GLOBEX\t"), (QList<qsizetype>{1, 3}));
+    EXPECT_EQ(fresh("ann"), (std::vector<qsizetype>{0, 2}));
+    EXPECT_EQ(fresh(" GLOBEX\t"), (std::vector<qsizetype>{1, 3}));
 
     DirectorySearch typing;
     typing.setKeys(keys);
@@ -160,7 +169,7 @@ TEST_F(AccountsLogicTest, SearchingOnFromThePreviousQueryFindsWhatAFreshSearchFi
     for (const char* step : steps) {
         const QString query = QString::fromUtf8(step);
         SCOPED_TRACE(step);
-        EXPECT_EQ(typing.filter(query), fresh(query));
+        EXPECT_EQ(rows(typing.filter(query)), fresh(query));
     }
 
     // Random edits over the letters of the keys.
@@ -174,13 +183,13 @@ TEST_F(AccountsLogicTest, SearchingOnFromThePreviousQueryFindsWhatAFreshSearchFi
             query.insert(int(random.bounded(query.size() + 1)),
                          letters[int(random.bounded(letters.size()))]);
         SCOPED_TRACE(query.toStdString());
-        ASSERT_EQ(typing.filter(query), fresh(query));
+        ASSERT_EQ(rows(typing.filter(query)), fresh(query));
     }
 
     // New keys forget the previous matches: their positions mean other rows now.
     typing.filter(QStringLiteral("glob"));
     typing.setKeys({{"zeta"}, {"globe"}, {"globex"}});
-    EXPECT_EQ(typing.filter(QStringLiteral("globe")), (QList<qsizetype>{1, 2}));
+    EXPECT_EQ(rows(typing.filter(QStringLiteral("globe"))), (std::vector<qsizetype>{1, 2}));
 }
 
 class TagIndexTest : public test::MeetingsFixture
