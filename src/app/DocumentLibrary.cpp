@@ -10,11 +10,11 @@
 #include "knowledge/documents/FolderWatcher.h"
 #include "knowledge/documents/KnowledgeBaseDocumentStore.h"
 #include "platform/RunBlocking.h"
+#include "platform/StoppableSleep.h"
 #include "platform/UserFacingError.h"
 #include "records/JsonConventions.h"
 
 #include <QCoroFuture>
-#include <QCoroTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
@@ -120,7 +120,10 @@ DocumentLibrary::DocumentLibrary(const AppServices& services,
       isCapturing_(std::move(isCapturing)), connectedFolders_(ConnectedFolderStore::load())
 {}
 
-DocumentLibrary::~DocumentLibrary() = default;
+DocumentLibrary::~DocumentLibrary()
+{
+    stop_.request_stop();
+}
 
 QString DocumentLibrary::importFailureMessage(const QList<ImportFailure>& failures)
 {
@@ -260,11 +263,12 @@ void DocumentLibrary::enqueueImports(const QList<PendingImport>& items)
 
 QCoro::Task<void> DocumentLibrary::runImportQueue()
 {
-    QPointer<DocumentLibrary> self(this);
+    const std::stop_token stop = stop_.get_token();
     while (!importQueue_.isEmpty()) {
         if (importPaused_ || isCapturing_() || !knowledgeBase_) {
-            co_await QCoro::sleepFor(importRecheck);
-            if (!self)
+            StoppableSleep pause(importRecheck, stop);
+            co_await pause;
+            if (stop.stop_requested())
                 co_return;
             continue;
         }
@@ -284,7 +288,7 @@ QCoro::Task<void> DocumentLibrary::runImportQueue()
             }
         });
         Extracted extracted = co_await extracting;
-        if (!self)
+        if (stop.stop_requested())
             co_return;
         std::exception_ptr error = extracted.error;
         if (!error) {
@@ -294,7 +298,7 @@ QCoro::Task<void> DocumentLibrary::runImportQueue()
             } catch (...) {
                 error = std::current_exception();
             }
-            if (!self)
+            if (stop.stop_requested())
                 co_return;
         }
 

@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 
 namespace quillmere {
 
@@ -188,6 +189,9 @@ private:
     QList<ImportFailure> importFailures_;
     bool folderSyncScheduled_ = false;
     std::unique_ptr<FolderWatcher> folderWatcher_;
+    // Requested as the library goes: the import worker's wait ends then, not at a turn of the
+    // event loop that may never come.
+    std::stop_source stop_;
 };
 
 } // namespace quillmere

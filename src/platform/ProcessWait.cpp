@@ -28,6 +28,13 @@ QCoro::Task<void> waitWhile(QPointer<QProcess> process, QDeadlineTimer deadline,
     }
 }
 
+// QDeadlineTimer reads a negative duration as a deadline already passed, not as none.
+QDeadlineTimer deadlineAfter(std::chrono::milliseconds timeout)
+{
+    return timeout < std::chrono::milliseconds::zero() ? QDeadlineTimer(QDeadlineTimer::Forever)
+                                                       : QDeadlineTimer(timeout);
+}
+
 // How long the programs still running at exit get, all together, to end on their own.
 constexpr auto exitGrace = std::chrono::milliseconds(1000);
 
@@ -69,9 +76,9 @@ QCoro::Task<bool> started(QProcess* process, std::chrono::milliseconds timeout,
                           std::stop_token stop)
 {
     QPointer<QProcess> guard(process);
-    auto waiting =
-        waitWhile(guard, QDeadlineTimer(timeout), stop,
-                  [](QProcess::ProcessState state) { return state == QProcess::Starting; });
+    auto waiting = waitWhile(guard, deadlineAfter(timeout), stop, [](QProcess::ProcessState state) {
+        return state == QProcess::Starting;
+    });
     co_await std::move(waiting);
     if (!guard)
         co_return false;
@@ -84,9 +91,9 @@ QCoro::Task<bool> finished(QProcess* process, std::chrono::milliseconds timeout,
                            std::stop_token stop)
 {
     QPointer<QProcess> guard(process);
-    auto waiting =
-        waitWhile(guard, QDeadlineTimer(timeout), stop,
-                  [](QProcess::ProcessState state) { return state != QProcess::NotRunning; });
+    auto waiting = waitWhile(guard, deadlineAfter(timeout), stop, [](QProcess::ProcessState state) {
+        return state != QProcess::NotRunning;
+    });
     co_await std::move(waiting);
     co_return !guard || guard->state() == QProcess::NotRunning;
 }

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "platform/StoppableSignal.h"
+
 #include <QTimer>
 
 #include <chrono>
-#include <coroutine>
-#include <optional>
 #include <stop_token>
 
 namespace quillmere {
@@ -24,32 +24,14 @@ public:
 
     auto operator co_await() noexcept
     {
-        struct Awaiter
-        {
-            StoppableSleep& sleep;
-            bool await_ready() const noexcept { return sleep.stop_.stop_requested(); }
-            bool await_suspend(std::coroutine_handle<> waiting) { return sleep.suspend(waiting); }
-            void await_resume() const noexcept {}
-        };
-        return Awaiter{*this};
+        timer_.start(duration_);
+        return timeout_.operator co_await();
     }
 
 private:
-    struct Wake
-    {
-        StoppableSleep* sleep;
-        void operator()() const noexcept { sleep->wake(); }
-    };
-    bool suspend(std::coroutine_handle<> waiting);
-    void wake() noexcept;
-
     std::chrono::milliseconds duration_;
-    std::stop_token stop_;
     QTimer timer_;
-    std::coroutine_handle<> waiting_;
-    bool suspended_ = false;
-    bool stoppedEarly_ = false;
-    std::optional<std::stop_callback<Wake>> onStop_;
+    StoppableSignal timeout_; // after the timer, which it watches
 };
 
 } // namespace quillmere

@@ -1,7 +1,9 @@
 #include "update/PendingUpdateManager.h"
 
 #include "platform/Preferences.h"
+#include "platform/ProcessWait.h"
 #include "platform/RunBlocking.h"
+#include "platform/StoppableSignal.h"
 #include "records/JsonConventions.h"
 #include "runtime/ModelFileWriter.h"
 #include "runtime/ReplyFeed.h"
@@ -13,8 +15,6 @@
 
 #include <QCoreApplication>
 #include <QCoroFuture>
-#include <QCoroNetworkReply>
-#include <QCoroProcess>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -43,9 +43,10 @@ struct Abandoned
 {
 };
 
-void ensureAlive(const QPointer<PendingUpdateManager>& self)
+// The manager asks for a stop as it goes.
+void ensureAlive(const std::stop_token& stop)
 {
-    if (!self)
+    if (stop.stop_requested())
         throw Abandoned{};
 }
 
@@ -143,6 +144,11 @@ PendingUpdateManager::PendingUpdateManager(Environment environment, QObject* par
     });
 }
 
+PendingUpdateManager::~PendingUpdateManager()
+{
+    stop_.request_stop();
+}
+
 QString PendingUpdateManager::stagingDir()
 {
     static const QString dir =
@@ -189,7 +195,7 @@ void PendingUpdateManager::downloadIfNeeded(const QString& version,
 
 QCoro::Task<> PendingUpdateManager::download(QString version, QUrl url, QString expectedSHA256)
 {
-    QPointer<PendingUpdateManager> self(this);
+    const std::stop_token stop = stop_.get_token();
     State result;
     try {
         result = State::stagedUpdate(co_await stage(version, url, expectedSHA256));
@@ -203,14 +209,14 @@ QCoro::Task<> PendingUpdateManager::download(QString version, QUrl url, QString 
         result = State::failed(
             PendingUpdateError::downloadFailed(QString::fromLocal8Bit(error.what())).message());
     }
-    if (self)
+    if (!stop.stop_requested())
         setState(result);
 }
 
 QCoro::Task<PendingUpdateManager::StagedUpdate>
 PendingUpdateManager::stage(QString version, QUrl url, QString expectedSHA256)
 {
-    QPointer<PendingUpdateManager> self(this);
+    const std::stop_token stop = stop_.get_token();
     const QString staging = stagingDir();
     if (const auto error = makeFolder(staging))
         throw PendingUpdateError::downloadFailed(*error);
@@ -221,10 +227,10 @@ PendingUpdateManager::stage(QString version, QUrl url, QString expectedSHA256)
         // A leftover of an interrupted run may be hundreds of megabytes.
         auto removing = runBlocking([archive] { QFile::remove(archive); });
         co_await std::move(removing);
-        ensureAlive(self);
+        ensureAlive(stop);
     }
     const QString digest = co_await fetchArchive(url, staging, archive);
-    ensureAlive(self);
+    ensureAlive(stop);
     if (digest.compare(expectedSHA256, Qt::CaseInsensitive) != 0) {
         auto removing = runBlocking([archive] { QFile::remove(archive); });
         co_await std::move(removing);
@@ -238,7 +244,7 @@ PendingUpdateManager::stage(QString version, QUrl url, QString expectedSHA256)
         auto verifying = runBlocking(
             [archive, signature = *signature] { return isSignedByMaker(archive, signature); });
         signedByMaker = co_await std::move(verifying);
-        ensureAlive(self);
+        ensureAlive(stop);
     }
     if (!signedByMaker) {
         QFile::remove(archive);
@@ -248,16 +254,17 @@ PendingUpdateManager::stage(QString version, QUrl url, QString expectedSHA256)
     const QString unpackDir = staging + QStringLiteral("/extracted-") + version;
     QDir(unpackDir).removeRecursively();
     try {
-        co_await unzip(archive, unpackDir);
+        auto unpacking = unzip(archive, unpackDir, stop);
+        co_await std::move(unpacking);
     } catch (const PendingUpdateError& error) {
         throw PendingUpdateError::downloadFailed(error.message());
     }
-    ensureAlive(self);
+    ensureAlive(stop);
     {
         // Unlinking hundreds of megabytes drops their cached pages inside the call.
         auto removing = runBlocking([archive] { QFile::remove(archive); });
         co_await std::move(removing);
-        ensureAlive(self);
+        ensureAlive(stop);
     }
 
     const QString app = unpackDir + QStringLiteral("/Quillmere");
@@ -278,7 +285,7 @@ PendingUpdateManager::stage(QString version, QUrl url, QString expectedSHA256)
 QCoro::Task<QString> PendingUpdateManager::fetchArchive(QUrl url, QString stagingDir,
                                                         QString archivePath)
 {
-    QPointer<PendingUpdateManager> self(this);
+    const std::stop_token stop = stop_.get_token();
     // Written next to the archive's place so that the final move is a rename. The temporary file
     // only reserves the name and removes what a failure leaves; the writer writes and hashes on
     // threads of its own, so hundreds of megabytes never pass through a write on this thread.
@@ -298,8 +305,11 @@ QCoro::Task<QString> PendingUpdateManager::fetchArchive(QUrl url, QString stagin
     // While the writer is behind, Qt's buffer fills and the transfer waits.
     reply->setReadBufferSize(256 << 10);
     ReplyFeed feed(*reply, *writer);
-    co_await qCoro(reply).waitForFinished();
-    ensureAlive(self);
+    if (!reply->isFinished()) {
+        StoppableSignal finished(reply, &QNetworkReply::finished, stop);
+        co_await finished;
+    }
+    ensureAlive(stop);
 
     const std::optional<int> status = UpdateRequests::httpStatus(*reply);
     const bool writeFailed = feed.writeFailed();
@@ -318,7 +328,7 @@ QCoro::Task<QString> PendingUpdateManager::fetchArchive(QUrl url, QString stagin
     } catch (const UserFacingError& error) {
         throw PendingUpdateError::downloadFailed(error.message());
     }
-    ensureAlive(self);
+    ensureAlive(stop);
     writer.reset();
 
     file.setAutoRemove(false);
@@ -332,13 +342,16 @@ QCoro::Task<QString> PendingUpdateManager::fetchArchive(QUrl url, QString stagin
 
 QCoro::Task<std::optional<QByteArray>> PendingUpdateManager::fetchSignature(QUrl packageURL)
 {
-    QPointer<PendingUpdateManager> self(this);
+    const std::stop_token stop = stop_.get_token();
     // The signature sits next to the package: its path with ".sig" appended, query kept.
     QUrl url = packageURL;
     url.setPath(packageURL.path(QUrl::FullyEncoded) + QStringLiteral(".sig"), QUrl::TolerantMode);
     QNetworkReply* reply = UpdateRequests::get(*network_, url);
-    co_await qCoro(reply).waitForFinished();
-    ensureAlive(self);
+    if (!reply->isFinished()) {
+        StoppableSignal finished(reply, &QNetworkReply::finished, stop);
+        co_await finished;
+    }
+    ensureAlive(stop);
     reply->deleteLater();
     const std::optional<int> status = UpdateRequests::httpStatus(*reply);
     if (reply->error() != QNetworkReply::NoError && (!status || status == 200))
@@ -348,18 +361,32 @@ QCoro::Task<std::optional<QByteArray>> PendingUpdateManager::fetchSignature(QUrl
     co_return reply->readAll();
 }
 
-QCoro::Task<> PendingUpdateManager::unzip(QString archive, QString destination)
+QCoro::Task<> PendingUpdateManager::unzip(QString archive, QString destination,
+                                          std::stop_token stop)
 {
     if (const auto error = makeFolder(destination))
         throw PendingUpdateError::unpackFailed(*error);
     QProcess process;
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardOutputFile(QProcess::nullDevice());
+    // Stopped, the program is killed: what it unpacked goes with the next download's clean-up.
+    const auto endIfStopped = [&] {
+        if (!stop.stop_requested())
+            return;
+        process.kill();
+        process.waitForFinished();
+        throw Abandoned{};
+    };
     const QStringList arguments{QStringLiteral("-q"), archive, QStringLiteral("-d"), destination};
-    const bool started = co_await qCoro(process).start(QStringLiteral("/usr/bin/unzip"), arguments);
+    process.start(QStringLiteral("/usr/bin/unzip"), arguments);
+    auto starting = ProcessWait::started(&process, std::chrono::milliseconds(-1), stop);
+    const bool started = co_await std::move(starting);
+    endIfStopped();
     if (!started)
         throw PendingUpdateError::unpackFailed(process.errorString());
-    co_await qCoro(process).waitForFinished(std::chrono::milliseconds(-1));
+    auto finishing = ProcessWait::finished(&process, std::chrono::milliseconds(-1), stop);
+    co_await std::move(finishing);
+    endIfStopped();
     if (process.exitStatus() != QProcess::NormalExit)
         throw PendingUpdateError::unpackFailed(process.errorString());
     if (process.exitCode() != 0)

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <stop_token>
 
 namespace quillmere {
 
@@ -58,6 +59,7 @@ public:
     // Empties the staging folder: a staged update never survives a relaunch.
     explicit PendingUpdateManager(QObject* parent = nullptr);
     explicit PendingUpdateManager(Environment environment, QObject* parent = nullptr);
+    ~PendingUpdateManager() override;
 
     State state() const { return state_; }
     QDateTime scheduledInstallTime() const { return scheduledInstallTime_; }
@@ -90,7 +92,7 @@ private:
     // Downloads the package to `archivePath` and returns its SHA-256 (lower-case hex).
     QCoro::Task<QString> fetchArchive(QUrl url, QString stagingDir, QString archivePath);
     QCoro::Task<std::optional<QByteArray>> fetchSignature(QUrl packageURL);
-    static QCoro::Task<> unzip(QString archive, QString destination);
+    static QCoro::Task<> unzip(QString archive, QString destination, std::stop_token stop);
     void watchTick();
     bool isDevelopmentCopy() const;
     bool isCapturing() const;
@@ -105,6 +107,9 @@ private:
     QTimer pollTimer_;
     std::function<bool()> isCapturingProvider_;
     bool installerStarted_ = false;
+    // Requested as the manager goes: a running download ends then, not at a turn of the event
+    // loop that may never come.
+    std::stop_source stop_;
 };
 
 } // namespace quillmere

@@ -1,13 +1,13 @@
 #include "update/UpdateChecker.h"
 
 #include "platform/Preferences.h"
+#include "platform/StoppableSignal.h"
+#include "platform/StoppableSleep.h"
 #include "records/JsonConventions.h"
 #include "update/UpdateBuildSettings.h"
 #include "update/UpdateRequests.h"
 
 #include <QCoreApplication>
-#include <QCoroNetworkReply>
-#include <QCoroTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -64,6 +64,11 @@ UpdateChecker::UpdateChecker(Environment environment, QObject* parent)
     : QObject(parent), environment_(std::move(environment))
 {}
 
+UpdateChecker::~UpdateChecker()
+{
+    stop_.request_stop();
+}
+
 void UpdateChecker::startChecking()
 {
     if (checking_ || environment_.isDevelopmentCopy())
@@ -74,13 +79,15 @@ void UpdateChecker::startChecking()
 
 QCoro::Task<> UpdateChecker::runLoop()
 {
-    QPointer<UpdateChecker> self(this);
+    const std::stop_token stop = stop_.get_token();
     // The next check is a full interval after the previous one finished, so checks never overlap.
-    while (self) {
-        co_await checkOnce();
-        if (!self)
+    while (!stop.stop_requested()) {
+        auto checking = checkOnce();
+        co_await std::move(checking);
+        if (stop.stop_requested())
             co_return;
-        co_await QCoro::sleepFor(environment_.checkInterval);
+        StoppableSleep pause(environment_.checkInterval, stop);
+        co_await pause;
     }
 }
 
@@ -88,10 +95,14 @@ QCoro::Task<> UpdateChecker::checkOnce()
 {
     if (!environment_.policyURL)
         co_return;
-    QPointer<UpdateChecker> self(this);
+    const std::stop_token stop = stop_.get_token();
     QNetworkReply* reply = UpdateRequests::get(*network_, *environment_.policyURL);
-    co_await qCoro(reply).waitForFinished();
-    if (!self)
+    const QPointer<QNetworkReply> guarded(reply);
+    if (!reply->isFinished()) {
+        StoppableSignal finished(reply, &QNetworkReply::finished, stop);
+        co_await finished;
+    }
+    if (stop.stop_requested() || !guarded)
         co_return;
     reply->deleteLater();
     if (reply->error() != QNetworkReply::NoError || UpdateRequests::httpStatus(*reply) != 200)

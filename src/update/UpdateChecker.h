@@ -13,6 +13,7 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <stop_token>
 
 namespace quillmere {
 
@@ -84,6 +85,7 @@ public:
 
     explicit UpdateChecker(QObject* parent = nullptr);
     explicit UpdateChecker(Environment environment, QObject* parent = nullptr);
+    ~UpdateChecker() override;
 
     Status status() const { return status_; }
     std::optional<PolicyInfo> latestPolicy() const { return latestPolicy_; }
@@ -131,6 +133,9 @@ private:
     std::optional<PolicyInfo> latestPolicy_;
     std::optional<NeedsNewerOS> needsNewerOS_;
     bool checking_ = false;
+    // Requested as the checker goes: the loop and a running check end then, not at a turn of
+    // the event loop that may never come.
+    std::stop_source stop_;
 };
 
 } // namespace quillmere

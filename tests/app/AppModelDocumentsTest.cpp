@@ -337,3 +337,15 @@ TEST_F(AppModelDocumentsTest, ExportReplacesTheChosenFileOrSaysWhyNot)
     EXPECT_EQ(QDir(test::testRoot() + "/exports").entryList(QDir::Files), QStringList{"plan.txt"})
         << "no temporary file left behind";
 }
+
+// Gone while its imports wait, the model takes the waiting worker along at once (a leak check
+// sees one left waiting for a turn of the event loop); the picked copy stays stored for the next
+// start.
+TEST_F(AppModelDocumentsTest, AModelGoneWhileImportsWaitKeepsThemForTheNextStart)
+{
+    auto model = makeModel();
+    pick(*model, {picked("a.txt", "Alpha text.")});
+    QTest::qWait(50); // the worker starts and waits for a knowledge base
+    model.reset();
+    EXPECT_EQ(storedDocumentFolders().size(), 1);
+}

@@ -1,6 +1,7 @@
 #include "platform/ProcessWait.h"
 #include "platform/ProcessInfo.h"
 
+#include "support/Await.h"
 #include "support/Files.h"
 #include "support/TestEnvironment.h"
 
@@ -31,6 +32,18 @@ bool waitWithoutEventLoop(const std::function<bool()>& done)
 }
 
 } // namespace
+
+// A negative time-out waits for as long as the program takes, for its start and its exit.
+TEST(ProcessWait, ANegativeTimeOutWaitsForTheProgram)
+{
+    QProcess process;
+    process.start("/bin/sh", {"-c", "sleep 0.3"});
+    const auto forever = std::chrono::milliseconds(-1);
+    EXPECT_TRUE(test::await(ProcessWait::started(&process, forever)));
+    EXPECT_TRUE(test::await(ProcessWait::finished(&process, forever)));
+    EXPECT_EQ(process.state(), QProcess::NotRunning);
+    EXPECT_EQ(process.exitCode(), 0);
+}
 
 // What is left to deleteWhenStopped() when the application ends goes with it: a program that
 // ends when asked, one that ignores the request (killed) and one that has already exited,

@@ -574,17 +574,24 @@ TEST_F(PendingUpdateManagerTest, IgnoresRequestsItNeedNotOrMustNotServe)
     EXPECT_EQ(fetch(*manager, "2.2", publish("2.2", packageOf(next))).kind, State::Kind::staged);
 }
 
+// Gone while the package or its signature is on its way, the manager takes its download along
+// at once (a leak check sees a download left waiting) and nothing is staged later.
 TEST_F(PendingUpdateManagerTest, AManagerGoneDuringADownloadEndsItQuietly)
 {
     const QString sha = publish("2.0", packageOf({}));
-    server.delayMs = 300;
-    auto manager = makeManager();
-    manager->downloadIfNeeded("2.0", packageURL("2.0"), sha);
-    test::waitUntil([&] { return server.hits("/releases/Quillmere-2.0.zip") == 1; });
-    manager.reset();
-    test::waitUntil([] { return false; }, 600);
-    server.delayMs = 0;
-    EXPECT_FALSE(QFile::exists(PendingUpdateManager::stagingDir() + "/extracted-2.0"));
+    for (const std::string path :
+         {"/releases/Quillmere-2.0.zip", "/releases/Quillmere-2.0.zip.sig"}) {
+        SCOPED_TRACE(path);
+        const int before = server.hits(path);
+        server.delayMs = 300;
+        auto manager = makeManager();
+        manager->downloadIfNeeded("2.0", packageURL("2.0"), sha);
+        ASSERT_TRUE(test::waitUntil([&] { return server.hits(path) == before + 1; }));
+        manager.reset();
+        test::waitUntil([] { return false; }, 600);
+        server.delayMs = 0;
+        EXPECT_FALSE(QFile::exists(PendingUpdateManager::stagingDir() + "/extracted-2.0"));
+    }
 }
 
 TEST_F(PendingUpdateManagerTest, ReleaseScriptMakesAPackageTheAppAccepts)

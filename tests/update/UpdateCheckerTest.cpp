@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <thread>
 
 using namespace quillmere;
 using Status = UpdateChecker::Status;
@@ -36,6 +37,7 @@ public:
     {
         http_.server().Get("/policy.json", [this](const httplib::Request&, httplib::Response& res) {
             ++hits;
+            std::this_thread::sleep_for(std::chrono::milliseconds(delayMs.load()));
             std::lock_guard lock(mutex_);
             res.status = status_;
             res.set_content(body_, "application/json");
@@ -50,6 +52,7 @@ public:
     }
     QUrl url() const { return QUrl(http_.url("/policy.json")); }
     std::atomic<int> hits = 0;
+    std::atomic<int> delayMs = 0;
 
 private:
     test::LoopbackHttpServer http_;
@@ -368,6 +371,22 @@ TEST_F(UpdateCheckerTest, LoopChecksAtOnceThenAfterEachInterval)
     development.startChecking();
     test::waitUntil([] { return false; }, 200);
     EXPECT_FALSE(development.latestPolicy());
+}
+
+// Gone while its check waits for the server, a checker ends that check and its loop at once (a
+// leak check sees them left waiting) and publishes nothing.
+TEST_F(UpdateCheckerTest, ACheckerGoneMidCheckEndsItsLoop)
+{
+    server.serve(200, R"({"latest_version":"2.0","min_supported_version":"1.0"})");
+    server.delayMs = 300;
+    auto checker = makeChecker(server.url());
+    bool published = false;
+    QObject::connect(checker.get(), &UpdateChecker::statusChanged, [&] { published = true; });
+    checker->startChecking();
+    ASSERT_TRUE(test::waitUntil([&] { return server.hits == 1; }));
+    checker.reset();
+    test::waitUntil([] { return false; }, 500);
+    EXPECT_FALSE(published);
 }
 
 TEST(UpdateDevelopmentCopy, IsACopyNextToTheSourceTree)
