@@ -4,6 +4,7 @@
 #include "audio/AudioCapture.h"
 #include "audio/SystemAudioCapture.h"
 
+#include "BenchClocks.h"
 #include "BenchEnvironment.h"
 #include "BenchResult.h"
 #include "BenchSoundServer.h"
@@ -45,13 +46,6 @@ double cpuSeconds(const rusage& usage)
 {
     return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
            usage.ru_stime.tv_usec / 1e6;
-}
-
-double selfCpu()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return cpuSeconds(usage);
 }
 
 std::vector<float> speech()
@@ -191,14 +185,14 @@ int main(int argc, char** argv)
     mic.onLevel = [&](float, double, bool) { ++micChunks; };
     system.onLevel = [&](float, double duration) { systemSeconds = systemSeconds + duration; };
     const auto wallStart = std::chrono::steady_clock::now();
-    const double cpuStart = selfCpu();
+    const qint64 cpuStart = processCpuNs();
     mic.start(QDir::tempPath() + QStringLiteral("/you.wav"), std::nullopt);
     quillmere::test::await(system.start(QDir::tempPath() + QStringLiteral("/them.wav"), false));
     const pid_t player = play(QStringLiteral("speakers"), raw);
     const pid_t pacer = pace(micFifo, speakersFifo, audio);
     const bool complete =
         waitFor([&] { return micChunks >= seconds * 10 && systemSeconds >= seconds - 0.5; });
-    const double ourCpu = selfCpu() - cpuStart;
+    const double ourCpu = double(processCpuNs() - cpuStart) / 1e9;
     const double ourWall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     mic.stop();

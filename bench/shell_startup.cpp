@@ -32,7 +32,6 @@
 
 #include <cstdio>
 #include <malloc.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <utility>
 
@@ -40,14 +39,6 @@ using namespace quillmere;
 using namespace quillmere::bench;
 
 namespace {
-
-double processCpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
 
 // A file replaced or written to has another inode or modification time.
 using FileStamp = std::pair<ino_t, qint64>;
@@ -100,7 +91,7 @@ int main(int argc, char** argv)
 
         ::malloc_trim(0);
         const qint64 residentBefore = processStatusBytes("VmRSS:");
-        const double cpuBefore = processCpuSeconds();
+        const qint64 cpuBefore = processCpuNs();
         QElapsedTimer timer;
         timer.start();
         QMTheme::install();
@@ -121,7 +112,7 @@ int main(int argc, char** argv)
             },
             30000);
         const double contentMs = msSince(timer);
-        const double cpuMs = (processCpuSeconds() - cpuBefore) * 1000;
+        const double cpuMs = double(processCpuNs() - cpuBefore) / 1e6;
         const qint64 grown = processStatusBytes("VmRSS:") - residentBefore;
         int rewritten = 0;
         for (qsizetype i = 0; i < files.size(); ++i)
