@@ -238,13 +238,18 @@ QCoro::Task<QueryResult> AppModel::query(QString question, std::optional<double>
     request.answerLanguage = answerLanguage.value_or(request.questionLanguage);
     knowledgeBase_->setSearchLanguages(languages);
 
+    QPointer<AppModel> self(this);
     QueryResult failed;
     try {
         co_return co_await knowledgeBase_->query(request);
     } catch (const ModelServer::RuntimeError& error) {
+        if (!self)
+            throw; // a model destroyed meanwhile answers nothing
         // The server's own sentence says what to do.
         failed.answer = error.message();
     } catch (const std::exception& error) {
+        if (!self)
+            throw;
         failed.answer = QString::fromUtf8(queryFailedPrefix) + QString::fromUtf8(error.what());
     }
     co_return failed;

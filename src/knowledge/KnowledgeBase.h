@@ -32,8 +32,9 @@ class OnDemandModelServer;
 // main thread; its coroutines interleave only where they wait (a server start, an HTTP exchange),
 // so an ingest appends a document's passages in one step at its end. The model servers belong to
 // its owner and may outlive it: an operation still waiting when it is destroyed touches nothing
-// of it afterwards and ends with ModelServer::Cancelled (or, where failures give an empty
-// result, with that result).
+// of it afterwards and ends with a cancellation: ModelServer::Cancelled, or the client's
+// cancelled TransportError when a request was out (or, where failures give an empty result,
+// with that result).
 class KnowledgeBase : public QObject
 {
     Q_OBJECT

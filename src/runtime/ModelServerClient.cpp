@@ -1,5 +1,6 @@
 #include "runtime/ModelServerClient.h"
 
+#include <QCoreApplication>
 #include <QCoroNetworkReply>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -7,6 +8,7 @@
 #include <QNetworkProxy>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QThread>
 
 #include <algorithm>
 #include <cmath>
@@ -16,7 +18,66 @@ namespace quillmere {
 
 using namespace Qt::StringLiterals;
 
+// The coroutine awaiting a request's reply, until it goes on.
+struct WaitingRequest
+{
+    std::coroutine_handle<> awaiting;
+    bool cancelled = false;
+};
+
+struct OutstandingRequests
+{
+    QList<std::shared_ptr<WaitingRequest>> waiting;
+};
+
 namespace {
+
+// The requests that destroyed clients left out on this thread. Deleting it resumes each with a
+// cancellation. It goes by deleteLater(): not before control is back in the event loop that ran
+// the destruction (a loop nested inside it does not count), when everything that went with the
+// client is gone and each guard on it reads null. If no loop turns again, the application's
+// end deletes it, so that no awaiting coroutine is left suspended for good.
+class OrphanedRequests final : public QObject
+{
+public:
+    ~OrphanedRequests() override;
+    QList<std::shared_ptr<WaitingRequest>> waiting;
+};
+
+// This thread's, until it is deleted: requests orphaned meanwhile join it.
+thread_local OrphanedRequests* orphaned = nullptr;
+
+void deleteOrphaned()
+{
+    delete orphaned;
+}
+
+OrphanedRequests::~OrphanedRequests()
+{
+    if (orphaned == this) {
+        orphaned = nullptr;
+        qRemovePostRoutine(deleteOrphaned);
+    }
+    for (const auto& request : std::as_const(waiting)) {
+        request->cancelled = true;
+        request->awaiting.resume();
+    }
+}
+
+void cancelLater(const QList<std::shared_ptr<WaitingRequest>>& waiting)
+{
+    if (waiting.isEmpty())
+        return;
+    if (!orphaned) {
+        orphaned = new OrphanedRequests();
+        orphaned->deleteLater();
+        // Post routines run on the application's thread, with its own pointer.
+        const QCoreApplication* application = QCoreApplication::instance();
+        if (application && application->thread() == QThread::currentThread())
+            qAddPostRoutine(deleteOrphaned);
+    }
+    orphaned->waiting += waiting;
+}
 
 struct Reply
 {
@@ -36,22 +97,27 @@ struct ReplyDeleter
 };
 
 // Goes on once the reply has finished, from the event loop (never from inside the reply's own
-// signals: the caller may delete its client as soon as the request returns). A request whose
-// client is gone is never resumed: what awaits it belongs to the client's owner, which is gone
-// too, and a reply that is deleted first drops the call with it.
+// signals: the caller may delete its client as soon as the request returns to it). A request
+// whose client goes first is not resumed by its reply: the client hands it over to be cancelled.
 class ReplyFinished
 {
 public:
-    ReplyFinished(QNetworkReply* reply, std::weak_ptr<void> client)
-        : reply_(reply), client_(std::move(client))
+    ReplyFinished(QNetworkReply* reply, std::weak_ptr<OutstandingRequests> outstanding)
+        : reply_(reply), outstanding_(std::move(outstanding))
     {}
 
     bool await_ready() const noexcept { return false; }
     void await_suspend(std::coroutine_handle<> awaiting)
     {
-        const auto resume = [awaiting, client = client_] {
-            if (!client.expired())
-                awaiting.resume();
+        waiting_->awaiting = awaiting;
+        // Alive: the request is being sent by its client.
+        outstanding_.lock()->waiting.append(waiting_);
+        const auto resume = [waiting = waiting_, outstanding = outstanding_] {
+            const auto requests = outstanding.lock();
+            if (!requests)
+                return;
+            requests->waiting.removeOne(waiting);
+            waiting->awaiting.resume();
         };
         if (reply_->isFinished())
             QMetaObject::invokeMethod(reply_, resume, Qt::QueuedConnection);
@@ -59,11 +125,18 @@ public:
             QObject::connect(reply_, &QNetworkReply::finished, reply_, resume,
                              Qt::QueuedConnection);
     }
-    void await_resume() const noexcept {}
+    void await_resume() const
+    {
+        if (waiting_->cancelled) {
+            throw ModelServerClient::TransportError(QNetworkReply::OperationCanceledError,
+                                                    u"Operation canceled"_s);
+        }
+    }
 
 private:
     QNetworkReply* reply_;
-    std::weak_ptr<void> client_;
+    std::weak_ptr<OutstandingRequests> outstanding_;
+    std::shared_ptr<WaitingRequest> waiting_ = std::make_shared<WaitingRequest>();
 };
 
 // Every call of a coroutine below is made before its await, never inside the await expression:
@@ -71,9 +144,9 @@ private:
 
 // One POST with a JSON body; returns status and body whatever the status, or throws
 // TransportError when no HTTP reply came.
-QCoro::Task<Reply> post(QNetworkAccessManager* network, std::weak_ptr<void> client, int port,
-                        QString path, QJsonObject body, std::chrono::milliseconds timeout,
-                        std::stop_token stop)
+QCoro::Task<Reply> post(QNetworkAccessManager* network,
+                        std::weak_ptr<OutstandingRequests> outstanding, int port, QString path,
+                        QJsonObject body, std::chrono::milliseconds timeout, std::stop_token stop)
 {
     QNetworkRequest request(QUrl(u"http://127.0.0.1:%1%2"_s.arg(port).arg(path)));
     request.setHeader(QNetworkRequest::ContentTypeHeader, u"application/json"_s);
@@ -86,7 +159,7 @@ QCoro::Task<Reply> post(QNetworkAccessManager* network, std::weak_ptr<void> clie
         if (guard)
             guard->abort();
     });
-    ReplyFinished finishing(sent, std::move(client));
+    ReplyFinished finishing(sent, std::move(outstanding));
     co_await finishing;
     QNetworkReply* finished = *reply; // alive: its client is, and the client owns it
     const QVariant status = finished->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -209,12 +282,17 @@ void ModelServerClient::Deleter::operator()(QNetworkAccessManager* network) cons
         delete network;
 }
 
-ModelServerClient::ModelServerClient() : network_(new QNetworkAccessManager())
+ModelServerClient::ModelServerClient()
+    : network_(new QNetworkAccessManager()), outstanding_(std::make_shared<OutstandingRequests>())
 {
     network_->setProxy(QNetworkProxy::NoProxy);
 }
 
-ModelServerClient::~ModelServerClient() = default;
+ModelServerClient::~ModelServerClient()
+{
+    // What awaits these belongs to the client's owner, which is going too.
+    cancelLater(std::exchange(outstanding_, nullptr)->waiting);
+}
 
 QCoro::Task<QList<double>> ModelServerClient::embedding(int port, QString text, EmbeddingKind kind,
                                                         ModelRequestOptions options)
@@ -224,8 +302,8 @@ QCoro::Task<QList<double>> ModelServerClient::embedding(int port, QString text, 
     // Built before the await: GCC cannot keep an initializer list alive across it.
     QJsonObject body;
     body.insert(u"content"_s, prefix + text);
-    auto sending =
-        post(network_.get(), alive_, port, u"/embedding"_s, body, options.timeout, options.stop);
+    auto sending = post(network_.get(), outstanding_, port, u"/embedding"_s, body, options.timeout,
+                        options.stop);
     const Reply reply = co_await std::move(sending);
     co_return readEmbedding(reply, contextOr(options, u"embed"_s));
 }
@@ -237,8 +315,8 @@ QCoro::Task<QList<RerankPair>> ModelServerClient::rerank(int port, QString query
     QJsonObject body;
     body.insert(u"query"_s, query);
     body.insert(u"documents"_s, QJsonArray::fromStringList(documents));
-    auto sending =
-        post(network_.get(), alive_, port, u"/v1/rerank"_s, body, options.timeout, options.stop);
+    auto sending = post(network_.get(), outstanding_, port, u"/v1/rerank"_s, body, options.timeout,
+                        options.stop);
     const Reply reply = co_await std::move(sending);
     co_return readRerank(reply, documents.size(), contextOr(options, u"rerank"_s));
 }
@@ -248,7 +326,7 @@ QCoro::Task<QString> ModelServerClient::chat(int port, QString prompt, int maxTo
                                              ModelRequestOptions options)
 {
     const QJsonObject body = chatBody(prompt, maxTokens, schema);
-    auto sending = post(network_.get(), alive_, port, u"/v1/chat/completions"_s, body,
+    auto sending = post(network_.get(), outstanding_, port, u"/v1/chat/completions"_s, body,
                         options.timeout, options.stop);
     const Reply reply = co_await std::move(sending);
     co_return readContent(reply, contextOr(options, u"generate"_s));

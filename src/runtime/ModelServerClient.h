@@ -19,6 +19,8 @@ class QNetworkAccessManager;
 
 namespace quillmere {
 
+struct OutstandingRequests;
+
 // Which side of a search an embedded text stands on; each gets its own prefix.
 enum class EmbeddingKind { query, document };
 
@@ -53,7 +55,10 @@ struct ModelRequestOptions
 // "/v1/chat/completions", one POST each. The HTTP status is never examined: a reply of the wrong
 // shape is a KBError whatever its status, and only a failure to get any HTTP reply (refused,
 // timed out, cancelled) is a TransportError. Nothing is retried. Lives on the thread that made it;
-// any proxy set in the environment is ignored.
+// any proxy set in the environment is ignored. A request still out when its client is destroyed
+// ends with a cancelled TransportError, though not before control is back in the event loop that
+// ran the destruction (or the application ends): whatever awaits it can tell by then that its
+// own objects went with the client.
 class ModelServerClient
 {
 public:
@@ -97,8 +102,8 @@ private:
         void operator()(QNetworkAccessManager* network) const;
     };
     std::unique_ptr<QNetworkAccessManager, Deleter> network_;
-    // Expires with the client: requests still out then are never resumed.
-    std::shared_ptr<void> alive_ = std::make_shared<char>();
+    // The requests still out; expires with the client, which hands them over to be cancelled.
+    std::shared_ptr<OutstandingRequests> outstanding_;
 };
 
 } // namespace quillmere

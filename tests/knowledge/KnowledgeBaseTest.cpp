@@ -33,6 +33,65 @@ const QString pricing = QStringLiteral(
     "# Pricing\n\nThe Pro plan costs 10 EUR per seat.\n\nThe Team plan costs 20 EUR per seat.");
 const QString pricingTitle = QStringLiteral("Pricing");
 
+// Runs an operation to its end, whatever the fate of the knowledge base that started it.
+QCoro::Task<void> recordEnd(QCoro::Task<void> operation, bool& ended, std::exception_ptr& error)
+{
+    try {
+        co_await std::move(operation);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    ended = true;
+}
+
+// What a knowledge base may be doing when it is destroyed; each either ends with a cancellation
+// or gives what a failure gives.
+struct OperationCutShort
+{
+    const char* what;
+    std::function<QCoro::Task<void>(KnowledgeBase&)> run;
+    bool cancelled;
+};
+
+std::vector<OperationCutShort> operationsCutShort(const QUuid& id)
+{
+    return {
+        {"ingest",
+         [id](KnowledgeBase& base) {
+             return base.ingest(pricing, QStringLiteral("Pricing.md"), id);
+         },
+         true},
+        {"embed",
+         [](KnowledgeBase& base) -> QCoro::Task<void> {
+             auto embedding = base.embed(QStringLiteral("Pro?"), EmbeddingKind::query);
+             co_await std::move(embedding);
+         },
+         true},
+        {"generate",
+         [](KnowledgeBase& base) -> QCoro::Task<void> {
+             auto generating = base.generate(QStringLiteral("Say it"), 170);
+             co_await std::move(generating);
+         },
+         true},
+        {"query with renderings",
+         [](KnowledgeBase& base) -> QCoro::Task<void> {
+             base.setSearchLanguages({QStringLiteral("en"), QStringLiteral("sv")});
+             auto querying =
+                 base.query({QStringLiteral("What does Pro cost?"), std::nullopt,
+                             QuestionSource::asked, QStringLiteral("en"), QStringLiteral("en")});
+             co_await std::move(querying);
+         },
+         true},
+        {"answer check",
+         [](KnowledgeBase& base) -> QCoro::Task<void> {
+             auto checking = base.doubtsAnswer(QStringLiteral("Price?"), QStringLiteral("Ten."));
+             const bool doubt = co_await std::move(checking);
+             EXPECT_FALSE(doubt);
+         },
+         false},
+    };
+}
+
 class KnowledgeBaseTest : public ::testing::Test
 {
 protected:
@@ -109,6 +168,26 @@ protected:
         return result;
     }
 
+    // Runs each operation on a knowledge base of its own, destroys that once `midway` holds, and
+    // hands over how the operation ended once it has.
+    void cutShortEach(
+        const QUuid& id, const std::function<bool()>& midway,
+        const std::function<void(const OperationCutShort&, const std::exception_ptr&)>& check)
+    {
+        for (const auto& c : operationsCutShort(id)) {
+            SCOPED_TRACE(c.what);
+            auto base = std::make_unique<KnowledgeBase>(embedServer.get(), genServer.get());
+            bool ended = false;
+            std::exception_ptr error;
+            recordEnd(c.run(*base), ended, error);
+            ASSERT_TRUE(test::waitUntil(midway, 20000));
+            base.reset();
+            EXPECT_FALSE(ended); // not from inside the destruction
+            ASSERT_TRUE(test::waitUntil([&] { return ended; }, 20000));
+            check(c, error);
+        }
+    }
+
     static int counter;
     QString logPath;
     QString fixturePath;
@@ -118,17 +197,6 @@ protected:
 };
 
 int KnowledgeBaseTest::counter = 0;
-
-// Runs an operation to its end, whatever the fate of the knowledge base that started it.
-QCoro::Task<void> recordEnd(QCoro::Task<void> operation, bool& ended, std::exception_ptr& error)
-{
-    try {
-        co_await std::move(operation);
-    } catch (...) {
-        error = std::current_exception();
-    }
-    ended = true;
-}
 
 } // namespace
 
@@ -411,72 +479,57 @@ TEST_F(KnowledgeBaseTest, DestroyedWhileItsServerStartsTouchesNothingAfterwards)
     qputenv("LLAMA_STANDIN_READY_AFTER_MS", "300");
     const auto unset = qScopeGuard([] { qunsetenv("LLAMA_STANDIN_READY_AFTER_MS"); });
     const QUuid id = QUuid::createUuid();
-    using Operation = std::function<QCoro::Task<void>(KnowledgeBase&)>;
-    const struct
-    {
-        const char* what;
-        Operation run;
-        bool cancelled; // else the operation gives what a failure gives
-    } cases[] = {
-        {"ingest",
-         [id](KnowledgeBase& base) {
-             return base.ingest(pricing, QStringLiteral("Pricing.md"), id);
-         },
-         true},
-        {"embed",
-         [](KnowledgeBase& base) -> QCoro::Task<void> {
-             auto embedding = base.embed(QStringLiteral("Pro?"), EmbeddingKind::query);
-             co_await std::move(embedding);
-         },
-         true},
-        {"generate",
-         [](KnowledgeBase& base) -> QCoro::Task<void> {
-             auto generating = base.generate(QStringLiteral("Say it"), 170);
-             co_await std::move(generating);
-         },
-         true},
-        {"query with renderings",
-         [](KnowledgeBase& base) -> QCoro::Task<void> {
-             base.setSearchLanguages({QStringLiteral("en"), QStringLiteral("sv")});
-             auto querying =
-                 base.query({QStringLiteral("What does Pro cost?"), std::nullopt,
-                             QuestionSource::asked, QStringLiteral("en"), QStringLiteral("en")});
-             co_await std::move(querying);
-         },
-         true},
-        {"answer check",
-         [](KnowledgeBase& base) -> QCoro::Task<void> {
-             auto checking = base.doubtsAnswer(QStringLiteral("Price?"), QStringLiteral("Ten."));
-             const bool doubt = co_await std::move(checking);
-             EXPECT_FALSE(doubt);
-         },
-         false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        auto base = std::make_unique<KnowledgeBase>(embedServer.get(), genServer.get());
-        bool ended = false;
-        std::exception_ptr error;
-        recordEnd(c.run(*base), ended, error);
-        ASSERT_TRUE(test::waitUntil(
-            [&] { return embedServer->isStarting() || genServer->isStarting(); }, 20000));
-        base.reset();
+    cutShortEach(
+        id, [&] { return embedServer->isStarting() || genServer->isStarting(); },
+        [&](const OperationCutShort& c, const std::exception_ptr& error) {
+            ASSERT_TRUE(test::waitUntil(
+                [&] { return !embedServer->isStarting() && !genServer->isStarting(); }, 20000));
+            EXPECT_TRUE(embedServer->server()->isRunning() || genServer->server()->isRunning());
+            if (c.cancelled) {
+                EXPECT_THROW(std::rethrow_exception(error), ModelServer::Cancelled);
+            } else {
+                EXPECT_FALSE(error);
+            }
+            EXPECT_TRUE(requests().isEmpty());
+            EXPECT_TRUE(requests("/v1/chat/completions").isEmpty());
+            EXPECT_EQ(embedServer->activeUses(), 0);
+            EXPECT_EQ(genServer->activeUses(), 0);
+            EXPECT_FALSE(QFile::exists(KnowledgeBase::cacheFile(id)));
+            embedServer->stop();
+            genServer->stop();
+        });
+}
 
-        ASSERT_TRUE(test::waitUntil(
-            [&] { return ended && !embedServer->isStarting() && !genServer->isStarting(); },
-            20000));
-        EXPECT_TRUE(embedServer->server()->isRunning() || genServer->server()->isRunning());
-        if (c.cancelled) {
-            EXPECT_THROW(std::rethrow_exception(error), ModelServer::Cancelled);
-        } else {
-            EXPECT_FALSE(error);
-        }
-        EXPECT_TRUE(requests().isEmpty());
-        EXPECT_TRUE(requests("/v1/chat/completions").isEmpty());
-        EXPECT_EQ(embedServer->activeUses(), 0);
-        EXPECT_EQ(genServer->activeUses(), 0);
-        EXPECT_FALSE(QFile::exists(KnowledgeBase::cacheFile(id)));
-        embedServer->stop();
-        genServer->stop();
-    }
+TEST_F(KnowledgeBaseTest, DestroyedWhileItsRequestIsOutTouchesNothingAfterwards)
+{
+    // Every reply is held until the test ends, so the knowledge base, and its client with it,
+    // goes while the request is out.
+    const QString release = test::testRoot() + QStringLiteral("/release-%1").arg(counter);
+    const QJsonObject held{{"rules", QJsonArray{QJsonObject{{"releasedBy", release}}}}};
+    setFixture({{"embedding", held}, {"chat", held}});
+    const auto letGo = qScopeGuard([&] { test::writeFile(release, {}); });
+    const QUuid id = QUuid::createUuid();
+    cutShortEach(
+        id,
+        // A use is taken in the same step that sends the request.
+        [&] { return embedServer->activeUses() + genServer->activeUses() > 0; },
+        [&](const OperationCutShort& c, const std::exception_ptr& error) {
+            if (c.cancelled) {
+                // Cut short while it waited for a server or for a reply.
+                ASSERT_TRUE(error);
+                try {
+                    std::rethrow_exception(error);
+                } catch (const ModelServer::Cancelled&) {
+                } catch (const ModelServerClient::TransportError& transport) {
+                    EXPECT_TRUE(transport.cancelled());
+                } catch (...) {
+                    ADD_FAILURE() << "not a cancellation";
+                }
+            } else {
+                EXPECT_FALSE(error);
+            }
+            EXPECT_TRUE(test::waitUntil(
+                [&] { return embedServer->activeUses() == 0 && genServer->activeUses() == 0; }));
+            EXPECT_FALSE(QFile::exists(KnowledgeBase::cacheFile(id)));
+        });
 }

@@ -4,12 +4,15 @@
 #include "support/LoopbackHttpServer.h"
 #include "support/TestEnvironment.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -32,6 +35,18 @@ QCoro::Task<bool> cancelledAfterStopReturned(int port, std::stop_token stop,
     } catch (const ModelServerClient::TransportError&) {
     }
     co_return *stopReturned;
+}
+
+// Whether the request ended with a cancellation, once it has ended.
+QCoro::Task<void> recordCancelled(QCoro::Task<QList<double>> request,
+                                  std::optional<bool>& cancelled)
+{
+    try {
+        co_await std::move(request);
+        cancelled = false;
+    } catch (const ModelServerClient::TransportError& error) {
+        cancelled = error.cancelled();
+    }
 }
 
 // A server that answers every POST with the status and body set by the test, and keeps the
@@ -340,4 +355,33 @@ TEST_F(RequestsTest, TransportFailuresAreNotBadResponses)
     });
     EXPECT_TRUE(
         test::await(cancelledAfterStopReturned(slow.port(), again.get_token(), &stopReturned)));
+}
+
+TEST_F(RequestsTest, ARequestOutlivingItsClientEndsCancelledOnceItsDestroyerIsDone)
+{
+    std::atomic<bool> released = false;
+    test::LoopbackHttpServer held;
+    held.server().Post("/embedding", [&](const httplib::Request&, httplib::Response& response) {
+        while (!released)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        response.set_content("[]", "application/json");
+    });
+    held.start();
+    const auto letGo = qScopeGuard([&] { released = true; });
+
+    auto owned = std::make_unique<ModelServerClient>();
+    std::optional<bool> cancelled;
+    recordCancelled(owned->embedding(held.port(), QStringLiteral("t"), EmbeddingKind::query),
+                    cancelled);
+    // What awaits the request may belong to the client's owner, which is still being destroyed
+    // until its destroyer returns: a loop run meanwhile does not end the request yet.
+    std::optional<bool> endedInside;
+    QTimer::singleShot(20, [&] {
+        owned.reset();
+        QCoreApplication::processEvents();
+        endedInside = cancelled.has_value();
+    });
+    ASSERT_TRUE(test::waitUntil([&] { return cancelled.has_value(); }));
+    EXPECT_EQ(endedInside, false);
+    EXPECT_EQ(cancelled, true);
 }

@@ -62,7 +62,8 @@ KnowledgeBase::renderedVectors(QString question, QStringList into, std::stop_tok
 
     QList<Rendering> renderings;
     for (const QString& phrasing : std::as_const(phrasings)) {
-        if (stop.stop_requested())
+        // The embedding server may have gone with the knowledge base.
+        if (!self || stop.stop_requested())
             co_return QList<Rendering>();
         ModelServerLease lease;
         try {
