@@ -54,7 +54,7 @@ QByteArray systemZone()
 // each combination of styles, locale and zone is opened once per thread.
 UDateFormat* formatterFor(Style date, Style timeOfDay)
 {
-    const QString locale = QLocale().name();
+    const QString locale = QString::fromLatin1(icuLocale());
     const QByteArray zone = systemZone();
     const QString key = QString::number(int(date)) + QLatin1Char('/') +
                         QString::number(int(timeOfDay)) + QLatin1Char('/') + locale +
@@ -104,6 +104,14 @@ QString formatMilliseconds(double msSinceEpoch, Style date, Style timeOfDay)
 }
 
 } // namespace
+
+QByteArray icuLocale(const QString& name)
+{
+    const QString qtName = name.isEmpty() ? QLocale().name() : name;
+    if (qtName == u"C" || qtName == u"POSIX")
+        return QByteArrayLiteral("en_US");
+    return qtName.toUtf8();
+}
 
 QString format(const QDateTime& time, Style date, Style timeOfDay)
 {

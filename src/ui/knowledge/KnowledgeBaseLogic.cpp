@@ -1,6 +1,7 @@
 #include "ui/knowledge/KnowledgeBaseLogic.h"
 
 #include "knowledge/documents/DocumentTextExtractor.h"
+#include "platform/DateStyles.h"
 #include "ui/knowledge/AskLogic.h"
 
 #include <QDir>
@@ -21,7 +22,7 @@ namespace {
 
 QByteArray localeName(const QString& locale)
 {
-    return (locale.isEmpty() ? QLocale().name() : locale).toUtf8();
+    return DateStyles::icuLocale(locale);
 }
 
 QString fromICU(const UChar* text, int32_t length)

@@ -1,5 +1,7 @@
 #include "ui/shell/DateText.h"
 
+#include "platform/DateStyles.h"
+
 #include <QLocale>
 
 #include <unicode/udat.h>
@@ -10,7 +12,7 @@ namespace {
 
 QString format(const QDateTime& moment, UDateFormatStyle dateStyle, const QString& locale)
 {
-    const QByteArray name = (locale.isEmpty() ? QLocale().name() : locale).toUtf8();
+    const QByteArray name = DateStyles::icuLocale(locale);
     UErrorCode status = U_ZERO_ERROR;
     UDateFormat* formatter =
         udat_open(UDAT_SHORT, dateStyle, name.constData(), nullptr, -1, nullptr, -1, &status);

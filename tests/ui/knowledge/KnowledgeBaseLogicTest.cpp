@@ -153,6 +153,9 @@ TEST(KnowledgeBaseLogic, RelativeDatesNameTheLargestUnit)
         SCOPED_TRACE(c.text);
         EXPECT_EQ(relativeDateText(c.addedAt, now, "en_US"), QString::fromUtf8(c.text));
     }
+    // LANG=C.UTF-8 gives Qt's "C" locale, which writes English: so do these texts.
+    EXPECT_EQ(relativeDateText(now.addSecs(-60), now, "C"), "1 minute ago");
+    EXPECT_EQ(relativeDateText(now.addDays(-2), now, "C"), "2 days ago");
     EXPECT_EQ(addedLine(utc(2025, 3, 5, 14, 15), "en_US"),
               QStringLiteral("Added Mar 5, 2025, 2:15\u202fPM"));
     EXPECT_TRUE(renameEnabled("x"));
