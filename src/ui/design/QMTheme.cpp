@@ -1,6 +1,7 @@
 #include "ui/design/QMTheme.h"
 
 #include "ui/design/QMAccessibility.h"
+#include "ui/design/QMStyle.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -9,7 +10,6 @@
 #include <QDBusPendingReply>
 #include <QDBusVariant>
 #include <QEvent>
-#include <QStyleFactory>
 #include <QWidget>
 
 namespace quillmere {
@@ -76,7 +76,7 @@ void QMTheme::install()
     if (installed)
         return;
     installed = true;
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setStyle(new QMStyle);
     QMAccessibility::install();
     instance().recompute();
 }

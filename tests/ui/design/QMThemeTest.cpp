@@ -3,12 +3,35 @@
 #include "ui/design/QMCard.h"
 #include "ui/design/QMText.h"
 
+#include <QCheckBox>
+#include <QRadioButton>
 #include <QSignalSpy>
+#include <QStyleOptionButton>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace quillmere;
 using namespace quillmere::test;
+
+namespace {
+
+double contrast(const QColor& a, const QColor& b)
+{
+    const auto luminance = [](const QColor& color) {
+        const auto linear = [](double c) {
+            return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(color.redF()) + 0.7152 * linear(color.greenF()) +
+               0.0722 * linear(color.blueF());
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+} // namespace
 
 TEST(QMTheme, ChoosesTheStrongestSource)
 {
@@ -77,4 +100,31 @@ TEST(QMTheme, AWindowMayHaveAnAppearanceOfItsOwn)
     EXPECT_EQ(QMTheme::appearanceOf(text), Appearance::light);
     EXPECT_EQ(host.window.palette().color(QPalette::Base),
               token(QMColor::Token::surface, Appearance::light));
+}
+
+TEST(QMTheme, UntickedIndicatorsStandOutFromTheWindow)
+{
+    for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+        SCOPED_TRACE(appearanceName(appearance));
+        DesignHost host(appearance);
+        auto* box = host.add(new QCheckBox(QStringLiteral("Svenska")));
+        auto* radio = host.add(new QRadioButton(QStringLiteral("Other")));
+        host.show();
+        const QColor window = token(QMColor::Token::bg, appearance);
+        for (QAbstractButton* button : std::initializer_list<QAbstractButton*>{box, radio}) {
+            QStyleOptionButton option;
+            option.initFrom(button);
+            const auto element =
+                button == box ? QStyle::SE_CheckBoxIndicator : QStyle::SE_RadioButtonIndicator;
+            const QRect indicator = button->style()->subElementRect(element, &option, button);
+            const QImage image = grabImage(button);
+            double strongest = 0;
+            for (int y = indicator.top(); y <= indicator.bottom(); ++y)
+                for (int x = indicator.left(); x <= indicator.right(); ++x)
+                    strongest = std::max(strongest, contrast(pixel(image, x, y), window));
+            EXPECT_GE(strongest, 2.0) << button->metaObject()->className();
+        }
+        saveScreenshot(&host.window,
+                       QStringLiteral("indicators-") + QLatin1String(appearanceName(appearance)));
+    }
 }
