@@ -1,5 +1,6 @@
 #include "ui/setup/LocalHTMLView.h"
 
+#include "ui/design/QMTheme.h"
 #include "ui/setup/LegalLinksLogic.h"
 
 #include <QFileInfo>
@@ -17,7 +18,23 @@ LocalHTMLView::LocalHTMLView(const QUrl& url, OpenUrl openUrl, QWidget* parent)
     setOpenExternalLinks(false);
     setFrameShape(QFrame::NoFrame);
     connect(this, &QTextBrowser::anchorClicked, this, &LocalHTMLView::navigate);
+    applyColours();
     navigate(url);
+    connect(&QMTheme::instance(), &QMTheme::appearanceChanged, this, [this] {
+        applyColours();
+        if (!source().isEmpty())
+            reload();
+    });
+}
+
+void LocalHTMLView::applyColours()
+{
+    // The pages' own style sheet sets no colours: a fixed blue link or grey note would fade
+    // into one of the two looks. Read before the page's sheet, these rules fill the gap.
+    document()->setDefaultStyleSheet(
+        QStringLiteral("a { color: %1; } .meta, .note { color: %2; }")
+            .arg(QMTheme::color(this, QMColor::Token::accent).name(),
+                 QMTheme::color(this, QMColor::Token::textMuted).name()));
 }
 
 void LocalHTMLView::navigate(const QUrl& url)

@@ -26,6 +26,8 @@ public:
     void navigate(const QUrl& url);
 
 private:
+    void applyColours();
+
     QDir folder_;
     OpenUrl openUrl_;
 };

@@ -103,11 +103,12 @@ TEST_F(LegalLinksTest, TheInstalledDocumentsOpenFromBesideTheProgram)
         auto* page = sheet->findChild<LocalHTMLView*>();
         EXPECT_EQ(page->documentTitle(), c.heading);
         EXPECT_TRUE(pageText(sheet).startsWith(QLatin1String(c.heading)));
-        // The style sheet beside the page was read: the version line is in its grey.
-        const QTextBlock meta = page->document()->firstBlock().next();
-        EXPECT_TRUE(meta.text().startsWith(QLatin1String("Version 1.1")));
-        EXPECT_EQ(meta.begin().fragment().charFormat().foreground().color(), QColor("#6b7080"))
+        // The style sheet beside the page was read: the heading has its size.
+        const QTextBlock heading = page->document()->firstBlock();
+        EXPECT_EQ(heading.begin().fragment().charFormat().intProperty(QTextFormat::FontPixelSize),
+                  22)
             << "legal.css not applied";
+        EXPECT_TRUE(heading.next().text().startsWith(QLatin1String("Version 1.1")));
         saveScreenshot(sheet, QStringLiteral("setup-legal-") + QLatin1String(c.link).mid(11));
         sheet->accept();
         EXPECT_SOON(documentSheet() == nullptr);
@@ -189,6 +190,30 @@ TEST_F(LegalLinksTest, ThePreviousTermsOpenUnderTheirOwnTitleWithoutAWebCopy)
     EXPECT_EQ(sheet->title(), "Previous Terms of Use");
     EXPECT_FALSE(child<LegalDocumentView>(sheet, "legal.document")->showsPage());
     EXPECT_EQ(sheet->findChild<QAbstractButton*>("legal.fallbackLink"), nullptr);
+}
+
+TEST_F(LegalLinksTest, LinksAndNotesTakeTheColoursOfTheLook)
+{
+    AppResources::resetForTesting();
+    ASSERT_TRUE(AppResources::directory().has_value());
+    LocalHTMLView view(QUrl::fromLocalFile(AppResources::directory()->filePath("Legal/terms.html")),
+                       {});
+    // The colour of the first piece of the page that starts with `text`.
+    const auto colourOf = [&view](const QString& text) {
+        for (QTextBlock block = view.document()->begin(); block.isValid(); block = block.next())
+            for (auto piece = block.begin(); !piece.atEnd(); ++piece)
+                if (piece.fragment().text().startsWith(text))
+                    return piece.fragment().charFormat().foreground().color();
+        return QColor();
+    };
+    for (const Appearance appearance : {Appearance::dark, Appearance::light}) {
+        SCOPED_TRACE(appearance == Appearance::dark ? "dark" : "light");
+        QMTheme::instance().setForcedAppearance(appearance);
+        EXPECT_EQ(colourOf(QStringLiteral("Privacy Notice")),
+                  QMColor::resolve(QMColor::Token::accent, appearance));
+        EXPECT_EQ(colourOf(QStringLiteral("Version 1.1")),
+                  QMColor::resolve(QMColor::Token::textMuted, appearance));
+    }
 }
 
 TEST_F(LegalLinksTest, LinksInsideADocumentStayInItsFolder)
