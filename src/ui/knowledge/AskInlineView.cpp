@@ -19,6 +19,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -28,6 +29,37 @@ namespace quillmere {
 namespace {
 
 using Presentation = AskLogic::ResultPresentation;
+
+// The history asks for the height of all its answers at its width, so a host with room shows
+// them whole (a height limit still caps it). QScrollArea would keep asking for the height it
+// measured when the first answer came.
+class HistoryScroll : public QScrollArea
+{
+public:
+    using QScrollArea::QScrollArea;
+
+    QSize sizeHint() const override
+    {
+        QSize hint = QScrollArea::sizeHint();
+        const QWidget* list = widget();
+        const int width = viewport()->width();
+        if (!list)
+            return hint;
+        const int height = list->hasHeightForWidth() && width > 0 ? list->heightForWidth(width)
+                                                                  : list->sizeHint().height();
+        hint.setHeight(height + 2 * frameWidth());
+        return hint;
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QScrollArea::resizeEvent(event);
+        // Wrapped answers take another height at another width.
+        if (event->size().width() != event->oldSize().width())
+            updateGeometry();
+    }
+};
 
 QString utf8(const char* text)
 {
@@ -273,7 +305,7 @@ AskInlineView::AskInlineView(AppModel& model, std::function<void()> onDismiss,
     column->addWidget(historyHeader_);
     connect(clear, &QPushButton::clicked, session_, &AskSession::clear);
 
-    historyScroll_ = new QScrollArea(this);
+    historyScroll_ = new HistoryScroll(this);
     historyScroll_->setObjectName(QStringLiteral("askHistory"));
     historyScroll_->setWidgetResizable(true);
     historyScroll_->setFrameShape(QFrame::NoFrame);
@@ -384,6 +416,7 @@ void AskInlineView::insertEntry(const QUuid& id)
     }
     placeEarlierLabel();
     showPending();
+    historyScroll_->updateGeometry();
 }
 
 void AskInlineView::replaceEntry(const QUuid& id)
@@ -401,6 +434,7 @@ void AskInlineView::replaceEntry(const QUuid& id)
         delete old;
         entries_.insert(id, widget);
         applyDecor(widget, i);
+        historyScroll_->updateGeometry();
         return;
     }
 }
@@ -412,6 +446,7 @@ void AskInlineView::clearEntries()
     entries_.clear();
     placeEarlierLabel();
     showPending();
+    historyScroll_->updateGeometry();
 }
 
 void AskInlineView::placeEarlierLabel()

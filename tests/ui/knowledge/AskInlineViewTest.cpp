@@ -14,9 +14,12 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 using namespace quillmere;
 using namespace std::chrono_literals;
@@ -55,8 +58,10 @@ protected:
     }
 
     // A model whose knowledge base holds the two documents, with both servers warm.
+    // `onAPage`: at the top of a page with room below, as onboarding holds it; otherwise the
+    // box fills its window, as the ask window holds it.
     AskInlineView* makeBox(std::chrono::milliseconds threshold = 50ms,
-                           std::function<void()> onDismiss = {})
+                           std::function<void()> onDismiss = {}, bool onAPage = false)
     {
         AppModel& m = makeScreenModel();
         test::await(m.knowledgeBase()->ingest("The premium plan costs 40 euros per seat.",
@@ -67,7 +72,15 @@ protected:
         box = new AskInlineView(m, std::move(onDismiss), std::nullopt, threshold);
         QObject::connect(box, &AskInlineView::pendingAreaChanged,
                          [this](Area area) { areas.append(area); });
-        show(box);
+        if (onAPage) {
+            auto* page = new QWidget;
+            auto* column = new QVBoxLayout(page);
+            column->addWidget(box);
+            column->addStretch();
+            show(page, {520, 700});
+        } else {
+            show(box);
+        }
         return box;
     }
 
@@ -183,6 +196,23 @@ TEST_F(AskInlineViewTest, EachKindOfAnswerShowsItsOwnWay)
         EXPECT_TRUE(entryOf(history[i].id)->graphicsEffect()) << i;
     EXPECT_EQ(box->pendingArea(), Area::none);
     test::saveScreenshot(window.get(), "ask-box-answers");
+}
+
+TEST_F(AskInlineViewTest, OnAPageWithRoomEveryAnswerShowsWhole)
+{
+    makeBox(50ms, {}, true);
+    auto* history = child<QScrollArea>("askHistory");
+    ask("\n\n"); // a one-line answer first, then two taller ones
+    ASSERT_TRUE(waitForEntries(1));
+    ask("What does the premium plan cost?");
+    ASSERT_TRUE(waitForEntries(2));
+    ask("How many seats does a plan include?");
+    ASSERT_TRUE(waitForEntries(3));
+    settle();
+    EXPECT_EQ(history->verticalScrollBar()->maximum(), 0)
+        << "answers cut at " << history->viewport()->height() << " px";
+    EXPECT_GE(history->viewport()->height(), history->widget()->height());
+    test::saveScreenshot(window.get(), "ask-box-on-a-page");
 }
 
 TEST_F(AskInlineViewTest, AFastAnswerWaitsForTheThresholdWithoutTheStillLookingBar)
