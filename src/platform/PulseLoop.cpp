@@ -201,14 +201,19 @@ bool PulseLoop::waitFor(pa_operation* operation)
 
 void PulseLoop::post(std::function<void()> job)
 {
-    auto* heap = new std::function<void()>(std::move(job));
-    pa_mainloop_api_once(
-        pa_threaded_mainloop_get_api(mainloop_),
-        [](pa_mainloop_api*, void* data) {
-            std::unique_ptr<std::function<void()>> owned(static_cast<std::function<void()>*>(data));
-            (*owned)();
+    using Job = std::function<void()>;
+    pa_mainloop_api* api = pa_threaded_mainloop_get_api(mainloop_);
+    pa_defer_event* event = api->defer_new(
+        api,
+        [](pa_mainloop_api* loopApi, pa_defer_event* self, void* data) {
+            (*static_cast<Job*>(data))();
+            loopApi->defer_free(self);
         },
-        heap);
+        new Job(std::move(job)));
+    // The job goes with its event, so one the loop never ran is freed when the loop is.
+    api->defer_set_destroy(event, [](pa_mainloop_api*, pa_defer_event*, void* data) {
+        delete static_cast<Job*>(data);
+    });
 }
 
 void PulseLoop::requireConnected() const
