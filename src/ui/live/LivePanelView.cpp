@@ -26,6 +26,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
@@ -280,6 +281,20 @@ void LivePanelView::followModel()
 LivePanelView::~LivePanelView() = default;
 
 void LivePanelView::refresh()
+{
+    // A pressed button that this refresh disables or hides hands the focus on as Tab would,
+    // most often to the title with all its text selected, for the next key to replace. The
+    // panel takes the focus instead.
+    const QPointer<QWidget> focused = window()->focusWidget();
+    const bool focusInButtons = focused && (startSection_->isAncestorOf(focused) ||
+                                            recordingFooter_->isAncestorOf(focused) ||
+                                            pausedFooter_->isAncestorOf(focused));
+    refreshState();
+    if (focusInButtons && window()->focusWidget() != focused)
+        setFocus(Qt::OtherFocusReason);
+}
+
+void LivePanelView::refreshState()
 {
     const std::optional<CallSession> session =
         currentSession(model_.callSessions(), model_.currentSessionID());

@@ -63,6 +63,7 @@ private:
     void followModel();
 
     void refresh();
+    void refreshState();
     void refreshHeader(const std::optional<CallSession>& session);
     void refreshTagRow(const std::optional<CallSession>& session);
     void openTagSheet();

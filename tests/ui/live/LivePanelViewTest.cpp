@@ -307,6 +307,32 @@ TEST_F(LivePanelViewTest, RecordPauseResumeAndStop)
     EXPECT_EQ(model->callSessions().last().notes, "Budget approved");
 }
 
+TEST_F(LivePanelViewTest, AKeyAfterStartOrPauseLeavesTheTitleAlone)
+{
+    makePanelModel();
+    showPanel();
+    auto* title = find<QLineEdit>("livePanel.titleField");
+    title->setFocus();
+    QTest::keyClicks(title, "Acme call");
+    model->setConsentGiven(true);
+    settle();
+    // The section whose button was pressed hides; the next key must not land on the title
+    // with all its text selected.
+    const auto typeAfterPressing = [&](const char* button, auto press) {
+        SCOPED_TRACE(button);
+        find<QAbstractButton>(button)->setFocus();
+        ASSERT_EQ(panel->window()->focusWidget(), find<QAbstractButton>(button));
+        press();
+        if (QWidget* focused = panel->window()->focusWidget())
+            QTest::keyClicks(focused, "x");
+        EXPECT_FALSE(title->hasSelectedText());
+        EXPECT_EQ(model->liveTitle(), "Acme call");
+    };
+    typeAfterPressing("startSection.startButton", [&] { startFromPanel(); });
+    typeAfterPressing("livePanel.pause", [&] { click("livePanel.pause"); });
+    typeAfterPressing("livePanel.resume", [&] { click("livePanel.resume"); });
+}
+
 TEST_F(LivePanelViewTest, TimerGoesOnFromThePausedTimeAfterResume)
 {
     // One clock for the model's pause lengths and the timer's ticks.
