@@ -5,27 +5,7 @@
 #include <QStyleFactory>
 #include <QStyleOption>
 
-#include <memory>
-#include <type_traits>
-
 namespace quillmere {
-
-namespace {
-
-// A copy of `option` as its own kind, with another window colour; nothing for a kind not listed.
-template <typename Option>
-std::unique_ptr<QStyleOption> withWindow(const QStyleOption* option, const QColor& window)
-{
-    const auto* typed = qstyleoption_cast<const Option*>(option);
-    if (!typed ||
-        (std::is_same_v<Option, QStyleOption> && option->type != QStyleOption::SO_Default))
-        return nullptr;
-    auto own = std::make_unique<Option>(*typed);
-    own->palette.setColor(QPalette::Window, window);
-    return own;
-}
-
-} // namespace
 
 QMStyle::QMStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
 
@@ -39,15 +19,18 @@ void QMStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option
         const QColor outline = QMTheme::color(widget, QMColor::Token::neutralFill);
         const QColor window = element == PE_IndicatorCheckBox ? outline.darker(110).lighter(140)
                                                               : outline.lighter(150);
-        std::unique_ptr<QStyleOption> own = withWindow<QStyleOptionButton>(option, window);
-        if (!own)
-            own = withWindow<QStyleOptionViewItem>(option, window);
-        if (!own)
-            own = withWindow<QStyleOption>(option, window);
-        if (own) {
-            QProxyStyle::drawPrimitive(element, own.get(), painter, widget);
-            return;
-        }
+        // A copy of the option as its own kind (style options have no virtual destructor, so
+        // they are copied by value, never through a base pointer).
+        const auto drawWithWindow = [&](auto own) {
+            own.palette.setColor(QPalette::Window, window);
+            QProxyStyle::drawPrimitive(element, &own, painter, widget);
+        };
+        if (const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option))
+            return drawWithWindow(*button);
+        if (const auto* item = qstyleoption_cast<const QStyleOptionViewItem*>(option))
+            return drawWithWindow(*item);
+        if (option->type == QStyleOption::SO_Default)
+            return drawWithWindow(*option);
     }
     QProxyStyle::drawPrimitive(element, option, painter, widget);
 }
