@@ -20,11 +20,6 @@ namespace quillmere::KnowledgeBaseLogic {
 
 namespace {
 
-QByteArray localeName(const QString& locale)
-{
-    return DateStyles::icuLocale(locale);
-}
-
 QString fromICU(const UChar* text, int32_t length)
 {
     return QString(reinterpret_cast<const QChar*>(text), length);
@@ -253,7 +248,7 @@ QString relativeDateText(const QDateTime& addedAt, const QDateTime& now, const Q
     const double offset = double(past ? -difference[unit] : difference[unit]);
 
     // Few distinct texts recur across a long list: each is formatted once. Main thread only.
-    const QByteArray name = localeName(locale);
+    const QByteArray name = DateStyles::icuLocale(locale);
     static QHash<QByteArray, QHash<qint64, QString>> texts;
     const qint64 key = qint64(unit) << 40 | (qint64(offset) & 0xffffffffff);
     QHash<qint64, QString>& known = texts[name];
@@ -275,7 +270,7 @@ QString relativeDateText(const QDateTime& addedAt, const QDateTime& now, const Q
 
 QString addedLine(const QDateTime& addedAt, const QString& locale)
 {
-    const QByteArray name = localeName(locale);
+    const QByteArray name = DateStyles::icuLocale(locale);
     const QString fallback =
         QStringLiteral("Added ") + QLocale().toString(addedAt, QLocale::ShortFormat);
     UErrorCode status = U_ZERO_ERROR;
