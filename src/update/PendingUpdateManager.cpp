@@ -3,7 +3,6 @@
 #include "platform/Preferences.h"
 #include "platform/ProcessWait.h"
 #include "platform/RunBlocking.h"
-#include "platform/StoppableSignal.h"
 #include "records/JsonConventions.h"
 #include "runtime/ModelFileWriter.h"
 #include "runtime/ReplyFeed.h"
@@ -305,10 +304,8 @@ QCoro::Task<QString> PendingUpdateManager::fetchArchive(QUrl url, QString stagin
     // While the writer is behind, Qt's buffer fills and the transfer waits.
     reply->setReadBufferSize(256 << 10);
     ReplyFeed feed(*reply, *writer);
-    if (!reply->isFinished()) {
-        StoppableSignal finished(reply, &QNetworkReply::finished, stop);
-        co_await finished;
-    }
+    auto finishing = UpdateRequests::finished(reply, stop);
+    co_await std::move(finishing);
     ensureAlive(stop);
 
     const std::optional<int> status = UpdateRequests::httpStatus(*reply);
@@ -347,10 +344,8 @@ QCoro::Task<std::optional<QByteArray>> PendingUpdateManager::fetchSignature(QUrl
     QUrl url = packageURL;
     url.setPath(packageURL.path(QUrl::FullyEncoded) + QStringLiteral(".sig"), QUrl::TolerantMode);
     QNetworkReply* reply = UpdateRequests::get(*network_, url);
-    if (!reply->isFinished()) {
-        StoppableSignal finished(reply, &QNetworkReply::finished, stop);
-        co_await finished;
-    }
+    auto finishing = UpdateRequests::finished(reply, stop);
+    co_await std::move(finishing);
     ensureAlive(stop);
     reply->deleteLater();
     const std::optional<int> status = UpdateRequests::httpStatus(*reply);

@@ -1,7 +1,6 @@
 #include "update/UpdateChecker.h"
 
 #include "platform/Preferences.h"
-#include "platform/StoppableSignal.h"
 #include "platform/StoppableSleep.h"
 #include "records/JsonConventions.h"
 #include "update/UpdateBuildSettings.h"
@@ -98,10 +97,8 @@ QCoro::Task<> UpdateChecker::checkOnce()
     const std::stop_token stop = stop_.get_token();
     QNetworkReply* reply = UpdateRequests::get(*network_, *environment_.policyURL);
     const QPointer<QNetworkReply> guarded(reply);
-    if (!reply->isFinished()) {
-        StoppableSignal finished(reply, &QNetworkReply::finished, stop);
-        co_await finished;
-    }
+    auto finishing = UpdateRequests::finished(reply, stop);
+    co_await std::move(finishing);
     if (stop.stop_requested() || !guarded)
         co_return;
     reply->deleteLater();

@@ -1,5 +1,7 @@
 #include "update/UpdateRequests.h"
 
+#include "platform/StoppableSignal.h"
+
 #include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
@@ -30,6 +32,15 @@ QNetworkReply* get(QNetworkAccessManager& network, const QUrl& url)
     QNetworkRequest request(url);
     request.setTransferTimeout(60000);
     return network.get(request);
+}
+
+QCoro::Task<> finished(QNetworkReply* reply, std::stop_token stop)
+{
+    // A reply that has finished already signals nothing more.
+    if (reply->isFinished())
+        co_return;
+    StoppableSignal finishing(reply, &QNetworkReply::finished, std::move(stop));
+    co_await finishing;
 }
 
 std::optional<int> httpStatus(const QNetworkReply& reply)
