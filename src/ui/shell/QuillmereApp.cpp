@@ -6,13 +6,24 @@
 #include "ui/shell/WindowRegistry.h"
 
 #include "platform/AppPaths.h"
+#include "platform/SingleInstance.h"
 #include "ui/design/QMTheme.h"
 
 #include <QApplication>
 #include <QIcon>
 #include <QMessageBox>
 
+#include <cstdio>
+
 namespace quillmere {
+
+namespace {
+
+// How long a second start waits for the running copy to answer (it may still be starting) or
+// to end (it may be quitting for an update, which starts the new version at once).
+constexpr std::chrono::seconds secondStartWait{10};
+
+} // namespace
 
 QuillmereApp::QuillmereApp(std::unique_ptr<AppModel> model, ShellServices services, QObject* parent)
     : QObject(parent), model_(std::move(model))
@@ -49,7 +60,22 @@ int QuillmereApp::run(int argc, char** argv)
     QMTheme::install();
 
     std::unique_ptr<AppModel> model;
+    std::unique_ptr<SingleInstance> instance;
     try {
+        // One Quillmere per data folder, settled before anything reads or writes in it: a second
+        // copy would sweep the running call's recording as a crashed one and take its servers.
+        const QString dataFolder = AppPaths::root();
+        SingleInstance::Start start = SingleInstance::claimOrActivate(dataFolder, secondStartWait);
+        instance = std::move(start.holder);
+        if (!instance) {
+            if (start.answered) {
+                std::fputs("Quillmere is already running; its window was brought forward.\n",
+                           stderr);
+                return 0;
+            }
+            std::fputs("Quillmere is already running but did not answer.\n", stderr);
+            return 1;
+        }
         model = std::make_unique<AppModel>(FileDialogs::withPanels(AppServices::production()));
     } catch (const AppPathsError& error) {
         QMessageBox::critical(nullptr, QStringLiteral("Quillmere"),
@@ -57,6 +83,8 @@ int QuillmereApp::run(int argc, char** argv)
         return 1;
     }
     QuillmereApp app(std::move(model), ShellServices::production());
+    connect(instance.get(), &SingleInstance::activationRequested, &app,
+            &QuillmereApp::bringForward);
     app.show();
     return application.exec();
 }
@@ -64,6 +92,18 @@ int QuillmereApp::run(int argc, char** argv)
 void QuillmereApp::show()
 {
     mainWindow_->show();
+}
+
+void QuillmereApp::bringForward(const QString& activationToken)
+{
+    // On Wayland a window may take the focus only with the token its launcher handed out; the
+    // platform plugin reads it from here on activation.
+    if (!activationToken.isEmpty())
+        qputenv("XDG_ACTIVATION_TOKEN", activationToken.toUtf8());
+    mainWindow_->setWindowState(mainWindow_->windowState() & ~Qt::WindowMinimized);
+    mainWindow_->show();
+    mainWindow_->raise();
+    mainWindow_->activateWindow();
 }
 
 } // namespace quillmere

@@ -31,6 +31,8 @@ public:
 
     // Shows the main window.
     void show();
+    // Shows the main window unminimized, in front and active: another start asked for it.
+    void bringForward(const QString& activationToken = {});
 
     AppModel& model() const { return *model_; }
     WindowRegistry& windows() const { return *windows_; }

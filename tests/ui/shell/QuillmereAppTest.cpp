@@ -1,0 +1,169 @@
+#include "platform/SingleInstance.h"
+
+#include "support/Files.h"
+#include "support/PulseTestServer.h"
+#include "support/TestEnvironment.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QProcess>
+#include <QUuid>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+using namespace quillmere;
+using namespace quillmere::test;
+using namespace std::chrono_literals;
+using ::testing::HasSubstr;
+
+namespace {
+
+// The program itself, started over this test's XDG folders as a user would start it twice.
+class QuillmereAppTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        sound_ = startSoundServer().release();
+        if (sound_)
+            sound_->makeCurrent();
+    }
+    static void TearDownTestSuite()
+    {
+        delete sound_;
+        sound_ = nullptr;
+    }
+
+    void SetUp() override
+    {
+#ifndef QUILLMERE_APP_PATH
+        GTEST_SKIP() << "built without the application";
+#endif
+    }
+
+    void TearDown() override
+    {
+        for (const auto& process : started_) {
+            if (process->state() != QProcess::NotRunning) {
+                process->kill();
+                process->waitForFinished();
+            }
+        }
+    }
+
+    QProcess& start()
+    {
+        auto process = std::make_unique<QProcess>();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        // Nothing from the network and no auxiliary programs: the start alone is looked at.
+        const QString offline = testRoot() + QStringLiteral("/offline");
+        QDir().mkpath(offline);
+        environment.insert(QStringLiteral("QUILLMERE_RESOURCES_DIR"), offline);
+        environment.insert(QStringLiteral("QUILLMERE_MODELS_MANIFEST_URL"),
+                           QStringLiteral("file://") + offline + QStringLiteral("/models.json"));
+        environment.insert(QStringLiteral("QUILLMERE_UPDATE_POLICY_URL"),
+                           QStringLiteral("file://") + offline + QStringLiteral("/policy.json"));
+        process->setProcessEnvironment(environment);
+#ifdef QUILLMERE_APP_PATH
+        process->start(QStringLiteral(QUILLMERE_APP_PATH), {});
+#endif
+        EXPECT_TRUE(process->waitForStarted());
+        started_.push_back(std::move(process));
+        return *started_.back();
+    }
+
+    // True once the copy running over the data folder answers a start; `running` is the copy
+    // expected to be the one, which must not end meanwhile.
+    static bool answers(const QProcess& running)
+    {
+        for (int attempt = 0; attempt < 60; ++attempt) {
+            if (running.state() != QProcess::Running)
+                return false;
+            if (SingleInstance::activateRunning(appDataRoot(), 1s))
+                return true;
+        }
+        return false;
+    }
+
+    // Every file and folder under the data folder with its size and time of change.
+    static QStringList snapshot()
+    {
+        QStringList entries;
+        QDirIterator it(appDataRoot(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QFileInfo info(it.next());
+            entries << QStringLiteral("%1 %2 %3")
+                           .arg(info.filePath())
+                           .arg(info.isDir() ? -1 : info.size())
+                           .arg(info.lastModified().toMSecsSinceEpoch());
+        }
+        entries.sort();
+        return entries;
+    }
+
+    static PulseTestServer* sound_;
+    std::vector<std::unique_ptr<QProcess>> started_;
+};
+
+PulseTestServer* QuillmereAppTest::sound_ = nullptr;
+
+TEST_F(QuillmereAppTest, ASecondStartBringsTheRunningOneForwardAndEnds)
+{
+    QProcess& first = start();
+    ASSERT_TRUE(answers(first)) << first.readAllStandardError().toStdString();
+    // A call being recorded: its folder is known to no stored meeting yet, which a start that
+    // owned the data folder would take for a crashed call.
+    const QString call = appDataRoot() + QStringLiteral("/session-recordings/") +
+                         QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    writeFile(call + QStringLiteral("/you.wav"), QByteArray(48000, '\1'));
+    writeFile(call + QStringLiteral("/them.wav"), QByteArray(48000, '\2'));
+    const QStringList before = snapshot();
+
+    QProcess& second = start();
+    ASSERT_TRUE(second.waitForFinished(20000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_THAT(second.readAllStandardError().toStdString(), HasSubstr("already running"));
+
+    EXPECT_EQ(first.state(), QProcess::Running);
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_TRUE(QFileInfo::exists(call + QStringLiteral("/you.wav")));
+    EXPECT_TRUE(answers(first));
+}
+
+TEST_F(QuillmereAppTest, AKilledRunKeepsNoStartOut)
+{
+    QProcess& killed = start();
+    ASSERT_TRUE(answers(killed));
+    ::kill(pid_t(killed.processId()), SIGKILL);
+    ASSERT_TRUE(killed.waitForFinished());
+    // Its lock file and socket are still there.
+    ASSERT_TRUE(QFileInfo::exists(SingleInstance::serverName(appDataRoot())));
+
+    QProcess& next = start();
+    EXPECT_TRUE(answers(next)) << next.readAllStandardError().toStdString();
+    EXPECT_EQ(next.state(), QProcess::Running);
+}
+
+TEST_F(QuillmereAppTest, OfTwoStartsAtOnceOneRuns)
+{
+    QProcess& one = start();
+    QProcess& two = start();
+    ASSERT_TRUE(waitUntil(
+        [&] { return one.state() == QProcess::NotRunning || two.state() == QProcess::NotRunning; },
+        30000));
+    // Let a second leaver show itself, should there be one.
+    waitUntil([] { return false; }, 1000);
+    const bool oneRuns = one.state() == QProcess::Running;
+    const bool twoRuns = two.state() == QProcess::Running;
+    EXPECT_NE(oneRuns, twoRuns);
+    EXPECT_TRUE(answers(oneRuns ? one : two));
+}
+
+} // namespace
