@@ -9,6 +9,7 @@
 #include "BenchTargets.h"
 #include "MainThreadStalls.h"
 #include "platform/Preferences.h"
+#include "support/Files.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TestEnvironment.h"
 #include "update/PendingUpdateManager.h"
@@ -126,7 +127,12 @@ int main(int argc, char** argv)
 
         PendingUpdateManager::Environment environment;
         environment.isDevelopmentCopy = [] { return false; };
-        environment.applicationDirectory = test::testRoot() + "/installed";
+        // An installed copy the update may replace: another is told of the release only.
+        const QString installed = test::testRoot() + "/installed/Quillmere";
+        test::writeFile(installed + "/app-info.json",
+                        R"({"identifier": "com.quillmere.app", "version": "1.0"})");
+        test::writeFile(installed + "/bin/quillmere", "#!/bin/sh\n");
+        environment.applicationDirectory = installed;
         PendingUpdateManager manager(environment);
 
         // A 5 ms heartbeat: the longest time between two beats is the longest stall.

@@ -175,6 +175,17 @@ bool PendingUpdateManager::isCapturing() const
     return isCapturingProvider_ && isCapturingProvider_();
 }
 
+QString PendingUpdateManager::applicationDirectory() const
+{
+    return environment_.applicationDirectory.isEmpty() ? UpdateChecker::applicationDirectory()
+                                                       : environment_.applicationDirectory;
+}
+
+bool PendingUpdateManager::canReplaceApplication() const
+{
+    return !installRefusal(applicationDirectory());
+}
+
 void PendingUpdateManager::downloadIfNeeded(const QString& version,
                                             const QString& downloadURLString,
                                             const QString& expectedSHA256)
@@ -184,6 +195,10 @@ void PendingUpdateManager::downloadIfNeeded(const QString& version,
     if (state_.kind == State::Kind::staged && state_.staged->version == version)
         return;
     if (state_.kind == State::Kind::downloading)
+        return;
+    // A copy that could never be replaced (a package manager's, say) fetches nothing: the user
+    // is only told that the release exists.
+    if (!canReplaceApplication())
         return;
     const QUrl url(downloadURLString, QUrl::StrictMode);
     if (!url.isValid() || !isPlainVersion(version))
@@ -438,9 +453,7 @@ void PendingUpdateManager::applyUpdate(const StagedUpdate& update)
     // Once the installer runs, the app is on its way out; a second one would race the first.
     if (installerStarted_)
         return;
-    const QString app = environment_.applicationDirectory.isEmpty()
-                            ? UpdateChecker::applicationDirectory()
-                            : environment_.applicationDirectory;
+    const QString app = applicationDirectory();
     if (const auto refusal = installRefusal(app)) {
         setState(State::failed(PendingUpdateError::installerNotPrepared(*refusal).message()));
         return;

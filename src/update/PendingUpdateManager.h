@@ -67,17 +67,25 @@ public:
     // "<data>/Quillmere/pending-update".
     static QString stagingDir();
 
-    // Downloads, verifies and stages a release unless it is staged or a download runs.
+    // Downloads, verifies and stages a release unless it is staged, a download runs or the
+    // running copy cannot be replaced (see canReplaceApplication).
     void downloadIfNeeded(const QString& version, const QString& downloadURLString,
                           const QString& expectedSHA256);
 
     // 22:00 local time of that day when still ahead, else 22:00 of the next day.
     static QDateTime defaultInstallTime(const QDateTime& from);
     void setScheduledInstallTime(const QDateTime& time);
-    // (Re)starts the once-a-minute watch; `isCapturing` tells whether a call is being recorded.
+    // (Re)starts the once-a-minute watch; `isCapturing` tells whether a call is starting or being
+    // recorded.
     void startWatchingSchedule(std::function<bool()> isCapturing);
     // Installs the staged update when due, or at once when forcing, unless a call is recorded.
     void checkIfTimeToApply(bool forcingSchedule);
+    // What the watch was told of calls: true while one starts or is recorded, when nothing
+    // installs.
+    bool isCapturing() const;
+    // True when the installed copy is a Quillmere folder this user may replace; a copy under
+    // /usr or one without its app-info.json is not, and never downloads an update.
+    bool canReplaceApplication() const;
 
 Q_SIGNALS:
     void stateChanged();
@@ -95,7 +103,7 @@ private:
     static QCoro::Task<> unzip(QString archive, QString destination, std::stop_token stop);
     void watchTick();
     bool isDevelopmentCopy() const;
-    bool isCapturing() const;
+    QString applicationDirectory() const;
     void applyUpdate(const StagedUpdate& update);
     void setState(State state);
 

@@ -223,6 +223,7 @@ protected:
         QSettings(QSettings::IniFormat, QSettings::UserScope, "Quillmere", "Quillmere").clear();
         Preferences::setString("com.quillmere.updatePublicKey", key.publicBase64());
         now = QDateTime(QDate(2026, 6, 10), QTime(12, 0), Qt::LocalTime);
+        installApp("Installed");
     }
 
     std::unique_ptr<PendingUpdateManager> makeManager()
@@ -293,8 +294,9 @@ protected:
     QDateTime now;
     bool developmentCopy = false;
     int quits = 0;
-    // Never the running test's own folder: nothing outside the test's folder is ever replaced.
-    QString installedApp = test::testRoot() + "/no-app-installed";
+    // A copy the manager may replace, in the test's folder (made by SetUp): nothing outside
+    // the test's folder is ever replaced.
+    QString installedApp;
     std::chrono::milliseconds watchInterval{std::chrono::minutes(1)};
 };
 
@@ -838,19 +840,58 @@ TEST_F(PendingUpdateManagerTest, RefusesToInstallWhereItMustNot)
         manager->checkIfTimeToApply(true);
         EXPECT_EQ(quits, 0);
     }
+}
 
-    // A copy installed by a package manager (a prefix like /usr, made here in the test's own
-    // folder) is never replaced.
+// A copy that could never be replaced fetches nothing: no download, nothing staged, nothing to
+// install, so the user sees only that the release exists.
+TEST_F(PendingUpdateManagerTest, ACopyThatCannotBeReplacedDownloadsNothing)
+{
+    // A copy installed by a package manager: a prefix like /usr, made in the test's own folder.
     const QString prefix = test::testRoot() + "/system/usr";
     test::writeFile(prefix + "/bin/quillmere", "#!/bin/sh\n");
     test::writeFile(prefix + "/share/quillmere/resources.dat", "shared");
-    installedApp = prefix;
-    auto manager = makeManager();
-    stageRelease(*manager, {});
-    manager->checkIfTimeToApply(true);
-    EXPECT_EQ(manager->state(),
-              State::failed(prepare + "\"" + prefix +
-                            "\" isn't a Quillmere application folder that can be replaced."));
+    const struct
+    {
+        const char* why;
+        std::function<QString()> arrange; // the application folder
+    } cases[] = {
+        {"under a prefix like /usr", [&] { return prefix; }},
+        {"no app-info.json",
+         [this] {
+             const QString app = installApp("Bare");
+             QFile::remove(app + "/app-info.json");
+             return app;
+         }},
+        {"another identifier",
+         [this] {
+             const QString app = installApp("Other");
+             test::writeFile(app + "/app-info.json",
+                             R"({"identifier":"org.other","version":"1.0"})");
+             return app;
+         }},
+        {"no folder at all", [] { return test::testRoot() + "/no-app-installed"; }},
+    };
+    const QString sha = publish("2.0", packageOf({}));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        installedApp = c.arrange();
+        auto manager = makeManager();
+        EXPECT_FALSE(manager->canReplaceApplication());
+        manager->downloadIfNeeded("2.0", packageURL("2.0"), sha);
+        EXPECT_EQ(manager->state(), State::idle());
+        test::waitUntil([] { return false; }, 100);
+        EXPECT_EQ(server.hits("/releases/Quillmere-2.0.zip"), 0);
+        EXPECT_FALSE(QDir(PendingUpdateManager::stagingDir()).exists());
+        manager->checkIfTimeToApply(true);
+        EXPECT_EQ(manager->state(), State::idle());
+        EXPECT_EQ(quits, 0);
+        EXPECT_TRUE(installerScripts().isEmpty());
+    }
     EXPECT_TRUE(QFile::exists(prefix + "/share/quillmere/resources.dat"));
-    EXPECT_EQ(quits, 0);
+
+    // The same release downloads once the copy is one that can be replaced.
+    installApp("Apps");
+    auto manager = makeManager();
+    EXPECT_TRUE(manager->canReplaceApplication());
+    EXPECT_EQ(fetch(*manager, "2.0", sha).kind, State::Kind::staged);
 }

@@ -133,8 +133,10 @@ void RootView::startAfterSetup()
     if (services_.startServersIfNeeded)
         services_.startServersIfNeeded(model_);
     updateChecker_->startChecking();
-    pendingUpdateManager_->startWatchingSchedule(
-        [model = QPointer<AppModel>(&model_)] { return model && model->isCapturing(); });
+    pendingUpdateManager_->startWatchingSchedule([model = QPointer<AppModel>(&model_)] {
+        // A call on its way in counts: installing now would quit the app under it.
+        return model && (model->isCapturing() || model->isCaptureStarting());
+    });
     pendingUpdateManager_->checkIfTimeToApply(false);
 }
 

@@ -1,15 +1,19 @@
 #include "ShellTestSupport.h"
 
+#include "audio/SystemAudioCapture.h"
+#include "support/PulseTestServer.h"
 #include "support/Soon.h"
 #include "ui/design/QMText.h"
 #include "ui/setup/TermsAgreement.h"
 #include "ui/shell/FirstRunDownloadBanner.h"
 #include "ui/shell/MainContent.h"
+#include "ui/shell/NoticeRow.h"
 #include "ui/shell/RootView.h"
 #include "ui/shell/WindowRegistry.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QCoroTimer>
 #include <QDialog>
 #include <QProgressBar>
 #include <QStackedWidget>
@@ -20,6 +24,7 @@ using namespace quillmere;
 using namespace quillmere::test;
 using Screen = GateLogic::Screen;
 using SetupKind = FirstRunModelSetup::State::Kind;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -368,4 +373,75 @@ TEST_F(RootViewTest, EveryPublishedPolicyRequestsTheUpdateDownload)
     EXPECT_FALSE(model->updateRequiredBlock());
     QTest::qWait(50);
     EXPECT_EQ(policy.packageRequests(), requests);
+}
+
+TEST_F(RootViewTest, ACopyThatCannotBeReplacedOnlyShowsThatAnUpdateExists)
+{
+    returningUser();
+    installModels();
+    // A build's own folder, as a copy under /usr or one without app-info.json: not replaceable.
+    updateAppDir = appDir;
+    policy.setPolicy({{"latest_version", "99.0"},
+                      {"min_supported_version", "0.1"},
+                      {"download_url", policy.url("/package.zip")},
+                      {"sha256", QString(64, 'a')}});
+    show();
+    ASSERT_TRUE(reaches(Screen::mainContent));
+    ASSERT_TRUE(waitUntil([&] {
+        return root->updateChecker().status().kind == UpdateChecker::Status::Kind::updateAvailable;
+    }));
+    await(root->updateChecker().checkOnce());
+    QTest::qWait(50);
+    EXPECT_EQ(policy.packageRequests(), 0);
+    EXPECT_EQ(root->pendingUpdateManager().state(), PendingUpdateManager::State::idle());
+    EXPECT_FALSE(root->pendingUpdateManager().canReplaceApplication());
+
+    auto* notice = root->findChild<NoticeRow*>(QStringLiteral("notice.update"));
+    ASSERT_NE(notice, nullptr);
+    EXPECT_SOON(notice->isVisible());
+    const auto texts = notice->findChildren<QMText*>();
+    ASSERT_FALSE(texts.isEmpty());
+    EXPECT_EQ(texts.first()->text(), "Quillmere 99.0 is available.");
+    const auto visible = [&](const char* name) {
+        auto* button = root->findChild<QAbstractButton*>(QLatin1String(name));
+        return button && button->isVisibleTo(root);
+    };
+    EXPECT_TRUE(visible("notice.update.getIt"));
+    EXPECT_FALSE(visible("notice.update.installNow"));
+    saveScreenshot(window.get(), "shell-update-not-replaceable");
+}
+
+// The install watch counts a call from the moment it starts, not only once it records.
+TEST_F(RootViewTest, ACallThatIsStartingHoldsTheInstallBack)
+{
+    auto sound = startSoundServer({.microphones = {{.name = QStringLiteral("mic1")}}});
+    ASSERT_TRUE(sound);
+    sound->makeCurrent();
+    installStandins({"whisper-server", "whisper-cli", "sherpa-onnx-vad", "llama-server"});
+    returningUser();
+    installModels();
+    CallLanguages::setSelected({"en"});
+    bool released = false;
+    AppServices held = services();
+    held.startSystemAudio = [&released](SystemAudioCapture& capture, QString path,
+                                        bool onlyThisApp) -> QCoro::Task<void> {
+        while (!released)
+            co_await QCoro::sleepFor(20ms);
+        co_await capture.start(std::move(path), onlyThisApp);
+    };
+    model = makeModel(std::move(held));
+    show();
+    ASSERT_TRUE(reaches(Screen::mainContent));
+    EXPECT_FALSE(root->pendingUpdateManager().isCapturing());
+
+    model->startRecording();
+    ASSERT_TRUE(waitUntil([&] { return model->isCaptureStarting(); }));
+    EXPECT_TRUE(root->pendingUpdateManager().isCapturing());
+
+    released = true;
+    ASSERT_TRUE(waitUntil([&] { return model->isCapturing() && !model->isCaptureStarting(); }));
+    EXPECT_TRUE(root->pendingUpdateManager().isCapturing());
+    model->discardRecording();
+    ASSERT_TRUE(waitUntil([&] { return !model->isCapturing(); }));
+    EXPECT_FALSE(root->pendingUpdateManager().isCapturing());
 }

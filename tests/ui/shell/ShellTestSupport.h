@@ -91,6 +91,12 @@ protected:
         ScreenFixture::fixSuiteSettings();
         appDir = testRoot() + QStringLiteral("/app-%1/bin").arg(++counter_);
         QDir().mkpath(appDir);
+        // An installed copy the updater may replace; a test sets another folder before the
+        // manager is made.
+        updateAppDir = testRoot() + QStringLiteral("/install-%1/Quillmere").arg(counter_);
+        writeFile(updateAppDir + QStringLiteral("/app-info.json"),
+                  R"({"identifier": "com.quillmere.app", "version": "1.0.0"})");
+        writeFile(updateAppDir + QStringLiteral("/bin/quillmere"), "#!/bin/sh\n");
     }
     void TearDown() override
     {
@@ -177,13 +183,14 @@ protected:
         s.makePendingUpdateManager = [this] {
             PendingUpdateManager::Environment environment;
             environment.isDevelopmentCopy = [] { return false; };
-            environment.applicationDirectory = appDir;
+            environment.applicationDirectory = updateAppDir;
             return std::make_unique<PendingUpdateManager>(environment);
         };
         return s;
     }
 
     QString appDir;
+    QString updateAppDir;
     ModelFileServer modelServer;
     PolicyServer policy;
     QList<QUrl> openedUrls;
