@@ -530,7 +530,8 @@ void AppModel::startRecording()
 {
     if (isCaptureStarting_ || isCapturing_ || updateRequiredBlock_ || updatedTermsPending_)
         return;
-    // The test holds the microphone capture the call needs.
+    // The test holds the microphone capture the call needs; a call-audio test ends as system
+    // audio starts.
     if (audioTests_->micTestRunning())
         audioTests_->stopMicTest();
     setCaptureError(std::nullopt);
@@ -574,6 +575,12 @@ void AppModel::startRecording()
 QCoro::Task<void> AppModel::startSystemAudio(QUuid sessionID, QString themPath)
 {
     QPointer<AppModel> self(this);
+    // A running call-audio test holds the system-audio capture, recording only this
+    // application: the call's start would find it running and do nothing.
+    auto endingTest = audioTests_->endCallAudioTest();
+    co_await std::move(endingTest);
+    if (!self)
+        co_return;
     std::optional<QString> failure;
     try {
         co_await services_.startSystemAudio(*systemAudioCapture_, themPath, false);

@@ -16,8 +16,8 @@ class TestTonePlayer;
 
 // The setup's audio tests: the microphone test, the chime and the call-audio test, with their
 // short-lived files in a folder of this user's own. The application model owns it and lends it
-// the captures; neither test runs while a call is recorded. Lives on the main thread; a setter
-// emits its NOTIFY signal on a real change.
+// the captures; neither test starts while a call is starting or recorded, and a call's start
+// ends them. Lives on the main thread; a setter emits its NOTIFY signal on a real change.
 class AudioTests final : public QObject
 {
     Q_OBJECT
@@ -40,6 +40,10 @@ public:
     void stopMicTest();
     void playTestSound();
     QCoro::Task<void> runCallAudioTest();
+    // Ends a running call-audio test, so that a call can take the system-audio capture: the
+    // chime stops, the capture stops once its start has settled, the file goes and the result
+    // is back to not run. Returns when the capture is free.
+    QCoro::Task<void> endCallAudioTest();
     // Deletes the test recordings an earlier run left; the chime stays.
     static void removeLeftoverSetupTestFiles();
     // The private folder of the test files (mode 0700, owned by this user), created when
@@ -64,6 +68,8 @@ Q_SIGNALS:
     void micTestHeardSpeechChanged();
     void micTestSilentChanged();
     void callAudioTestResultChanged();
+    // The call-audio test's capture start has returned (or thrown).
+    void callAudioTestCaptureSettled();
 
 private:
     static std::optional<QString> setupTestURL();
@@ -81,6 +87,10 @@ private:
     float callAudioTestPeak_ = 0.0f;
     bool micTestSawSignal_ = false;
     std::optional<QString> micTestURL_;
+    // Each start of the test is a new run; a task that outlives its run leaves the next alone.
+    quint64 callAudioTestRun_ = 0;
+    bool callAudioTestStarting_ = false;
+    std::optional<QString> callAudioTestURL_;
     std::unique_ptr<TestTonePlayer> testTonePlayer_;
 };
 
