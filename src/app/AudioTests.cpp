@@ -17,7 +17,6 @@
 #include <QFile>
 #include <QPointer>
 #include <QThread>
-#include <QTimer>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -87,7 +86,11 @@ std::vector<float> chimeSamples()
 
 } // namespace
 
-AudioTests::AudioTests(AppModel& model) : model_(model) {}
+AudioTests::AudioTests(AppModel& model)
+    : model_(model), sleep_([](std::chrono::milliseconds delay) -> QCoro::Task<void> {
+          co_await QCoro::sleepFor(delay);
+      })
+{}
 
 AudioTests::~AudioTests() = default;
 
@@ -182,10 +185,17 @@ void AudioTests::startMicTest()
     }
     micTestURL_ = url;
     setMicTestRunning(true);
-    QTimer::singleShot(micSilenceCheck, this, [this] {
-        if (micTestRunning_ && !micTestSawSignal_)
-            setMicTestSilent(true);
-    });
+    checkMicSilence(++micTestRun_);
+}
+
+QCoro::Task<void> AudioTests::checkMicSilence(quint64 run)
+{
+    QPointer<AudioTests> self(this);
+    auto waiting = sleep_(micSilenceCheck);
+    co_await std::move(waiting);
+    // After a stop and a quick new start, the new run's own check decides.
+    if (self && micTestRunning_ && run == micTestRun_ && !micTestSawSignal_)
+        setMicTestSilent(true);
 }
 
 void AudioTests::stopMicTest()

@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QString>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -33,6 +35,9 @@ public:
     static constexpr char testChimeFileName[] = "quillmere-test-chime.wav";
     static constexpr char setupTestFilePrefix[] = "quillmere-setup-test-";
 
+    // Waits the given time; tests replace it to decide when a wait ends.
+    using Sleep = std::function<QCoro::Task<void>(std::chrono::milliseconds)>;
+
     explicit AudioTests(AppModel& model);
     ~AudioTests() override;
 
@@ -44,6 +49,8 @@ public:
     // chime stops, the capture stops once its start has settled, the file goes and the result
     // is back to not run. Returns when the capture is free.
     QCoro::Task<void> endCallAudioTest();
+    // The wait of the microphone test's silence check.
+    void setSleep(Sleep sleep) { sleep_ = std::move(sleep); }
     // Deletes the test recordings an earlier run left; the chime stays.
     static void removeLeftoverSetupTestFiles();
     // The private folder of the test files (mode 0700, owned by this user), created when
@@ -72,6 +79,7 @@ Q_SIGNALS:
     void callAudioTestCaptureSettled();
 
 private:
+    QCoro::Task<void> checkMicSilence(quint64 run);
     static std::optional<QString> setupTestURL();
     void setMicTestRunning(bool value);
     void setMicTestHeardSpeech(bool value);
@@ -87,11 +95,13 @@ private:
     float callAudioTestPeak_ = 0.0f;
     bool micTestSawSignal_ = false;
     std::optional<QString> micTestURL_;
-    // Each start of the test is a new run; a task that outlives its run leaves the next alone.
+    // Each start of a test is a new run; a task that outlives its run leaves the next alone.
+    quint64 micTestRun_ = 0;
     quint64 callAudioTestRun_ = 0;
     bool callAudioTestStarting_ = false;
     std::optional<QString> callAudioTestURL_;
     std::unique_ptr<TestTonePlayer> testTonePlayer_;
+    Sleep sleep_;
 };
 
 } // namespace quillmere
