@@ -143,6 +143,8 @@ AppModel::AppModel(AppServices services, QObject* parent)
     // 21. Calls a previous run did not finish.
     resumeInterruptedProcessing();
     importRecoveredRecordingsIfAny();
+    // A run that ended between a meeting's processing and this clean-up left its originals.
+    removeImportedOriginals();
 
     // 22-23.
     observeTermination();
@@ -381,7 +383,7 @@ void AppModel::resumeInterruptedProcessing()
 void AppModel::importRecoveredRecordingsIfAny()
 {
     static const QString recovered = QStringLiteral("RECOVERED-");
-    QDir debug(SessionRecordingStore::debugDir());
+    const QDir debug(SessionRecordingStore::debugDir());
     for (const QFileInfo& entry : debug.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
         const QString name = entry.fileName();
         if (!name.startsWith(recovered))
@@ -389,12 +391,33 @@ void AppModel::importRecoveredRecordingsIfAny()
         const QString title =
             QStringLiteral("Recovered call \u2014 ") + QString(name).remove(recovered);
         // A folder whose import failed keeps its name and is offered again at the next launch.
-        if (importRecoveredRecording(entry.absoluteFilePath(), title))
-            debug.rename(name, QString(name).replace(recovered, QStringLiteral("IMPORTED-")));
+        if (const auto id = importRecoveredRecording(entry.absoluteFilePath(), title))
+            SessionRecordingStore::markImported(entry.absoluteFilePath(), *id);
     }
 }
 
-bool AppModel::importRecoveredRecording(const QString& folder, const QString& title)
+void AppModel::removeImportedOriginals()
+{
+    // Only what is on disk counts: a meeting is done with its originals once its file says its
+    // processing ended, from its own copy of the audio. A meeting failed because that copy was
+    // gone never had it processed.
+    const QString meetings = meetingStore_.directory();
+    SessionRecordingStore::removeImportedOriginals([&meetings](const QUuid& id) {
+        QFile file(meetings + QLatin1Char('/') + Json::fromUuid(id) + QStringLiteral(".json"));
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        try {
+            const CallSession::Status status = decodeCallSession(file.readAll()).status;
+            return status.kind() == CallSession::Status::Kind::done ||
+                   (status.kind() == CallSession::Status::Kind::failed &&
+                    status.message() != QLatin1String(interruptedMessage));
+        } catch (const std::exception&) {
+            return false;
+        }
+    });
+}
+
+std::optional<QUuid> AppModel::importRecoveredRecording(const QString& folder, const QString& title)
 {
     const QUuid id = QUuid::createUuid();
     const QUrl target = SessionRecordingStore::makeSessionDirectory(id);
@@ -413,7 +436,7 @@ bool AppModel::importRecoveredRecording(const QString& folder, const QString& ti
     if (failure) {
         setCaptureError(QString::fromUtf8(recoveredImportFailedPrefix) + *failure);
         SessionRecordingStore::deleteSessionDirectory(target);
-        return false;
+        return std::nullopt;
     }
 
     const QDateTime modified = QFileInfo(folder + QStringLiteral("/you.wav")).lastModified();
@@ -431,7 +454,7 @@ bool AppModel::importRecoveredRecording(const QString& folder, const QString& ti
     sessions.append(session);
     setCallSessions(sessions);
     postCallProcessor_->enqueue(session);
-    return true;
+    return id;
 }
 
 void AppModel::observeTermination()
@@ -476,6 +499,9 @@ void AppModel::handleSessionUpdate(const CallSession& session)
     QList<CallSession> sessions = callSessions_;
     sessions[index] = session;
     setCallSessions(sessions);
+    const auto kind = session.status.kind();
+    if (kind == CallSession::Status::Kind::done || kind == CallSession::Status::Kind::failed)
+        removeImportedOriginals();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -530,7 +556,8 @@ void AppModel::startRecording()
 {
     if (isCaptureStarting_ || isCapturing_ || updateRequiredBlock_ || updatedTermsPending_)
         return;
-    // The test holds the microphone capture the call needs.
+    // The test holds the microphone capture the call needs; a call-audio test ends as system
+    // audio starts.
     if (audioTests_->micTestRunning())
         audioTests_->stopMicTest();
     setCaptureError(std::nullopt);
@@ -574,6 +601,12 @@ void AppModel::startRecording()
 QCoro::Task<void> AppModel::startSystemAudio(QUuid sessionID, QString themPath)
 {
     QPointer<AppModel> self(this);
+    // A running call-audio test holds the system-audio capture, recording only this
+    // application: the call's start would find it running and do nothing.
+    auto endingTest = audioTests_->endCallAudioTest();
+    co_await std::move(endingTest);
+    if (!self)
+        co_return;
     std::optional<QString> failure;
     try {
         co_await services_.startSystemAudio(*systemAudioCapture_, themPath, false);

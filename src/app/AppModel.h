@@ -263,8 +263,10 @@ private:
     void addKeptRecordings();
     void resumeInterruptedProcessing();
     void importRecoveredRecordingsIfAny();
-    // False when a copy failed (the message is in captureError).
-    bool importRecoveredRecording(const QString& folder, const QString& title);
+    // Deletes the originals of recovered calls whose meeting is stored with its processing over.
+    void removeImportedOriginals();
+    // The new meeting's id; none when a copy failed (the message is in captureError).
+    std::optional<QUuid> importRecoveredRecording(const QString& folder, const QString& title);
     void observeTermination();
 
     // Model servers and downloads.

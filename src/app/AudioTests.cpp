@@ -11,12 +11,12 @@
 #include "platform/UserFacingError.h"
 #include "transcription/LiveTranscriber.h"
 
+#include <QCoroSignal>
 #include <QCoroTimer>
 #include <QDir>
 #include <QFile>
 #include <QPointer>
 #include <QThread>
-#include <QTimer>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,6 +25,7 @@
 #include <chrono>
 #include <cmath>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 namespace quillmere {
@@ -85,7 +86,11 @@ std::vector<float> chimeSamples()
 
 } // namespace
 
-AudioTests::AudioTests(AppModel& model) : model_(model) {}
+AudioTests::AudioTests(AppModel& model)
+    : model_(model), sleep_([](std::chrono::milliseconds delay) -> QCoro::Task<void> {
+          co_await QCoro::sleepFor(delay);
+      })
+{}
 
 AudioTests::~AudioTests() = default;
 
@@ -162,7 +167,7 @@ std::optional<QString> AudioTests::testToneURL()
 
 void AudioTests::startMicTest()
 {
-    if (model_.isCapturing_ || micTestRunning_)
+    if (model_.isCapturing_ || model_.isCaptureStarting_ || micTestRunning_)
         return;
     setMicTestHeardSpeech(false);
     setMicTestSilent(false);
@@ -180,10 +185,17 @@ void AudioTests::startMicTest()
     }
     micTestURL_ = url;
     setMicTestRunning(true);
-    QTimer::singleShot(micSilenceCheck, this, [this] {
-        if (micTestRunning_ && !micTestSawSignal_)
-            setMicTestSilent(true);
-    });
+    checkMicSilence(++micTestRun_);
+}
+
+QCoro::Task<void> AudioTests::checkMicSilence(quint64 run)
+{
+    QPointer<AudioTests> self(this);
+    auto waiting = sleep_(micSilenceCheck);
+    co_await std::move(waiting);
+    // After a stop and a quick new start, the new run's own check decides.
+    if (self && micTestRunning_ && run == micTestRun_ && !micTestSawSignal_)
+        setMicTestSilent(true);
 }
 
 void AudioTests::stopMicTest()
@@ -212,14 +224,18 @@ void AudioTests::playTestSound()
 
 QCoro::Task<void> AudioTests::runCallAudioTest()
 {
-    if (model_.isCapturing_ || callAudioTestResult_.kind == CallAudioTestResult::Kind::running)
+    if (model_.isCapturing_ || model_.isCaptureStarting_ ||
+        callAudioTestResult_.kind == CallAudioTestResult::Kind::running)
         co_return;
+    const quint64 run = ++callAudioTestRun_;
     setCallAudioTestResult({CallAudioTestResult::Kind::running, {}});
     callAudioTestPeak_ = 0.0f;
 
     QPointer<AudioTests> self(this);
     const std::optional<QString> url = setupTestURL();
+    callAudioTestURL_ = url;
     std::optional<QString> failure;
+    callAudioTestStarting_ = true;
     try {
         if (!url)
             throw AudioTestFolderError();
@@ -233,20 +249,28 @@ QCoro::Task<void> AudioTests::runCallAudioTest()
     }
     if (!self)
         co_return;
+    callAudioTestStarting_ = false;
+    if (run != callAudioTestRun_) {
+        // A call ended this run while the capture started; it cleans up once told.
+        Q_EMIT callAudioTestCaptureSettled();
+        co_return;
+    }
     if (failure) {
         setCallAudioTestResult(CallAudioTestResult::failed(*failure));
         if (url)
             QFile::remove(*url);
+        callAudioTestURL_.reset();
         co_return;
     }
 
     callAudioTestRunning_ = true;
     co_await QCoro::sleepFor(chimeDelay);
-    if (!self)
+    if (!self || run != callAudioTestRun_)
         co_return;
     playTestSound();
     co_await QCoro::sleepFor(listeningAfterChime);
-    if (!self)
+    // An ended run's capture may by now record a call: it is not this run's to stop.
+    if (!self || run != callAudioTestRun_)
         co_return;
     callAudioTestRunning_ = false;
     model_.systemAudioCapture_->stop();
@@ -258,6 +282,29 @@ QCoro::Task<void> AudioTests::runCallAudioTest()
     if (heard)
         model_.setCallAudioConfirmed(true);
     QFile::remove(*url);
+    callAudioTestURL_.reset();
+}
+
+QCoro::Task<void> AudioTests::endCallAudioTest()
+{
+    if (callAudioTestResult_.kind != CallAudioTestResult::Kind::running)
+        co_return;
+    ++callAudioTestRun_;
+    callAudioTestRunning_ = false;
+    testTonePlayer_.reset();
+    const std::optional<QString> url = std::exchange(callAudioTestURL_, std::nullopt);
+    setCallAudioTestResult({});
+    if (callAudioTestStarting_) {
+        // A capture still starting would ignore the call's start and then record the test.
+        QPointer<AudioTests> self(this);
+        co_await qCoro(this, &AudioTests::callAudioTestCaptureSettled);
+        if (!self)
+            co_return;
+    }
+    model_.systemAudioCapture_->stop();
+    model_.liveTranscriber_->reset();
+    if (url)
+        QFile::remove(*url);
 }
 
 bool AudioTests::takeMicLevel(float rms, bool isRealSpeech)

@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QString>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -16,8 +18,8 @@ class TestTonePlayer;
 
 // The setup's audio tests: the microphone test, the chime and the call-audio test, with their
 // short-lived files in a folder of this user's own. The application model owns it and lends it
-// the captures; neither test runs while a call is recorded. Lives on the main thread; a setter
-// emits its NOTIFY signal on a real change.
+// the captures; neither test starts while a call is starting or recorded, and a call's start
+// ends them. Lives on the main thread; a setter emits its NOTIFY signal on a real change.
 class AudioTests final : public QObject
 {
     Q_OBJECT
@@ -33,6 +35,9 @@ public:
     static constexpr char testChimeFileName[] = "quillmere-test-chime.wav";
     static constexpr char setupTestFilePrefix[] = "quillmere-setup-test-";
 
+    // Waits the given time; tests replace it to decide when a wait ends.
+    using Sleep = std::function<QCoro::Task<void>(std::chrono::milliseconds)>;
+
     explicit AudioTests(AppModel& model);
     ~AudioTests() override;
 
@@ -40,6 +45,12 @@ public:
     void stopMicTest();
     void playTestSound();
     QCoro::Task<void> runCallAudioTest();
+    // Ends a running call-audio test, so that a call can take the system-audio capture: the
+    // chime stops, the capture stops once its start has settled, the file goes and the result
+    // is back to not run. Returns when the capture is free.
+    QCoro::Task<void> endCallAudioTest();
+    // The wait of the microphone test's silence check.
+    void setSleep(Sleep sleep) { sleep_ = std::move(sleep); }
     // Deletes the test recordings an earlier run left; the chime stays.
     static void removeLeftoverSetupTestFiles();
     // The private folder of the test files (mode 0700, owned by this user), created when
@@ -64,8 +75,11 @@ Q_SIGNALS:
     void micTestHeardSpeechChanged();
     void micTestSilentChanged();
     void callAudioTestResultChanged();
+    // The call-audio test's capture start has returned (or thrown).
+    void callAudioTestCaptureSettled();
 
 private:
+    QCoro::Task<void> checkMicSilence(quint64 run);
     static std::optional<QString> setupTestURL();
     void setMicTestRunning(bool value);
     void setMicTestHeardSpeech(bool value);
@@ -81,7 +95,13 @@ private:
     float callAudioTestPeak_ = 0.0f;
     bool micTestSawSignal_ = false;
     std::optional<QString> micTestURL_;
+    // Each start of a test is a new run; a task that outlives its run leaves the next alone.
+    quint64 micTestRun_ = 0;
+    quint64 callAudioTestRun_ = 0;
+    bool callAudioTestStarting_ = false;
+    std::optional<QString> callAudioTestURL_;
     std::unique_ptr<TestTonePlayer> testTonePlayer_;
+    Sleep sleep_;
 };
 
 } // namespace quillmere

@@ -7,8 +7,8 @@
 namespace quillmere {
 
 // Where a question comes from: typed by the user, or heard from the other party during a call.
-// A live question meets a stricter rerank gate, and a lower cosine floor when there is no
-// reranker.
+// A live question meets a stricter rerank gate and, when there is no reranker, a fixed cosine
+// floor above the usual one in place of `minConfidence`.
 enum class QuestionSource { asked, live };
 
 // One question for the knowledge base.

@@ -351,8 +351,9 @@ QString AccountStore::normalize(const QString& name)
 
 std::optional<QString> AccountStore::domain(const QString& email)
 {
-    const QStringList pieces = email.toLower().split(u'@', Qt::SkipEmptyParts);
-    if (pieces.size() != 2)
+    // Exactly one "@" with something on each side: "a@@b.com" is no address of b.com.
+    const QStringList pieces = email.toLower().split(u'@');
+    if (pieces.size() != 2 || pieces[0].isEmpty() || pieces[1].isEmpty())
         return std::nullopt;
     return pieces[1];
 }

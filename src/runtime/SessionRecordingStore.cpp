@@ -40,6 +40,8 @@ const QString recoveredPrefix = QStringLiteral("RECOVERED-");
 // Folders the application model renamed after importing a recovered recording; they hold the
 // user's audio and no metadata, so the kept-folder clean-up must not treat them as its own.
 const QString importedPrefix = QStringLiteral("IMPORTED-");
+// In an imported folder: the id of the meeting made from it.
+const QString importedMeetingFile = QStringLiteral("imported-meeting-id");
 
 fs::path toPath(const QString& path)
 {
@@ -346,6 +348,41 @@ QCoro::Task<> sweepOrphanedSessions(QList<QUrl> keeping, QList<QUrl> storedFolde
     }
     for (const QString& path : leftovers)
         removeAll(path);
+}
+
+void markImported(const QString& recoveredFolder, const QUuid& meetingID)
+{
+    // Written before the rename: a folder is never "IMPORTED-" without the name of its meeting.
+    QFile marker(QDir(recoveredFolder).filePath(importedMeetingFile));
+    if (marker.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        marker.write(Json::fromUuid(meetingID).toUtf8());
+    marker.close();
+    const QFileInfo folder(recoveredFolder);
+    QDir(folder.path())
+        .rename(folder.fileName(), folder.fileName().replace(recoveredPrefix, importedPrefix));
+}
+
+void removeImportedOriginals(const std::function<bool(const QUuid&)>& processingEnded)
+{
+    const QString debug = debugDir();
+    const auto names = listFolder(debug);
+    if (!names)
+        return;
+    for (const QString& name : *names) {
+        if (!name.startsWith(importedPrefix))
+            continue;
+        const QString folder = QDir(debug).filePath(name);
+        const QFileInfo info(folder);
+        if (!info.isDir() || info.isSymLink())
+            continue;
+        QFile marker(QDir(folder).filePath(importedMeetingFile));
+        if (!marker.open(QIODevice::ReadOnly))
+            continue;
+        const std::optional<QUuid> id =
+            Json::parseUuid(QString::fromUtf8(marker.read(64).trimmed()));
+        if (id && processingEnded(*id))
+            removeAll(folder);
+    }
 }
 
 QList<CallSession> migrateKeptRecordings()

@@ -12,10 +12,12 @@
 #include "support/PulseTestServer.h"
 #include "support/QtPrinters.h"
 
+#include <QCoroSignal>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
+#include <QTimer>
 
 #include <sndfile.h>
 #include <sys/stat.h>
@@ -223,6 +225,40 @@ TEST_F(AppModelAudioTestsTest, MicTestReportsSilenceAndKeepsItsOutcomeWhenStoppe
     EXPECT_FALSE(model->audioTests().micTestSilent());
     EXPECT_FALSE(model->audioTests().micTestHeardSpeech());
     model->audioTests().stopMicTest();
+}
+
+// Each start has its own 3-second silence check: the check of a run that was stopped never
+// warns the run started after it early.
+TEST_F(AppModelAudioTestsTest, ASilenceCheckBelongsToItsOwnRun)
+{
+    // The waits of the checks, each ended when the test says.
+    std::vector<std::unique_ptr<QTimer>> waits;
+    const auto endWait = [&](size_t i) {
+        waits[i]->start(0);
+        return waitUntil([&] { return !waits[i]->isActive(); });
+    };
+    auto model = makeModel();
+    AudioTests& tests = model->audioTests();
+    tests.setSleep([&waits](std::chrono::milliseconds delay) -> QCoro::Task<void> {
+        EXPECT_EQ(delay, std::chrono::milliseconds(3000));
+        QTimer* wait = waits.emplace_back(std::make_unique<QTimer>()).get();
+        wait->setSingleShot(true);
+        co_await qCoro(wait, &QTimer::timeout);
+    });
+    FifoWriter mic(server->path("mic.fifo")); // nothing arrives
+
+    tests.startMicTest();
+    ASSERT_TRUE(tests.micTestRunning()) << model->captureError().value_or("").toStdString();
+    tests.stopMicTest();
+    tests.startMicTest();
+    ASSERT_TRUE(tests.micTestRunning());
+    ASSERT_EQ(waits.size(), 2u);
+
+    ASSERT_TRUE(endWait(0));
+    EXPECT_FALSE(tests.micTestSilent()) << "the stopped run's check";
+    ASSERT_TRUE(endWait(1));
+    EXPECT_TRUE(tests.micTestSilent()) << "the running one's own check";
+    tests.stopMicTest();
 }
 
 TEST_F(AppModelAudioTestsTest, CallAudioTestHearsTheChimeAndRemembersIt)

@@ -368,6 +368,58 @@ TEST_F(AppModelCallTest, StartingACallEndsTheMicrophoneTest)
     EXPECT_FALSE(model->audioTests().micTestRunning());
 }
 
+// Starting a call ends a running call-audio test, whether the test's capture is still starting
+// or already listening for the chime: the call's own capture then records the other side, and
+// neither test starts while the call starts or records.
+TEST_F(AppModelCallTest, StartingACallEndsTheCallAudioTest)
+{
+    const QString testFolder = QDir::tempPath() + "/quillmere-" + QString::number(::getuid());
+    for (const bool testStarting : {true, false}) {
+        SCOPED_TRACE(testStarting ? "the test's capture is starting" : "the test is listening");
+        bool released = !testStarting;
+        AppServices held = services();
+        held.startSystemAudio = [&released](SystemAudioCapture& capture, QString path,
+                                            bool onlyThisApp) -> QCoro::Task<void> {
+            while (onlyThisApp && !released)
+                co_await QCoro::sleepFor(20ms);
+            co_await capture.start(std::move(path), onlyThisApp);
+        };
+        auto model = makeCallModel(std::move(held));
+        AudioTests& tests = model->audioTests();
+        auto testRun = tests.runCallAudioTest();
+        if (testStarting)
+            QTest::qWait(100);
+        else
+            ASSERT_TRUE(waitUntil([&] { return tests.holdsCaptures(); }));
+        ASSERT_EQ(tests.callAudioTestResult().kind, CallAudioTestResult::Kind::running);
+
+        model->startRecording();
+        ASSERT_TRUE(model->isCaptureStarting());
+        tests.startMicTest();
+        EXPECT_FALSE(tests.micTestRunning()) << "no microphone test while the call starts";
+        released = true;
+        ASSERT_TRUE(waitUntil([&] { return model->isCapturing() && !model->isCaptureStarting(); }))
+            << model->captureError().value_or("").toStdString();
+        EXPECT_EQ(tests.callAudioTestResult().kind, CallAudioTestResult::Kind::notRun);
+        EXPECT_FALSE(tests.holdsCaptures());
+        EXPECT_TRUE(QDir(testFolder).entryList({"quillmere-setup-test-*"}, QDir::Files).isEmpty());
+        test::await(tests.runCallAudioTest());
+        EXPECT_EQ(tests.callAudioTestResult().kind, CallAudioTestResult::Kind::notRun)
+            << "no call-audio test while the call records";
+
+        // The ended test's task runs out and leaves the call's capture alone.
+        test::await(std::move(testRun));
+        EXPECT_TRUE(AppModelParts::systemAudioCapture(*model).isRunning());
+        ASSERT_EQ(model->callSessions().size(), 1);
+        const QString them = model->callSessions().first().themRecordingURL.toLocalFile();
+        const qint64 before = QFileInfo(them).size();
+        ASSERT_TRUE(server->play("speakers", bursts(16000, 1.0, 0.3f, {{0.0, 1.0}}), 16000));
+        EXPECT_TRUE(waitUntil([&] { return QFileInfo(them).size() > before + 16000; }))
+            << "the other side is recorded into the call's file";
+        model->discardRecording();
+    }
+}
+
 // A stop or discard pressed while system audio is still starting is carried out once it has.
 TEST_F(AppModelCallTest, AStopAskedWhileStartingWaitsForTheStart)
 {

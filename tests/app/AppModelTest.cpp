@@ -26,6 +26,7 @@
 #include "support/TestEnvironment.h"
 #include "support/WavFile.h"
 
+#include <QCoroTimer>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -331,6 +332,27 @@ void installPostCallRuntime()
         writeFile(AppPaths::path(QStringLiteral("models/") + file), "model\n");
 }
 
+// A post-call pipeline that holds each meeting until `released` (or its stop), then ends it as
+// `outcome` says for its title. The flag is shared: a job outlives the model that started it.
+PostCallProcessor::Pipeline heldPipeline(std::shared_ptr<const bool> released,
+                                         std::function<CallSession::Status(QString)> outcome)
+{
+    return [released, outcome](CallSession session, QString, QString, OnDemandModelServer&,
+                               std::stop_token stop) -> QCoro::Task<std::optional<CallSession>> {
+        while (!*released && !stop.stop_requested())
+            co_await QCoro::sleepFor(std::chrono::milliseconds(10));
+        if (!*released)
+            co_return std::nullopt;
+        session.status = outcome(session.title);
+        co_return session;
+    };
+}
+
+QStringList importedFolders()
+{
+    return QDir(SessionRecordingStore::debugDir()).entryList({"IMPORTED-*"}, QDir::Dirs);
+}
+
 } // namespace
 
 TEST_F(AppModelTest, InterruptedMeetingsAreQueuedAgainOrFailed)
@@ -425,4 +447,88 @@ TEST_F(AppModelTest, RecoveredRecordingsBecomeMeetings)
         [&] { return !processor.isProcessing() && processor.queue().isEmpty(); }, 60000));
     EXPECT_EQ(model->callSessions()[0].status, CallSession::Status::done());
     EXPECT_EQ(model->callSessions()[1].status, CallSession::Status::done());
+}
+
+// The originals of a recovered call are its only copy until its meeting is stored with its
+// processing over, done or failed: then they go. Folders an earlier version imported name no
+// meeting and stay.
+TEST_F(AppModelTest, ImportedOriginalsGoOnceTheirMeetingIsProcessed)
+{
+    const QString debug = SessionRecordingStore::debugDir();
+    writeSilentWav(debug + "/RECOVERED-call a/you.wav", 48000);
+    writeSilentWav(debug + "/RECOVERED-call a/them.wav", 16000);
+    writeSilentWav(debug + "/RECOVERED-call b/you.wav", 48000);
+    writeSilentWav(debug + "/IMPORTED-old/you.wav", 48000);
+
+    const auto released = std::make_shared<bool>(false);
+    auto model = makeModel();
+    auto& processor = AppModelParts::postCallProcessor(*model);
+    processor.setPipeline(heldPipeline(released, [](const QString& title) {
+        return title.endsWith("call a") ? CallSession::Status::done()
+                                        : CallSession::Status::failed("Transcription failed.");
+    }));
+    ASSERT_EQ(model->callSessions().size(), 2);
+    ASSERT_TRUE(test::waitUntil([&] { return processor.isProcessing(); }));
+    EXPECT_EQ(importedFolders(),
+              (QStringList{"IMPORTED-call a", "IMPORTED-call b", "IMPORTED-old"}))
+        << "kept while processing runs";
+    EXPECT_TRUE(QFile::exists(debug + "/IMPORTED-call a/them.wav"));
+
+    *released = true;
+    ASSERT_TRUE(
+        test::waitUntil([&] { return !processor.isProcessing() && processor.queue().isEmpty(); }));
+    EXPECT_EQ(model->callSessions()[0].status, CallSession::Status::done());
+    EXPECT_EQ(model->callSessions()[1].status.kind(), CallSession::Status::Kind::failed);
+    EXPECT_EQ(importedFolders(), QStringList{"IMPORTED-old"});
+    EXPECT_TRUE(QFile::exists(debug + "/IMPORTED-old/you.wav"));
+}
+
+// A run that ends between the import and the end of the meeting's processing keeps the
+// originals; the next start finishes the clean-up once the processing has ended, and keeps
+// them when the meeting's own copy was lost before it could be processed.
+TEST_F(AppModelTest, ImportedOriginalsOutliveARunEndedBeforeTheirProcessing)
+{
+    const struct
+    {
+        const char* why;
+        std::function<void(CallSession&)> meanwhile;
+        bool kept;
+    } cases[] = {
+        {"processing resumes at the next start", [](CallSession&) {}, false},
+        {"processing ended, the clean-up did not",
+         [](CallSession& meeting) { meeting.status = CallSession::Status::done(); }, false},
+        {"its own copy is gone",
+         [](CallSession& meeting) {
+             QDir(meeting.sessionDirectory.toLocalFile()).removeRecursively();
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        SetUp();
+        writeSilentWav(SessionRecordingStore::debugDir() + "/RECOVERED-call/you.wav", 48000);
+        const auto released = std::make_shared<bool>(false);
+        const auto done = [](const QString&) { return CallSession::Status::done(); };
+        {
+            auto model = makeModel();
+            AppModelParts::postCallProcessor(*model).setPipeline(heldPipeline(released, done));
+            ASSERT_TRUE(test::waitUntil(
+                [&] { return AppModelParts::postCallProcessor(*model).isProcessing(); }));
+        }
+        ASSERT_EQ(importedFolders(), QStringList{"IMPORTED-call"}) << "a run ended mid-processing";
+        QList<CallSession> stored = MeetingStore().load();
+        ASSERT_EQ(stored.size(), 1);
+        EXPECT_TRUE(stored[0].status.isPending());
+        c.meanwhile(stored[0]);
+        MeetingStore().sync(stored);
+
+        *released = true;
+        auto model = makeModel();
+        auto& processor = AppModelParts::postCallProcessor(*model);
+        processor.setPipeline(heldPipeline(released, done));
+        ASSERT_TRUE(test::waitUntil(
+            [&] { return !processor.isProcessing() && processor.queue().isEmpty(); }));
+        EXPECT_EQ(importedFolders(), c.kept ? QStringList{"IMPORTED-call"} : QStringList{});
+        EXPECT_EQ(model->callSessions().size(), 1) << "imported once";
+    }
 }

@@ -267,9 +267,9 @@ TEST(AccountStoreKeys, NormalizeAndDomain)
         const char* email;
         std::optional<QString> domain;
     } domains[] = {
-        {"Anna@Acme.COM", "acme.com"}, {"a@@b.com", "b.com"}, {"a@b@c", std::nullopt},
-        {"@b.com", std::nullopt},      {"a@", std::nullopt},  {"plain", std::nullopt},
-        {"a@b.com@", "b.com"},
+        {"Anna@Acme.COM", "acme.com"}, {"a@@b.com", std::nullopt}, {"a@b@c", std::nullopt},
+        {"@b.com", std::nullopt},      {"a@", std::nullopt},       {"plain", std::nullopt},
+        {"a@b.com@", std::nullopt},    {"@a@b.com", std::nullopt},
     };
     for (const auto& d : domains) {
         SCOPED_TRACE(d.email);
