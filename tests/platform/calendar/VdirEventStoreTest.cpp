@@ -218,6 +218,46 @@ TEST_F(VdirEventStoreTest, JumpsAheadLikeAWalkFromTheStart)
     }
 }
 
+TEST_F(VdirEventStoreTest, ZonesTheSystemKnowsFollowItsRules)
+{
+    // As khal writes a weekly 10:00 meeting made in June 2026: the zone holds only the clock
+    // changes around the first meeting, so alone it would keep standard time from November on.
+    write("khal", "pipeline.ics",
+          "BEGIN:VTIMEZONE\nTZID:America/New_York\n"
+          "BEGIN:DAYLIGHT\nDTSTART:20260308T030000\nTZNAME:EDT\nTZOFFSETFROM:-0500\n"
+          "TZOFFSETTO:-0400\nEND:DAYLIGHT\n"
+          "BEGIN:STANDARD\nDTSTART:20261101T010000\nTZNAME:EST\nTZOFFSETFROM:-0400\n"
+          "TZOFFSETTO:-0500\nEND:STANDARD\nEND:VTIMEZONE\n"
+          "BEGIN:VEVENT\nSUMMARY:Pipeline review\n"
+          "DTSTART;TZID=America/New_York:20260602T100000\n"
+          "DTEND;TZID=America/New_York:20260602T110000\nDTSTAMP:20260601T120000Z\n"
+          "UID:QJ3KWR1UZUQ5M8WPJ0BVKVRH0KQFHUTZ8YPW\nRRULE:FREQ=WEEKLY\n"
+          "EXDATE;TZID=America/New_York:20270608T100000\nEND:VEVENT\n");
+    // A zone of a name the system does not know keeps the rules the file gives it.
+    write("work", "office.ics",
+          "BEGIN:VTIMEZONE\nTZID:Office (UTC+05:30)\nBEGIN:STANDARD\nDTSTART:16010101T000000\n"
+          "TZOFFSETFROM:+0530\nTZOFFSETTO:+0530\nEND:STANDARD\nEND:VTIMEZONE\n" +
+              event("office", "DTSTART;TZID=Office (UTC+05:30):20260602T100000\n"
+                              "DURATION:PT1H\nRRULE:FREQ=WEEKLY\n"));
+
+    auto store = makeStore();
+    const QList<CalendarEvent> june =
+        store->events(utc("2027-06-01T00:00:00Z"), utc("2027-06-02T00:00:00Z"));
+    EXPECT_EQ(starts(june),
+              (QStringList{"office 2027-06-01T04:30:00Z",
+                           "QJ3KWR1UZUQ5M8WPJ0BVKVRH0KQFHUTZ8YPW 2027-06-01T14:00:00Z"}));
+    ASSERT_EQ(june.size(), 2);
+    // The test runs in New York: the meeting shows at ten, as `khal list` says.
+    EXPECT_EQ(june.last().startDate.toLocalTime().time(), QTime(10, 0));
+    EXPECT_EQ(june.last().endDate.toLocalTime().time(), QTime(11, 0));
+    // The winter the embedded zone does hold, and an excluded date written in that zone.
+    EXPECT_EQ(starts(store->events(utc("2026-12-01T00:00:00Z"), utc("2026-12-02T00:00:00Z"))),
+              (QStringList{"office 2026-12-01T04:30:00Z",
+                           "QJ3KWR1UZUQ5M8WPJ0BVKVRH0KQFHUTZ8YPW 2026-12-01T15:00:00Z"}));
+    EXPECT_EQ(starts(store->events(utc("2027-06-08T12:00:00Z"), utc("2027-06-09T00:00:00Z"))),
+              QStringList{});
+}
+
 TEST_F(VdirEventStoreTest, SkipsBrokenAndHostileFilesOneByOne)
 {
     const QByteArray good = "DTSTART:20260310T150000Z\nDURATION:PT1H\n";
