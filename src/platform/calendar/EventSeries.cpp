@@ -220,6 +220,7 @@ std::optional<EventSeries::Instance> EventSeries::read(icalcomponent* event,
     instance.component = event;
     instance.start = toSeconds(*dtstart);
     instance.event.isAllDay = dtstart->is_date;
+    instance.cancelled = icalcomponent_get_status(event) == ICAL_STATUS_CANCELLED;
     if (const char* uid = icalcomponent_get_uid(event))
         instance.event.identifier = QString::fromUtf8(uid);
     instance.event.title = plainText(event, ICAL_SUMMARY_PROPERTY);
@@ -352,14 +353,18 @@ void EventSeries::appendRuleOccurrences(qint64 windowStart, qint64 windowEnd,
 void EventSeries::appendOccurrences(qint64 windowStart, qint64 windowEnd,
                                     QList<CalendarEvent>& out) const
 {
+    // An organizer who cancels a series cancels every meeting of it; one occurrence can be
+    // cancelled on its own.
+    const bool seriesCancelled = master_ && master_->cancelled;
     QSet<qint64> replaced;
     for (const Instance& instance : overrides_) {
         replaced.insert(*instance.recurrenceId);
-        if (overlaps(instance.start, instance.duration, instance.event.isAllDay, windowStart,
+        if (!seriesCancelled && !instance.cancelled &&
+            overlaps(instance.start, instance.duration, instance.event.isAllDay, windowStart,
                      windowEnd))
             out.append(occurrence(instance, instance.start));
     }
-    if (!master_)
+    if (!master_ || seriesCancelled)
         return;
 
     QList<qint64> starts;

@@ -258,6 +258,42 @@ TEST_F(VdirEventStoreTest, ZonesTheSystemKnowsFollowItsRules)
               QStringList{});
 }
 
+TEST_F(VdirEventStoreTest, CancelledMeetingsAreNotListed)
+{
+    // The organizer's cancellation as a calendar server stores it over the invitation: same
+    // UID, a higher SEQUENCE, STATUS:CANCELLED.
+    write("work", "cancelled.ics",
+          "METHOD:CANCEL\nBEGIN:VEVENT\nDTSTART:20260310T150000Z\nDTEND:20260310T160000Z\n"
+          "DTSTAMP:20260309T180000Z\nORGANIZER;CN=Ann:mailto:ann@acme.com\n"
+          "UID:7kq1b2c3d4e5f6g7h8i9j0@google.com\n"
+          "ATTENDEE;CUTYPE=INDIVIDUAL;ROLE=REQ-PARTICIPANT;PARTSTAT=ACCEPTED;CN=me@example.com:"
+          "mailto:me@example.com\nCREATED:20260301T100000Z\nLAST-MODIFIED:20260309T180000Z\n"
+          "SEQUENCE:1\nSTATUS:CANCELLED\nSUMMARY:Acme pricing call\nTRANSP:OPAQUE\n"
+          "END:VEVENT\n");
+    // A weekly call whose organizer cancelled this Tuesday only, and one cancelled altogether.
+    write("work", "weekly.ics",
+          event("weekly", "SUMMARY:Weekly\nDTSTART:20260303T170000Z\nDURATION:PT30M\n"
+                          "RRULE:FREQ=WEEKLY\nSEQUENCE:0\nSTATUS:CONFIRMED\n") +
+              event("weekly", "SUMMARY:Weekly\nRECURRENCE-ID:20260310T170000Z\n"
+                              "DTSTART:20260310T170000Z\nDURATION:PT30M\nSEQUENCE:1\n"
+                              "STATUS:CANCELLED\n"));
+    write("work", "ended.ics",
+          event("ended", "DTSTART:20260303T120000Z\nDURATION:PT30M\nRRULE:FREQ=DAILY\n"
+                         "SEQUENCE:2\nSTATUS:CANCELLED\n") +
+              event("ended", "RECURRENCE-ID:20260310T120000Z\nDTSTART:20260310T130000Z\n"
+                             "DURATION:PT30M\n"));
+    write("work", "kept.ics", event("tentative", "DTSTART:20260310T140000Z\nSTATUS:TENTATIVE\n"));
+
+    auto store = makeStore();
+    EXPECT_EQ(starts(store->events(utc("2026-03-10T09:00:00Z"), utc("2026-03-11T09:00:00Z"))),
+              QStringList{"tentative 2026-03-10T14:00:00Z"});
+    EXPECT_EQ(starts(store->events(utc("2026-03-17T09:00:00Z"), utc("2026-03-18T09:00:00Z"))),
+              QStringList{"weekly 2026-03-17T17:00:00Z"});
+    // Still a calendar item: a link to it keeps finding it.
+    EXPECT_EQ(store->calendarItem("7kq1b2c3d4e5f6g7h8i9j0@google.com"),
+              (CalendarItem{"7kq1b2c3d4e5f6g7h8i9j0@google.com", false, false}));
+}
+
 TEST_F(VdirEventStoreTest, SkipsBrokenAndHostileFilesOneByOne)
 {
     const QByteArray good = "DTSTART:20260310T150000Z\nDURATION:PT1H\n";
