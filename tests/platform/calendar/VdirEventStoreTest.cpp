@@ -479,12 +479,20 @@ TEST_F(VdirEventStoreTest, CompletionIsReadAndWrittenKeepingEverythingElse)
     write("tasks", "todo-3.ics",
           "BEGIN:VTODO\nUID:todo-3\nDTSTAMP:20260101T000000Z\nSTATUS:IN-PROCESS\n"
           "COMPLETED:20260102T000000Z\nEND:VTODO\n");
+    // As todoman writes a to-do after "todo cancel".
+    write("tasks", "todo-4.ics",
+          "BEGIN:VTODO\nCREATED:20260301T120000Z\nDTSTAMP:20260310T091500Z\n"
+          "LAST-MODIFIED:20260310T091500Z\nPERCENT-COMPLETE:0\nPRIORITY:0\nSEQUENCE:1\n"
+          "STATUS:CANCELLED\nSUMMARY:Send pricing\n"
+          "UID:3bd5f1c3b1a9403c9c6b3c2ad2d64c61@laptop\nEND:VTODO\n");
     write("work", "event.ics", event("event-1", "DTSTART:20260310T150000Z\n"));
     auto store = makeStore();
 
     EXPECT_EQ(store->calendarItem("todo-1"), (CalendarItem{"todo-1", true, false}));
     EXPECT_EQ(store->calendarItem("todo-2"), (CalendarItem{"todo-2", true, true}));
     EXPECT_EQ(store->calendarItem("todo-3"), (CalendarItem{"todo-3", true, false}));
+    EXPECT_EQ(store->calendarItem("3bd5f1c3b1a9403c9c6b3c2ad2d64c61@laptop"),
+              (CalendarItem{"3bd5f1c3b1a9403c9c6b3c2ad2d64c61@laptop", true, true}));
     EXPECT_EQ(store->calendarItem("event-1"), (CalendarItem{"event-1", false, false}));
     // Identifiers are looked up, never opened as paths.
     EXPECT_FALSE(store->calendarItem("../tasks/todo-1"));
