@@ -28,6 +28,9 @@ Connection connect(EventStore& store)
     }
     if (!granted)
         return {false, accessMessage(store.location())};
+    // Asking made an empty folder: nothing is connected until a sync tool fills it.
+    if (!store.hasCalendars())
+        return {false, noCalendarsMessage(store.location())};
     return {true, std::nullopt};
 }
 
@@ -62,6 +65,13 @@ QString accessMessage(const QString& location)
 {
     return QStringLiteral("Quillmere needs access to Calendar to show what's coming up. Enable it "
                           "by making the folder “%1” readable and writable.")
+        .arg(QDir::toNativeSeparators(location));
+}
+
+QString noCalendarsMessage(const QString& location)
+{
+    return QStringLiteral("Quillmere reads your calendars from the folder “%1”, which holds none "
+                          "yet. A sync tool such as vdirsyncer fills it, one folder per calendar.")
         .arg(QDir::toNativeSeparators(location));
 }
 

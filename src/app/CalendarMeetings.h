@@ -29,7 +29,7 @@ struct Connection
     std::optional<bool> granted;    // none when asking failed: the old state stays
     std::optional<QString> message; // the new calendar error; none clears it
 };
-// Asks for access when it was never decided.
+// Asks for access when it was never decided; a folder without any calendar is not connected.
 Connection connect(EventStore& store);
 
 // Events overlapping the next 24 hours (one in progress counts) that are calls with a known
@@ -39,6 +39,9 @@ QList<UpcomingMeeting> upcoming(EventStore& store, const AccountStore& accountSt
 
 // The message shown when access is refused; it names the folder that must be usable.
 QString accessMessage(const QString& location);
+// The message shown when the folder holds no calendar: where calendars are read from and what
+// fills it.
+QString noCalendarsMessage(const QString& location);
 
 } // namespace CalendarMeetings
 } // namespace quillmere

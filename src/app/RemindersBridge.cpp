@@ -5,19 +5,23 @@
 #include "platform/calendar/EventStore.h"
 
 #include <QDir>
+#include <QRegularExpression>
 
 namespace quillmere::RemindersBridge {
 
 namespace {
 
 const QString failurePrefix = QStringLiteral("Couldn't send to Reminders: ");
+// Line breaks with the blanks around them.
+const QRegularExpression oneLineBreaks(QStringLiteral("\\s*\\v\\s*"));
 
 } // namespace
 
 ReminderDraft draft(const ActionItem& item, const QDate& today, const QLocale& locale)
 {
     ReminderDraft reminder;
-    reminder.title = item.text;
+    // A reminder list shows one line per reminder: an item's line breaks become spaces.
+    reminder.title = item.text.split(oneLineBreaks, Qt::SkipEmptyParts).join(QLatin1Char(' '));
     reminder.completed = item.done;
     QStringList lines;
     if (item.owner)

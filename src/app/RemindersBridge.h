@@ -21,8 +21,8 @@ class EventStore;
 // model keeps the meetings and the error message and calls these.
 namespace RemindersBridge {
 
-// The reminder made from an item: its text, its done flag, "Owner: …" and "Due: …" notes,
-// and the first date found in the due text (a day, no time).
+// The reminder made from an item: its text on one line, its done flag, "Owner: …" and "Due: …"
+// notes, and the first date found in the due text (a day, no time).
 ReminderDraft draft(const ActionItem& item, const QDate& today, const QLocale& locale = QLocale());
 
 struct Sent

@@ -25,8 +25,7 @@ QString sentence(SystemAudioCapture::SystemCaptureError::Kind kind)
     case Kind::permissionDenied:
         return QStringLiteral(
             "Quillmere needs permission to record system audio to hear the other side of the "
-            "call. Allow it in System Settings → Privacy & Security → Screen & System Audio "
-            "Recording, under System Audio Recording Only, then reopen Quillmere.");
+            "call. Allow it in your sound settings, then reopen Quillmere.");
     case Kind::noOutputDevice:
         return QStringLiteral("Couldn't find a sound output to capture call audio from.");
     case Kind::appNotFound:

@@ -1,5 +1,6 @@
 #include "update/OSVersion.h"
 
+#include <QFile>
 #include <QSysInfo>
 
 #include <tuple>
@@ -25,6 +26,26 @@ QList<qint64> versionNumbers(const QString& version)
 OSVersion OSVersion::current()
 {
     return parse(QSysInfo::productVersion());
+}
+
+QString OSVersion::systemName()
+{
+    // The NAME of os-release.
+    for (const char* path : {"/etc/os-release", "/usr/lib/os-release"}) {
+        QFile file{QString::fromLatin1(path)};
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& line : file.readAll().split('\n')) {
+            if (!line.startsWith("NAME="))
+                continue;
+            QByteArray value = line.mid(5).trimmed();
+            if (value.size() >= 2 && (value.front() == '"' || value.front() == '\''))
+                value = value.mid(1, value.size() - 2);
+            if (!value.isEmpty())
+                return QString::fromUtf8(value);
+        }
+    }
+    return QStringLiteral("Linux");
 }
 
 OSVersion OSVersion::parse(const QString& version)

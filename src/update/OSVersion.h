@@ -17,6 +17,8 @@ struct OSVersion
     qint64 patch = 0;
 
     static OSVersion current();
+    // The running system's name as the distribution spells it ("Debian GNU/Linux").
+    static QString systemName();
     // The first three dotted numbers, missing ones as 0.
     static OSVersion parse(const QString& version);
 

@@ -1,5 +1,7 @@
 #include "update/PendingUpdateError.h"
 
+#include "update/OSVersion.h"
+
 namespace quillmere {
 
 PendingUpdateError::PendingUpdateError(Kind kind, QString message)
@@ -38,9 +40,10 @@ PendingUpdateError PendingUpdateError::incomplete()
 PendingUpdateError PendingUpdateError::needsNewerOS(const QString& version)
 {
     return {Kind::needsNewerOS,
-            QStringLiteral("Quillmere ") + version +
-                QStringLiteral(" needs a newer version of macOS than this Mac has, so it wasn't "
-                               "installed. This version keeps working.")};
+            QStringLiteral("Quillmere ") + version + QStringLiteral(" needs a newer version of ") +
+                OSVersion::systemName() +
+                QStringLiteral(" than this computer has, so it wasn't installed. This version "
+                               "keeps working.")};
 }
 
 PendingUpdateError PendingUpdateError::notSigned()

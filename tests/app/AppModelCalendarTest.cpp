@@ -159,17 +159,25 @@ TEST_F(AppModelCalendarTest, ConnectingListsTheCallsAndRevokedAccessKeepsTheList
         model->accountStore().createContact("Ann", QString("ann@acme.com"), acme.id);
     EXPECT_FALSE(model->calendarReminders().calendarAccessGranted());
 
+    // An empty folder is made, and the message says what fills it instead of success.
+    model->calendarReminders().connectCalendar();
+    ASSERT_TRUE(
+        test::waitUntil([&] { return model->calendarReminders().calendarError().has_value(); }));
+    EXPECT_EQ(*model->calendarReminders().calendarError(),
+              CalendarMeetings::noCalendarsMessage(root));
+    EXPECT_FALSE(model->calendarReminders().calendarAccessGranted());
+
+    test::writeFile(root + "/work/demo.ics",
+                    "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\nBEGIN:VEVENT\r\n"
+                    "UID:demo\r\nDTSTAMP:20260101T000000Z\r\nSUMMARY:Demo\r\n"
+                    "DTSTART:20260311T150000Z\r\nATTENDEE:mailto:ANN@acme.com\r\n"
+                    "END:VEVENT\r\nEND:VCALENDAR\r\n");
     model->calendarReminders().connectCalendar();
     ASSERT_TRUE(
         test::waitUntil([&] { return model->calendarReminders().calendarAccessGranted(); }));
     EXPECT_EQ(model->calendarReminders().calendarError(), std::nullopt);
     EXPECT_TRUE(model->calendarReminders().upcomingMeetings().isEmpty());
-
-    test::writeFile(root + "/work/demo.ics",
-                    "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\nBEGIN:VEVENT\r\n"
-                    "UID:demo\r\nDTSTAMP:20260101T000000Z\r\nSUMMARY:Demo\r\n"
-                    "DTSTART:20260310T150000Z\r\nATTENDEE:mailto:ANN@acme.com\r\n"
-                    "END:VEVENT\r\nEND:VCALENDAR\r\n");
+    editWithSed(root + "/work/demo.ics", "s/20260311T150000Z/20260310T150000Z/");
     // The list follows the screen coming into view, not the store's change.
     QSignalSpy listChanged(&model->calendarReminders(),
                            &CalendarReminders::upcomingMeetingsChanged);

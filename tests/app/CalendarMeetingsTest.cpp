@@ -3,11 +3,13 @@
 #include "platform/Preferences.h"
 #include "platform/calendar/VdirEventStore.h"
 #include "records/AccountStore.h"
+#include "support/Files.h"
 #include "support/QtPrinters.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -89,9 +91,21 @@ TEST_F(CalendarMeetingsTest, EachAccessStateAndItsMessage)
                             "it by making the folder “" +
                             root + "” readable and writable.";
 
-    // Never asked: asking makes the folder and grants access.
+    const QString empty = "Quillmere reads your calendars from the folder “" + root +
+                          "”, which holds none yet. A sync tool such as vdirsyncer fills it, one "
+                          "folder per calendar.";
+
+    // Never asked: asking makes the folder (and the reminders list in it), but a folder
+    // without a calendar is no success: the message says where calendars go.
     EXPECT_FALSE(CalendarMeetings::accessGranted(*store));
     CalendarMeetings::Connection connection = CalendarMeetings::connect(*store);
+    EXPECT_EQ(connection.granted, false);
+    EXPECT_EQ(connection.message, empty);
+    EXPECT_TRUE(QFileInfo(root + "/Reminders").isDir());
+    // A calendar folder as vdirsyncer makes it, even before its first event: connected.
+    QDir().mkpath(root + "/work");
+    test::writeFile(root + "/work/displayname", "Work");
+    connection = CalendarMeetings::connect(*store);
     EXPECT_EQ(connection.granted, true);
     EXPECT_EQ(connection.message, std::nullopt);
     EXPECT_TRUE(CalendarMeetings::accessGranted(*store));

@@ -52,6 +52,9 @@ TEST(RemindersBridge, MakesTheReminderFromTheItem)
         {"already done",
          item("Call", std::nullopt, std::nullopt, true),
          {"Call", true, std::nullopt, std::nullopt}},
+        {"line breaks in the text: one line",
+         item("Send the deck\nand the price list\r\n\r\n  to Ann \u2028by Friday\n"),
+         {"Send the deck and the price list to Ann by Friday", false, std::nullopt, std::nullopt}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);

@@ -4,6 +4,7 @@
 #include "support/Files.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TestEnvironment.h"
+#include "update/OSVersion.h"
 #include "update/UpdateChecker.h"
 #include "update/UpdateVerification.h"
 
@@ -415,8 +416,8 @@ TEST_F(PendingUpdateManagerTest, RejectsBadPackagesWithTheirSentence)
          packageOf(newerSystem),
          Signature::good,
          false,
-         "Quillmere 2.0 needs a newer version of macOS than this Mac has, so it wasn't "
-         "installed. This version keeps working.",
+         "Quillmere 2.0 needs a newer version of " + OSVersion::systemName() +
+             " than this computer has, so it wasn't installed. This version keeps working.",
          {}},
     };
     for (const auto& c : cases) {

@@ -2,9 +2,13 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSet>
 #include <QTime>
+#include <QTimeZone>
 
 #include <libical/ical.h>
 
@@ -21,26 +25,67 @@ bool isUsable(const icaltimetype& t)
     return t.is_date || QTime::isValid(t.hour, t.minute, qMin(t.second, 59));
 }
 
-// Floating times and dates are the user's local time; the others carry their zone (a VTIMEZONE
-// of the file, or the system's zone database for an Olson name).
+// The system's rules for a zone whose TZID names a zone of the system's zone database. Clients
+// such as khal embed a VTIMEZONE that holds only the transitions near the event's start; read
+// alone it puts the occurrences after a later clock change an hour off. An embedded zone whose
+// name the system does not know is used as written.
+std::optional<QTimeZone> systemZone(const icaltimezone* zone)
+{
+    if (!zone || zone == icaltimezone_get_utc_timezone())
+        return std::nullopt;
+    const char* rawId = icaltimezone_get_tzid(const_cast<icaltimezone*>(zone));
+    QByteArray id(rawId ? rawId : "");
+    // libical names the zones it looks up in its own list this way.
+    for (const char* prefix : {"/freeassociation.sourceforge.net/", "Tzfile/"}) {
+        if (id.startsWith(prefix))
+            id = id.mid(qstrlen(prefix));
+    }
+    thread_local QHash<QByteArray, std::optional<QTimeZone>> known;
+    if (const auto found = known.constFind(id); found != known.cend())
+        return *found;
+    std::optional<QTimeZone> system;
+    // Qt takes any text as a POSIX rule ("Foo" is a zone at UTC); only a name of the database
+    // (a file under zoneinfo, links such as US/Eastern included) counts.
+    static const QRegularExpression name(
+        QStringLiteral("^[A-Za-z][A-Za-z0-9_+-]*(/[A-Za-z0-9_+-]+)*$"));
+    if (QTimeZone::isTimeZoneIdAvailable(id) ||
+        (name.match(QString::fromLatin1(id)).hasMatch() &&
+         QFileInfo(QStringLiteral("/usr/share/zoneinfo/") + QString::fromLatin1(id)).isFile())) {
+        QTimeZone candidate(id);
+        if (candidate.isValid())
+            system = candidate;
+    }
+    known.insert(id, system);
+    return system;
+}
+
+// Floating times and dates are the user's local time; the others carry their zone (the
+// system's rules when it knows the zone's name, else a VTIMEZONE of the file).
 qint64 toSeconds(const icaltimetype& t)
 {
     if (t.is_date)
         return QDateTime(QDate(t.year, t.month, t.day), QTime(0, 0), Qt::LocalTime)
             .toSecsSinceEpoch();
-    if (t.zone)
+    const QTime time(t.hour, t.minute, qMin(t.second, 59));
+    if (t.zone) {
+        if (const std::optional<QTimeZone> zone = systemZone(t.zone))
+            return QDateTime(QDate(t.year, t.month, t.day), time, *zone).toSecsSinceEpoch();
         return icaltime_as_timet_with_zone(t, t.zone);
-    return QDateTime(QDate(t.year, t.month, t.day), QTime(t.hour, t.minute, qMin(t.second, 59)),
-                     Qt::LocalTime)
-        .toSecsSinceEpoch();
+    }
+    return QDateTime(QDate(t.year, t.month, t.day), time, Qt::LocalTime).toSecsSinceEpoch();
 }
 
 // A moment written the way `like` is written (date or date-time, same zone).
 icaltimetype fromSeconds(qint64 seconds, const icaltimetype& like)
 {
-    if (like.zone && !like.is_date)
-        return icaltime_from_timet_with_zone(seconds, 0, like.zone);
-    const QDateTime local = QDateTime::fromSecsSinceEpoch(seconds);
+    std::optional<QTimeZone> zone;
+    if (like.zone && !like.is_date) {
+        zone = systemZone(like.zone);
+        if (!zone)
+            return icaltime_from_timet_with_zone(seconds, 0, like.zone);
+    }
+    const QDateTime local = zone ? QDateTime::fromSecsSinceEpoch(seconds, *zone)
+                                 : QDateTime::fromSecsSinceEpoch(seconds);
     icaltimetype t = like.is_date ? icaltime_null_date() : icaltime_null_time();
     t.year = local.date().year();
     t.month = local.date().month();
@@ -50,6 +95,8 @@ icaltimetype fromSeconds(qint64 seconds, const icaltimetype& like)
         t.minute = local.time().minute();
         t.second = local.time().second();
     }
+    if (zone)
+        t.zone = like.zone;
     return t;
 }
 
@@ -173,6 +220,7 @@ std::optional<EventSeries::Instance> EventSeries::read(icalcomponent* event,
     instance.component = event;
     instance.start = toSeconds(*dtstart);
     instance.event.isAllDay = dtstart->is_date;
+    instance.cancelled = icalcomponent_get_status(event) == ICAL_STATUS_CANCELLED;
     if (const char* uid = icalcomponent_get_uid(event))
         instance.event.identifier = QString::fromUtf8(uid);
     instance.event.title = plainText(event, ICAL_SUMMARY_PROPERTY);
@@ -305,14 +353,18 @@ void EventSeries::appendRuleOccurrences(qint64 windowStart, qint64 windowEnd,
 void EventSeries::appendOccurrences(qint64 windowStart, qint64 windowEnd,
                                     QList<CalendarEvent>& out) const
 {
+    // An organizer who cancels a series cancels every meeting of it; one occurrence can be
+    // cancelled on its own.
+    const bool seriesCancelled = master_ && master_->cancelled;
     QSet<qint64> replaced;
     for (const Instance& instance : overrides_) {
         replaced.insert(*instance.recurrenceId);
-        if (overlaps(instance.start, instance.duration, instance.event.isAllDay, windowStart,
+        if (!seriesCancelled && !instance.cancelled &&
+            overlaps(instance.start, instance.duration, instance.event.isAllDay, windowStart,
                      windowEnd))
             out.append(occurrence(instance, instance.start));
     }
-    if (!master_)
+    if (!master_ || seriesCancelled)
         return;
 
     QList<qint64> starts;

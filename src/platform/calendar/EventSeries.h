@@ -35,6 +35,7 @@ private:
         qint64 duration = 0; // seconds; whole days for all-day events
         std::optional<qint64> recurrenceId;
         bool recurring = false; // has RRULE or RDATE
+        bool cancelled = false; // STATUS:CANCELLED
     };
 
     static std::optional<Instance> read(icalcomponent* event, const QString& calendarName);

@@ -30,6 +30,8 @@ public:
     virtual bool requestFullAccess() = 0;
     // Where the calendars live, for messages that tell the user what to fix.
     virtual QString location() const = 0;
+    // Whether any calendar is there besides the list Quillmere keeps its reminders in.
+    virtual bool hasCalendars() = 0;
 
     // Occurrences of all calendars that overlap [start, end), recurring events expanded,
     // earliest start first. Unreadable items are left out.

@@ -83,8 +83,11 @@ QByteArray build(const QString& uid, const ReminderDraft& draft, const QDateTime
 
 bool isCompleted(icalcomponent* todo)
 {
-    if (icalproperty* status = icalcomponent_get_first_property(todo, ICAL_STATUS_PROPERTY))
-        return icalproperty_get_status(status) == ICAL_STATUS_COMPLETED;
+    // A to-do cancelled in another program (todoman's "cancel") is no longer open either.
+    if (icalproperty* status = icalcomponent_get_first_property(todo, ICAL_STATUS_PROPERTY)) {
+        const icalproperty_status value = icalproperty_get_status(status);
+        return value == ICAL_STATUS_COMPLETED || value == ICAL_STATUS_CANCELLED;
+    }
     return icalcomponent_get_first_property(todo, ICAL_COMPLETED_PROPERTY) != nullptr;
 }
 

@@ -20,7 +20,8 @@ void initializeLibrary();
 // A whole calendar file holding one VTODO with this UID.
 QByteArray build(const QString& uid, const ReminderDraft& draft, const QDateTime& now);
 
-// STATUS decides when present; a COMPLETED date alone also counts.
+// Whether the to-do is no longer open: STATUS decides when present (COMPLETED or CANCELLED);
+// a COMPLETED date alone also counts.
 bool isCompleted(icalcomponent* todo);
 
 // Writes the completion (STATUS, COMPLETED, PERCENT-COMPLETE) and marks the item modified

@@ -269,6 +269,15 @@ bool VdirEventStore::cacheIsCurrent()
     return indexed_ && !dirty_ && !linkedFolders_ && watcher_->isWatching();
 }
 
+bool VdirEventStore::hasCalendars()
+{
+    for (const Entry& entry : entriesOf(root_, true)) {
+        if (QFile::decodeName(entry.name) != remindersFolder)
+            return true;
+    }
+    return false;
+}
+
 QList<CalendarEvent> VdirEventStore::events(const QDateTime& start, const QDateTime& end)
 {
     if (authorizationStatus() != CalendarAuthorization::fullAccess)

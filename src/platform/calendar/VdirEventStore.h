@@ -44,6 +44,7 @@ public:
 
     CalendarAuthorization authorizationStatus() const override;
     bool requestFullAccess() override;
+    bool hasCalendars() override;
     QString location() const override { return root_; }
 
     QList<CalendarEvent> events(const QDateTime& start, const QDateTime& end) override;

@@ -103,6 +103,12 @@ QCoro::Task<std::optional<QString>> chooseSaveFile(QString name)
     QFileDialog* dialog = makeDialog();
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
+    // A meeting's export proposes a Markdown name: the panel is of that type, so a name typed
+    // without the extension is saved with it. Other exports (a document) keep their own name.
+    if (name.endsWith(QLatin1String(".md"), Qt::CaseInsensitive)) {
+        dialog->setNameFilters({QStringLiteral("Markdown (*.md)")});
+        dialog->setDefaultSuffix(QStringLiteral("md"));
+    }
     dialog->selectFile(name);
     auto choosing = chosen(dialog);
     const QList<QUrl> urls = co_await std::move(choosing);

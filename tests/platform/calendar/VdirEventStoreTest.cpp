@@ -218,6 +218,82 @@ TEST_F(VdirEventStoreTest, JumpsAheadLikeAWalkFromTheStart)
     }
 }
 
+TEST_F(VdirEventStoreTest, ZonesTheSystemKnowsFollowItsRules)
+{
+    // As khal writes a weekly 10:00 meeting made in June 2026: the zone holds only the clock
+    // changes around the first meeting, so alone it would keep standard time from November on.
+    write("khal", "pipeline.ics",
+          "BEGIN:VTIMEZONE\nTZID:America/New_York\n"
+          "BEGIN:DAYLIGHT\nDTSTART:20260308T030000\nTZNAME:EDT\nTZOFFSETFROM:-0500\n"
+          "TZOFFSETTO:-0400\nEND:DAYLIGHT\n"
+          "BEGIN:STANDARD\nDTSTART:20261101T010000\nTZNAME:EST\nTZOFFSETFROM:-0400\n"
+          "TZOFFSETTO:-0500\nEND:STANDARD\nEND:VTIMEZONE\n"
+          "BEGIN:VEVENT\nSUMMARY:Pipeline review\n"
+          "DTSTART;TZID=America/New_York:20260602T100000\n"
+          "DTEND;TZID=America/New_York:20260602T110000\nDTSTAMP:20260601T120000Z\n"
+          "UID:QJ3KWR1UZUQ5M8WPJ0BVKVRH0KQFHUTZ8YPW\nRRULE:FREQ=WEEKLY\n"
+          "EXDATE;TZID=America/New_York:20270608T100000\nEND:VEVENT\n");
+    // A zone of a name the system does not know keeps the rules the file gives it.
+    write("work", "office.ics",
+          "BEGIN:VTIMEZONE\nTZID:Office (UTC+05:30)\nBEGIN:STANDARD\nDTSTART:16010101T000000\n"
+          "TZOFFSETFROM:+0530\nTZOFFSETTO:+0530\nEND:STANDARD\nEND:VTIMEZONE\n" +
+              event("office", "DTSTART;TZID=Office (UTC+05:30):20260602T100000\n"
+                              "DURATION:PT1H\nRRULE:FREQ=WEEKLY\n"));
+
+    auto store = makeStore();
+    const QList<CalendarEvent> june =
+        store->events(utc("2027-06-01T00:00:00Z"), utc("2027-06-02T00:00:00Z"));
+    EXPECT_EQ(starts(june),
+              (QStringList{"office 2027-06-01T04:30:00Z",
+                           "QJ3KWR1UZUQ5M8WPJ0BVKVRH0KQFHUTZ8YPW 2027-06-01T14:00:00Z"}));
+    ASSERT_EQ(june.size(), 2);
+    // The test runs in New York: the meeting shows at ten, as `khal list` says.
+    EXPECT_EQ(june.last().startDate.toLocalTime().time(), QTime(10, 0));
+    EXPECT_EQ(june.last().endDate.toLocalTime().time(), QTime(11, 0));
+    // The winter the embedded zone does hold, and an excluded date written in that zone.
+    EXPECT_EQ(starts(store->events(utc("2026-12-01T00:00:00Z"), utc("2026-12-02T00:00:00Z"))),
+              (QStringList{"office 2026-12-01T04:30:00Z",
+                           "QJ3KWR1UZUQ5M8WPJ0BVKVRH0KQFHUTZ8YPW 2026-12-01T15:00:00Z"}));
+    EXPECT_EQ(starts(store->events(utc("2027-06-08T12:00:00Z"), utc("2027-06-09T00:00:00Z"))),
+              QStringList{});
+}
+
+TEST_F(VdirEventStoreTest, CancelledMeetingsAreNotListed)
+{
+    // The organizer's cancellation as a calendar server stores it over the invitation: same
+    // UID, a higher SEQUENCE, STATUS:CANCELLED.
+    write("work", "cancelled.ics",
+          "METHOD:CANCEL\nBEGIN:VEVENT\nDTSTART:20260310T150000Z\nDTEND:20260310T160000Z\n"
+          "DTSTAMP:20260309T180000Z\nORGANIZER;CN=Ann:mailto:ann@acme.com\n"
+          "UID:7kq1b2c3d4e5f6g7h8i9j0@google.com\n"
+          "ATTENDEE;CUTYPE=INDIVIDUAL;ROLE=REQ-PARTICIPANT;PARTSTAT=ACCEPTED;CN=me@example.com:"
+          "mailto:me@example.com\nCREATED:20260301T100000Z\nLAST-MODIFIED:20260309T180000Z\n"
+          "SEQUENCE:1\nSTATUS:CANCELLED\nSUMMARY:Acme pricing call\nTRANSP:OPAQUE\n"
+          "END:VEVENT\n");
+    // A weekly call whose organizer cancelled this Tuesday only, and one cancelled altogether.
+    write("work", "weekly.ics",
+          event("weekly", "SUMMARY:Weekly\nDTSTART:20260303T170000Z\nDURATION:PT30M\n"
+                          "RRULE:FREQ=WEEKLY\nSEQUENCE:0\nSTATUS:CONFIRMED\n") +
+              event("weekly", "SUMMARY:Weekly\nRECURRENCE-ID:20260310T170000Z\n"
+                              "DTSTART:20260310T170000Z\nDURATION:PT30M\nSEQUENCE:1\n"
+                              "STATUS:CANCELLED\n"));
+    write("work", "ended.ics",
+          event("ended", "DTSTART:20260303T120000Z\nDURATION:PT30M\nRRULE:FREQ=DAILY\n"
+                         "SEQUENCE:2\nSTATUS:CANCELLED\n") +
+              event("ended", "RECURRENCE-ID:20260310T120000Z\nDTSTART:20260310T130000Z\n"
+                             "DURATION:PT30M\n"));
+    write("work", "kept.ics", event("tentative", "DTSTART:20260310T140000Z\nSTATUS:TENTATIVE\n"));
+
+    auto store = makeStore();
+    EXPECT_EQ(starts(store->events(utc("2026-03-10T09:00:00Z"), utc("2026-03-11T09:00:00Z"))),
+              QStringList{"tentative 2026-03-10T14:00:00Z"});
+    EXPECT_EQ(starts(store->events(utc("2026-03-17T09:00:00Z"), utc("2026-03-18T09:00:00Z"))),
+              QStringList{"weekly 2026-03-17T17:00:00Z"});
+    // Still a calendar item: a link to it keeps finding it.
+    EXPECT_EQ(store->calendarItem("7kq1b2c3d4e5f6g7h8i9j0@google.com"),
+              (CalendarItem{"7kq1b2c3d4e5f6g7h8i9j0@google.com", false, false}));
+}
+
 TEST_F(VdirEventStoreTest, SkipsBrokenAndHostileFilesOneByOne)
 {
     const QByteArray good = "DTSTART:20260310T150000Z\nDURATION:PT1H\n";
@@ -403,12 +479,20 @@ TEST_F(VdirEventStoreTest, CompletionIsReadAndWrittenKeepingEverythingElse)
     write("tasks", "todo-3.ics",
           "BEGIN:VTODO\nUID:todo-3\nDTSTAMP:20260101T000000Z\nSTATUS:IN-PROCESS\n"
           "COMPLETED:20260102T000000Z\nEND:VTODO\n");
+    // As todoman writes a to-do after "todo cancel".
+    write("tasks", "todo-4.ics",
+          "BEGIN:VTODO\nCREATED:20260301T120000Z\nDTSTAMP:20260310T091500Z\n"
+          "LAST-MODIFIED:20260310T091500Z\nPERCENT-COMPLETE:0\nPRIORITY:0\nSEQUENCE:1\n"
+          "STATUS:CANCELLED\nSUMMARY:Send pricing\n"
+          "UID:3bd5f1c3b1a9403c9c6b3c2ad2d64c61@laptop\nEND:VTODO\n");
     write("work", "event.ics", event("event-1", "DTSTART:20260310T150000Z\n"));
     auto store = makeStore();
 
     EXPECT_EQ(store->calendarItem("todo-1"), (CalendarItem{"todo-1", true, false}));
     EXPECT_EQ(store->calendarItem("todo-2"), (CalendarItem{"todo-2", true, true}));
     EXPECT_EQ(store->calendarItem("todo-3"), (CalendarItem{"todo-3", true, false}));
+    EXPECT_EQ(store->calendarItem("3bd5f1c3b1a9403c9c6b3c2ad2d64c61@laptop"),
+              (CalendarItem{"3bd5f1c3b1a9403c9c6b3c2ad2d64c61@laptop", true, true}));
     EXPECT_EQ(store->calendarItem("event-1"), (CalendarItem{"event-1", false, false}));
     // Identifiers are looked up, never opened as paths.
     EXPECT_FALSE(store->calendarItem("../tasks/todo-1"));

@@ -283,6 +283,35 @@ TEST_F(FileDialogsTest, TheSavePanelAnswersTheFileTheUserNamed)
     EXPECT_EQ(*saved, std::optional<QString>(folder + "/Kickoff.md"));
 }
 
+TEST_F(FileDialogsTest, AMarkdownExportIsSavedAsMarkdownAnyOtherAsNamed)
+{
+    // The name typed without an extension: a meeting's Markdown gets ".md", a document keeps
+    // exactly what was typed.
+    const struct
+    {
+        const char* proposed;
+        bool markdown;
+        const char* saved;
+    } cases[] = {
+        {"2026-03-10 0900 Kickoff.md", true, "/Kickoff.md"},
+        {"Price list.pdf", false, "/Kickoff"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.proposed);
+        const QString folder = emptyFolder(QString("typed-%1").arg(c.markdown));
+        std::optional<std::optional<QString>> saved;
+        into(model->services().chooseSaveFile(c.proposed), saved);
+        QFileDialog* panel = shownPanel();
+        ASSERT_NE(panel, nullptr);
+        EXPECT_EQ(panel->nameFilters().contains("Markdown (*.md)"), c.markdown);
+        panel->setDirectory(folder);
+        panel->selectFile("Kickoff");
+        QTest::mouseClick(acceptButton(panel), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return saved.has_value(); }));
+        EXPECT_EQ(*saved, std::optional<QString>(folder + c.saved));
+    }
+}
+
 TEST_F(FileDialogsTest, TheSetupScreensFolderPanelIsQtsOwnWithItsButton)
 {
     // The setup screens take the model's panels: the copy of the legal texts names its button,
