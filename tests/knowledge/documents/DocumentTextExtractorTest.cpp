@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 #include <zip.h>
@@ -280,6 +281,77 @@ TEST(DocumentTextExtractor, PdfPagesAreJoinedByAnEmptyLine)
     EXPECT_TRUE(pages[0].contains(QStringLiteral("Payment is due within 30 days.")));
     EXPECT_TRUE(pages[0].contains(QStringLiteral("Late fees apply.")));
     EXPECT_EQ(pages[1].trimmed(), QStringLiteral("Support is included."));
+}
+
+// groff and pandoc draw a table one column at a time; each row must still read as one line,
+// and the paragraphs around the table keep their lines.
+TEST(DocumentTextExtractor, PdfTableRowsReadOnOneLine)
+{
+    for (const char* name : {"PriceList-groff.pdf", "PriceList-pandoc-pdfroff.pdf",
+                             "PriceList-pandoc-weasyprint.pdf"}) {
+        SCOPED_TRACE(name);
+        const QString text =
+            extractText(test::fixturePath(QStringLiteral("knowledge/") + QLatin1String(name)));
+        const QStringList lines = text.split(QLatin1Char('\n'));
+        const auto json = QJsonDocument(QJsonArray{text}).toJson().toStdString();
+        EXPECT_TRUE(lines.contains(QStringLiteral("Plan\tSeats\tPrice"))) << json;
+        EXPECT_TRUE(lines.contains(QStringLiteral("Starter\t1 to 5\t19 EUR"))) << json;
+        EXPECT_TRUE(lines.contains(QStringLiteral("Team\t6 to 50\t29 EUR"))) << json;
+        // WeasyPrint leaves a mere space between the first two cells of the last row.
+        const QStringList enterprise = lines.filter(QStringLiteral("Enterprise"));
+        ASSERT_EQ(enterprise.size(), 1) << json;
+        EXPECT_TRUE(enterprise[0].contains(QStringLiteral("51 and more\t40 EUR"))) << json;
+        EXPECT_TRUE(text.contains(QStringLiteral("The first plan suits small offices; the kickoff "
+                                                 "call is free of charge")))
+            << json;
+        EXPECT_TRUE(text.contains(QStringLiteral("Official support is included in every plan")))
+            << json;
+    }
+}
+
+// Notes set in two columns still read column after column, paragraph after paragraph, with
+// words broken at a line's end made whole again.
+TEST(DocumentTextExtractor, PdfColumnsKeepTheirOrder)
+{
+    for (const char* name : {"Onboarding-groff.pdf", "Onboarding-pandoc-weasyprint.pdf"}) {
+        SCOPED_TRACE(name);
+        const QString text =
+            extractText(test::fixturePath(QStringLiteral("knowledge/") + QLatin1String(name)));
+        const auto json = QJsonDocument(QJsonArray{text}).toJson().toStdString();
+        EXPECT_FALSE(text.contains(QLatin1Char('\t'))) << json;
+        EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("[a-z]-\\s")))) << json;
+        const QString flowing = text.simplified();
+        qsizetype at = 0;
+        for (const char* team : {"Alpha", "Bravo", "Charlie"}) {
+            for (const char* start :
+                 {"The kickoff call sets", "Pricing questions go", "Support is included",
+                  "Training takes place", "Renewal reminders go"}) {
+                const QString paragraph =
+                    QLatin1String(team) + QStringLiteral(": ") + QLatin1String(start);
+                const qsizetype found = flowing.indexOf(paragraph, at);
+                EXPECT_GE(found, at) << paragraph.toStdString() << "\n" << json;
+                if (found >= 0)
+                    at = found;
+            }
+        }
+        EXPECT_TRUE(flowing.contains(
+            QStringLiteral("The account manager calls the customer to ask about their experience")))
+            << json;
+    }
+}
+
+// Qt, like most typesetters, sets "fi", "ff" or "ffi" as one glyph and writes the ligature
+// character into the PDF's text; a search for "first" must still find the words.
+TEST(DocumentTextExtractor, LigaturesReadAsLetters)
+{
+    const QString typed = QStringLiteral("The first kickoff is efficient, flat and offline");
+    const QString pdf = extractText(writeTextPdf(QStringLiteral("Kickoff.pdf"), {{typed}}));
+    EXPECT_EQ(pdf, typed) << QJsonDocument(QJsonArray{pdf}).toJson().toStdString();
+
+    const QString characters =
+        QString::fromUtf8("\uFB00 \uFB01 \uFB02 \uFB03 \uFB04 \uFB05 \uFB06");
+    EXPECT_EQ(extractText(writeFile(QStringLiteral("Kickoff.txt"), characters.toUtf8())),
+              QStringLiteral("ff fi fl ffi ffl st st"));
 }
 
 TEST(DocumentTextExtractor, ScannedPageIsRecognised)
