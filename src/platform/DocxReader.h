@@ -7,7 +7,8 @@
 namespace quillmere {
 
 // The running text of a Word (.docx) document: the body's paragraphs, each ended by "\n", with
-// tabs and breaks; deleted text and field codes left out.
+// tabs and breaks; a table row on one line, its cells set apart by tabs; items of plain decimal
+// lists led by their numbers; deleted text and field codes left out.
 namespace DocxReader {
 
 class ReadError : public std::runtime_error

@@ -39,6 +39,8 @@ constexpr qsizetype maximumTextLength = 16'000'000;
 constexpr double maximumRenderSide = 10000.0;
 // Recognition of one page may not hang the import.
 constexpr int recognitionDeadlineMs = 120000;
+// A table cell holds a few words; a line with more is running text.
+constexpr int maximumCellWords = 6;
 
 void silencePoppler()
 {
@@ -51,6 +53,202 @@ QString fromUstring(const poppler::ustring& text)
 {
     const poppler::byte_array bytes = text.to_utf8();
     return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+}
+
+// The page's text as poppler reads it, line by line in reading order.
+QString readingOrderText(const poppler::page& page)
+{
+    QString text =
+        fromUstring(page.text(poppler::rectf(), poppler::page::non_raw_non_physical_layout));
+    // Poppler ends a page's text with a form feed after the last line's break; neither is part
+    // of the page.
+    if (text.endsWith(QLatin1Char('\f')))
+        text.chop(1);
+    if (text.endsWith(QLatin1Char('\n')))
+        text.chop(1);
+    return text;
+}
+
+// One word as poppler reads it, in poppler's reading order (columns one after the other).
+struct Word
+{
+    QString text;
+    double left, top, right, bottom;
+    bool spaceAfter;
+};
+
+// Words on one baseline.
+struct Line
+{
+    QString text;
+    double left, top, right, bottom;
+    int words;
+    double middle() const { return (top + bottom) / 2; }
+};
+
+// Two boxes sit on one baseline when each one's middle lies within the other's height.
+bool sameRow(double topA, double bottomA, double topB, double bottomB)
+{
+    const double middleA = (topA + bottomA) / 2, middleB = (topB + bottomB) / 2;
+    return middleA > topB && middleA < bottomB && middleB > topA && middleB < bottomA;
+}
+
+// Words into lines: poppler sets the cells of a table row apart as separate blocks, so words
+// that follow each other on one baseline, left to right, form one line whatever block they came
+// from. A gap poppler saw no space in keeps the word whole; a jump to another block is a tab.
+QList<Line> linesOf(const QList<Word>& words)
+{
+    QList<Line> lines;
+    const Word* previous = nullptr;
+    for (const Word& word : words) {
+        if (word.text.isEmpty())
+            continue;
+        const bool continues = previous &&
+                               word.left >= previous->right - 0.5 * (word.bottom - word.top) &&
+                               sameRow(previous->top, previous->bottom, word.top, word.bottom);
+        if (!continues) {
+            lines.append({word.text, word.left, word.top, word.right, word.bottom, 1});
+        } else {
+            Line& line = lines.last();
+            if (previous->spaceAfter)
+                line.text += QLatin1Char(' ');
+            else if (word.left - previous->right > 0.2 * (word.bottom - word.top))
+                line.text += QLatin1Char('\t');
+            line.text += word.text;
+            line.left = std::min(line.left, word.left);
+            line.right = std::max(line.right, word.right);
+            line.top = std::min(line.top, word.top);
+            line.bottom = std::max(line.bottom, word.bottom);
+            ++line.words;
+        }
+        previous = &word;
+    }
+    return lines;
+}
+
+// A line of the page's text; a table row gathers the lines of its cells.
+struct Row
+{
+    QString text;
+    double top, right, bottom;
+    int cellWords; // words in its longest cell
+};
+
+// The page's lines in poppler's order, except that a table poppler read one column at a time
+// is put back row by row. A column is taken for the next column of a table when it begins on
+// the baseline of an earlier line, stands right of everything from there on, and it and those
+// lines hold a few words each, as cells do. Text set in columns has long lines, so it keeps
+// poppler's order.
+QList<Row> rowsOf(const QList<Line>& lines)
+{
+    QList<Row> rows;
+    for (qsizetype i = 0; i < lines.size();) {
+        // A column runs down the page; a line above the one before starts the next.
+        qsizetype end = i + 1;
+        while (end < lines.size() && lines[end].middle() > lines[end - 1].bottom)
+            ++end;
+        qsizetype table = -1;
+        if (!rows.isEmpty()) {
+            bool cellsOnly = true;
+            double right = 0;
+            for (qsizetype r = rows.size() - 1; r >= 0 && cellsOnly; --r) {
+                cellsOnly = rows[r].cellWords <= maximumCellWords;
+                right = std::max(right, rows[r].right);
+                if (cellsOnly &&
+                    sameRow(rows[r].top, rows[r].bottom, lines[i].top, lines[i].bottom))
+                    table = r;
+                if (table >= 0)
+                    break;
+            }
+            // The column ends where its cells do: the text below the table may follow on.
+            qsizetype cells = i;
+            while (table >= 0 && cells < end && lines[cells].words <= maximumCellWords &&
+                   lines[cells].left >= right)
+                ++cells;
+            if (cells == i)
+                table = -1;
+            else if (table >= 0)
+                end = cells;
+        }
+        for (qsizetype k = i; k < end; ++k) {
+            const Line& line = lines[k];
+            if (table < 0) {
+                rows.append({line.text, line.top, line.right, line.bottom, line.words});
+                continue;
+            }
+            qsizetype at = table;
+            while (at < rows.size() && rows[at].bottom < line.middle() &&
+                   !sameRow(rows[at].top, rows[at].bottom, line.top, line.bottom))
+                ++at;
+            if (at < rows.size() && sameRow(rows[at].top, rows[at].bottom, line.top, line.bottom)) {
+                Row& row = rows[at];
+                row.text += QLatin1Char('\t') + line.text;
+                row.right = std::max(row.right, line.right);
+                row.top = std::min(row.top, line.top);
+                row.bottom = std::max(row.bottom, line.bottom);
+                row.cellWords = std::max(row.cellWords, line.words);
+            } else {
+                rows.insert(at, {line.text, line.top, line.right, line.bottom, line.words});
+            }
+        }
+        i = end;
+    }
+    return rows;
+}
+
+// A word broken at the end of a line is read whole, as poppler reads it in its own text: the
+// hyphen goes, and the line runs on.
+bool joinsHyphenated(const Row& line, const Row& next)
+{
+    static const QString hyphens = QStringLiteral("-\u2010");
+    const double height = std::max(line.bottom - line.top, next.bottom - next.top);
+    return line.text.size() > 1 && hyphens.contains(line.text.back()) &&
+           line.text[line.text.size() - 2].isLetter() && !line.text.contains(QLatin1Char('\t')) &&
+           !next.text.contains(QLatin1Char('\t')) && next.top >= line.bottom - 0.5 * height &&
+           next.top - line.bottom <= 0.8 * height;
+}
+
+// The page's text in reading order, with each table row on one line.
+QString pageText(const poppler::page& page)
+{
+    const std::vector<poppler::text_box> boxes = page.text_list();
+    // Words set at an angle have no baseline to group by; poppler's own order serves them.
+    for (const poppler::text_box& box : boxes) {
+        if (box.rotation() != 0)
+            return readingOrderText(page);
+    }
+    QList<Word> words;
+    for (const poppler::text_box& box : boxes) {
+        const poppler::rectf r = box.bbox();
+        words.append({fromUstring(box.text()), r.left(), r.top(), r.right(), r.bottom(),
+                      box.has_space_after()});
+    }
+    const QList<Row> rows = rowsOf(linesOf(words));
+    QString text;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (i > 0 && joinsHyphenated(rows[i - 1], rows[i])) {
+            text.chop(1);
+        } else if (i > 0) {
+            // A gap of a line or more between two lines sets a paragraph apart.
+            const Row& before = rows[i - 1];
+            const double height =
+                std::max(before.bottom - before.top, rows[i].bottom - rows[i].top);
+            text += rows[i].top - before.bottom > 0.8 * height ? QStringLiteral("\n\n")
+                                                               : QStringLiteral("\n");
+        }
+        text += rows[i].text;
+    }
+    return text;
+}
+
+// Typesetters write "fi", "ff" and the like as one ligature character, which a search for the
+// plain word would never match.
+QString withoutLigatures(QString text)
+{
+    static const char* const letters[] = {"ff", "fi", "fl", "ffi", "ffl", "st", "st"};
+    for (char16_t ligature = 0xFB00; ligature <= 0xFB06; ++ligature)
+        text.replace(QChar(ligature), QLatin1String(letters[ligature - 0xFB00]));
+    return text;
 }
 
 // Renders one page white-backed at twice its size and recognises its text lines; throws when
@@ -183,7 +381,7 @@ QString extractText(const QString& filePath)
         text = extractPlainText(filePath);
     else
         throw ExtractionError::unsupportedType(extension);
-    text = PlainText::trimmedWhitespaceAndLineBreaks(text);
+    text = PlainText::trimmedWhitespaceAndLineBreaks(withoutLigatures(text));
     if (text.isEmpty())
         throw ExtractionError::emptyContent();
     if (text.size() > maximumTextLength)
@@ -207,14 +405,7 @@ QString extractPDF(const QString& filePath)
         std::unique_ptr<poppler::page> page(document->create_page(index));
         if (!page)
             continue;
-        QString text =
-            fromUstring(page->text(poppler::rectf(), poppler::page::non_raw_non_physical_layout));
-        // Poppler ends a page's text with a form feed after the last line's break; neither is
-        // part of the page.
-        if (text.endsWith(QLatin1Char('\f')))
-            text.chop(1);
-        if (text.endsWith(QLatin1Char('\n')))
-            text.chop(1);
+        const QString text = pageText(*page);
         if (!PlainText::trimmedWhitespaceAndLineBreaks(text).isEmpty()) {
             pages << text;
             continue;

@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 #include <zip.h>
@@ -107,7 +108,8 @@ QString writeScannedPdf(const QString& name, const QStringList& lines)
     return path;
 }
 
-QString writeDocx(const QString& name, const QByteArray& documentXml)
+QString writeDocx(const QString& name, const QByteArray& documentXml,
+                  const QByteArray& numberingXml = {})
 {
     const QString path = tempFile(name);
     int error = 0;
@@ -121,8 +123,15 @@ QString writeDocx(const QString& name, const QByteArray& documentXml)
     QByteArray* body = new QByteArray(documentXml);
     zip_source_t* document = zip_source_buffer(archive, body->constData(), body->size(), 0);
     zip_file_add(archive, "word/document.xml", document, ZIP_FL_OVERWRITE);
+    QByteArray* numbering = new QByteArray(numberingXml);
+    if (!numbering->isEmpty()) {
+        zip_source_t* part =
+            zip_source_buffer(archive, numbering->constData(), numbering->size(), 0);
+        zip_file_add(archive, "word/numbering.xml", part, ZIP_FL_OVERWRITE);
+    }
     EXPECT_EQ(zip_close(archive), 0);
     delete body;
+    delete numbering;
     return path;
 }
 
@@ -282,6 +291,77 @@ TEST(DocumentTextExtractor, PdfPagesAreJoinedByAnEmptyLine)
     EXPECT_EQ(pages[1].trimmed(), QStringLiteral("Support is included."));
 }
 
+// groff and pandoc draw a table one column at a time; each row must still read as one line,
+// and the paragraphs around the table keep their lines.
+TEST(DocumentTextExtractor, PdfTableRowsReadOnOneLine)
+{
+    for (const char* name : {"PriceList-groff.pdf", "PriceList-pandoc-pdfroff.pdf",
+                             "PriceList-pandoc-weasyprint.pdf"}) {
+        SCOPED_TRACE(name);
+        const QString text =
+            extractText(test::fixturePath(QStringLiteral("knowledge/") + QLatin1String(name)));
+        const QStringList lines = text.split(QLatin1Char('\n'));
+        const auto json = QJsonDocument(QJsonArray{text}).toJson().toStdString();
+        EXPECT_TRUE(lines.contains(QStringLiteral("Plan\tSeats\tPrice"))) << json;
+        EXPECT_TRUE(lines.contains(QStringLiteral("Starter\t1 to 5\t19 EUR"))) << json;
+        EXPECT_TRUE(lines.contains(QStringLiteral("Team\t6 to 50\t29 EUR"))) << json;
+        // WeasyPrint leaves a mere space between the first two cells of the last row.
+        const QStringList enterprise = lines.filter(QStringLiteral("Enterprise"));
+        ASSERT_EQ(enterprise.size(), 1) << json;
+        EXPECT_TRUE(enterprise[0].contains(QStringLiteral("51 and more\t40 EUR"))) << json;
+        EXPECT_TRUE(text.contains(QStringLiteral("The first plan suits small offices; the kickoff "
+                                                 "call is free of charge")))
+            << json;
+        EXPECT_TRUE(text.contains(QStringLiteral("Official support is included in every plan")))
+            << json;
+    }
+}
+
+// Notes set in two columns still read column after column, paragraph after paragraph, with
+// words broken at a line's end made whole again.
+TEST(DocumentTextExtractor, PdfColumnsKeepTheirOrder)
+{
+    for (const char* name : {"Onboarding-groff.pdf", "Onboarding-pandoc-weasyprint.pdf"}) {
+        SCOPED_TRACE(name);
+        const QString text =
+            extractText(test::fixturePath(QStringLiteral("knowledge/") + QLatin1String(name)));
+        const auto json = QJsonDocument(QJsonArray{text}).toJson().toStdString();
+        EXPECT_FALSE(text.contains(QLatin1Char('\t'))) << json;
+        EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("[a-z]-\\s")))) << json;
+        const QString flowing = text.simplified();
+        qsizetype at = 0;
+        for (const char* team : {"Alpha", "Bravo", "Charlie"}) {
+            for (const char* start :
+                 {"The kickoff call sets", "Pricing questions go", "Support is included",
+                  "Training takes place", "Renewal reminders go"}) {
+                const QString paragraph =
+                    QLatin1String(team) + QStringLiteral(": ") + QLatin1String(start);
+                const qsizetype found = flowing.indexOf(paragraph, at);
+                EXPECT_GE(found, at) << paragraph.toStdString() << "\n" << json;
+                if (found >= 0)
+                    at = found;
+            }
+        }
+        EXPECT_TRUE(flowing.contains(
+            QStringLiteral("The account manager calls the customer to ask about their experience")))
+            << json;
+    }
+}
+
+// Qt, like most typesetters, sets "fi", "ff" or "ffi" as one glyph and writes the ligature
+// character into the PDF's text; a search for "first" must still find the words.
+TEST(DocumentTextExtractor, LigaturesReadAsLetters)
+{
+    const QString typed = QStringLiteral("The first kickoff is efficient, flat and offline");
+    const QString pdf = extractText(writeTextPdf(QStringLiteral("Kickoff.pdf"), {{typed}}));
+    EXPECT_EQ(pdf, typed) << QJsonDocument(QJsonArray{pdf}).toJson().toStdString();
+
+    const QString characters =
+        QString::fromUtf8("\uFB00 \uFB01 \uFB02 \uFB03 \uFB04 \uFB05 \uFB06");
+    EXPECT_EQ(extractText(writeFile(QStringLiteral("Kickoff.txt"), characters.toUtf8())),
+              QStringLiteral("ff fi fl ffi ffl st st"));
+}
+
 TEST(DocumentTextExtractor, ScannedPageIsRecognised)
 {
     const QString path =
@@ -364,7 +444,69 @@ TEST(DocumentTextExtractor, DocxParagraphsTabsAndBreaks)
             R"(<mc:Fallback><w:r><w:t>shown once</w:t></w:r></mc:Fallback></mc:AlternateContent></w:p>)"));
     EXPECT_EQ(extractText(path),
               QStringLiteral("Price\t100 EUR\nLine one\nLine two\ninserted link\n"
-                             "cell A\ncell B\nshown once"));
+                             "cell A\tcell B\nshown once"));
+}
+
+// pandoc writes a table and its lists as Word does: each row reads as one line of cells, and
+// the items of a numbered list keep their numbers, nested lists and later starts included.
+TEST(DocumentTextExtractor, DocxTableRowsAndListNumbersFromPandoc)
+{
+    EXPECT_EQ(extractText(test::fixturePath(QStringLiteral("knowledge/RolloutPlan-pandoc.docx"))),
+              QStringLiteral("Rollout plan\n"
+                             "Plan\tSeats\tPrice\n"
+                             "Starter\t1 to 5\t19 EUR\n"
+                             "Enterprise\t51 and more\t40 EUR\n"
+                             "Steps:\n"
+                             "1. Book the kickoff call.\n"
+                             "2. Invite the team.\n"
+                             "1. Sales first.\n"
+                             "2. Support next.\n"
+                             "3. Review after a week.\n"
+                             "A bullet point.\n"
+                             "Another one.\n"
+                             "Lettered item.\n"
+                             "Second lettered item.\n"
+                             "4. Renewal call.\n"
+                             "5. Offer the current plans."));
+}
+
+// As Word writes them: cells of several paragraphs, empty cells and a table within a cell stay
+// on the row's line; two lists drawn from one definition count on together; a number made of
+// several levels' counts ("1.2.") is no plain decimal list and is left out.
+TEST(DocumentTextExtractor, DocxCellsAndListsAsWordWritesThem)
+{
+    auto cell = [](const QByteArray& paragraphs) { return "<w:tc>" + paragraphs + "</w:tc>"; };
+    auto paragraph = [](const QByteArray& text) {
+        return "<w:p><w:r><w:t>" + text + "</w:t></w:r></w:p>";
+    };
+    auto item = [](const char* numId, const char* level, const QByteArray& text) {
+        return R"(<w:p><w:pPr><w:pStyle w:val="ListParagraph"/><w:numPr><w:ilvl w:val=")" +
+               QByteArray(level) + R"("/><w:numId w:val=")" + numId +
+               R"("/></w:numPr></w:pPr><w:r><w:t>)" + text + "</w:t></w:r></w:p>";
+    };
+    const QByteArray body =
+        "<w:tbl><w:tr>" + cell(paragraph("Team") + paragraph("plan")) + cell("<w:p/>") +
+        cell("<w:tbl><w:tr>" + cell(paragraph("29")) + cell(paragraph("EUR")) +
+             "</w:tr></w:tbl><w:p/>") +
+        "</w:tr><w:tr>" + cell(paragraph("Line<w:br/>break") + "") + cell(paragraph("x<w:tab/>y")) +
+        cell(paragraph("last")) + "</w:tr></w:tbl>" + item("1", "0", "Call") +
+        item("1", "0", "Offer") + paragraph("Between") + item("2", "0", "Follow up") +
+        item("3", "1", "Sub step") + item("1", "1", "Detail");
+    const QByteArray numbering =
+        R"(<?xml version="1.0"?><w:numbering xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main">)"
+        R"(<w:abstractNum w:abstractNumId="0"><w:lvl w:ilvl="0"><w:start w:val="1"/><w:numFmt w:val="decimal"/>)"
+        R"(<w:lvlText w:val="%1."/></w:lvl><w:lvl w:ilvl="1"><w:start w:val="1"/><w:numFmt w:val="decimal"/>)"
+        R"(<w:lvlText w:val="%1.%2."/></w:lvl></w:abstractNum>)"
+        R"(<w:abstractNum w:abstractNumId="1"><w:lvl w:ilvl="1"><w:start w:val="1"/><w:numFmt w:val="decimal"/>)"
+        R"x(<w:lvlText w:val="(%2)"/></w:lvl></w:abstractNum>)x"
+        R"(<w:num w:numId="1"><w:abstractNumId w:val="0"/></w:num>)"
+        R"(<w:num w:numId="2"><w:abstractNumId w:val="0"/></w:num>)"
+        R"(<w:num w:numId="3"><w:abstractNumId w:val="1"/></w:num></w:numbering>)";
+    const QString path = writeDocx(QStringLiteral("Word.docx"), wordDocument(body), numbering);
+    EXPECT_EQ(extractText(path), QStringLiteral("Team plan\t\t29 EUR\n"
+                                                "Line break\tx y\tlast\n"
+                                                "1. Call\n2. Offer\nBetween\n3. Follow up\n"
+                                                "(1) Sub step\nDetail"));
 }
 
 TEST(DocumentTextExtractor, RtfText)
