@@ -172,8 +172,12 @@ void auditConfirmation(QWidget* host, const char* name, const QString& screen,
                        const std::function<bool()>& unchanged)
 {
     settle();
-    QPointer<QMConfirmDialog> dialog = host->findChild<QMConfirmDialog*>(QLatin1String(name));
-    ASSERT_TRUE(dialog && dialog->isVisible()) << name;
+    // The one open now: an earlier one may wait for its deletion.
+    QPointer<QMConfirmDialog> dialog;
+    for (QMConfirmDialog* open : host->findChildren<QMConfirmDialog*>(QLatin1String(name)))
+        if (open->isVisible())
+            dialog = open;
+    ASSERT_TRUE(dialog) << name;
     audit(dialog, screen);
     QList<QPushButton*> buttons = dialog->findChildren<QPushButton*>();
     std::sort(buttons.begin(), buttons.end(), [&](QPushButton* a, QPushButton* b) {
