@@ -11,6 +11,7 @@
 #include <QDBusPendingReply>
 #include <QDBusVariant>
 #include <QEvent>
+#include <QToolTip>
 #include <QWidget>
 
 namespace quillmere {
@@ -81,6 +82,7 @@ void QMTheme::install()
     QMAccessibility::install();
     QMFocusRing::install();
     instance().recompute();
+    QToolTip::setPalette(palette(instance().appearance()));
 }
 
 void QMTheme::setForcedAppearance(std::optional<Appearance> appearance)
@@ -204,6 +206,8 @@ void QMTheme::recompute()
     if (next == appearance_)
         return;
     appearance_ = next;
+    // Tool tips set the palette of their own.
+    QToolTip::setPalette(palette(appearance_));
     windows_.removeAll(nullptr);
     for (const auto& window : std::as_const(windows_)) {
         applyPalette(window);
