@@ -505,13 +505,14 @@ private:
         if (!control)
             return; // nothing on the screen takes the focus
         QWidget* before = window_->focusWidget();
-        if (before)
-            before->clearFocus();
         window_->activateWindow();
         if (!QTest::qWaitForWindowActive(window_, 2000)) {
             fail(QStringLiteral("focus ring: the window could not be made active"), control);
             return;
         }
+        // Made active, the window gives a control the focus: first nothing has it.
+        if (QWidget* focused = window_->focusWidget())
+            focused->clearFocus();
         QCoreApplication::processEvents();
         const QImage plain = window_->grab().toImage().convertToFormat(QImage::Format_RGB32);
         control->setFocus(Qt::TabFocusReason);
