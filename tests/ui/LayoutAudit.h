@@ -518,6 +518,9 @@ private:
         control->setFocus(Qt::TabFocusReason);
         QCoreApplication::processEvents();
         const QImage ringed = window_->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        // Kept for a look by eye next to the screen's own picture.
+        ringed.save(QStringLiteral(QUILLMERE_BINARY_DIR "/screenshots/audit/") + screen_ +
+                    QStringLiteral("-focus.png"));
         control->clearFocus();
         if (before)
             before->setFocus(Qt::MouseFocusReason);
