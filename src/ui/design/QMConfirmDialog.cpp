@@ -22,6 +22,8 @@ QMConfirmDialog::QMConfirmDialog(const QString& title, const QString& message,
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(20, 20, 20, 16);
     column->setSpacing(8);
+    // Wide enough for every button, also where the screen is small.
+    column->setSizeConstraint(QLayout::SetMinimumSize);
 
     heading_ = new QMText(title);
     heading_->setObjectName(QStringLiteral("confirm.title"));
