@@ -398,10 +398,12 @@ private:
         if (auto* text = qobject_cast<QMText*>(w)) {
             ink = QMTheme::color(text, text->colorToken());
         } else if (auto* field = qobject_cast<QLineEdit*>(w)) {
-            // Selected text is drawn in its own colour on the selection.
-            ink = field->palette().color(field->text().isEmpty()    ? QPalette::PlaceholderText
-                                         : field->hasSelectedText() ? QPalette::HighlightedText
-                                                                    : QPalette::Text);
+            // Text selected whole is drawn in its own colour on the selection.
+            ink =
+                field->palette().color(field->text().isEmpty() ? QPalette::PlaceholderText
+                                       : field->selectedText() == field->text() && field->hasFocus()
+                                           ? QPalette::HighlightedText
+                                           : QPalette::Text);
         } else if (auto* edit = qobject_cast<QPlainTextEdit*>(w)) {
             ink = edit->palette().color(edit->toPlainText().isEmpty() ? QPalette::PlaceholderText
                                                                       : QPalette::Text);

@@ -511,7 +511,7 @@ TEST_F(LayoutAuditTest, SheetsAndPopovers)
     }
     {
         // Typed into, as a user looks for an account: the suggestions show under the field.
-        AccountTagSheet tag(*model, reviewed, &main);
+        AccountTagSheet tag(*model, std::nullopt, &main); // a call not tagged yet
         auto* field = test::child<QLineEdit>(&tag, "tagSheet.accountField");
         auditSheet(&tag, QStringLiteral("tag-sheet-suggestions"), [&] {
             field->setFocus(Qt::MouseFocusReason);
