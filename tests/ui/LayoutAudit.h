@@ -1,10 +1,12 @@
 #pragma once
 
 // Walks a shown window and reports what a reader would meet as broken: text cut by its own
-// size or by what holds it, text whose colour is too close to what lies behind it, and
-// controls that lie over each other or over a text.
+// size or by what holds it, text whose colour is too close to what lies behind it, text
+// smaller than the smallest readable size, controls that lie over each other or over a text,
+// and a control that shows no mark when the keyboard focus reaches it.
 
 #include "ui/design/QMColor.h"
+#include "ui/design/QMFont.h"
 #include "ui/design/QMText.h"
 #include "ui/design/QMTheme.h"
 
@@ -13,6 +15,7 @@
 #include <QAbstractScrollArea>
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
+#include <QApplication>
 #include <QComboBox>
 #include <QFontInfo>
 #include <QHash>
@@ -23,10 +26,12 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QTest>
 #include <QTextEdit>
 #include <QTextItem>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -198,13 +203,21 @@ public:
             if (!textOf(item.widget).isEmpty()) {
                 checkCut(item);
                 checkContrast(item);
+                checkSize(QMFont::pixelsOf(item.widget->font()), QString(), item.widget);
             } else {
                 checkPaintedTexts(item);
             }
         }
         checkOverlaps();
+        checkFocusRing();
         return failures_;
     }
+
+    // The contrast a focus mark needs against what it lies on.
+    static constexpr double ringContrast = 3.0;
+    // How far around a control its focus mark is looked for: outside it, and at its own edge.
+    static constexpr int ringOutside = 3;
+    static constexpr int ringInside = 2;
 
 private:
     // Rendered at three times the size, so that a glyph's stems reach the text's own colour.
@@ -385,8 +398,12 @@ private:
         if (auto* text = qobject_cast<QMText*>(w)) {
             ink = QMTheme::color(text, text->colorToken());
         } else if (auto* field = qobject_cast<QLineEdit*>(w)) {
-            ink = field->palette().color(field->text().isEmpty() ? QPalette::PlaceholderText
-                                                                 : QPalette::Text);
+            // Text selected whole is drawn in its own colour on the selection.
+            ink =
+                field->palette().color(field->text().isEmpty() ? QPalette::PlaceholderText
+                                       : field->selectedText() == field->text() && field->hasFocus()
+                                           ? QPalette::HighlightedText
+                                           : QPalette::Text);
         } else if (auto* edit = qobject_cast<QPlainTextEdit*>(w)) {
             ink = edit->palette().color(edit->toPlainText().isEmpty() ? QPalette::PlaceholderText
                                                                       : QPalette::Text);
@@ -445,6 +462,7 @@ private:
                      w);
                 continue;
             }
+            checkSize(QMFont::pixelsOf(run.font), what, w);
             const QRect onScreen = run.box.toAlignedRect();
             if (!item.visible.contains(onScreen))
                 continue; // scrolled out of view: nothing to read against
@@ -457,6 +475,110 @@ private:
                 float(run.pen.greenF() * alpha + background.greenF() * (1 - alpha)),
                 float(run.pen.blueF() * alpha + background.blueF() * (1 - alpha)));
             reportContrast(ink, background, QFontInfo(run.font).pointSizeF(), what, w);
+        }
+    }
+
+    // `what` names a painted text; empty for the widget's own.
+    void checkSize(double pixels, const QString& what, const QWidget* w)
+    {
+        if (pixels < QMFont::smallestPixels - 0.01)
+            fail(QStringLiteral("%1text %2 px under %3 px")
+                     .arg(what.isEmpty() ? what : what + u' ')
+                     .arg(pixels, 0, 'f', 1)
+                     .arg(QMFont::smallestPixels, 0, 'f', 0),
+                 w);
+    }
+
+    // The first control of the focus chain that is shown whole takes the keyboard focus as Tab
+    // gives it: on each side of it, most of the band along its edge must change to a colour at
+    // 3:1 or more from what was there.
+    void checkFocusRing()
+    {
+        QWidget* control = nullptr;
+        for (QWidget* w = window_->nextInFocusChain(); w && w != window_;
+             w = w->nextInFocusChain()) {
+            if (!(w->focusPolicy() & Qt::TabFocus) || !w->isEnabled() || w->window() != window_)
+                continue;
+            const auto shown = std::find_if(items_.cbegin(), items_.cend(),
+                                            [w](const Item& item) { return item.widget == w; });
+            if (shown != items_.cend() && shown->visible == shown->full) {
+                control = w;
+                break;
+            }
+        }
+        if (!control)
+            return; // nothing on the screen takes the focus
+        QWidget* before = window_->focusWidget();
+        window_->activateWindow();
+        if (!QTest::qWaitForWindowActive(window_, 2000)) {
+            fail(QStringLiteral("focus ring: the window could not be made active"), control);
+            return;
+        }
+        // Made active, the window gives a control the focus: first nothing has it.
+        if (QWidget* focused = window_->focusWidget())
+            focused->clearFocus();
+        QCoreApplication::processEvents();
+        const QImage plain = window_->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        control->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+        const QImage ringed = window_->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        // Kept for a look by eye next to the screen's own picture.
+        ringed.save(QStringLiteral(QUILLMERE_BINARY_DIR "/screenshots/audit/") + screen_ +
+                    QStringLiteral("-focus.png"));
+        control->clearFocus();
+        if (before)
+            before->setFocus(Qt::MouseFocusReason);
+        QCoreApplication::processEvents();
+        if (plain.size() != ringed.size())
+            return;
+
+        const QRect r(control->mapTo(window_, QPoint()), control->size());
+        // Along a side: for each step, whether a pixel across the band is marked.
+        const auto marked = [&](const QPoint& p) {
+            if (!plain.rect().contains(p))
+                return false;
+            const QRgb was = plain.pixel(p);
+            const QRgb now = ringed.pixel(p);
+            return was != now &&
+                   contrast(QColor::fromRgb(was), QColor::fromRgb(now)) >= ringContrast;
+        };
+        struct Side
+        {
+            const char* name;
+            QPoint from;  // first point along the side
+            QPoint along; // step along it
+            QPoint out;   // step away from the control
+            int length;
+        };
+        const Side sides[] = {
+            {"top", r.topLeft(), {1, 0}, {0, -1}, r.width()},
+            {"bottom", r.bottomLeft(), {1, 0}, {0, 1}, r.width()},
+            {"left", r.topLeft(), {0, 1}, {-1, 0}, r.height()},
+            {"right", r.topRight(), {0, 1}, {1, 0}, r.height()},
+        };
+        for (const Side& side : sides) {
+            int seen = 0;
+            int hits = 0;
+            // The corners are rounded: only the straight part counts.
+            for (int i = side.length / 5; i < side.length - side.length / 5; ++i) {
+                const QPoint at = side.from + side.along * i;
+                if (!plain.rect().contains(at))
+                    continue;
+                ++seen;
+                for (int d = -ringInside; d <= ringOutside; ++d) {
+                    if (marked(at + side.out * d)) {
+                        ++hits;
+                        break;
+                    }
+                }
+            }
+            if (seen > 0 && hits * 10 < seen * 8)
+                fail(QStringLiteral("focus ring: %1 of %2 px along the %3 side marked at %4:1")
+                         .arg(hits)
+                         .arg(seen)
+                         .arg(QLatin1String(side.name))
+                         .arg(ringContrast, 0, 'f', 0),
+                     control);
         }
     }
 

@@ -1,6 +1,7 @@
-// Every screen at the size it opens at, in both appearances and with long, realistic texts: no
-// text cut, every text readable against what lies behind it, no control over another. Each
-// screen's picture is saved under screenshots/audit/ for a look by eye.
+// Every screen, sheet, popover and confirmation at the size it opens at, in both appearances and
+// with long, realistic texts: no text cut or under the smallest readable size, every text
+// readable against what lies behind it, no control over another, a visible focus ring. Each
+// one's picture is saved under screenshots/audit/ for a look by eye.
 
 #include "LayoutAudit.h"
 
@@ -14,13 +15,26 @@
 #include "records/AccountStore.h"
 #include "support/ScreenFixture.h"
 #include "support/Screenshot.h"
+#include "ui/accounts/AccountEditSheet.h"
+#include "ui/accounts/AccountTagSheet.h"
+#include "ui/accounts/ContactEditSheet.h"
+#include "ui/accounts/DeleteConfirmations.h"
+#include "ui/design/QMButton.h"
+#include "ui/design/QMConfirmDialog.h"
 #include "ui/knowledge/AskInlineView.h"
+#include "ui/knowledge/ConnectedFoldersCard.h"
+#include "ui/knowledge/DocumentRowDelegate.h"
 #include "ui/knowledge/KnowledgeBaseView.h"
+#include "ui/meetings/MeetingsView.h"
+#include "ui/meetings/ReviewView.h"
+#include "ui/sales/FollowUpDraftSheet.h"
+#include "ui/setup/LegalDocumentSheet.h"
 #include "ui/setup/Onboarding.h"
 #include "ui/setup/TermsAgreement.h"
 #include "ui/shell/GateScreens.h"
 #include "ui/shell/MainContent.h"
 #include "ui/shell/NavigationStack.h"
+#include "ui/shell/ReschedulePicker.h"
 #include "ui/shell/ScreenFactory.h"
 #include "ui/shell/ShellServices.h"
 #include "ui/shell/WindowIds.h"
@@ -29,13 +43,17 @@
 #include "update/UpdateChecker.h"
 
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QToolButton>
 
+#include <algorithm>
 #include <iostream>
 
 using namespace quillmere;
@@ -120,6 +138,77 @@ void audit(QWidget* window, const QString& screen, const std::function<void()>& 
     settle();
 }
 
+using Role = QMConfirmDialog::Role;
+
+// The order the desktop's button box gives the roles of a confirmation's buttons.
+QList<Role> desktopOrder()
+{
+    QDialogButtonBox box;
+    const QList<std::pair<Role, QDialogButtonBox::ButtonRole>> roles = {
+        {Role::cancel, QDialogButtonBox::RejectRole},
+        {Role::destructive, QDialogButtonBox::DestructiveRole},
+        {Role::defaultAction, QDialogButtonBox::AcceptRole},
+        {Role::normal, QDialogButtonBox::ActionRole},
+    };
+    QHash<QAbstractButton*, Role> roleOf;
+    for (const auto& [role, boxRole] : roles)
+        roleOf.insert(box.addButton(QStringLiteral("x"), boxRole), role);
+    box.resize(600, 40);
+    box.show();
+    settle();
+    QList<QAbstractButton*> buttons = box.buttons();
+    std::sort(buttons.begin(), buttons.end(),
+              [](QAbstractButton* a, QAbstractButton* b) { return a->x() < b->x(); });
+    QList<Role> order;
+    for (QAbstractButton* button : buttons)
+        order << roleOf.value(button);
+    return order;
+}
+
+// A confirmation open now: audited in both looks; its buttons stand left to right in the
+// desktop's order of their roles, the destructive one looks destructive, one is Cancel, and
+// Escape cancels (`unchanged` tells that nothing was done).
+void auditConfirmation(QWidget* host, const char* name, const QString& screen,
+                       const std::function<bool()>& unchanged)
+{
+    settle();
+    // The one open now: an earlier one may wait for its deletion.
+    QPointer<QMConfirmDialog> dialog;
+    for (QMConfirmDialog* open : host->findChildren<QMConfirmDialog*>(QLatin1String(name)))
+        if (open->isVisible())
+            dialog = open;
+    ASSERT_TRUE(dialog) << name;
+    audit(dialog, screen);
+    QList<QPushButton*> buttons = dialog->findChildren<QPushButton*>();
+    std::sort(buttons.begin(), buttons.end(), [&](QPushButton* a, QPushButton* b) {
+        return a->mapTo(dialog, QPoint()).x() < b->mapTo(dialog, QPoint()).x();
+    });
+    static const QList<Role> order = desktopOrder();
+    qsizetype last = 0;
+    int cancels = 0;
+    QStringList shown;
+    for (QPushButton* button : buttons) {
+        const Role role = dialog->role(button);
+        shown << button->text();
+        cancels += role == Role::cancel;
+        const qsizetype place = order.indexOf(role);
+        EXPECT_GE(place, last) << screen.toStdString() << ": \"" << button->text().toStdString()
+                               << "\" out of the desktop's order";
+        last = std::max(last, place);
+        auto* look = qobject_cast<QMButton*>(button);
+        ASSERT_TRUE(look) << screen.toStdString() << ": not a design-system button";
+        EXPECT_EQ(look->kind() == QMButtonKind::destructive, role == Role::destructive)
+            << screen.toStdString() << ": " << button->text().toStdString();
+    }
+    EXPECT_EQ(cancels, 1) << screen.toStdString();
+    std::cout << screen.toStdString() << ": " << shown.join(QStringLiteral(" | ")).toStdString()
+              << "\n";
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    settle();
+    EXPECT_TRUE(!dialog || !dialog->isVisible()) << screen.toStdString();
+    EXPECT_TRUE(unchanged()) << screen.toStdString() << ": Escape did more than cancel";
+}
+
 // The main window's content at its opening size, with the update machinery it needs idle.
 class MainWindowShown
 {
@@ -147,6 +236,8 @@ public:
         settle();
         return *content_;
     }
+
+    PendingUpdateManager& updates() { return *updates_; }
 
     void selectSection(int row)
     {
@@ -289,6 +380,12 @@ TEST(LayoutAudit, ReportsCutTextPoorContrastAndOverlappingControls)
     auto* faintPill = place(new PaintedPill(QStringLiteral("Faint"), QMColor::Token::neutralFill),
                             {10, 210, 120, 20});
     faintPill->setObjectName(QStringLiteral("faintPill"));
+    auto* tiny = new QMText(QStringLiteral("Step 3 of 8"));
+    QFont small = tiny->font();
+    small.setPixelSize(9);
+    tiny->setFont(small);
+    tiny->setObjectName(QStringLiteral("tiny"));
+    place(tiny, {150, 240, 120, 30});
     ScreenFixture::settle();
 
     const QStringList failures = LayoutAudit(screen.window.get(), QStringLiteral("probe")).run();
@@ -306,7 +403,43 @@ TEST(LayoutAudit, ReportsCutTextPoorContrastAndOverlappingControls)
     EXPECT_TRUE(reported("cut: shows the end", "[field]"));
     EXPECT_TRUE(reported("painted \"Likely answer\" cut", "[narrowPill]"));
     EXPECT_TRUE(reported("painted \"Faint\" contrast", "[faintPill]"));
-    EXPECT_EQ(failures.size(), 8) << failures.join('\n').toStdString();
+    EXPECT_TRUE(reported("text 9.0 px under 11 px", "[tiny]"));
+    EXPECT_EQ(failures.size(), 9) << failures.join('\n').toStdString();
+}
+
+// The focus ring: the first control the keyboard reaches must show a mark at 3:1 around it. On a
+// fill of the accent colour the ring vanishes, and the audit says so.
+TEST(LayoutAudit, ReportsAFocusRingThatCannotBeSeen)
+{
+    ScreenFixture::fixSuiteSettings();
+    for (const bool onAccent : {false, true}) {
+        ScreenFixture screen({300, 120});
+        auto* page = new QWidget;
+        screen.show(page);
+        auto* holder = new QWidget(page);
+        holder->setGeometry(20, 20, 200, 70);
+        if (onAccent) {
+            holder->setAutoFillBackground(true);
+            QPalette accent = holder->palette();
+            accent.setColor(QPalette::Window, QMTheme::color(holder, QMColor::Token::accent));
+            holder->setPalette(accent);
+        }
+        auto* button = new QMButton(QMButtonKind::outline, QStringLiteral("Focused"), holder);
+        button->setObjectName(QStringLiteral("focused"));
+        button->move(20, 20);
+        holder->show();
+        ScreenFixture::settle();
+        const QStringList failures =
+            LayoutAudit(screen.window.get(), QStringLiteral("probe")).run();
+        QStringList rings;
+        for (const QString& failure : failures)
+            if (failure.startsWith(QStringLiteral("probe: focus ring")))
+                rings << failure;
+        if (onAccent)
+            EXPECT_EQ(rings.size(), 4) << failures.join('\n').toStdString();
+        else
+            EXPECT_TRUE(rings.isEmpty()) << failures.join('\n').toStdString();
+    }
 }
 
 TEST_F(LayoutAuditTest, MainWindowSectionsAndPages)
@@ -345,6 +478,142 @@ TEST_F(LayoutAuditTest, MainWindowSectionsAndPages)
     stack->push(PersonRoute{contactID});
     settle();
     audit(&main, QStringLiteral("person"));
+}
+
+// The sheets and popovers the main window opens, each on its own in both looks.
+TEST_F(LayoutAuditTest, SheetsAndPopovers)
+{
+    makePanelModel();
+    model->setSalesPackEnabled(true);
+    seedHistory();
+    MainContent& main = showMainContent();
+    const auto auditSheet = [&](QWidget* sheet, const QString& screen,
+                                const std::function<void()>& settleScreen = {}) {
+        sheet->show();
+        settle();
+        audit(sheet, screen, settleScreen);
+        sheet->close();
+        settle();
+    };
+
+    {
+        FollowUpDraftSheet draft(
+            QStringLiteral("Hi Dana,\n\nthanks for the time today. As promised, the written quote "
+                           "prices onboarding separately from the yearly licence; the data "
+                           "processing addendum and the list of sub-processors follow by "
+                           "Wednesday.\n\nBest regards,\nAlex"),
+            QStringLiteral("dana.whitfield-oyelaran@northwind.example"), longTitle,
+            [](const QUrl&) {}, &main);
+        auditSheet(&draft, QStringLiteral("follow-up-draft"));
+        FollowUpDraftSheet failed(
+            std::nullopt, std::nullopt, longTitle, [](const QUrl&) {}, &main);
+        auditSheet(&failed, QStringLiteral("follow-up-draft-failed"));
+    }
+    {
+        // Typed into, as a user looks for an account: the suggestions show under the field.
+        AccountTagSheet tag(*model, std::nullopt, &main); // a call not tagged yet
+        auto* field = test::child<QLineEdit>(&tag, "tagSheet.accountField");
+        auditSheet(&tag, QStringLiteral("tag-sheet-suggestions"), [&] {
+            field->setFocus(Qt::MouseFocusReason);
+            field->clear();
+            QTest::keyClicks(field, QStringLiteral("North"));
+            settle();
+        });
+    }
+    const Account account = *model->accountStore().account(accountID);
+    const Contact contact = *model->accountStore().contact(contactID);
+    {
+        AccountEditSheet edit(*model, AccountEditTarget::rename(account), &main);
+        auditSheet(&edit, QStringLiteral("account-edit-sheet"));
+        ContactEditSheet person(*model, ContactEditTarget::edit(contact), &main);
+        auditSheet(&person, QStringLiteral("person-edit-sheet"));
+        ContactEditSheet added(*model, ContactEditTarget::makeNew(), &main);
+        auditSheet(&added, QStringLiteral("person-new-sheet"));
+    }
+    {
+        LegalDocumentSheet legal(
+            QStringLiteral("Terms of Use"),
+            QUrl::fromLocalFile(QStringLiteral(QUILLMERE_SOURCE_DIR "/data/Legal/terms.html")),
+            std::nullopt, [](const QUrl&) {}, &main);
+        auditSheet(&legal, QStringLiteral("legal-document-sheet"));
+    }
+    // Deletes itself on closing.
+    auditSheet(new ReschedulePicker(mainWindow.updates(), QDateTime::currentDateTime(), &main),
+               QStringLiteral("reschedule-picker"));
+
+    // The speaker-rename popover, opened from the meeting's transcript.
+    auto* stack = main.findChild<NavigationStack*>();
+    ASSERT_TRUE(stack);
+    stack->push(reviewed);
+    settle();
+    auto* review = main.findChild<ReviewView*>();
+    ASSERT_TRUE(review);
+    review->openRenamePopover(QStringLiteral("Them"));
+    settle();
+    auto* popover = main.findChild<QWidget*>(QStringLiteral("review.renamePopover"));
+    ASSERT_TRUE(popover && popover->isVisible());
+    audit(popover, QStringLiteral("speaker-rename-popover"));
+    popover->close();
+    settle();
+}
+
+// Every confirmation of a deletion the main window asks for, in both looks, in the desktop's
+// one order of buttons.
+TEST_F(LayoutAuditTest, DeleteConfirmations)
+{
+    makePanelModel();
+    seedHistory();
+    MainContent& main = showMainContent();
+    const qsizetype meetings = model->callSessions().size();
+    const auto meetingsKept = [&] { return model->callSessions().size() == meetings; };
+
+    auto* list = main.findChild<MeetingsView*>();
+    ASSERT_TRUE(list);
+    std::unique_ptr<QMenu> menu(list->rowMenu(model->callSessions().first()));
+    menu->actions().first()->trigger();
+    auditConfirmation(&main, "meetings.deleteAlert", QStringLiteral("confirm-delete-meeting"),
+                      meetingsKept);
+
+    auto* stack = main.findChild<NavigationStack*>();
+    ASSERT_TRUE(stack);
+    stack->push(reviewed);
+    settle();
+    auto* review = main.findChild<ReviewView*>();
+    ASSERT_TRUE(review);
+    review->confirmDelete();
+    auditConfirmation(&main, "review.deleteAlert", QStringLiteral("confirm-delete-meeting-page"),
+                      meetingsKept);
+
+    const auto itemsOf = [&] {
+        for (const CallSession& session : model->callSessions())
+            if (session.id == reviewed)
+                return session.meetingSummary->actionItems.size();
+        return qsizetype(-1);
+    };
+    const qsizetype items = itemsOf();
+    auto* trash = review->findChild<QAbstractButton*>(QStringLiteral("item.trash"));
+    ASSERT_TRUE(trash);
+    trash->click();
+    auditConfirmation(&main, "actionItems.deleteAlert",
+                      QStringLiteral("confirm-delete-action-item"),
+                      [&] { return itemsOf() == items; });
+
+    AccountStore& accounts = model->accountStore();
+    const auto recordsKept = [&, count = accounts.accounts().size() + accounts.contacts().size()] {
+        return accounts.accounts().size() + accounts.contacts().size() == count;
+    };
+    DeleteConfirmations::openAccountDialog(&main, *model, *accounts.account(accountID), {});
+    auditConfirmation(&main, "accountDeleteDialog",
+                      QStringLiteral("confirm-delete-account-with-people"), recordsKept);
+    for (const Account& other : accounts.accounts()) {
+        if (other.id != accountID)
+            DeleteConfirmations::openAccountDialog(&main, *model, other, {});
+    }
+    auditConfirmation(&main, "accountDeleteDialog", QStringLiteral("confirm-delete-account"),
+                      recordsKept);
+    DeleteConfirmations::openContactDialog(&main, *model, *accounts.contact(contactID), {});
+    auditConfirmation(&main, "contactDeleteDialog", QStringLiteral("confirm-delete-person"),
+                      recordsKept);
 }
 
 TEST_F(LayoutAuditTest, AuxiliaryWindows)
@@ -408,6 +677,12 @@ TEST_F(LayoutAuditTest, LivePanelInEachState)
     click("livePanel.pause");
     ASSERT_TRUE(shown("livePanel.pausedFooter"));
     audit(panel, QStringLiteral("live-paused"));
+
+    // Closing asks what to do with the recording.
+    panel->close();
+    auditConfirmation(panel, "livePanel.closeGuardDialog",
+                      QStringLiteral("confirm-close-recording"),
+                      [&] { return panel->isVisible() && model->currentSessionID().has_value(); });
 }
 
 TEST_F(LayoutAuditTest, OnboardingSteps)
@@ -554,6 +829,32 @@ TEST_F(KnowledgeAuditTest, DocumentsListedAndTheirContents)
     ASSERT_TRUE(test::waitUntil([&] { return text->toPlainText() == document.extractedText; }));
     audit(sheet, QStringLiteral("knowledge-base-contents"));
     sheet->close();
+    settle();
+
+    // Renaming, deleting a document and disconnecting the folder.
+    auto* rows = view->findChild<DocumentRowDelegate*>();
+    ASSERT_TRUE(rows);
+    Q_EMIT rows->actionTriggered(document.id, DocumentRowDelegate::Action::rename,
+                                 QRect(view->width() - 120, 200, 24, 24));
+    settle();
+    auto* rename = view->findChild<QWidget*>(QStringLiteral("kbRenamePopover"));
+    ASSERT_TRUE(rename && rename->isVisible());
+    audit(rename, QStringLiteral("knowledge-base-rename"));
+    rename->close();
+    settle();
+    const auto kept = [&, count = model->documentLibrary().knowledgeBaseDocuments().size(),
+                       folders = model->documentLibrary().connectedFolders().size()] {
+        return model->documentLibrary().knowledgeBaseDocuments().size() == count &&
+               model->documentLibrary().connectedFolders().size() == folders;
+    };
+    Q_EMIT rows->actionTriggered(document.id, DocumentRowDelegate::Action::remove, QRect());
+    auditConfirmation(view, "kbDeleteAlert", QStringLiteral("confirm-delete-document"), kept);
+    const QUuid folder = model->documentLibrary().connectedFolders().first().id;
+    auto* folderRow = view->findChild<QWidget*>(QStringLiteral("kbFolderRow/") +
+                                                folder.toString(QUuid::WithoutBraces));
+    ASSERT_TRUE(folderRow);
+    folderRow->findChildren<QToolButton*>().at(1)->click();
+    auditConfirmation(view, "kbDisconnectAlert", QStringLiteral("confirm-disconnect-folder"), kept);
 }
 
 TEST_F(KnowledgeAuditTest, AskWithAnAnswer)

@@ -8,7 +8,7 @@ class QGraphicsDropShadowEffect;
 
 namespace quillmere {
 
-// A push button in one of the four looks. It paints its own pressed and disabled states; there is
+// A push button in one of the looks. It paints its own pressed and disabled states; there is
 // no hover effect. The title follows QPushButton's rules ("&&" shows one ampersand).
 class QMButton : public QPushButton
 {

@@ -20,6 +20,8 @@ QMButtonMetrics qmButtonMetrics(QMButtonKind kind)
         return {12, std::nullopt, 0, 0, 0};
     case QMButtonKind::dangerFix:
         return {12, QFont::Medium, 13, 6, QMRadius::control - 1};
+    case QMButtonKind::destructive:
+        return {12.5, QFont::Medium, 15, 7, QMRadius::control};
     }
     return {};
 }
@@ -51,6 +53,15 @@ QMButtonLook qmButtonLook(QMButtonKind kind, bool enabled, bool pressed, QMColor
         return look;
     case QMButtonKind::dangerFix:
         // Reads no enabled flag: a fix button always looks ready.
+        look.fill = T::live;
+        look.fillOpacity = pressed ? pressedFillOpacity : 1;
+        return look;
+    case QMButtonKind::destructive:
+        if (!enabled) {
+            look.text = T::textMuted;
+            look.fill = T::border;
+            return look;
+        }
         look.fill = T::live;
         look.fillOpacity = pressed ? pressedFillOpacity : 1;
         return look;

@@ -8,8 +8,9 @@
 
 namespace quillmere {
 
-// The four button looks and how each shows its pressed and disabled states.
-enum class QMButtonKind { primary, outline, link, dangerFix };
+// The button looks and how each shows its pressed and disabled states. A destructive button
+// confirms what cannot be undone (a deletion, a disconnection).
+enum class QMButtonKind { primary, outline, link, dangerFix, destructive };
 
 struct QMButtonMetrics
 {

@@ -1,12 +1,13 @@
 #include "ui/design/QMConfirmDialog.h"
 
+#include "ui/design/QMButton.h"
 #include "ui/design/QMFont.h"
 #include "ui/design/QMText.h"
 #include "ui/design/QMTheme.h"
 
+#include <QDialogButtonBox>
 #include <QPushButton>
 #include <QVBoxLayout>
-
 namespace quillmere {
 
 QMConfirmDialog::QMConfirmDialog(const QString& title, const QString& message,
@@ -21,6 +22,8 @@ QMConfirmDialog::QMConfirmDialog(const QString& title, const QString& message,
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(20, 20, 20, 16);
     column->setSpacing(8);
+    // Wide enough for every button, also where the screen is small.
+    column->setSizeConstraint(QLayout::SetMinimumSize);
 
     heading_ = new QMText(title);
     heading_->setObjectName(QStringLiteral("confirm.title"));
@@ -35,22 +38,47 @@ QMConfirmDialog::QMConfirmDialog(const QString& title, const QString& message,
     column->addWidget(body);
     column->addSpacing(8);
 
+    box_ = new QDialogButtonBox(Qt::Horizontal, this);
+    box_->setObjectName(QStringLiteral("confirm.buttons"));
     for (int i = 0; i < choices_.size(); ++i) {
         QString text = choices_[i].title;
-        auto* button = new QPushButton(text.replace(QLatin1Char('&'), QLatin1String("&&")), this);
+        text.replace(QLatin1Char('&'), QLatin1String("&&"));
+        const Role role = choices_[i].role;
+        auto* button = new QMButton(role == Role::destructive     ? QMButtonKind::destructive
+                                    : role == Role::defaultAction ? QMButtonKind::primary
+                                                                  : QMButtonKind::outline,
+                                    text, this);
         button->setAutoDefault(false);
-        if (choices_[i].role == Role::defaultAction)
+        if (role == Role::defaultAction)
             button->setDefault(true);
-        if (choices_[i].role == Role::destructive) {
-            QPalette palette = button->palette();
-            palette.setColor(QPalette::ButtonText, QMTheme::color(this, QMColor::Token::live));
-            button->setPalette(palette);
-        }
         connect(button, &QPushButton::clicked, this, [this, i] { choose(i); });
-        column->addWidget(button);
+        box_->addButton(button, role == Role::cancel          ? QDialogButtonBox::RejectRole
+                                : role == Role::destructive   ? QDialogButtonBox::DestructiveRole
+                                : role == Role::defaultAction ? QDialogButtonBox::AcceptRole
+                                                              : QDialogButtonBox::ActionRole);
         buttons_.append(button);
     }
+    column->addWidget(box_);
     setMinimumWidth(260);
+}
+
+QList<QPushButton*> QMConfirmDialog::buttons() const
+{
+    // The box's layout holds them in the order it shows them.
+    QList<QPushButton*> shown;
+    QLayout* row = box_->layout();
+    for (int i = 0; row && i < row->count(); ++i) {
+        if (auto* button = qobject_cast<QPushButton*>(row->itemAt(i)->widget());
+            button && buttons_.contains(button))
+            shown.append(button);
+    }
+    return shown;
+}
+
+QMConfirmDialog::Role QMConfirmDialog::role(const QPushButton* button) const
+{
+    const qsizetype index = buttons_.indexOf(button);
+    return index < 0 ? Role::normal : choices_[index].role;
 }
 
 QPushButton* QMConfirmDialog::button(const QString& title) const

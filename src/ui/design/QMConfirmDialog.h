@@ -6,15 +6,17 @@
 
 #include <functional>
 
+class QDialogButtonBox;
 class QPushButton;
 
 namespace quillmere {
 
 class QMText;
 
-// A window-modal confirmation whose buttons keep the order the caller gives (a button box would
-// reorder them by platform). The default button answers Return, the cancel button Escape and
-// the window's own close; each button runs its action and then closes the dialog.
+// A window-modal confirmation whose buttons stand in the desktop's order for their roles (a
+// button box's), so that every confirmation reads the same way. Choices of one role keep the
+// order the caller gives. The default button answers Return, the cancel button Escape and the
+// window's own close; each button runs its action and then closes the dialog.
 class QMConfirmDialog : public QDialog
 {
     Q_OBJECT
@@ -34,7 +36,9 @@ public:
     // The question can follow what it asks about while the dialog is open.
     QString title() const;
     void setTitle(const QString& title);
-    QList<QPushButton*> buttons() const { return buttons_; }
+    // In the order they are shown, left to right.
+    QList<QPushButton*> buttons() const;
+    Role role(const QPushButton* button) const;
 
 protected:
     void reject() override;
@@ -43,6 +47,7 @@ private:
     void choose(int index);
 
     QMText* heading_;
+    QDialogButtonBox* box_;
     QList<Choice> choices_;
     QList<QPushButton*> buttons_;
     bool chosen_ = false;

@@ -4,6 +4,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <algorithm>
+
 namespace quillmere::QMFont {
 
 namespace {
@@ -20,10 +22,11 @@ qreal logicalDpi()
     return dpi > 0 ? dpi : 96.0;
 }
 
-// Qt's pixel sizes are whole numbers; point sizes are not, so 12.5 goes through points.
+// Qt's pixel sizes are whole numbers; point sizes are not, so 12.5 goes through points. No style
+// goes below the smallest readable size, however small the desktop's body font.
 QFont sized(QFont font, qreal pixels, std::optional<QFont::Weight> weight)
 {
-    font.setPointSizeF(pixels * 72.0 / logicalDpi());
+    font.setPointSizeF(std::max(pixels, smallestPixels) * 72.0 / logicalDpi());
     if (weight)
         font.setWeight(*weight);
     return font;

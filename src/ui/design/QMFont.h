@@ -17,6 +17,10 @@ QFont system(qreal pixels, std::optional<QFont::Weight> weight = std::nullopt);
 // The desktop's fixed-pitch font at a fixed size.
 QFont monospaced(qreal pixels, std::optional<QFont::Weight> weight = std::nullopt);
 
+// The smallest text size, in device-independent pixels: the desktop's small font (8 points)
+// at 96 dpi, rounded up. Every style above is at least this large.
+inline constexpr qreal smallestPixels = 11;
+
 // The body size in device-independent pixels, and a font's size in the same unit.
 qreal bodyPixels();
 qreal pixelsOf(const QFont& font);

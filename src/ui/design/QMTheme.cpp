@@ -1,6 +1,7 @@
 #include "ui/design/QMTheme.h"
 
 #include "ui/design/QMAccessibility.h"
+#include "ui/design/QMFocusRing.h"
 #include "ui/design/QMStyle.h"
 
 #include <QApplication>
@@ -10,6 +11,7 @@
 #include <QDBusPendingReply>
 #include <QDBusVariant>
 #include <QEvent>
+#include <QToolTip>
 #include <QWidget>
 
 namespace quillmere {
@@ -78,7 +80,9 @@ void QMTheme::install()
     installed = true;
     QApplication::setStyle(new QMStyle);
     QMAccessibility::install();
+    QMFocusRing::install();
     instance().recompute();
+    QToolTip::setPalette(palette(instance().appearance()));
 }
 
 void QMTheme::setForcedAppearance(std::optional<Appearance> appearance)
@@ -163,6 +167,7 @@ void QMTheme::attachWindow(QWidget* window)
 {
     if (!window || windows_.contains(window))
         return;
+    windows_.removeAll(nullptr);
     windows_.append(window);
     applyPalette(window);
 }
@@ -201,6 +206,8 @@ void QMTheme::recompute()
     if (next == appearance_)
         return;
     appearance_ = next;
+    // Tool tips set the palette of their own.
+    QToolTip::setPalette(palette(appearance_));
     windows_.removeAll(nullptr);
     for (const auto& window : std::as_const(windows_)) {
         applyPalette(window);
@@ -215,6 +222,13 @@ bool QMTheme::eventFilter(QObject* watched, QEvent* event)
     if (watched == qApp &&
         (event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::ThemeChange))
         recompute();
+    // Every window takes the look, also the dialogs, menus and popups no code attached: a
+    // window does not inherit its parent's palette, and the desktop's would show light in dark.
+    if (event->type() == QEvent::Polish && watched->isWidgetType()) {
+        auto* widget = static_cast<QWidget*>(watched);
+        if (widget->isWindow() && !widget->testAttribute(Qt::WA_SetPalette))
+            attachWindow(widget);
+    }
     return QObject::eventFilter(watched, event);
 }
 

@@ -23,8 +23,8 @@ class QMTheme : public QObject
     Q_OBJECT
 public:
     static QMTheme& instance();
-    // Fusion style, the accessibility of the components and the first appearance. Call once,
-    // after the QApplication exists.
+    // Fusion style, the accessibility of the components, the focus ring and the first
+    // appearance. Call once, after the QApplication exists.
     static void install();
 
     Appearance appearance() const { return appearance_; }
@@ -41,7 +41,8 @@ public:
     static QColor color(const QWidget* widget, QMColor::Token token);
     static QPalette palette(Appearance appearance);
 
-    // Gives a top-level window the palette of its appearance, now and after every change.
+    // Gives a top-level window the palette of its appearance, now and after every change. Every
+    // window that sets no palette of its own gets it when it is first polished.
     void attachWindow(QWidget* window);
     // A text field drawn straight on what lies behind it, its text in the window's palette. (A
     // style sheet would do the same but fix the field's palette when it is polished.)

@@ -1,5 +1,6 @@
 #include "ui/sales/FollowUpDraftSheet.h"
 
+#include "ui/design/QMButton.h"
 #include "ui/design/QMColor.h"
 #include "ui/design/QMFont.h"
 #include "ui/design/QMRadius.h"
@@ -12,7 +13,6 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
-#include <QPushButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -33,9 +33,9 @@ QMText* sheetText(const char* words, QMFont::Token font, QMColor::Token color, Q
 }
 
 // Button titles go through QPushButton's mnemonic rules.
-QPushButton* button(const char* words, const char* name, QWidget* parent)
+QMButton* button(QMButtonKind kind, const char* words, const char* name, QWidget* parent)
 {
-    auto* b = new QPushButton(QString::fromUtf8(words), parent);
+    auto* b = new QMButton(kind, QString::fromUtf8(words), parent);
     b->setObjectName(QLatin1String(name));
     b->setAutoDefault(false);
     return b;
@@ -52,6 +52,7 @@ FollowUpDraftSheet::FollowUpDraftSheet(std::optional<QString> text, std::optiona
     setWindowTitle(QString::fromUtf8(SalesLogic::sheetTitle));
     setWindowModality(Qt::WindowModal);
     setFixedWidth(sheetWidth);
+    QMTheme::instance().attachWindow(this);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(QMSpacing::s24, QMSpacing::s24, QMSpacing::s24, QMSpacing::s24);
@@ -86,13 +87,14 @@ FollowUpDraftSheet::FollowUpDraftSheet(std::optional<QString> text, std::optiona
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(QMSpacing::s8);
     buttons->addStretch(1);
-    auto* close = button(SalesLogic::closeText, "followUp.close", this);
+    auto* close = button(QMButtonKind::outline, SalesLogic::closeText, "followUp.close", this);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     buttons->addWidget(close);
-    auto* copy = button(SalesLogic::copyText, "followUp.copy", this);
+    auto* copy = button(QMButtonKind::outline, SalesLogic::copyText, "followUp.copy", this);
     connect(copy, &QPushButton::clicked, this, &FollowUpDraftSheet::copy);
     buttons->addWidget(copy);
-    openInMail_ = button(SalesLogic::openInMailText, "followUp.openInMail", this);
+    openInMail_ =
+        button(QMButtonKind::primary, SalesLogic::openInMailText, "followUp.openInMail", this);
     // Return opens the mail (the editor keeps Return for its line breaks while it has focus).
     openInMail_->setDefault(true);
     connect(openInMail_, &QPushButton::clicked, this, &FollowUpDraftSheet::openInMail);

@@ -1,5 +1,6 @@
 #include "ui/setup/LegalDocumentSheet.h"
 
+#include "ui/design/QMButton.h"
 #include "ui/design/QMFont.h"
 #include "ui/design/QMSpacing.h"
 #include "ui/design/QMText.h"
@@ -8,7 +9,6 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace quillmere {
@@ -36,7 +36,7 @@ LegalDocumentSheet::LegalDocumentSheet(const QString& title, const std::optional
     heading->setFont(QMFont::font(QMFont::Token::bodyMedium));
     header->addWidget(heading);
     header->addStretch();
-    auto* done = new QPushButton(tr("Done"), this);
+    auto* done = new QMButton(QMButtonKind::primary, tr("Done"), this);
     done->setObjectName(QStringLiteral("legal.sheet.done"));
     done->setDefault(true);
     connect(done, &QPushButton::clicked, this, &QDialog::accept);

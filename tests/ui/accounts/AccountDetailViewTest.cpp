@@ -281,8 +281,8 @@ TEST_F(AccountDetailViewTest, ToolbarRenamesAndDeletesTheAccount)
     remove->trigger();
     QMConfirmDialog* dialog = openDialog<QMConfirmDialog>();
     ASSERT_TRUE(dialog);
-    EXPECT_EQ(buttonTexts(dialog), (QStringList{"Delete account, keep 1 person",
-                                                "Delete account and 1 person", "Cancel"}));
+    EXPECT_EQ(buttonTexts(dialog), (QStringList{"Cancel", "Delete account and 1 person",
+                                                "Delete account, keep 1 person"}));
     press(dialog, "Delete account, keep 1 person");
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     settle();

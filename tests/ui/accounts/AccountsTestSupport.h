@@ -122,11 +122,14 @@ protected:
         return part<QPushButton>(sheet, "confirm");
     }
 
+    // The dialog's button titles, sorted: they stand in the desktop's order, which the layout
+    // audit checks.
     static QStringList buttonTexts(QMConfirmDialog* dialog)
     {
         QStringList texts;
         for (QPushButton* button : dialog->buttons())
             texts << button->text();
+        texts.sort();
         return texts;
     }
 

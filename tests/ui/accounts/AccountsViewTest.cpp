@@ -294,8 +294,8 @@ TEST_F(AccountsViewTest, DeletingTheOnlyMatchShowsTheRightEmptyText)
     auto* dialog = openDialog<QMConfirmDialog>();
     ASSERT_TRUE(dialog);
     EXPECT_EQ(view->deletingAccount(), acme);
-    EXPECT_EQ(buttonTexts(dialog), (QStringList{"Delete account, keep 1 person",
-                                                "Delete account and 1 person", "Cancel"}));
+    EXPECT_EQ(buttonTexts(dialog), (QStringList{"Cancel", "Delete account and 1 person",
+                                                "Delete account, keep 1 person"}));
     test::saveScreenshot(dialog, "accounts-delete-confirmation");
     press(dialog, "Delete account and 1 person");
     EXPECT_FALSE(view->deletingAccount());
@@ -311,7 +311,7 @@ TEST_F(AccountsViewTest, DeletingTheOnlyMatchShowsTheRightEmptyText)
     chooseFromMenu(0, "Delete\u2026");
     dialog = openDialog<QMConfirmDialog>();
     ASSERT_TRUE(dialog);
-    EXPECT_EQ(buttonTexts(dialog), (QStringList{"Delete", "Cancel"}));
+    EXPECT_EQ(buttonTexts(dialog), (QStringList{"Cancel", "Delete"}));
     press(dialog, "Delete");
     EXPECT_EQ(
         emptyText(),

@@ -80,8 +80,8 @@ TEST_F(DeleteConfirmationsTest, KeepingThePeople)
     settle();
     EXPECT_EQ(dialog->windowTitle(), "Delete \u201c"
                                      "Acme\u201d?");
-    EXPECT_EQ(buttonTexts(dialog), (QStringList{"Delete account, keep 1 person",
-                                                "Delete account and 1 person", "Cancel"}));
+    EXPECT_EQ(buttonTexts(dialog), (QStringList{"Cancel", "Delete account and 1 person",
+                                                "Delete account, keep 1 person"}));
     EXPECT_FALSE(dialog->button("Delete account and 1 person")->isDefault());
     test::saveScreenshot(dialog, "accounts-delete-account-dialog");
     press(dialog, "Delete account, keep 1 person");
@@ -133,14 +133,14 @@ TEST_F(DeleteConfirmationsTest, TheButtonsFollowThePeopleCount)
     const Account empty = store().createAccount("Empty");
     QMConfirmDialog* dialog = D::openAccountDialog(window.get(), *model, empty, {}, {});
     settle();
-    EXPECT_EQ(buttonTexts(dialog), (QStringList{"Delete", "Cancel"}));
+    EXPECT_EQ(buttonTexts(dialog), (QStringList{"Cancel", "Delete"}));
     for (int i = 0; i < 12; ++i)
         store().createContact(QString::number(i), std::nullopt, empty.id);
     settle();
     dialog = openDialog<QMConfirmDialog>();
     ASSERT_TRUE(dialog);
-    EXPECT_EQ(buttonTexts(dialog), (QStringList{"Delete account, keep 12 people",
-                                                "Delete account and 12 people", "Cancel"}));
+    EXPECT_EQ(buttonTexts(dialog), (QStringList{"Cancel", "Delete account and 12 people",
+                                                "Delete account, keep 12 people"}));
     press(dialog, "Delete account and 12 people");
     EXPECT_EQ(AccountStore().contacts().size(), 3);
 }
@@ -154,7 +154,7 @@ TEST_F(DeleteConfirmationsTest, DeletingAPersonKeepsTheAccountOnTheirMeetings)
     settle();
     EXPECT_EQ(dialog->windowTitle(), "Delete \u201c"
                                      "Ann\u201d?");
-    EXPECT_EQ(buttonTexts(dialog), (QStringList{"Delete", "Cancel"}));
+    EXPECT_EQ(buttonTexts(dialog), (QStringList{"Cancel", "Delete"}));
     press(dialog, "Delete");
     EXPECT_EQ(events, (QStringList{"cleared, gone", "onDeleted"}));
     EXPECT_FALSE(AccountStore().contact(ann.id));

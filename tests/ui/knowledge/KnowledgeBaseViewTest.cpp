@@ -408,8 +408,9 @@ TEST_F(KnowledgeBaseViewTest, FolderRowsRevealAndDisconnect)
     QMConfirmDialog* dialog = alert("kbDisconnectAlert");
     ASSERT_TRUE(dialog);
     EXPECT_EQ(dialog->windowTitle(), R"(Disconnect "Vault"?)");
-    EXPECT_EQ(dialog->buttons().at(0)->text(), "Cancel");
-    EXPECT_EQ(dialog->buttons().at(1)->text(), "Disconnect");
+    ASSERT_TRUE(dialog->button("Cancel") && dialog->button("Disconnect"));
+    EXPECT_EQ(dialog->role(dialog->button("Cancel")), QMConfirmDialog::Role::cancel);
+    EXPECT_EQ(dialog->role(dialog->button("Disconnect")), QMConfirmDialog::Role::destructive);
     ASSERT_TRUE(screen->disconnectingFolder());
     dialog->button("Cancel")->click();
     settle();

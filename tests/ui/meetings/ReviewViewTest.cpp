@@ -360,8 +360,9 @@ TEST_F(ReviewViewTest, DeleteAsksThenRemovesTheMeetingAndCloses)
     ASSERT_TRUE(alert);
     EXPECT_EQ(alert->title(), "Delete \"Old call\"?");
     ASSERT_EQ(alert->buttons().size(), 2);
-    EXPECT_EQ(alert->buttons()[0]->text(), "Cancel");
-    EXPECT_EQ(alert->buttons()[1]->text(), "Delete");
+    ASSERT_TRUE(alert->button("Cancel") && alert->button("Delete"));
+    EXPECT_EQ(alert->role(alert->button("Cancel")), QMConfirmDialog::Role::cancel);
+    EXPECT_EQ(alert->role(alert->button("Delete")), QMConfirmDialog::Role::destructive);
     test::saveScreenshot(alert, "review-delete-alert");
     press(alert, "Cancel");
     settle();
