@@ -5,6 +5,7 @@
 #include "ui/shell/Feedback.h"
 #include "ui/shell/RootView.h"
 #include "ui/shell/WindowIds.h"
+#include "ui/shell/WindowPlacement.h"
 
 #include <QAction>
 #include <QApplication>
@@ -64,12 +65,15 @@ MainWindow::MainWindow(AppModel& model, ShellServices services, OpenWindow openW
     setMinimumSize(minimumContentSize.width(),
                    minimumContentSize.height() + menuBar()->sizeHint().height());
     resize(defaultSize.width(), defaultSize.height() + menuBar()->sizeHint().height());
+    WindowPlacement::restore(this, QLatin1String(placementName));
 
     qApp->installEventFilter(this);
 }
 
 MainWindow::~MainWindow()
 {
+    if (isVisible())
+        WindowPlacement::save(this, QLatin1String(placementName));
     qApp->removeEventFilter(this);
 }
 
@@ -106,6 +110,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
         return;
     }
     event->accept();
+    WindowPlacement::save(this, QLatin1String(placementName));
     if (services_.desktop.quit)
         services_.desktop.quit();
 }

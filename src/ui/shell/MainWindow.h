@@ -31,6 +31,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The name its size and place are remembered by.
+    static constexpr char placementName[] = "main";
+
     QAction* addCommand(QMenu* menu, const QString& objectName, const QString& title,
                         std::function<void()> action);
 

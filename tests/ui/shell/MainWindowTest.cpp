@@ -12,6 +12,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QHash>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLayout>
@@ -19,6 +20,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QScreen>
 #include <QTest>
 #include <QWindow>
 
@@ -213,4 +215,64 @@ TEST_F(MainWindowTest, MainWindowSizesAndClosing)
     saveScreenshot(&window, QStringLiteral("shell-main-window-gate"));
     test::child<QAction>(&window, "command.quit")->trigger();
     EXPECT_EQ(quits, 1);
+}
+
+TEST_F(MainWindowTest, WindowsReopenAtTheirLastSizeAndPlaceAfterARestart)
+{
+    const QRect screen = QApplication::primaryScreen()->availableGeometry();
+    struct Placed
+    {
+        const char* identifier;
+        QRect place; // an empty size: sized to its content, only the place is kept
+    };
+    const Placed windows[] = {
+        {WindowIds::globalAsk, {screen.topLeft() + QPoint(40, 30), QSize(450, 500)}},
+        {WindowIds::audioTest, {screen.topLeft() + QPoint(10, 20), QSize(600, 560)}},
+        {WindowIds::salesPack, {screen.topLeft() + QPoint(25, 15), QSize()}},
+        {WindowIds::callLanguages, {screen.topLeft() + QPoint(35, 5), QSize()}},
+    };
+    QRect mainPlace;
+    QHash<QString, QRect> left;
+    {
+        auto app = makeApp();
+        MainWindow& main = app->mainWindow();
+        mainPlace = QRect(screen.topLeft() + QPoint(20, 5), main.minimumSize() + QSize(30, 8));
+        ASSERT_TRUE(screen.contains(mainPlace)) << "the test screen is too small";
+        main.setGeometry(mainPlace);
+        for (const Placed& w : windows) {
+            SCOPED_TRACE(w.identifier);
+            QWidget* window = app->windows().open(QLatin1String(w.identifier));
+            ASSERT_NE(window, nullptr);
+            if (w.place.size().isEmpty())
+                window->move(w.place.topLeft());
+            else
+                window->setGeometry(w.place);
+            ASSERT_TRUE(screen.contains(window->frameGeometry()));
+            left.insert(QLatin1String(w.identifier), window->geometry());
+            // Closed by the user, or still open when the application ends.
+            if (QLatin1String(w.identifier) != QLatin1String(WindowIds::globalAsk))
+                window->close();
+        }
+        saveScreenshot(&main, QStringLiteral("shell-main-window-placed"));
+    }
+
+    auto app = makeApp();
+    EXPECT_EQ(app->mainWindow().geometry(), mainPlace);
+    for (const Placed& w : windows) {
+        SCOPED_TRACE(w.identifier);
+        QWidget* window = app->windows().open(QLatin1String(w.identifier));
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->geometry(), left.value(QLatin1String(w.identifier)));
+        if (!w.place.size().isEmpty())
+            EXPECT_EQ(window->size(), w.place.size());
+    }
+
+    // A window left where no screen is any more comes back into view.
+    QWidget* ask = app->windows().window(WindowIds::globalAsk);
+    ask->move(screen.bottomRight() + QPoint(3000, 3000));
+    ask->close();
+    EXPECT_SOON(app->windows().window(WindowIds::globalAsk) == nullptr);
+    ask = app->windows().open(WindowIds::globalAsk);
+    EXPECT_TRUE(screen.contains(ask->frameGeometry()));
+    EXPECT_EQ(ask->size(), QSize(450, 500));
 }
