@@ -2,10 +2,13 @@
 
 #include "ui/design/QMTheme.h"
 #include "ui/shell/WindowIds.h"
+#include "ui/shell/WindowPlacement.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QLayout>
 #include <QScreen>
+#include <QShortcut>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -105,6 +108,18 @@ QWidget* WindowRegistry::create(const QString& identifier)
     window->setWindowTitle(QString::fromUtf8(spec->title));
     window->setAutoFillBackground(true);
     QMTheme::instance().attachWindow(window);
+    // The settings windows and the ask window close from the keyboard as a desktop's
+    // secondary windows do. The ask window's content closes on Escape itself; the live panel
+    // guards a recording and closes only through its own controls.
+    if (identifier != QLatin1String(WindowIds::livePanel)) {
+        QList<QKeySequence> keys{QKeySequence(Qt::CTRL | Qt::Key_W)};
+        if (identifier != QLatin1String(WindowIds::globalAsk))
+            keys << QKeySequence(Qt::Key_Escape);
+        for (const QKeySequence& key : keys) {
+            auto* shortcut = new QShortcut(key, window, window, &QWidget::close);
+            shortcut->setObjectName(QStringLiteral("closeWindow.") + key.toString());
+        }
+    }
     auto* layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(content);

@@ -276,3 +276,28 @@ TEST_F(MainWindowTest, WindowsReopenAtTheirLastSizeAndPlaceAfterARestart)
     EXPECT_TRUE(screen.contains(ask->frameGeometry()));
     EXPECT_EQ(ask->size(), QSize(450, 500));
 }
+
+TEST_F(MainWindowTest, EscapeAndCtrlWCloseTheAuxiliaryWindows)
+{
+    auto app = makeApp();
+    const char* identifiers[] = {WindowIds::audioTest, WindowIds::callLanguages,
+                                 WindowIds::salesPack, WindowIds::globalAsk};
+    const QKeyCombination keys[] = {QKeyCombination(Qt::Key_Escape),
+                                    QKeyCombination(Qt::ControlModifier, Qt::Key_W)};
+    for (const char* identifier : identifiers)
+        for (const QKeyCombination key : keys) {
+            SCOPED_TRACE(std::string(identifier) + " " +
+                         QKeySequence(key).toString().toStdString());
+            QWidget* window = app->windows().open(QLatin1String(identifier));
+            ASSERT_NE(window, nullptr);
+            QApplication::setActiveWindow(window);
+            ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+            // From the control that has the focus, or the window itself when none has.
+            QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : window;
+            ASSERT_EQ(target->window(), window);
+            QTest::keyClick(target, key.key(), key.keyboardModifiers());
+            EXPECT_SOON(app->windows().window(QLatin1String(identifier)) == nullptr);
+        }
+    // The main window stays.
+    EXPECT_TRUE(app->mainWindow().isVisible());
+}
