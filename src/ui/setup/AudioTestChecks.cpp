@@ -45,6 +45,78 @@ QMText* caption(const QString& text, QWidget* parent, QMColor::Token color, bool
     return label;
 }
 
+// A result line that keeps the room of its longest text, shown or not, so that the controls
+// below it stay where they are while results come and go.
+class ReservedLine : public QMText
+{
+public:
+    ReservedLine(QStringList texts, QWidget* parent, QMColor::Token color)
+        : QMText(QString(), parent), texts_(std::move(texts))
+    {
+        setFont(QMFont::font(QMFont::Token::caption));
+        setColorToken(color);
+        setWordWrap(true);
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        policy.setHeightForWidth(true);
+        policy.setRetainSizeWhenHidden(true);
+        setSizePolicy(policy);
+    }
+
+    int heightForWidth(int width) const override
+    {
+        int height = QMText::heightForWidth(width);
+        for (const QString& text : texts_) {
+            probe_.setFont(font());
+            probe_.setWordWrap(true);
+            probe_.setText(text);
+            height = std::max(height, probe_.heightForWidth(width));
+        }
+        return height;
+    }
+    QSize sizeHint() const override
+    {
+        // At the comfortable line width a wrapping text asks for.
+        return {QMText::sizeHint().width(), heightForWidth(360)};
+    }
+
+private:
+    QStringList texts_;
+    mutable QMText probe_;
+};
+
+// The texts each result line can show.
+QStringList micStatusTexts()
+{
+    const std::pair<bool, bool> outcomes[] = {{false, false}, {true, false}, {false, true}};
+    QStringList texts;
+    for (const MicAuthorization status :
+         {MicAuthorization::notDetermined, MicAuthorization::authorized, MicAuthorization::denied})
+        for (const bool running : {false, true})
+            for (const auto& [heard, silent] : outcomes)
+                texts << micStatusLine(heard, silent, running, status).text;
+    texts.removeDuplicates();
+    return texts;
+}
+
+QStringList answerTexts()
+{
+    QStringList texts;
+    for (const bool heard : {true, false})
+        if (const auto line = answerLine(heard))
+            texts << line->text;
+    return texts;
+}
+
+QStringList callAudioTexts()
+{
+    using Kind = CallAudioTestResult::Kind;
+    QStringList texts;
+    for (const Kind kind : {Kind::running, Kind::heard, Kind::silent})
+        if (const auto line = callAudioLine(CallAudioTestResult{kind, {}}))
+            texts << line->text;
+    return texts;
+}
+
 // The header row of a card: its symbol (a check mark once passed) and its title.
 QWidget* header(const QString& title, QMSymbolView* icon, QWidget* parent)
 {
@@ -164,7 +236,7 @@ AudioTestChecks::AudioTestChecks(AppModel& model, SetupServices services, QWidge
     });
     micRow->addWidget(level_, 1);
     micLayout->addLayout(micRow);
-    micStatusLine_ = caption(QString(), mic, QMColor::Token::textMuted);
+    micStatusLine_ = new ReservedLine(micStatusTexts(), mic, QMColor::Token::textMuted);
     micStatusLine_->setObjectName(QStringLiteral("audioTest.micStatus"));
     micLayout->addWidget(micStatusLine_);
     layout->addWidget(mic);
@@ -206,7 +278,7 @@ AudioTestChecks::AudioTestChecks(AppModel& model, SetupServices services, QWidge
     chimeRow->addWidget(no_);
     chimeRow->addStretch();
     speakersLayout->addLayout(chimeRow);
-    answerLine_ = caption(QString(), speakers, QMColor::Token::success);
+    answerLine_ = new ReservedLine(answerTexts(), speakers, QMColor::Token::success);
     answerLine_->setObjectName(QStringLiteral("audioTest.answer"));
     speakersLayout->addWidget(answerLine_);
     auto* divider = new QFrame(speakers);
@@ -224,7 +296,7 @@ AudioTestChecks::AudioTestChecks(AppModel& model, SetupServices services, QWidge
     connect(callAudioButton_, &QPushButton::clicked, this,
             [this] { model_.audioTests().runCallAudioTest(); });
     speakersLayout->addWidget(callAudioButton_, 0, Qt::AlignLeft);
-    callAudioLine_ = caption(QString(), speakers, QMColor::Token::textMuted);
+    callAudioLine_ = new ReservedLine(callAudioTexts(), speakers, QMColor::Token::textMuted);
     callAudioLine_->setObjectName(QStringLiteral("audioTest.callAudioStatus"));
     speakersLayout->addWidget(callAudioLine_);
     layout->addWidget(speakers);
