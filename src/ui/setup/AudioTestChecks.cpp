@@ -30,6 +30,7 @@ namespace {
 using namespace AudioTestLogic;
 
 constexpr char callAudioConfirmedKey[] = "com.quillmere.callAudioConfirmed";
+constexpr std::chrono::milliseconds minimumRunningTime{600};
 
 QMText* caption(const QString& text, QWidget* parent, QMColor::Token color, bool wrap = true)
 {
@@ -293,8 +294,16 @@ AudioTestChecks::AudioTestChecks(AppModel& model, SetupServices services, QWidge
     callAudioButton_ = new QMButton(QMButtonKind::outline, QString(), speakers);
     callAudioButton_->setObjectName(QStringLiteral("audioTest.callAudioButton"));
     // The test runs on its own; the card follows the model's result.
-    connect(callAudioButton_, &QPushButton::clicked, this,
-            [this] { model_.audioTests().runCallAudioTest(); });
+    callAudioRunningShown_ = new QTimer(this);
+    callAudioRunningShown_->setSingleShot(true);
+    callAudioRunningShown_->setInterval(minimumRunningTime);
+    connect(callAudioRunningShown_, &QTimer::timeout, this, &AudioTestChecks::refresh);
+    connect(callAudioButton_, &QPushButton::clicked, this, [this] {
+        callAudioTestStartedHere_ = true;
+        callAudioRunningShown_->start();
+        model_.audioTests().runCallAudioTest();
+        refresh();
+    });
     speakersLayout->addWidget(callAudioButton_, 0, Qt::AlignLeft);
     callAudioLine_ = new ReservedLine(callAudioTexts(), speakers, QMColor::Token::textMuted);
     callAudioLine_->setObjectName(QStringLiteral("audioTest.callAudioStatus"));
@@ -360,14 +369,20 @@ void AudioTestChecks::refresh()
 {
     using Kind = CallAudioTestResult::Kind;
     const bool running = model_.audioTests().micTestRunning();
-    const CallAudioTestResult result = model_.audioTests().callAudioTestResult();
+    // Outcomes of tests started elsewhere (an earlier window, the onboarding) are not shown.
+    const bool heard = micTestStartedHere_ && model_.audioTests().micTestHeardSpeech();
+    const bool silent = micTestStartedHere_ && model_.audioTests().micTestSilent();
+    const bool callAudioRunning = model_.audioTests().callAudioTestResult().kind == Kind::running;
+    CallAudioTestResult result;
+    if (callAudioRunningShown_->isActive())
+        result = {Kind::running, {}};
+    else if (callAudioTestStartedHere_)
+        result = model_.audioTests().callAudioTestResult();
 
     // Microphone.
-    micIcon_->setSymbol(model_.audioTests().micTestHeardSpeech()
-                            ? QStringLiteral("checkmark.circle.fill")
-                            : QStringLiteral("mic.fill"),
-                        model_.audioTests().micTestHeardSpeech() ? QMColor::Token::success
-                                                                 : QMColor::Token::textSecondary);
+    micIcon_->setSymbol(heard ? QStringLiteral("checkmark.circle.fill")
+                              : QStringLiteral("mic.fill"),
+                        heard ? QMColor::Token::success : QMColor::Token::textSecondary);
     micPickerRow_->setVisible(
         showDevicePicker(int(model_.audioDevices().availableInputDevices().size())));
     fillPicker(micPicker_, model_.audioDevices().availableInputDevices(),
@@ -376,8 +391,7 @@ void AudioTestChecks::refresh()
     micButton_->setText(micButton(micStatus_, running).label);
     levelOpacity_->setOpacity(running ? 1.0 : 0.3);
     showLevel();
-    const Line status = micStatusLine(model_.audioTests().micTestHeardSpeech(),
-                                      model_.audioTests().micTestSilent(), running, micStatus_);
+    const Line status = micStatusLine(heard, silent, running, micStatus_);
     micStatusLine_->setText(status.text);
     micStatusLine_->setColorToken(status.color);
 
@@ -390,7 +404,7 @@ void AudioTestChecks::refresh()
         showDevicePicker(int(model_.audioDevices().availableOutputDevices().size())));
     fillPicker(outputPicker_, model_.audioDevices().availableOutputDevices(),
                model_.audioDevices().selectedOutputDeviceUID());
-    const bool testing = result.kind == Kind::running;
+    const bool testing = result.kind == Kind::running || callAudioRunning;
     playChime_->setEnabled(!testing);
     yes_->setChosen(heardTestSound_ == true);
     no_->setChosen(heardTestSound_ == false);
@@ -434,6 +448,7 @@ void AudioTestChecks::pressMicButton()
 {
     switch (micButton(micStatus_, model_.audioTests().micTestRunning()).action) {
     case MicAction::start:
+        micTestStartedHere_ = true;
         model_.audioTests().startMicTest();
         break;
     case MicAction::stop:
