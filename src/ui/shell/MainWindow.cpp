@@ -2,6 +2,7 @@
 
 #include "app/AppModel.h"
 #include "ui/design/QMTheme.h"
+#include "ui/shell/AboutDialog.h"
 #include "ui/shell/Feedback.h"
 #include "ui/shell/RootView.h"
 #include "ui/shell/WindowIds.h"
@@ -59,6 +60,16 @@ MainWindow::MainWindow(AppModel& model, ShellServices services, OpenWindow openW
         addCommand(help, QStringLiteral("command.feedback"), tr("Send Feedback\u2026"), [this] {
             Feedback::open(services_.desktop.openUrl, services_.desktop.physicalMemory);
         });
+    about_ = addCommand(help, QStringLiteral("command.about"), tr("About Quillmere"), [this] {
+        if (aboutDialog_) {
+            aboutDialog_->raise();
+            aboutDialog_->activateWindow();
+            return;
+        }
+        aboutDialog_ = new AboutDialog(services_.desktop, this);
+        aboutDialog_->setAttribute(Qt::WA_DeleteOnClose);
+        aboutDialog_->open();
+    });
 
     rootView_ = new RootView(model, services_, openWindow_, this);
     setCentralWidget(rootView_);

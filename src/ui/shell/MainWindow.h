@@ -3,7 +3,9 @@
 #include "ui/shell/ScreenFactory.h"
 #include "ui/shell/ShellServices.h"
 
+#include <QDialog>
 #include <QMainWindow>
+#include <QPointer>
 
 class QAction;
 
@@ -47,6 +49,8 @@ private:
     QAction* salesPack_;
     QAction* callLanguages_;
     QAction* feedback_;
+    QAction* about_;
+    QPointer<QDialog> aboutDialog_;
 };
 
 } // namespace quillmere

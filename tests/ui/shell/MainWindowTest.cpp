@@ -1,7 +1,9 @@
 #include "ShellTestSupport.h"
 
 #include "support/Soon.h"
+#include "ui/design/QMText.h"
 #include "ui/live/LivePanelView.h"
+#include "ui/setup/LegalDocument.h"
 #include "ui/shell/MainContent.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/QuillmereApp.h"
@@ -12,6 +14,8 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QDialog>
+#include <QFileInfo>
 #include <QHash>
 #include <QIcon>
 #include <QKeyEvent>
@@ -79,7 +83,7 @@ TEST_F(MainWindowTest, MenusHoldTheCommandsInTheirOrder)
     EXPECT_EQ(titles(menus[1]),
               QStringList({"Test Audio\u2026", "Sales Pack\u2026", "Call Languages\u2026"}));
     EXPECT_EQ(menus[2]->title(), "&Help");
-    EXPECT_EQ(titles(menus[2]), QStringList({"Send Feedback\u2026"}));
+    EXPECT_EQ(titles(menus[2]), QStringList({"Send Feedback\u2026", "About Quillmere"}));
     EXPECT_EQ(test::child<QAction>(&app->mainWindow(), "command.ask")->shortcut(),
               QKeySequence(Qt::CTRL | Qt::Key_K));
     EXPECT_EQ(test::child<QAction>(&app->mainWindow(), "command.ask")->shortcutContext(),
@@ -300,4 +304,42 @@ TEST_F(MainWindowTest, EscapeAndCtrlWCloseTheAuxiliaryWindows)
         }
     // The main window stays.
     EXPECT_TRUE(app->mainWindow().isVisible());
+}
+
+TEST_F(MainWindowTest, AboutShowsTheVersionAndTheShippedLegalPages)
+{
+    auto app = makeApp();
+    MainWindow& window = app->mainWindow();
+    QAction* about = test::child<QAction>(&window, "command.about");
+    about->trigger();
+    auto* dialog = window.findChild<QDialog*>("aboutDialog");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->windowTitle(), "About Quillmere");
+    EXPECT_EQ(test::child<QMText>(dialog, "about.version")->text(), "Version 1.0.0");
+    // Once open, the command brings the same one forward.
+    about->trigger();
+    EXPECT_EQ(window.findChildren<QDialog*>("aboutDialog").size(), 1);
+
+    // One link per bundled page; each opens its page from the application's resources.
+    for (const TermsAgreement::Document document : TermsAgreement::allDocuments()) {
+        SCOPED_TRACE(TermsAgreement::rawValue(document).toStdString());
+        auto* link = test::child<QAbstractButton>(dialog, QStringLiteral("legalLinks.") +
+                                                              TermsAgreement::rawValue(document));
+        ASSERT_NE(link, nullptr);
+        EXPECT_EQ(link->text(), TermsAgreement::title(document));
+        const auto url = TermsAgreement::bundledURL(document);
+        ASSERT_TRUE(url);
+        EXPECT_TRUE(QFileInfo::exists(url->toLocalFile()) || url->scheme() == "qrc");
+        link->click();
+        auto* sheet = dialog->findChild<QDialog*>("legalLinks.documentSheet");
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_TRUE(sheet->isVisible());
+        sheet->accept();
+        EXPECT_SOON(dialog->findChild<QDialog*>("legalLinks.documentSheet") == nullptr);
+    }
+    EXPECT_EQ(dialog->findChild<QAbstractButton*>("legalLinks.saveCopy"), nullptr);
+    saveScreenshot(dialog, QStringLiteral("shell-about"));
+    test::child<QAbstractButton>(dialog, "about.close")->click();
+    EXPECT_SOON(window.findChild<QDialog*>("aboutDialog") == nullptr);
 }
