@@ -8,6 +8,7 @@
 #include "KnowledgeTestSupport.h"
 
 #include "app/DocumentLibrary.h"
+#include "support/Soon.h"
 #include "ui/design/QMButton.h"
 #include "ui/design/QMConfirmDialog.h"
 #include "ui/design/QMDegradedNotice.h"

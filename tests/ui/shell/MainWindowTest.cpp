@@ -267,8 +267,9 @@ TEST_F(MainWindowTest, WindowsReopenAtTheirLastSizeAndPlaceAfterARestart)
         QWidget* window = app->windows().open(QLatin1String(w.identifier));
         ASSERT_NE(window, nullptr);
         EXPECT_EQ(window->geometry(), left.value(QLatin1String(w.identifier)));
-        if (!w.place.size().isEmpty())
+        if (!w.place.size().isEmpty()) {
             EXPECT_EQ(window->size(), w.place.size());
+        }
     }
 
     // A window left where no screen is any more comes back into view.
