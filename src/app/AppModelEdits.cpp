@@ -9,6 +9,7 @@
 #include "knowledge/documents/KnowledgeBaseDocumentStore.h"
 #include "platform/UserFacingError.h"
 #include "records/AccountStore.h"
+#include "records/JsonConventions.h"
 #include "runtime/SessionRecordingStore.h"
 
 #include <QPointer>
@@ -150,9 +151,11 @@ QCoro::Task<void> AppModel::confirmFact(QUuid sessionID, QUuid factID, QString t
 {
     QPointer<AppModel> self(this);
     const QUuid id = QUuid::createUuid();
+    const QDateTime addedAt = documentLibrary_->nextAddedAt().first();
     QString stored;
     try {
-        stored = KnowledgeBaseDocumentStore::persistPastedText(text, name, id);
+        stored = KnowledgeBaseDocumentStore::persistPastedText(text, name, id,
+                                                               Json::fromDateTime(addedAt));
     } catch (const std::exception& error) {
         documentLibrary_->setDocumentUploadError(QString::fromUtf8(factFailedPrefix) +
                                                  describe(error));
@@ -172,7 +175,7 @@ QCoro::Task<void> AppModel::confirmFact(QUuid sessionID, QUuid factID, QString t
         documentLibrary_->setDocumentUploadError(QString::fromUtf8(factFailedPrefix) + *failure);
         co_return;
     }
-    documentLibrary_->addDocument({id, name, services_.now(), QUrl::fromLocalFile(stored), text});
+    documentLibrary_->addDocument({id, name, addedAt, QUrl::fromLocalFile(stored), text});
     // The meeting or the fact may have gone while the text was indexed.
     const qsizetype index = sessionIndex(sessionID);
     if (index < 0 || !callSessions_[index].meetingSummary)

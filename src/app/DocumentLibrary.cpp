@@ -208,19 +208,23 @@ QCoro::Task<void> DocumentLibrary::storePickedFiles()
     while (!pickedBatches_.isEmpty()) {
         // The pick stays listed while it is copied (the start-up load skips its files).
         const QList<PickedFile> files = pickedBatches_.first();
+        const QList<QDateTime> addedAt = nextAddedAt(files.size());
         struct Stored
         {
             QList<PickedFile> stored;
             QStringList storedPaths;
+            QList<QDateTime> addedAt;
             QStringList failures;
         };
-        auto copying = runBlocking([files] {
+        auto copying = runBlocking([files, addedAt] {
             Stored result;
-            for (const PickedFile& file : files) {
+            for (qsizetype i = 0; i < files.size(); ++i) {
+                const PickedFile& file = files[i];
                 try {
-                    result.storedPaths.append(
-                        KnowledgeBaseDocumentStore::persistUploadedFile(file.path, file.id));
+                    result.storedPaths.append(KnowledgeBaseDocumentStore::persistUploadedFile(
+                        file.path, file.id, Json::fromDateTime(addedAt[i])));
                     result.stored.append(file);
+                    result.addedAt.append(addedAt[i]);
                 } catch (const std::exception& error) {
                     result.failures.append(file.name + QStringLiteral(": ") + describe(error));
                     KnowledgeBaseDocumentStore::remove(file.id); // no half-made folder stays
@@ -235,9 +239,8 @@ QCoro::Task<void> DocumentLibrary::storePickedFiles()
         if (!result.failures.isEmpty())
             setDocumentUploadError(result.failures.join(QLatin1Char('\n')));
         QList<PendingImport> items;
-        const QDateTime now = services_.now();
         for (qsizetype i = 0; i < result.stored.size(); ++i)
-            items.append({result.stored[i].id, result.stored[i].name, now,
+            items.append({result.stored[i].id, result.stored[i].name, result.addedAt[i],
                           QUrl::fromLocalFile(result.storedPaths[i]), true});
         enqueueImports(items);
     }
@@ -368,10 +371,12 @@ QCoro::Task<void> DocumentLibrary::ingestPastedText(QString text, QString name)
 {
     QPointer<DocumentLibrary> self(this);
     const QUuid id = QUuid::createUuid();
+    const QDateTime addedAt = nextAddedAt().first();
     std::optional<QString> failure;
     QString stored;
     try {
-        stored = KnowledgeBaseDocumentStore::persistPastedText(text, name, id);
+        stored = KnowledgeBaseDocumentStore::persistPastedText(text, name, id,
+                                                               Json::fromDateTime(addedAt));
         auto ingesting = knowledgeBase_->ingest(text, name, id);
         co_await std::move(ingesting);
     } catch (const std::exception& error) {
@@ -383,7 +388,7 @@ QCoro::Task<void> DocumentLibrary::ingestPastedText(QString text, QString name)
         setDocumentUploadError(QString::fromUtf8(pastedTextFailedPrefix) + *failure);
     } else {
         QList<KBDocument> documents = knowledgeBaseDocuments_;
-        documents.append({id, name, services_.now(), QUrl::fromLocalFile(stored), text});
+        documents.append({id, name, addedAt, QUrl::fromLocalFile(stored), text});
         setKnowledgeBaseDocuments(documents);
     }
     QStringList names = processingDocumentNames_;
@@ -455,6 +460,20 @@ void DocumentLibrary::addDocument(const KBDocument& document)
 
 // ---------------------------------------------------------------------------------------------
 // Published state
+
+QList<QDateTime> DocumentLibrary::nextAddedAt(qsizetype count)
+{
+    const QDateTime now = services_.now();
+    QList<QDateTime> moments;
+    for (qsizetype i = 0; i < count; ++i) {
+        QDateTime moment = now.addMSecs(-(count - 1 - i));
+        if (lastAddedAt_.isValid() && moment <= lastAddedAt_)
+            moment = lastAddedAt_.addMSecs(1);
+        lastAddedAt_ = moment;
+        moments.append(moment);
+    }
+    return moments;
+}
 
 void DocumentLibrary::setKnowledgeBaseDocuments(const QList<KBDocument>& documents)
 {

@@ -91,6 +91,11 @@ public:
     QCoro::Task<void> exportDocument(QUuid id);
     // Lists a document the knowledge base already holds.
     void addDocument(const KBDocument& document);
+    // The moments `count` new documents count as added, in the order given: now for the last,
+    // a millisecond apart before it, and each after every moment handed out before. The list's
+    // order and the order the documents load in at the next start follow these moments, so no
+    // two documents may share one.
+    QList<QDateTime> nextAddedAt(qsizetype count = 1);
     // The message of an import run with failures.
     static QString importFailureMessage(const QList<ImportFailure>& failures);
 
@@ -140,6 +145,7 @@ Q_SIGNALS:
     void importWaitingForCallChanged();
 
 private:
+    QDateTime lastAddedAt_;
     // A picked file on its way into the document store.
     struct PickedFile
     {

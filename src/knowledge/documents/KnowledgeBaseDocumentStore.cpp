@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace quillmere::KnowledgeBaseDocumentStore {
 
 namespace {
@@ -135,7 +137,8 @@ QString safeFileBaseName(const QString& name)
     return safe;
 }
 
-QString persistUploadedFile(const QString& sourcePath, const QUuid& id)
+QString persistUploadedFile(const QString& sourcePath, const QUuid& id,
+                            std::optional<double> addedAt)
 {
     const QString dir = documentDir(id);
     makeDocumentDir(dir);
@@ -144,11 +147,12 @@ QString persistUploadedFile(const QString& sourcePath, const QUuid& id)
     QFile source(sourcePath);
     if (!source.copy(target))
         throw StoreError(source.errorString().toStdString());
-    writeMetadata(id, {fileName, Json::now()});
+    writeMetadata(id, {fileName, addedAt.value_or(Json::now())});
     return target;
 }
 
-QString persistPastedText(const QString& text, const QString& name, const QUuid& id)
+QString persistPastedText(const QString& text, const QString& name, const QUuid& id,
+                          std::optional<double> addedAt)
 {
     const QString dir = documentDir(id);
     makeDocumentDir(dir);
@@ -158,7 +162,7 @@ QString persistPastedText(const QString& text, const QString& name, const QUuid&
     QString error;
     if (!AtomicFile::writePrivate(target, text.toUtf8(), &error))
         throw StoreError(error.toStdString());
-    writeMetadata(id, {baseName, Json::now()});
+    writeMetadata(id, {baseName, addedAt.value_or(Json::now())});
     return target;
 }
 
@@ -199,6 +203,11 @@ QList<PersistedDocument> loadPersistedDocuments()
         }
         documents << document;
     }
+    // In the order they were added; the folders' names are random.
+    std::stable_sort(documents.begin(), documents.end(),
+                     [](const PersistedDocument& a, const PersistedDocument& b) {
+                         return a.addedAt < b.addedAt;
+                     });
     return documents;
 }
 

@@ -6,6 +6,7 @@
 #include <QUrl>
 #include <QUuid>
 
+#include <optional>
 #include <stdexcept>
 
 namespace quillmere {
@@ -44,10 +45,13 @@ QString rootDir();
 QString documentDir(const QUuid& id);
 
 // Copies the file into the document's folder under its own name; returns the copy's path.
-QString persistUploadedFile(const QString& sourcePath, const QUuid& id);
+// `addedAt` (seconds since 2001) is the moment stored as the document's; now when not given.
+QString persistUploadedFile(const QString& sourcePath, const QUuid& id,
+                            std::optional<double> addedAt = std::nullopt);
 // Writes the text atomically to "<name or pasted-text>.txt"; returns the file's path. The
 // display name keeps the name as given; the file name is made safe to use as one.
-QString persistPastedText(const QString& text, const QString& name, const QUuid& id);
+QString persistPastedText(const QString& text, const QString& name, const QUuid& id,
+                          std::optional<double> addedAt = std::nullopt);
 // Removes the document's folder; failures are ignored.
 void remove(const QUuid& id);
 QList<PersistedDocument> loadPersistedDocuments();

@@ -15,10 +15,12 @@
 #include "ui/design/QMText.h"
 #include "ui/design/QMTheme.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
+#include <QSpacerItem>
 #include <QVBoxLayout>
 
 namespace quillmere {
@@ -93,6 +95,7 @@ AccountTagSheet::AccountTagSheet(AppModel& model, std::optional<QUuid> sessionID
     QMTheme::instance().attachWindow(this);
 
     auto* column = fixedWidthColumn(this, 340);
+    column_ = column;
     column->setContentsMargins(QMSpacing::s16, QMSpacing::s16, QMSpacing::s16, QMSpacing::s16);
     column->setSpacing(QMSpacing::s16);
 
@@ -122,13 +125,14 @@ AccountTagSheet::AccountTagSheet(AppModel& model, std::optional<QUuid> sessionID
     accountField_ = field(QStringLiteral("tagSheet.accountField"),
                           QStringLiteral("Company or organization"), 13, this);
     accountSection->addWidget(accountField_);
-    accountBox_ = new SuggestionBox(QStringLiteral("Delete Account\u2026"), this);
+    // The boxes float over the content, outside its layout.
+    accountBox_ = new SuggestionBox(QStringLiteral("Delete Account\u2026"), column->parentWidget());
     accountBox_->setObjectName(QStringLiteral("tagSheet.accountSuggestions"));
     connect(accountBox_, &SuggestionBox::suggestionChosen, this, &AccountTagSheet::chooseAccount);
     connect(accountBox_, &SuggestionBox::createChosen, this, &AccountTagSheet::createAccount);
     connect(accountBox_, &SuggestionBox::deleteRequested, this,
             &AccountTagSheet::askToDeleteAccount);
-    accountSection->addWidget(accountBox_);
+    accountBox_->hide();
 
     QVBoxLayout* personSection = section(QStringLiteral("Person (optional)"), column, this);
     auto* contactChip = new SelectedChip(this);
@@ -151,13 +155,13 @@ AccountTagSheet::AccountTagSheet(AppModel& model, std::optional<QUuid> sessionID
               QStringLiteral("Email (optional, helps match upcoming meetings)"), 12, emailRow_);
     emailLayout->addWidget(emailField_);
     personSection->addWidget(emailRow_);
-    contactBox_ = new SuggestionBox(QStringLiteral("Delete Person\u2026"), this);
+    contactBox_ = new SuggestionBox(QStringLiteral("Delete Person\u2026"), column->parentWidget());
     contactBox_->setObjectName(QStringLiteral("tagSheet.contactSuggestions"));
     connect(contactBox_, &SuggestionBox::suggestionChosen, this, &AccountTagSheet::chooseContact);
     connect(contactBox_, &SuggestionBox::createChosen, this, &AccountTagSheet::createContact);
     connect(contactBox_, &SuggestionBox::deleteRequested, this,
             &AccountTagSheet::askToDeleteContact);
-    personSection->addWidget(contactBox_);
+    contactBox_->hide();
 
     auto* footer = new QHBoxLayout;
     removeTag_ = new QMPlainButton(QString(), 0, QStringLiteral("Remove tag"), 12,
@@ -174,6 +178,12 @@ AccountTagSheet::AccountTagSheet(AppModel& model, std::optional<QUuid> sessionID
     connect(save_, &QPushButton::clicked, this, &AccountTagSheet::save);
     footer->addWidget(save_, 0, Qt::AlignVCenter);
     column->addLayout(footer);
+    footer_ = footer;
+    roomForSuggestions_ = new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    column->addItem(roomForSuggestions_);
+    // The boxes follow their fields when a chip or the e-mail row moves them.
+    accountField_->installEventFilter(this);
+    emailRow_->installEventFilter(this);
 
     // The choices start from the stored tag; a record that is gone leaves its field empty.
     const L::Tag tag = L::currentTag(sessionID_, model_.callSessions(), model_.pendingAccountID(),
@@ -237,6 +247,42 @@ void AccountTagSheet::refresh()
     }
     contactBox_->setVisible(contactBox);
     emailRow_->setVisible(contactBox);
+    placeSuggestions();
+}
+
+bool AccountTagSheet::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Move || event->type() == QEvent::Resize)
+        placeSuggestions();
+    return QDialog::eventFilter(watched, event);
+}
+
+void AccountTagSheet::placeSuggestions()
+{
+    QWidget* content = accountField_->parentWidget();
+    column_->activate();
+    const int gap = 4;
+    int lowest = 0;
+    const auto place = [&](SuggestionBox* box, QWidget* anchor) {
+        if (box->isHidden())
+            return;
+        const QPoint at = anchor->mapTo(content, QPoint(0, anchor->height() + gap));
+        box->setGeometry(QRect(at, QSize(anchor->width(), box->sizeHint().height())));
+        box->raise();
+        lowest = std::max(lowest, box->geometry().bottom() + 1);
+    };
+    place(accountBox_, accountField_);
+    place(contactBox_, emailRow_);
+    // Room below the footer for a box that reaches past it, inside the sheet's margin.
+    const int footerBottom = footer_->geometry().bottom() + 1;
+    const int needed = std::max(0, lowest - footerBottom);
+    if (needed != roomForSuggestions_->sizeHint().height()) {
+        roomForSuggestions_->changeSize(0, needed, QSizePolicy::Minimum, QSizePolicy::Fixed);
+        column_->invalidate();
+        column_->activate();
+        if (QLayout* outer = layout())
+            outer->activate();
+    }
 }
 
 void AccountTagSheet::chooseAccount(int index)

@@ -11,6 +11,9 @@
 #include <optional>
 
 class QLineEdit;
+class QLayout;
+class QSpacerItem;
+class QVBoxLayout;
 
 namespace quillmere {
 
@@ -33,8 +36,15 @@ public:
     const std::optional<Account>& selectedAccount() const { return selectedAccount_; }
     const std::optional<Contact>& selectedContact() const { return selectedContact_; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void refresh();
+    // Floats each open suggestion box under its field, over the fields below, as a completer's
+    // list does: nothing in the sheet moves while suggestions come and go. The sheet only grows
+    // at its foot when a box would pass it.
+    void placeSuggestions();
     void chooseAccount(int index);
     void createAccount();
     void chooseContact(int index);
@@ -68,6 +78,9 @@ private:
     QMText* contactChipName_;
     QMPlainButton* removeTag_;
     QMButton* save_;
+    QVBoxLayout* column_;
+    QLayout* footer_;
+    QSpacerItem* roomForSuggestions_;
     QPointer<QMConfirmDialog> confirmation_;
     CoalescedRefresh refreshLater_{this, [this] { refresh(); }};
 };

@@ -16,6 +16,7 @@
 
 #include <QHBoxLayout>
 #include <QProgressBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace quillmere {
@@ -38,6 +39,10 @@ DocumentsList::DocumentsList(AppModel& model, std::function<QDateTime()> now, QW
     : QWidget(parent), model_(model), now_(std::move(now))
 {
     setObjectName(QStringLiteral("kbDocuments"));
+    // "34 seconds ago" moves on while the list is shown, not only when a document changes.
+    dateRefresh_ = new QTimer(this);
+    dateRefresh_->setInterval(dateRefreshInterval);
+    connect(dateRefresh_, &QTimer::timeout, this, &DocumentsList::refresh);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(QMSpacing::s8);
@@ -172,6 +177,26 @@ void DocumentsList::refresh()
     rows_->setRows(std::move(rows));
     if (sized)
         view_->updateGeometry();
+}
+
+void DocumentsList::setDateRefreshInterval(std::chrono::milliseconds interval)
+{
+    dateRefresh_->setInterval(interval);
+}
+
+void DocumentsList::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Dates may have aged while the screen was away.
+    if (!dateRefresh_->isActive())
+        refresh();
+    dateRefresh_->start();
+}
+
+void DocumentsList::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    dateRefresh_->stop();
 }
 
 } // namespace quillmere

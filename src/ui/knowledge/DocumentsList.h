@@ -8,10 +8,12 @@
 #include <QDateTime>
 #include <QWidget>
 
+#include <chrono>
 #include <functional>
 
 class QListView;
 class QProgressBar;
+class QTimer;
 
 namespace quillmere {
 
@@ -34,8 +36,15 @@ public:
                                                  const QList<ConnectedFolder>& folders,
                                                  const QDateTime& now);
     QListView* view() const { return view_; }
+    // How often the relative dates are worked out again while the list is on screen.
+    static constexpr std::chrono::milliseconds dateRefreshInterval{std::chrono::minutes(1)};
+    void setDateRefreshInterval(std::chrono::milliseconds interval);
     // A document row's rectangle in the view's viewport; empty when it is not listed.
     QRect rowRect(const QUuid& id) const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 Q_SIGNALS:
     // A row's button; `button` in global coordinates.
@@ -54,6 +63,7 @@ private:
     QMText* overflow_;
     DocumentListModel* rows_;
     QListView* view_;
+    QTimer* dateRefresh_;
 };
 
 } // namespace quillmere

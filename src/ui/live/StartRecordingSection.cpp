@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace quillmere {
@@ -174,6 +175,13 @@ StartRecordingSection::StartRecordingSection(AppModel& model,
             closePanel_();
     });
     column->addWidget(cancel, 0, Qt::AlignHCenter);
+    // Escape is "Cancel" while this section shows, that is before the recording starts.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setObjectName(QStringLiteral("startSection.escape"));
+    connect(escape, &QShortcut::activated, this, [this, cancel] {
+        if (isVisible() && cancel->isEnabled())
+            cancel->click();
+    });
 
     refresh();
 }

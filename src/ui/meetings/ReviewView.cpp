@@ -28,14 +28,18 @@
 #include <QAction>
 #include <QDialog>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QScreen>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace quillmere {
 
@@ -407,7 +411,7 @@ void ReviewView::refreshBanner(const CallSession& session)
     bannerText_->setColorToken(failure ? QMColor::Token::live : QMColor::Token::textSecondary);
 }
 
-void ReviewView::openRenamePopover(const QString& speaker)
+void ReviewView::openRenamePopover(const QString& speaker, const QRect& pencil)
 {
     if (!renamePopover_) {
         renamePopover_ = new RenamePopover(this);
@@ -419,9 +423,23 @@ void ReviewView::openRenamePopover(const QString& speaker)
     renamePopover_->setSpeaker(renamingSpeaker_);
     renamePopover_->field()->clear();
     renamePopover_->adjustSize();
-    // Over the screen, near its top, wherever the screen is scrolled to.
-    const QPoint centre = mapToGlobal(QPoint(width() / 2, height() / 3));
-    renamePopover_->move(centre - QPoint(renamePopover_->width() / 2, 0));
+    // At the pencil that was pressed: just below it, centred on it, or above it where the
+    // screen ends below; never past the screen's sides.
+    const QSize size = renamePopover_->size();
+    const int gap = 4;
+    QPoint at(pencil.center().x() - size.width() / 2, pencil.bottom() + 1 + gap);
+    const QScreen* screen = QGuiApplication::screenAt(pencil.center());
+    if (!screen)
+        screen = this->screen();
+    if (screen) {
+        const QRect room = screen->availableGeometry();
+        const int above = pencil.top() - gap - size.height();
+        if (at.y() + size.height() > room.bottom() + 1 && above >= room.top())
+            at.setY(above);
+        at.setX(std::clamp(at.x(), room.left(),
+                           std::max(room.left(), room.right() + 1 - size.width())));
+    }
+    renamePopover_->move(at);
     renamePopover_->show();
     renamePopover_->field()->setFocus();
 }

@@ -60,7 +60,8 @@ public:
     QVBoxLayout* sectionSlot(Section section) const;
 
     // Naming a speaker: the popover is open exactly while a speaker is being renamed.
-    void openRenamePopover(const QString& speaker);
+    // `pencil`: the pressed pencil, in global coordinates; the popover opens there.
+    void openRenamePopover(const QString& speaker, const QRect& pencil);
     const std::optional<QString>& renamingSpeaker() const { return renamingSpeaker_; }
 
     // Delete and Export, as the toolbar runs them. The export proposes the meeting's file name

@@ -60,10 +60,11 @@ void TranscriptLines::setTurns(const QList<TranscriptTurn>& turns)
                                   turn.id.toString(QUuid::WithoutBraces));
             pencils_.insert(turn.id, pencil);
             const QUuid id = turn.id;
-            connect(pencil, &QMPlainButton::clicked, this, [this, id] {
+            connect(pencil, &QMPlainButton::clicked, this, [this, id, pencil] {
+                const QRect at(pencil->mapToGlobal(QPoint()), pencil->size());
                 for (const TranscriptTurn& t : std::as_const(turns_)) {
                     if (t.id == id)
-                        Q_EMIT renameRequested(t.speaker);
+                        Q_EMIT renameRequested(t.speaker, at);
                 }
             });
             pencil->show();

@@ -32,7 +32,8 @@ public:
     QSize minimumSizeHint() const override { return {0, 0}; }
 
 Q_SIGNALS:
-    void renameRequested(const QString& speaker);
+    // `pencil`: the pressed pencil, in global coordinates.
+    void renameRequested(const QString& speaker, const QRect& pencil);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -23,7 +23,8 @@ public:
     void setExpanded(bool expanded);
 
 Q_SIGNALS:
-    void renameRequested(const QString& speaker);
+    // `pencil`: the pressed pencil, in global coordinates.
+    void renameRequested(const QString& speaker, const QRect& pencil);
 
 private:
     QMText* notKept_;

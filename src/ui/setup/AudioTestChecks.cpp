@@ -30,6 +30,7 @@ namespace {
 using namespace AudioTestLogic;
 
 constexpr char callAudioConfirmedKey[] = "com.quillmere.callAudioConfirmed";
+constexpr std::chrono::milliseconds minimumRunningTime{600};
 
 QMText* caption(const QString& text, QWidget* parent, QMColor::Token color, bool wrap = true)
 {
@@ -43,6 +44,78 @@ QMText* caption(const QString& text, QWidget* parent, QMColor::Token color, bool
         label->setSizePolicy(policy);
     }
     return label;
+}
+
+// A result line that keeps the room of its longest text, shown or not, so that the controls
+// below it stay where they are while results come and go.
+class ReservedLine : public QMText
+{
+public:
+    ReservedLine(QStringList texts, QWidget* parent, QMColor::Token color)
+        : QMText(QString(), parent), texts_(std::move(texts))
+    {
+        setFont(QMFont::font(QMFont::Token::caption));
+        setColorToken(color);
+        setWordWrap(true);
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        policy.setHeightForWidth(true);
+        policy.setRetainSizeWhenHidden(true);
+        setSizePolicy(policy);
+    }
+
+    int heightForWidth(int width) const override
+    {
+        int height = QMText::heightForWidth(width);
+        for (const QString& text : texts_) {
+            probe_.setFont(font());
+            probe_.setWordWrap(true);
+            probe_.setText(text);
+            height = std::max(height, probe_.heightForWidth(width));
+        }
+        return height;
+    }
+    QSize sizeHint() const override
+    {
+        // At the comfortable line width a wrapping text asks for.
+        return {QMText::sizeHint().width(), heightForWidth(360)};
+    }
+
+private:
+    QStringList texts_;
+    mutable QMText probe_;
+};
+
+// The texts each result line can show.
+QStringList micStatusTexts()
+{
+    const std::pair<bool, bool> outcomes[] = {{false, false}, {true, false}, {false, true}};
+    QStringList texts;
+    for (const MicAuthorization status :
+         {MicAuthorization::notDetermined, MicAuthorization::authorized, MicAuthorization::denied})
+        for (const bool running : {false, true})
+            for (const auto& [heard, silent] : outcomes)
+                texts << micStatusLine(heard, silent, running, status).text;
+    texts.removeDuplicates();
+    return texts;
+}
+
+QStringList answerTexts()
+{
+    QStringList texts;
+    for (const bool heard : {true, false})
+        if (const auto line = answerLine(heard))
+            texts << line->text;
+    return texts;
+}
+
+QStringList callAudioTexts()
+{
+    using Kind = CallAudioTestResult::Kind;
+    QStringList texts;
+    for (const Kind kind : {Kind::running, Kind::heard, Kind::silent})
+        if (const auto line = callAudioLine(CallAudioTestResult{kind, {}}))
+            texts << line->text;
+    return texts;
 }
 
 // The header row of a card: its symbol (a check mark once passed) and its title.
@@ -164,7 +237,7 @@ AudioTestChecks::AudioTestChecks(AppModel& model, SetupServices services, QWidge
     });
     micRow->addWidget(level_, 1);
     micLayout->addLayout(micRow);
-    micStatusLine_ = caption(QString(), mic, QMColor::Token::textMuted);
+    micStatusLine_ = new ReservedLine(micStatusTexts(), mic, QMColor::Token::textMuted);
     micStatusLine_->setObjectName(QStringLiteral("audioTest.micStatus"));
     micLayout->addWidget(micStatusLine_);
     layout->addWidget(mic);
@@ -206,7 +279,7 @@ AudioTestChecks::AudioTestChecks(AppModel& model, SetupServices services, QWidge
     chimeRow->addWidget(no_);
     chimeRow->addStretch();
     speakersLayout->addLayout(chimeRow);
-    answerLine_ = caption(QString(), speakers, QMColor::Token::success);
+    answerLine_ = new ReservedLine(answerTexts(), speakers, QMColor::Token::success);
     answerLine_->setObjectName(QStringLiteral("audioTest.answer"));
     speakersLayout->addWidget(answerLine_);
     auto* divider = new QFrame(speakers);
@@ -221,10 +294,18 @@ AudioTestChecks::AudioTestChecks(AppModel& model, SetupServices services, QWidge
     callAudioButton_ = new QMButton(QMButtonKind::outline, QString(), speakers);
     callAudioButton_->setObjectName(QStringLiteral("audioTest.callAudioButton"));
     // The test runs on its own; the card follows the model's result.
-    connect(callAudioButton_, &QPushButton::clicked, this,
-            [this] { model_.audioTests().runCallAudioTest(); });
+    callAudioRunningShown_ = new QTimer(this);
+    callAudioRunningShown_->setSingleShot(true);
+    callAudioRunningShown_->setInterval(minimumRunningTime);
+    connect(callAudioRunningShown_, &QTimer::timeout, this, &AudioTestChecks::refresh);
+    connect(callAudioButton_, &QPushButton::clicked, this, [this] {
+        callAudioTestStartedHere_ = true;
+        callAudioRunningShown_->start();
+        model_.audioTests().runCallAudioTest();
+        refresh();
+    });
     speakersLayout->addWidget(callAudioButton_, 0, Qt::AlignLeft);
-    callAudioLine_ = caption(QString(), speakers, QMColor::Token::textMuted);
+    callAudioLine_ = new ReservedLine(callAudioTexts(), speakers, QMColor::Token::textMuted);
     callAudioLine_->setObjectName(QStringLiteral("audioTest.callAudioStatus"));
     speakersLayout->addWidget(callAudioLine_);
     layout->addWidget(speakers);
@@ -288,14 +369,20 @@ void AudioTestChecks::refresh()
 {
     using Kind = CallAudioTestResult::Kind;
     const bool running = model_.audioTests().micTestRunning();
-    const CallAudioTestResult result = model_.audioTests().callAudioTestResult();
+    // Outcomes of tests started elsewhere (an earlier window, the onboarding) are not shown.
+    const bool heard = micTestStartedHere_ && model_.audioTests().micTestHeardSpeech();
+    const bool silent = micTestStartedHere_ && model_.audioTests().micTestSilent();
+    const bool callAudioRunning = model_.audioTests().callAudioTestResult().kind == Kind::running;
+    CallAudioTestResult result;
+    if (callAudioRunningShown_->isActive())
+        result = {Kind::running, {}};
+    else if (callAudioTestStartedHere_)
+        result = model_.audioTests().callAudioTestResult();
 
     // Microphone.
-    micIcon_->setSymbol(model_.audioTests().micTestHeardSpeech()
-                            ? QStringLiteral("checkmark.circle.fill")
-                            : QStringLiteral("mic.fill"),
-                        model_.audioTests().micTestHeardSpeech() ? QMColor::Token::success
-                                                                 : QMColor::Token::textSecondary);
+    micIcon_->setSymbol(heard ? QStringLiteral("checkmark.circle.fill")
+                              : QStringLiteral("mic.fill"),
+                        heard ? QMColor::Token::success : QMColor::Token::textSecondary);
     micPickerRow_->setVisible(
         showDevicePicker(int(model_.audioDevices().availableInputDevices().size())));
     fillPicker(micPicker_, model_.audioDevices().availableInputDevices(),
@@ -304,8 +391,7 @@ void AudioTestChecks::refresh()
     micButton_->setText(micButton(micStatus_, running).label);
     levelOpacity_->setOpacity(running ? 1.0 : 0.3);
     showLevel();
-    const Line status = micStatusLine(model_.audioTests().micTestHeardSpeech(),
-                                      model_.audioTests().micTestSilent(), running, micStatus_);
+    const Line status = micStatusLine(heard, silent, running, micStatus_);
     micStatusLine_->setText(status.text);
     micStatusLine_->setColorToken(status.color);
 
@@ -318,7 +404,7 @@ void AudioTestChecks::refresh()
         showDevicePicker(int(model_.audioDevices().availableOutputDevices().size())));
     fillPicker(outputPicker_, model_.audioDevices().availableOutputDevices(),
                model_.audioDevices().selectedOutputDeviceUID());
-    const bool testing = result.kind == Kind::running;
+    const bool testing = result.kind == Kind::running || callAudioRunning;
     playChime_->setEnabled(!testing);
     yes_->setChosen(heardTestSound_ == true);
     no_->setChosen(heardTestSound_ == false);
@@ -362,6 +448,7 @@ void AudioTestChecks::pressMicButton()
 {
     switch (micButton(micStatus_, model_.audioTests().micTestRunning()).action) {
     case MicAction::start:
+        micTestStartedHere_ = true;
         model_.audioTests().startMicTest();
         break;
     case MicAction::stop:

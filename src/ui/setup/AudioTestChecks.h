@@ -22,8 +22,9 @@ class QMText;
 class QMSymbolView;
 
 // The microphone check and the speakers and call-audio check. The tests are the model's; this
-// view starts them and shows their state. Each time it comes on screen it reads the devices and
-// the permission afresh; each time it leaves, a running microphone test stops.
+// view starts them and shows their state. A new view starts clean: it shows the outcome of the
+// tests started from it, never one left by an earlier screen. Each time it comes on screen it reads
+// the devices and the permission afresh; each time it leaves, a running microphone test stops.
 class AudioTestChecks : public QWidget
 {
     Q_OBJECT
@@ -56,6 +57,11 @@ private:
     CoalescedRefresh refreshLater_{this, [this] { refresh(); }};
     bool onScreen_ = false;
     bool levelPending_ = false;
+    bool micTestStartedHere_ = false;
+    bool callAudioTestStartedHere_ = false;
+    // Each press of "Test call audio" shows the running state for at least this long, also
+    // when the test ends at once (a capture that cannot start).
+    QTimer* callAudioRunningShown_;
 
     QMSymbolView* micIcon_;
     QWidget* micPickerRow_;

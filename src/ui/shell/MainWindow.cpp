@@ -2,9 +2,11 @@
 
 #include "app/AppModel.h"
 #include "ui/design/QMTheme.h"
+#include "ui/shell/AboutDialog.h"
 #include "ui/shell/Feedback.h"
 #include "ui/shell/RootView.h"
 #include "ui/shell/WindowIds.h"
+#include "ui/shell/WindowPlacement.h"
 
 #include <QAction>
 #include <QApplication>
@@ -58,18 +60,31 @@ MainWindow::MainWindow(AppModel& model, ShellServices services, OpenWindow openW
         addCommand(help, QStringLiteral("command.feedback"), tr("Send Feedback\u2026"), [this] {
             Feedback::open(services_.desktop.openUrl, services_.desktop.physicalMemory);
         });
+    about_ = addCommand(help, QStringLiteral("command.about"), tr("About Quillmere"), [this] {
+        if (aboutDialog_) {
+            aboutDialog_->raise();
+            aboutDialog_->activateWindow();
+            return;
+        }
+        aboutDialog_ = new AboutDialog(services_.desktop, this);
+        aboutDialog_->setAttribute(Qt::WA_DeleteOnClose);
+        aboutDialog_->open();
+    });
 
     rootView_ = new RootView(model, services_, openWindow_, this);
     setCentralWidget(rootView_);
     setMinimumSize(minimumContentSize.width(),
                    minimumContentSize.height() + menuBar()->sizeHint().height());
     resize(defaultSize.width(), defaultSize.height() + menuBar()->sizeHint().height());
+    WindowPlacement::restore(this, QLatin1String(placementName));
 
     qApp->installEventFilter(this);
 }
 
 MainWindow::~MainWindow()
 {
+    if (isVisible())
+        WindowPlacement::save(this, QLatin1String(placementName));
     qApp->removeEventFilter(this);
 }
 
@@ -106,6 +121,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
         return;
     }
     event->accept();
+    WindowPlacement::save(this, QLatin1String(placementName));
     if (services_.desktop.quit)
         services_.desktop.quit();
 }

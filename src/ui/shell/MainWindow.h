@@ -3,7 +3,9 @@
 #include "ui/shell/ScreenFactory.h"
 #include "ui/shell/ShellServices.h"
 
+#include <QDialog>
 #include <QMainWindow>
+#include <QPointer>
 
 class QAction;
 
@@ -31,6 +33,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The name its size and place are remembered by.
+    static constexpr char placementName[] = "main";
+
     QAction* addCommand(QMenu* menu, const QString& objectName, const QString& title,
                         std::function<void()> action);
 
@@ -44,6 +49,8 @@ private:
     QAction* salesPack_;
     QAction* callLanguages_;
     QAction* feedback_;
+    QAction* about_;
+    QPointer<QDialog> aboutDialog_;
 };
 
 } // namespace quillmere

@@ -2,10 +2,13 @@
 
 #include "ui/design/QMTheme.h"
 #include "ui/shell/WindowIds.h"
+#include "ui/shell/WindowPlacement.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QLayout>
 #include <QScreen>
+#include <QShortcut>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -67,8 +70,12 @@ QWidget* WindowRegistry::open(const QString& identifier)
             return nullptr;
         windows_.insert(identifier, window);
         // The live panel floats beside the call, free of the main window.
-        if (identifier != QLatin1String(WindowIds::livePanel))
-            placeOverMainWindow(window);
+        const bool overMainWindow = identifier != QLatin1String(WindowIds::livePanel);
+        if (overMainWindow)
+            attachToMainWindow(window);
+        if (!WindowPlacement::restore(window, identifier) && overMainWindow)
+            centreOverMainWindow(window);
+        window->installEventFilter(this);
         window->show();
     } else {
         window->showNormal();
@@ -101,6 +108,18 @@ QWidget* WindowRegistry::create(const QString& identifier)
     window->setWindowTitle(QString::fromUtf8(spec->title));
     window->setAutoFillBackground(true);
     QMTheme::instance().attachWindow(window);
+    // The settings windows and the ask window close from the keyboard as a desktop's
+    // secondary windows do. The ask window's content closes on Escape itself; the live panel
+    // guards a recording and closes only through its own controls.
+    if (identifier != QLatin1String(WindowIds::livePanel)) {
+        QList<QKeySequence> keys{QKeySequence(Qt::CTRL | Qt::Key_W)};
+        if (identifier != QLatin1String(WindowIds::globalAsk))
+            keys << QKeySequence(Qt::Key_Escape);
+        for (const QKeySequence& key : keys) {
+            auto* shortcut = new QShortcut(key, window, window, &QWidget::close);
+            shortcut->setObjectName(QStringLiteral("closeWindow.") + key.toString());
+        }
+    }
     auto* layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(content);
@@ -123,13 +142,36 @@ QWidget* WindowRegistry::create(const QString& identifier)
     return window;
 }
 
-void WindowRegistry::placeOverMainWindow(QWidget* window) const
+bool WindowRegistry::eventFilter(QObject* watched, QEvent* event)
+{
+    // Hidden on closing (and on minimizing): where it is now is where it reopens.
+    if (event->type() == QEvent::Hide)
+        rememberPlace(qobject_cast<QWidget*>(watched));
+    return QObject::eventFilter(watched, event);
+}
+
+void WindowRegistry::rememberPlace(QWidget* window) const
+{
+    if (!window)
+        return;
+    for (auto it = windows_.begin(); it != windows_.end(); ++it)
+        if (it.value() == window)
+            WindowPlacement::save(window, it.key());
+}
+
+void WindowRegistry::attachToMainWindow(QWidget* window) const
 {
     if (!mainWindow_ || !mainWindow_->isVisible())
         return;
     window->winId(); // the native window, to name its transient parent before it is shown
     if (QWindow* handle = window->windowHandle())
         handle->setTransientParent(mainWindow_->windowHandle());
+}
+
+void WindowRegistry::centreOverMainWindow(QWidget* window) const
+{
+    if (!mainWindow_ || !mainWindow_->isVisible())
+        return;
     if (QLayout* layout = window->layout())
         layout->activate();
     const QSize size =
@@ -144,8 +186,12 @@ void WindowRegistry::placeOverMainWindow(QWidget* window) const
 void WindowRegistry::closeAll()
 {
     for (const QPointer<QWidget>& window : std::as_const(windows_))
-        if (window)
+        if (window) {
+            window->removeEventFilter(this);
+            if (window->isVisible())
+                rememberPlace(window);
             delete window.data();
+        }
     windows_.clear();
 }
 

@@ -120,6 +120,57 @@ protected:
     QPointer<AccountTagSheet> sheet;
 };
 
+TEST_F(AccountTagSheetTest, SuggestionsFloatOverTheFieldsBelow)
+{
+    for (const char* name : {"Fabrikam", "Fabrikam Labs", "Fabric Co", "Fabian Ltd"})
+        store().createAccount(QString::fromUtf8(name));
+    openSheet();
+    const auto placeInSheet = [this](QWidget* widget) {
+        return QRect(widget->mapTo(sheet, QPoint()), widget->size());
+    };
+    const QRect person = placeInSheet(contactField());
+    const QRect save = placeInSheet(saveButton());
+    const QRect account = placeInSheet(accountField());
+
+    // Each keystroke changes the rows; the Person field and the footer stay where they were.
+    for (const char* typed : {"F", "Fab", "Fabr", "Fabrikam L", "Fabrikamx"}) {
+        SCOPED_TRACE(typed);
+        type(accountField(), QString::fromUtf8(typed));
+        ASSERT_TRUE(accountSuggestions()->isVisible());
+        EXPECT_EQ(placeInSheet(contactField()), person);
+        EXPECT_EQ(placeInSheet(saveButton()), save);
+        EXPECT_EQ(placeInSheet(accountField()), account);
+        // The box hangs under the account field, over the Person field, inside the sheet.
+        const QRect box = placeInSheet(accountSuggestions());
+        EXPECT_GE(box.top(), account.bottom());
+        EXPECT_EQ(box.left(), account.left());
+        EXPECT_TRUE(sheet->rect().contains(box));
+        if (box.intersects(person)) {
+            const QPoint under = box.intersected(person).center();
+            QWidget* top = sheet->childAt(under);
+            EXPECT_TRUE(top == accountSuggestions() || accountSuggestions()->isAncestorOf(top))
+                << "the box is drawn over the field";
+        }
+    }
+    type(accountField(), "Fab");
+    EXPECT_TRUE(placeInSheet(accountSuggestions()).intersects(person));
+    test::saveScreenshot(sheet, "accounts-tag-sheet-floating-suggestions");
+    type(accountField(), "");
+    EXPECT_FALSE(accountSuggestions()->isVisible());
+    EXPECT_EQ(placeInSheet(contactField()), person);
+    EXPECT_EQ(placeInSheet(saveButton()), save);
+
+    // The person's box hangs under the e-mail field that comes with it.
+    type(contactField(), "Dana");
+    ASSERT_TRUE(contactSuggestions()->isVisible());
+    EXPECT_EQ(placeInSheet(contactField()), person);
+    EXPECT_GE(placeInSheet(contactSuggestions()).top(), placeInSheet(emailField()).bottom());
+    EXPECT_TRUE(sheet->rect().contains(placeInSheet(contactSuggestions())));
+    createRow(contactSuggestions())->click();
+    settle();
+    EXPECT_EQ(chipName(contactChip()), "Dana");
+}
+
 TEST_F(AccountTagSheetTest, SuggestionsFollowTheStoresRanking)
 {
     store().createAccount("Acme Holdings");

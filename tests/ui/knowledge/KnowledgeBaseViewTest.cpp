@@ -8,6 +8,7 @@
 #include "KnowledgeTestSupport.h"
 
 #include "app/DocumentLibrary.h"
+#include "support/Soon.h"
 #include "ui/design/QMButton.h"
 #include "ui/design/QMConfirmDialog.h"
 #include "ui/design/QMDegradedNotice.h"
@@ -562,3 +563,51 @@ TEST_F(KnowledgeBaseViewTest, TheImportRunShowsItsProgressAndPauses)
 }
 
 } // namespace
+
+TEST_F(KnowledgeBaseViewTest, TheListKeepsItsOrderAcrossARestartAndItsDatesMoveOn)
+{
+    const QDateTime start = now();
+    makeScreen();
+    const auto listed = [this](int role) {
+        QStringList texts;
+        DocumentListModel* rows = documentRows();
+        for (int i = 0; i < rows->rowCount(); ++i)
+            texts << rows->index(i).data(role).toString();
+        return texts;
+    };
+    // One pick of three, then a pasted text.
+    panelAnswer = {QUrl::fromLocalFile(file("Zeta.txt")), QUrl::fromLocalFile(file("Alpha.txt")),
+                   QUrl::fromLocalFile(file("Mid.txt"))};
+    child<QMButton>("kbChooseFile")->click();
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return model->documentLibrary().knowledgeBaseDocuments().size() == 3; }, 30000));
+    setNow(start.addSecs(1));
+    paste("Notes", "Some pasted words.");
+    ASSERT_TRUE(test::waitUntil([&] { return runEnded(); }, 30000));
+    settle();
+    const QStringList before = listed(Qt::DisplayRole);
+    // Newest first: the later of the pick counts as added later.
+    EXPECT_EQ(before, (QStringList{"Notes", "Mid.txt", "Alpha.txt", "Zeta.txt"}));
+
+    // A new start imports the stored documents again: the same order.
+    window.reset();
+    test::quit(*model);
+    model.reset();
+    makeScreen();
+    model->documentLibrary().loadPersistedKnowledgeBaseDocuments();
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return model->documentLibrary().knowledgeBaseDocuments().size() == 4 && runEnded(); },
+        30000));
+    settle();
+    EXPECT_EQ(listed(Qt::DisplayRole), before);
+    for (const KBDocument& document : model->documentLibrary().knowledgeBaseDocuments())
+        EXPECT_LE(std::abs(document.addedAt.msecsTo(start)), 1000) << "added at the model's clock";
+
+    // The dates move on while the screen is shown, with no change to the documents.
+    const QStringList when = listed(DocumentListModel::WhenRole);
+    documentsList()->setDateRefreshInterval(std::chrono::milliseconds(20));
+    setNow(start.addSecs(150));
+    EXPECT_SOON(listed(DocumentListModel::WhenRole) != when);
+    EXPECT_EQ(listed(DocumentListModel::WhenRole).first(), "2 minutes ago");
+    test::saveScreenshot(window.get(), "knowledge-base-after-restart");
+}

@@ -152,6 +152,15 @@ TEST_F(LivePanelViewTest, StartSectionFollowsConsentBlocksAndMode)
     EXPECT_TRUE(find<QMSegmented>("startSection.mode")->segment(1)->isChecked());
     EXPECT_FALSE(model->callAudioConfirmed());
     EXPECT_TRUE(shown("startSection.systemAudioNote"));
+
+    // Escape is "Cancel" too, from whichever control has the focus.
+    QApplication::setActiveWindow(panel);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(panel));
+    find<QLineEdit>("livePanel.titleField")->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(panel);
+    EXPECT_TRUE(model->consentGiven());
 }
 
 TEST_F(LivePanelViewTest, PickersBeforeACallOnlyChooseOrSwitchTheOutput)
@@ -232,6 +241,14 @@ TEST_F(LivePanelViewTest, RecordPauseResumeAndStop)
     startFromPanel();
     ASSERT_EQ(panel->state(), LivePanelLogic::PanelState::recording);
     const QUuid id = *model->currentSessionID();
+    // Once recording, Escape leaves the panel and the call alone.
+    QApplication::setActiveWindow(panel);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(panel));
+    QTest::keyClick(panel, Qt::Key_Escape);
+    settle();
+    ASSERT_TRUE(panel);
+    EXPECT_FALSE(guard());
+    EXPECT_TRUE(model->isCapturing());
     EXPECT_TRUE(shown("livePanel.header"));
     EXPECT_EQ(text("livePanel.stateText"), "Recording audio");
     EXPECT_EQ(find("livePanel.stateText")->property("qmColor").toString(), "live");

@@ -119,6 +119,15 @@ TEST_F(TranscriptSectionTest, NamingTheOtherSideRewritesItsTurnsAndKeepsTheTrans
     RenamePopover* popover = screen->findChild<RenamePopover*>("review.renamePopover");
     ASSERT_TRUE(popover);
     EXPECT_TRUE(popover->isVisible());
+    // It opens at the pencil that was pressed, right under (or over) it.
+    const auto opensAt = [&](QWidget* pressed) {
+        const QRect at(pressed->mapToGlobal(QPoint()), pressed->size());
+        const QRect box = popover->geometry();
+        EXPECT_TRUE(box.left() <= at.center().x() && at.center().x() <= box.right());
+        const int gap = box.top() > at.bottom() ? box.top() - at.bottom() : at.top() - box.bottom();
+        EXPECT_TRUE(gap > 0 && gap <= 8) << gap;
+    };
+    opensAt(pencil(lines, turns[1].id));
     EXPECT_EQ(screen->renamingSpeaker(), QString("Them"));
     EXPECT_EQ(popover->findChild<QMText*>("rename.title")->text(), "Rename Them");
     EXPECT_EQ(popover->field()->placeholderText(), "Real name");
@@ -143,6 +152,7 @@ TEST_F(TranscriptSectionTest, NamingTheOtherSideRewritesItsTurnsAndKeepsTheTrans
 
     // Only spaces: the button stays off, Return closes and changes nothing; reopened, empty.
     QTest::mouseClick(pencil(lines, turns[3].id), Qt::LeftButton);
+    opensAt(pencil(lines, turns[3].id));
     EXPECT_EQ(popover->findChild<QMText*>("rename.title")->text(), "Rename Them B");
     QTest::keyClicks(popover->field(), " \t ");
     EXPECT_FALSE(popover->button()->isEnabled());

@@ -173,6 +173,42 @@ TEST_F(AudioTestChecksTest, TheChimeAndTheCallAudio)
     EXPECT_SOON_EQ(color("audioTest.answer"), QString("warning"));
 }
 
+TEST_F(AudioTestChecksTest, ANewWindowStartsCleanAndEachRunShowsItsOwnState)
+{
+    showWindow();
+    FifoWriter mic(server->path("mic1.fifo"));
+    find("audioTest.micButton")->click();
+    ASSERT_TRUE(mic.write(spokenTone(1.0)));
+    ASSERT_TRUE(waitUntil([&] { return model->audioTests().micTestHeardSpeech(); }, 10000));
+    EXPECT_SOON_EQ(text("audioTest.micStatus"), QString("Quillmere can hear you."));
+    find("audioTest.micButton")->click();
+
+    // Each press shows the running state at once, then that run's own result.
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        find("audioTest.callAudioButton")->click();
+        EXPECT_EQ(find("audioTest.callAudioButton")->text(), "Testing…");
+        EXPECT_TRUE(shown("audioTest.callAudioStatus"));
+        EXPECT_EQ(text("audioTest.callAudioStatus"), "Listening…");
+        ASSERT_TRUE(waitUntil(
+            [&] { return model->audioTests().callAudioTestResult().kind == Kind::heard; }, 10000));
+        EXPECT_SOON_EQ(text("audioTest.callAudioStatus"),
+                       QString("Quillmere can capture call audio."));
+        EXPECT_SOON_EQ(find("audioTest.callAudioButton")->text(), QString("Test call audio"));
+    }
+
+    // A new window shows none of what the model kept from the last one.
+    window.reset();
+    showWindow();
+    EXPECT_EQ(text("audioTest.micStatus"), "Choose the microphone you'll use on calls, click "
+                                           "Start mic test and say a few words.");
+    EXPECT_EQ(find<QWidget>("audioTest.micHeaderIcon")->property("qmSymbol"), "mic.fill");
+    EXPECT_FALSE(shown("audioTest.callAudioStatus"));
+    EXPECT_EQ(find<QWidget>("audioTest.speakersHeaderIcon")->property("qmSymbol"),
+              "speaker.wave.2.fill");
+    saveScreenshot(window.get(), "setup-audio-test-fresh-window");
+}
+
 TEST_F(AudioTestChecksTest, TheOutputPickerShowsTheOutputInUse)
 {
     // The sound server takes the speakers but refuses the headphones.

@@ -178,13 +178,27 @@ TEST_F(OnboardingViewTest, AFirstTimeUserGoesThroughAllEightSteps)
     auto* checks = currentStep()->findChild<AudioTestChecks*>();
     ASSERT_NE(checks, nullptr);
     EXPECT_EQ(checks->heardTestSound(), std::nullopt);
+    // The step's buttons stay where they are while its results appear.
+    const auto continuePlace = [&] {
+        settle();
+        QWidget* next = inStep("onboarding.continue");
+        return next->mapTo(view.get(), QPoint());
+    };
+    const QPoint continueAt = continuePlace();
     FifoWriter mic(server->path("mic1.fifo"));
     inStep("audioTest.micButton")->click();
     ASSERT_TRUE(model->audioTests().micTestRunning())
         << model->captureError().value_or("").toStdString();
+    EXPECT_EQ(continuePlace(), continueAt);
     ASSERT_TRUE(mic.write(spokenTone(1.0)));
     ASSERT_TRUE(waitUntil([&] { return model->audioTests().micTestHeardSpeech(); }, 10000));
     EXPECT_SOON_EQ(textOf("audioTest.micStatus"), QString("Quillmere can hear you."));
+    EXPECT_EQ(continuePlace(), continueAt);
+    for (const char* answer : {"audioTest.no", "audioTest.yes"}) {
+        inStep(answer)->click();
+        EXPECT_TRUE(shown("audioTest.answer"));
+        EXPECT_EQ(continuePlace(), continueAt) << answer;
+    }
     snapshot("5-audio-test");
     pressReturn();
     EXPECT_FALSE(model->audioTests().micTestRunning()) << "leaving the step stops the test";

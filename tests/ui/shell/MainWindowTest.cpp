@@ -1,7 +1,9 @@
 #include "ShellTestSupport.h"
 
 #include "support/Soon.h"
+#include "ui/design/QMText.h"
 #include "ui/live/LivePanelView.h"
+#include "ui/setup/LegalDocument.h"
 #include "ui/shell/MainContent.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/QuillmereApp.h"
@@ -12,6 +14,9 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QDialog>
+#include <QFileInfo>
+#include <QHash>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLayout>
@@ -19,6 +24,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QScreen>
 #include <QTest>
 #include <QWindow>
 
@@ -77,7 +83,7 @@ TEST_F(MainWindowTest, MenusHoldTheCommandsInTheirOrder)
     EXPECT_EQ(titles(menus[1]),
               QStringList({"Test Audio\u2026", "Sales Pack\u2026", "Call Languages\u2026"}));
     EXPECT_EQ(menus[2]->title(), "&Help");
-    EXPECT_EQ(titles(menus[2]), QStringList({"Send Feedback\u2026"}));
+    EXPECT_EQ(titles(menus[2]), QStringList({"Send Feedback\u2026", "About Quillmere"}));
     EXPECT_EQ(test::child<QAction>(&app->mainWindow(), "command.ask")->shortcut(),
               QKeySequence(Qt::CTRL | Qt::Key_K));
     EXPECT_EQ(test::child<QAction>(&app->mainWindow(), "command.ask")->shortcutContext(),
@@ -213,4 +219,128 @@ TEST_F(MainWindowTest, MainWindowSizesAndClosing)
     saveScreenshot(&window, QStringLiteral("shell-main-window-gate"));
     test::child<QAction>(&window, "command.quit")->trigger();
     EXPECT_EQ(quits, 1);
+}
+
+TEST_F(MainWindowTest, WindowsReopenAtTheirLastSizeAndPlaceAfterARestart)
+{
+    const QRect screen = QApplication::primaryScreen()->availableGeometry();
+    struct Placed
+    {
+        const char* identifier;
+        QRect place; // an empty size: sized to its content, only the place is kept
+    };
+    const Placed windows[] = {
+        {WindowIds::globalAsk, {screen.topLeft() + QPoint(40, 30), QSize(450, 500)}},
+        {WindowIds::audioTest, {screen.topLeft() + QPoint(10, 20), QSize(600, 560)}},
+        {WindowIds::salesPack, {screen.topLeft() + QPoint(25, 15), QSize()}},
+        {WindowIds::callLanguages, {screen.topLeft() + QPoint(35, 5), QSize()}},
+    };
+    QRect mainPlace;
+    QHash<QString, QRect> left;
+    {
+        auto app = makeApp();
+        MainWindow& main = app->mainWindow();
+        mainPlace = QRect(screen.topLeft() + QPoint(20, 5), main.minimumSize() + QSize(30, 8));
+        ASSERT_TRUE(screen.contains(mainPlace)) << "the test screen is too small";
+        main.setGeometry(mainPlace);
+        for (const Placed& w : windows) {
+            SCOPED_TRACE(w.identifier);
+            QWidget* window = app->windows().open(QLatin1String(w.identifier));
+            ASSERT_NE(window, nullptr);
+            if (w.place.size().isEmpty())
+                window->move(w.place.topLeft());
+            else
+                window->setGeometry(w.place);
+            ASSERT_TRUE(screen.contains(window->frameGeometry()));
+            left.insert(QLatin1String(w.identifier), window->geometry());
+            // Closed by the user, or still open when the application ends.
+            if (QLatin1String(w.identifier) != QLatin1String(WindowIds::globalAsk))
+                window->close();
+        }
+        saveScreenshot(&main, QStringLiteral("shell-main-window-placed"));
+    }
+
+    auto app = makeApp();
+    EXPECT_EQ(app->mainWindow().geometry(), mainPlace);
+    for (const Placed& w : windows) {
+        SCOPED_TRACE(w.identifier);
+        QWidget* window = app->windows().open(QLatin1String(w.identifier));
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->geometry(), left.value(QLatin1String(w.identifier)));
+        if (!w.place.size().isEmpty()) {
+            EXPECT_EQ(window->size(), w.place.size());
+        }
+    }
+
+    // A window left where no screen is any more comes back into view.
+    QWidget* ask = app->windows().window(WindowIds::globalAsk);
+    ask->move(screen.bottomRight() + QPoint(3000, 3000));
+    ask->close();
+    EXPECT_SOON(app->windows().window(WindowIds::globalAsk) == nullptr);
+    ask = app->windows().open(WindowIds::globalAsk);
+    EXPECT_TRUE(screen.contains(ask->frameGeometry()));
+    EXPECT_EQ(ask->size(), QSize(450, 500));
+}
+
+TEST_F(MainWindowTest, EscapeAndCtrlWCloseTheAuxiliaryWindows)
+{
+    auto app = makeApp();
+    const char* identifiers[] = {WindowIds::audioTest, WindowIds::callLanguages,
+                                 WindowIds::salesPack, WindowIds::globalAsk};
+    const QKeyCombination keys[] = {QKeyCombination(Qt::Key_Escape),
+                                    QKeyCombination(Qt::ControlModifier, Qt::Key_W)};
+    for (const char* identifier : identifiers)
+        for (const QKeyCombination key : keys) {
+            SCOPED_TRACE(std::string(identifier) + " " +
+                         QKeySequence(key).toString().toStdString());
+            QWidget* window = app->windows().open(QLatin1String(identifier));
+            ASSERT_NE(window, nullptr);
+            QApplication::setActiveWindow(window);
+            ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+            // From the control that has the focus, or the window itself when none has.
+            QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : window;
+            ASSERT_EQ(target->window(), window);
+            QTest::keyClick(target, key.key(), key.keyboardModifiers());
+            EXPECT_SOON(app->windows().window(QLatin1String(identifier)) == nullptr);
+        }
+    // The main window stays.
+    EXPECT_TRUE(app->mainWindow().isVisible());
+}
+
+TEST_F(MainWindowTest, AboutShowsTheVersionAndTheShippedLegalPages)
+{
+    auto app = makeApp();
+    MainWindow& window = app->mainWindow();
+    QAction* about = test::child<QAction>(&window, "command.about");
+    about->trigger();
+    auto* dialog = window.findChild<QDialog*>("aboutDialog");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->windowTitle(), "About Quillmere");
+    EXPECT_EQ(test::child<QMText>(dialog, "about.version")->text(), "Version 1.0.0");
+    // Once open, the command brings the same one forward.
+    about->trigger();
+    EXPECT_EQ(window.findChildren<QDialog*>("aboutDialog").size(), 1);
+
+    // One link per bundled page; each opens its page from the application's resources.
+    for (const TermsAgreement::Document document : TermsAgreement::allDocuments()) {
+        SCOPED_TRACE(TermsAgreement::rawValue(document).toStdString());
+        auto* link = test::child<QAbstractButton>(dialog, QStringLiteral("legalLinks.") +
+                                                              TermsAgreement::rawValue(document));
+        ASSERT_NE(link, nullptr);
+        EXPECT_EQ(link->text(), TermsAgreement::title(document));
+        const auto url = TermsAgreement::bundledURL(document);
+        ASSERT_TRUE(url);
+        EXPECT_TRUE(QFileInfo::exists(url->toLocalFile()) || url->scheme() == "qrc");
+        link->click();
+        auto* sheet = dialog->findChild<QDialog*>("legalLinks.documentSheet");
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_TRUE(sheet->isVisible());
+        sheet->accept();
+        EXPECT_SOON(dialog->findChild<QDialog*>("legalLinks.documentSheet") == nullptr);
+    }
+    EXPECT_EQ(dialog->findChild<QAbstractButton*>("legalLinks.saveCopy"), nullptr);
+    saveScreenshot(dialog, QStringLiteral("shell-about"));
+    test::child<QAbstractButton>(dialog, "about.close")->click();
+    EXPECT_SOON(window.findChild<QDialog*>("aboutDialog") == nullptr);
 }
