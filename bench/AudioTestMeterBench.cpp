@@ -2,7 +2,7 @@
 // every 10 ms (ten times the real rate, faster than a screen shows). Prints the share of one
 // core the window's level handling takes on the main thread (its slots, timed around them, and
 // the meter bar's paints) and how long a level waits before the bar shows it or a newer one.
-// Targets: under 5 % of one core; the bar about one screen frame (16 ms) behind at most.
+// Targets: under 5 % of one core; the bar shows a level within two screen frames (33 ms).
 // Run by hand: QT_QPA_PLATFORM=offscreen bench/bench_AudioTestMeterBench [seconds=10]
 
 #include "app/AppModel.h"
@@ -179,15 +179,18 @@ int main(int argc, char** argv)
                 percentileByCount(slots, 0.5), largest(slots));
     std::printf(
         "  a level's wait until the bar shows it or a newer one: median %.2f ms, p99 "
-        "%.2f ms, max %.2f ms (target: one screen frame of %.0f ms, give or take the timer's "
-        "lateness)\n",
+        "%.2f ms, max %.2f ms (target: two screen frames, %.1f ms)\n",
         percentileByCount(waits, 0.5), percentileByCount(waits, 0.99), largest(waits),
-        targets::screenFrameMs);
+        2 * targets::screenFrameMs);
     result("level_slots_cpu", 100.0 * sum(slotCpu) / wallMs, Goal::below, 5, "percent");
     result("level_handling_cpu", 100.0 * (sum(slotCpu) + sum(paintTimer.outside)) / wallMs,
            Goal::below, 5, "percent");
+    // The bar repaints on a 16 ms frame timer, so a level that arrives just after a frame waits
+    // one whole interval plus the event loop's lateness: a target of one frame is met only by
+    // luck. Within the following frame the eye still sees the bar move with the voice; a slower
+    // bar (a missed tick, a stalled loop) fails.
     result("level_shown_wait_p99", percentileByCount(waits, 0.99), Goal::atMost,
-           targets::screenFrameMs, "ms");
+           2 * targets::screenFrameMs, "ms");
     model.audioTests().stopMicTest();
     delete window.data();
     return 0;

@@ -1,5 +1,6 @@
 // Scans a folder of 20,000 files (a few hundred of them documents) twice and prints the times:
-// the first scan finds everything added, the rescan compares dates and sizes only.
+// the first scan finds everything added, the rescan compares dates and sizes only and hands no
+// document on to be read again.
 #include "knowledge/documents/ConnectedFolderStore.h"
 
 #include "BenchResult.h"
@@ -44,8 +45,18 @@ int main(int argc, char** argv)
     std::printf("first scan: %.1f ms (%lld added)\n", firstMs, qlonglong(first.added.size()));
     std::printf("rescan, nothing changed: %.1f ms (%lld unchanged, %lld modified)\n", againMs,
                 qlonglong(again.unchanged.size()), qlonglong(again.modified.size()));
-    // A rescan reads no file, so it costs no more than the first scan that found them.
-    quillmere::bench::result("rescan_vs_first_scan", againMs / firstMs,
-                             quillmere::bench::Goal::atMost, 1, "ratio");
+    // Both scans walk the same tree, so their times differ by noise alone and a time ratio
+    // flips around 1. What a user waits on is the work a scan hands on: every added or modified
+    // document is read and embedded again. So the rescan's targets are counts: it compares no
+    // more documents than the first scan found, and hands none of them on.
+    using quillmere::bench::Goal;
+    const auto compared = again.unchanged.size() + again.modified.size() + again.added.size();
+    std::printf("rescan time / first scan time: %.3f (for information)\n", againMs / firstMs);
+    quillmere::bench::result("rescan_documents_compared", double(compared), Goal::atMost,
+                             double(first.added.size()), "files");
+    quillmere::bench::result("rescan_documents_redone",
+                             double(again.added.size() + again.modified.size() +
+                                    again.removed.size()),
+                             Goal::atMost, 0, "files");
     return 0;
 }
