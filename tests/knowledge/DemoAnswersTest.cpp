@@ -11,6 +11,7 @@
 #include "transcription/LiveWhisperServer.h"
 
 #include "support/Await.h"
+#include "support/DemoDocuments.h"
 #include "support/QtPrinters.h"
 #include "support/SpokenAudio.h"
 #include "support/StandinRuntime.h"
@@ -150,6 +151,52 @@ TEST_F(DemoAnswers, AProspectsTypedQuestionsReachTheirFact)
         EXPECT_TRUE(answeredWith(result, asked))
             << qPrintable(result.answer) << " [" << qPrintable(result.usedSources.join(", "))
             << "] doubted " << result.mayNotAnswer;
+    }
+}
+
+TEST_F(DemoAnswers, RewordedQuestionsGetTheSentenceThatAnswersFromItsDocument)
+{
+    // Documents as their files' text comes out: headings and FAQ questions on lines of their own.
+    KnowledgeBase documents(embed, answer, rerank);
+    for (const test::DemoDocument& document : test::demoDocuments)
+        test::await(documents.ingest(document.text, document.name, QUuid::createUuid()));
+    const struct
+    {
+        const char* question;
+        const char* fact;
+        const QString* source;
+    } cases[] = {
+        {"Can we try it out before we pay anything?", "free trial of 14 days", &test::demoFaq.name},
+        {"How often do you back up our data?", "every six hours", &test::demoSecurity.name},
+        {"How long do we have to commit for?", "twelve months", &test::demoAgreement.name},
+        {"Do you support single sign-on?", "single sign-on with SAML", &test::demoSecurity.name},
+        {"Can we pay by invoice?", "bank transfer or invoice", &test::demoFaq.name},
+        {"How much does the premium plan cost?", "$49", &test::demoAgreement.name},
+    };
+    // Lines that stand over an answer and are none.
+    const QStringList headings = {"Frequently asked questions",
+                                  "Security overview",
+                                  "Master subscription agreement",
+                                  "Term",
+                                  "Fees",
+                                  "Onboarding plan",
+                                  "Is there a free trial?",
+                                  "Can we pay by invoice?"};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.question);
+        QueryResult result = test::await(
+            documents.query({c.question, std::nullopt, QuestionSource::asked, "en", "en"}));
+        if (result.checkPending)
+            result.mayNotAnswer =
+                test::await(documents.doubtsAnswer(result.checkQuestion, result.answer));
+        const QString shown = result.answer;
+        EXPECT_NE(result.path, QueryPath::noMatch);
+        EXPECT_FALSE(result.mayNotAnswer) << qPrintable(shown);
+        EXPECT_TRUE(shown.contains(QString::fromUtf8(c.fact))) << qPrintable(shown);
+        EXPECT_TRUE(result.usedSources.contains(*c.source) || result.source == *c.source)
+            << qPrintable(result.usedSources.join(", "));
+        for (const QString& heading : headings)
+            EXPECT_FALSE(shown.contains(heading)) << qPrintable(shown);
     }
 }
 

@@ -192,6 +192,55 @@ TEST_F(GroundedModel, SummaryItemsAndFactsComeFromTheTranscript)
     EXPECT_TRUE(notes.competitors.isEmpty());
 }
 
+TEST_F(GroundedModel, ASpokenDemoCallBecomesATrueSummaryItemsAndDealNotes)
+{
+    // As the demo hears a call: a misheard greeting, the prospect's questions and statements,
+    // the prospect's own promise and the user's.
+    const auto turn = [](const char* speaker, const char* text) {
+        TranscriptTurn t;
+        t.speaker = QString::fromUtf8(speaker);
+        t.text = QString::fromUtf8(text);
+        return t;
+    };
+    const QList<TranscriptTurn> spoken = {
+        turn("Them", "The low thanks for joining up all today."),
+        turn("Them", "How many seats do we need? We have about forty people on the sales team."),
+        turn("You", "The premium plan costs forty nine dollars per seat."),
+        turn("Them", "Do you support single sign-on? Is our data encrypted?"),
+        turn("You", "Yes, data is encrypted at rest and single sign-on comes with premium."),
+        turn("Them", "Our finance director has to approve the purchase."),
+        turn("Them", "Our budget is ten thousand dollars this year."),
+        turn("Them", "We would like to start the pilot next month."),
+        turn("Them", "I will follow up by email next week."),
+        turn("You", "I will send the proposal on Friday."),
+    };
+    const QString transcript = MeetingSummarizer::format(spoken);
+    const QString reply = chat(MeetingSummarizer::buildPrompt(transcript, "en"),
+                               ChatSchema{"meeting_summary", MeetingSummarizer::responseSchema()});
+    const MeetingSummary summary = MeetingSummarizer::parse(reply);
+    EXPECT_FALSE(summary.summary.isEmpty());
+    EXPECT_FALSE(summary.summary.contains("joining")) << qPrintable(summary.summary);
+    EXPECT_TRUE(transcript.contains(summary.summary.section(u'.', 0, 0)))
+        << qPrintable(summary.summary);
+    // Only the user's own promise is the user's next step.
+    ASSERT_EQ(summary.actionItems.size(), 1) << qPrintable(reply);
+    EXPECT_EQ(summary.actionItems[0].text, "I will send the proposal on Friday.");
+    EXPECT_EQ(summary.actionItems[0].due, "Friday");
+
+    const DealNotes notes =
+        DealNotesExtractor::parse(chat(DealNotesExtractor::prompt(transcript, "en"),
+                                       ChatSchema{"deal_notes", DealNotesExtractor::schema()}));
+    ASSERT_FALSE(notes.isEmpty());
+    const QString need = notes.need.value_or("");
+    for (const char* said : {"seats", "single sign-on", "encrypted"})
+        EXPECT_TRUE(need.contains(QLatin1String(said))) << said << ": " << qPrintable(need);
+    EXPECT_EQ(notes.budget, "Our budget is ten thousand dollars this year.");
+    EXPECT_EQ(notes.timeline, "We would like to start the pilot next month.");
+    EXPECT_EQ(notes.decisionMakers,
+              QStringList{"Our finance director has to approve the purchase."});
+    EXPECT_EQ(notes.nextStep, "I will send the proposal on Friday.");
+}
+
 TEST_F(GroundedModel, TheSameRequestGetsTheSameReply)
 {
     AnswerText::PromptInput input;

@@ -79,8 +79,85 @@ struct Passage
     int document = 0;
     QString sentence;
     int order = 0;
-    QString context; // the passage's label: its words count towards a match
+    // What the sentence stands under: the passage's label, the heading line before it, and the
+    // question an FAQ asks right before it. Its words count towards a match, at a lower weight.
+    QString context;
 };
+
+// Capitalized words that open a sentence and hardly ever stand inside one: after a few words
+// without a full stop, they show that those words were a heading line the text ran together.
+bool opensSentence(const QString& word)
+{
+    static const QSet<QString> openers = {
+        "The",   "A",    "An",  "Is",   "Are",   "Do",   "Does", "Can",   "Could",
+        "Will",  "What", "How", "When", "Where", "Why",  "Who",  "Which", "Every",
+        "Each",  "All",  "You", "We",   "Our",   "Your", "They", "It",    "This",
+        "These", "Yes",  "No",  "If",   "In",    "For",  "To",   "With",  "There"};
+    return openers.contains(word);
+}
+
+bool endsSentence(const QString& text)
+{
+    return text.endsWith(u'.') || text.endsWith(u'!') || text.endsWith(u'?');
+}
+
+// A heading line that the document's text ran into the sentence after it ("Term The initial
+// term …", "Frequently asked questions Is there …"): the heading and the sentence; nothing
+// when the sentence opens with no heading.
+std::optional<std::pair<QString, QString>> headingAndSentence(const QString& sentence)
+{
+    const QStringList parts = sentence.split(u' ', Qt::SkipEmptyParts);
+    for (qsizetype i = 1; i < std::min<qsizetype>(parts.size(), 7); ++i) {
+        if (endsSentence(parts[i - 1]) || parts[i - 1].endsWith(u',') ||
+            parts[i - 1].endsWith(u':') || parts[i - 1].endsWith(u';'))
+            return std::nullopt;
+        if (opensSentence(parts[i]))
+            return std::pair{parts.mid(0, i).join(u' '), parts.mid(i).join(u' ')};
+    }
+    return std::nullopt;
+}
+
+// The sentences of one passage line with what each stands under. A heading, a leading copy of
+// the passage's own title or heading, and an FAQ's question line are no answer: they become the
+// context of the sentences after them.
+QList<Passage> passageSentences(int document, const QString& line, int firstOrder)
+{
+    // A passage opens with its "[title › heading] " label, which is no part of a sentence.
+    static const QRegularExpression label(QStringLiteral("^\\[([^\\]]*)\\]\\s*"));
+    QString text = line;
+    const auto labelled = label.match(text);
+    const QString labelText = labelled.hasMatch() ? labelled.captured() : QString();
+    text.remove(0, labelText.size());
+    // The text repeats the title or heading where the document's first line or a heading
+    // line stood.
+    for (const QString& part : labelled.captured(1).split(QStringLiteral(" \u203A "))) {
+        const QString name = part.trimmed();
+        if (!name.isEmpty() && text.size() > name.size() &&
+            text.startsWith(name, Qt::CaseInsensitive) && text[name.size()] == u' ')
+            text = text.mid(name.size() + 1).trimmed();
+    }
+
+    QList<Passage> result;
+    QString heading, question;
+    for (QString sentence : sentencesOf(text)) {
+        if (const auto split = headingAndSentence(sentence)) {
+            heading = split->first;
+            sentence = split->second;
+        }
+        if (!endsSentence(sentence) && sentence.split(u' ', Qt::SkipEmptyParts).size() <= 8) {
+            heading = sentence; // a heading line of its own
+            continue;
+        }
+        if (sentence.endsWith(u'?')) {
+            question = sentence;
+            continue;
+        }
+        result.append({document, sentence, firstOrder + int(result.size()),
+                       labelText + u' ' + heading + u' ' + question});
+        question.clear();
+    }
+    return result;
+}
 
 QString answer(const QString& prompt)
 {
@@ -97,29 +174,23 @@ QString answer(const QString& prompt)
     int document = 0;
     for (const QString& line : material.split(u'\n')) {
         static const QRegularExpression header(QStringLiteral("^\\[Document (\\d+): "));
-        if (const auto match = header.match(line); match.hasMatch()) {
+        if (const auto match = header.match(line); match.hasMatch())
             document = match.captured(1).toInt();
-        } else if (line.startsWith(QLatin1String("- ")) && document > 0) {
-            // A passage opens with its "[title › heading] " label, which is no part of a sentence.
-            static const QRegularExpression label(QStringLiteral("^\\[[^\\]]*\\]\\s*"));
-            QString text = line.mid(2);
-            const auto labelled = label.match(text);
-            const QString context = labelled.hasMatch() ? labelled.captured() : QString();
-            text.remove(0, context.size());
-            for (const QString& sentence : sentencesOf(text))
-                passages.append({document, sentence, int(passages.size()), context});
-        }
+        else if (line.startsWith(QLatin1String("- ")) && document > 0)
+            passages += passageSentences(document, line.mid(2), int(passages.size()));
     }
 
     const QSet<QString> wanted = contentSet(asked);
     const bool amount = asksForAmount(asked);
     // A word that few sentences hold tells them apart: "premium" counts for more than "plan"
-    // in a price list where every line names a plan.
-    QList<QSet<QString>> held;
+    // in a price list where every line names a plan. A word the sentence itself holds counts
+    // for more than one it only stands under: a document's title is over all of its sentences.
+    QList<QSet<QString>> own, under;
     QMap<QString, int> holders;
     for (const Passage& passage : passages) {
-        held.append(contentSet(passage.context + passage.sentence));
-        for (const QString& word : held.last())
+        own.append(contentSet(passage.sentence));
+        under.append(contentSet(passage.context) - own.last());
+        for (const QString& word : own.last() + under.last())
             ++holders[word];
     }
     double bestScore = 0;
@@ -128,9 +199,10 @@ QString answer(const QString& prompt)
     for (qsizetype i = 0; i < passages.size(); ++i) {
         const Passage& passage = passages[i];
         double score = 0;
-        QSet<QString> shared = wanted;
-        for (const QString& word : shared.intersect(held[i]))
-            score += 1 + std::log(double(passages.size()) / holders.value(word));
+        for (const QString& word : wanted) {
+            const double weight = own[i].contains(word) ? 1 : under[i].contains(word) ? 0.5 : 0;
+            score += weight * (1 + std::log(double(passages.size()) / holders.value(word, 1)));
+        }
         if (score > 0 && amount && hasNumber(passage.sentence))
             score += 0.5;
         scored.append({score, passage});
@@ -215,11 +287,33 @@ QList<Said> transcriptSentences(const QString& prompt)
 bool commitsToAction(const QString& sentence)
 {
     static const QRegularExpression commitment(
-        QStringLiteral("\\b(i will|i'll|we will|we'll|you will|you'll|let me|i can|we can|i am "
-                       "going to|i'm going to|we are going to|we're going to|need to|needs to|"
-                       "have to|will send|follow up|going to send|promise)\\b"),
+        QStringLiteral("\\b(i will|i'll|we will|we'll|let me|i can|we can|i am going to|"
+                       "i'm going to|we are going to|we're going to|need to|have to|will send|"
+                       "follow up|going to send|promise)\\b"),
         QRegularExpression::CaseInsensitiveOption);
     return !sentence.endsWith(u'?') && commitment.match(sentence).hasMatch();
+}
+
+// The user's side of the call: what "You" say they will do are the user's own next steps; the
+// customer's "we will" is not.
+bool saidByUser(const Said& said)
+{
+    return said.speaker == QLatin1String("You") || said.speaker.startsWith(QLatin1String("You "));
+}
+
+bool saidByCustomer(const Said& said)
+{
+    return said.speaker.startsWith(QLatin1String("Them"));
+}
+
+// Greetings, thanks and goodbyes: a call's small talk, which no summary repeats.
+bool smallTalk(const QString& sentence)
+{
+    static const QRegularExpression courtesy(
+        QStringLiteral("\\b(hello|hi|hey|thanks|thank|welcome|bye|goodbye|joining|pleasure|nice "
+                       "to|good (morning|afternoon|evening)|talk soon|have a good)\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    return courtesy.match(sentence).hasMatch() && !hasNumber(sentence);
 }
 
 QString dueOf(const QString& sentence)
@@ -258,7 +352,8 @@ QString summary(const QString& prompt)
 {
     const QList<Said> said = transcriptSentences(prompt);
     // Sentences that carry the call's most frequent content words make the summary, in the order
-    // they were said; greetings and short replies carry none.
+    // they were said; small talk and short replies are left out, and what was stated comes
+    // before what was only asked.
     QMap<QString, int> frequency;
     for (const Said& s : said)
         for (const QString& word : contentSet(s.sentence))
@@ -266,13 +361,13 @@ QString summary(const QString& prompt)
     QList<std::pair<double, int>> ranked;
     for (qsizetype i = 0; i < said.size(); ++i) {
         const QSet<QString> content = contentSet(said[i].sentence);
-        if (content.size() < 2)
+        if (content.size() < 2 || smallTalk(said[i].sentence))
             continue;
         double score = 0;
         for (const QString& word : content)
             score += frequency.value(word);
-        ranked.append(
-            {score / std::sqrt(double(content.size())) + 0.01 * double(content.size()), int(i)});
+        score = score / std::sqrt(double(content.size())) + 0.01 * double(content.size());
+        ranked.append({said[i].sentence.endsWith(u'?') ? score / 4 : score, int(i)});
     }
     std::stable_sort(ranked.begin(), ranked.end(),
                      [](const auto& a, const auto& b) { return a.first > b.first; });
@@ -289,7 +384,7 @@ QString summary(const QString& prompt)
     QJsonArray items;
     QStringList itemTexts;
     for (const Said& s : said) {
-        if (!commitsToAction(s.sentence) || itemTexts.contains(s.sentence))
+        if (!saidByUser(s) || !commitsToAction(s.sentence) || itemTexts.contains(s.sentence))
             continue;
         itemTexts << s.sentence;
         items.append(QJsonObject{{"text", s.sentence}, {"owner", ""}, {"due", dueOf(s.sentence)}});
@@ -307,42 +402,65 @@ QString summary(const QString& prompt)
 QString dealNotes(const QString& prompt)
 {
     const QList<Said> said = transcriptSentences(prompt);
-    const auto firstOf = [&](const QRegularExpression& pattern, bool customerOnly) {
-        for (const Said& s : said)
-            if ((!customerOnly || s.speaker.startsWith(QLatin1String("Them"))) &&
-                !s.sentence.endsWith(u'?') && pattern.match(s.sentence).hasMatch())
-                return s.sentence;
-        return QString();
-    };
     using RE = QRegularExpression;
     const auto i = RE::CaseInsensitiveOption;
-    const QString need = firstOf(RE(QStringLiteral("\\b(need|needs|looking for|want|wants|"
-                                                   "problem|struggle|struggling)\\b"),
-                                    i),
-                                 true);
-    const QString budget = firstOf(RE(QStringLiteral("\\b(budget|spend|afford)\\b"), i), true);
-    const QString timeline =
-        firstOf(RE(QStringLiteral(
-                       "\\b(go live|start|decide|launch|roll out)\\b.*\\b(by|in|before|next)\\b"),
-                   i),
-                true);
+    // The customer's sentences on a subject, questions too: a prospect states a need as often
+    // by asking whether it is met ("Do you support single sign-on?").
+    const auto customerOn = [&](const RE& pattern, bool questions, int most) {
+        QStringList found;
+        for (const Said& s : said)
+            if (saidByCustomer(s) && (questions || !s.sentence.endsWith(u'?')) &&
+                pattern.match(s.sentence).hasMatch() && !found.contains(s.sentence) &&
+                found.size() < most)
+                found << s.sentence;
+        return found;
+    };
+    const QStringList need = customerOn(
+        RE(QStringLiteral("\\b(need|needs|looking for|want|wants|problem|struggle|struggling|"
+                          "seats?|users?|licen[cs]es?|single sign-on|sign on|sso|saml|okta|"
+                          "secure|security|encrypt\\w*|data|integrat\\w*)\\b"),
+           i),
+        true, 3);
+    QStringList budget;
+    for (const QString& sentence :
+         customerOn(RE(QStringLiteral("\\b(budget|spend|afford)\\b"), i), false, 1))
+        if (hasNumber(sentence))
+            budget << sentence;
+    // When they want to start, decide or go live: such a step together with a time.
+    QStringList timeline;
+    static const RE when(QStringLiteral("\\b(by|in|before|next|this|when|soon|today|tomorrow|"
+                                        "monday|tuesday|wednesday|thursday|friday|week|month|"
+                                        "quarter|year)\\b"),
+                         i);
+    for (const QString& sentence : customerOn(
+             RE(QStringLiteral("\\b(go live|start|decide|launch|roll out|pilot)\\b"), i), true, 3))
+        if (timeline.isEmpty() && when.match(sentence).hasMatch())
+            timeline << sentence;
+    // Who approves: what the customer said about it, as no name was given.
+    QJsonArray decisionMakers;
+    for (const QString& sentence : customerOn(
+             RE(QStringLiteral("\\b(approve|approves|approval|sign off|signs off|decide|decides|"
+                               "decision)\\b"),
+                i),
+             true, 2))
+        decisionMakers.append(sentence);
     QJsonArray objections;
     static const RE concern(QStringLiteral("\\b(expensive|too much|concern|concerned|worried|"
                                            "worry|risk|hesitant)\\b"),
                             i);
     for (const Said& s : said)
-        if (s.speaker.startsWith(QLatin1String("Them")) && concern.match(s.sentence).hasMatch())
+        if (saidByCustomer(s) && concern.match(s.sentence).hasMatch())
             objections.append(s.sentence);
     QString nextStep;
     for (const Said& s : said)
-        if (commitsToAction(s.sentence) && !dueOf(s.sentence).isEmpty()) {
+        if (saidByUser(s) && commitsToAction(s.sentence) && !dueOf(s.sentence).isEmpty()) {
             nextStep = s.sentence;
             break;
         }
-    return jsonText({{"need", need},
-                     {"budget", hasNumber(budget) ? budget : QString()},
-                     {"timeline", timeline},
-                     {"decision_makers", QJsonArray()},
+    return jsonText({{"need", need.join(u' ')},
+                     {"budget", budget.join(u' ')},
+                     {"timeline", timeline.join(u' ')},
+                     {"decision_makers", decisionMakers},
                      {"competitors", QJsonArray()},
                      {"objections", objections},
                      {"next_step", nextStep}});

@@ -25,7 +25,8 @@ const QSet<QString>& stopWords()
         "as", "if", "so", "then", "than", "too", "very", "just", "have", "has", "had", "get", "got",
         "any", "some", "all", "much", "many", "tell", "please", "know", "like", "also", "not", "no",
         "yes", "okay", "well", "um", "uh", "hello", "hi", "thanks", "thank", "s", "t", "ll", "re",
-        "ve", "d", "m", "per", "each", "every", "more", "most",
+        "ve", "d", "m", "per", "each", "every", "more", "most", "before", "after", "anything",
+        "something", "everything",
         // Verbs that only frame a question: "do you offer …", "can you give …".
         "offer", "offers", "provide", "provides", "give"};
     return set;
