@@ -5,8 +5,8 @@
 namespace quillmere {
 
 FolderWatcher::FolderWatcher(std::function<void()> onChange, std::chrono::milliseconds latency,
-                             QObject* parent)
-    : QObject(parent), onChange_(std::move(onChange))
+                             std::chrono::milliseconds recheckInterval, QObject* parent)
+    : QObject(parent), onChange_(std::move(onChange)), recheckInterval_(recheckInterval)
 {
     window_.setSingleShot(true);
     window_.setInterval(latency);
@@ -23,14 +23,14 @@ void FolderWatcher::watch(const QStringList& paths)
     pending_ = false;
     if (paths.isEmpty())
         return;
-    stream_ = new InotifyWatcher(this);
+    stream_ = new InotifyWatcher(this, recheckInterval_);
     connect(stream_, &InotifyWatcher::changed, this, &FolderWatcher::eventArrived);
     stream_->watch(paths);
 }
 
 bool FolderWatcher::isWatching() const
 {
-    return stream_ != nullptr;
+    return stream_ && stream_->isWatching();
 }
 
 void FolderWatcher::eventArrived()

@@ -20,11 +20,15 @@ class FolderWatcher : public QObject
 public:
     explicit FolderWatcher(std::function<void()> onChange,
                            std::chrono::milliseconds latency = std::chrono::seconds(2),
+                           std::chrono::milliseconds recheckInterval = std::chrono::seconds(5),
                            QObject* parent = nullptr);
     ~FolderWatcher() override;
 
-    // Replaces any earlier watch; an empty list stops watching.
+    // Replaces any earlier watch; an empty list stops watching. A folder reached through a
+    // symbolic link is followed where it leads; a missing folder is looked for every
+    // `recheckInterval` and reported as a change when it is back.
     void watch(const QStringList& paths);
+    // False while any of the folders is missing or could not be watched.
     bool isWatching() const;
 
 private:
@@ -33,6 +37,7 @@ private:
 
     std::function<void()> onChange_;
     InotifyWatcher* stream_ = nullptr;
+    std::chrono::milliseconds recheckInterval_;
     QTimer window_;
     bool pending_ = false;
 };

@@ -1,4 +1,5 @@
 #include "knowledge/documents/FolderWatcher.h"
+#include "support/Soon.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
@@ -102,4 +103,82 @@ TEST(FolderWatcher, EmptyListStopsWatching)
     append(dir.path() + "/late.md", "x");
     test::waitUntil([&] { return calls > 0; }, 500);
     EXPECT_EQ(calls, 0);
+}
+
+TEST(FolderWatcher, FollowsAFolderConnectedThroughALink)
+{
+    QTemporaryDir dir;
+    QDir().mkpath(dir.path() + "/disk/Documents/deals");
+    ASSERT_TRUE(QFile::link(dir.path() + "/disk/Documents", dir.path() + "/Documents"));
+    int calls = 0;
+    FolderWatcher watcher([&] { ++calls; }, 50ms);
+    watcher.watch({dir.path() + "/Documents"});
+    EXPECT_TRUE(watcher.isWatching());
+
+    append(dir.path() + "/Documents/deals/notes.md", "x");
+    EXPECT_SOON(calls >= 1);
+    settle(calls, 1);
+    const int before = calls;
+    append(dir.path() + "/disk/Documents/top.md", "x");
+    EXPECT_SOON(calls > before);
+}
+
+TEST(FolderWatcher, FollowsAFolderAgainOnceItIsBack)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path() + "/drive/Deals";
+    const QString elsewhere = dir.path() + "/elsewhere";
+    // The unplugged drive inotify reports as unmounted ends the folder's watches as a deletion
+    // does; a test cannot unmount one.
+    const struct
+    {
+        const char* what;
+        std::function<void()> takeAway;
+        std::function<void()> bringBack;
+    } cases[] = {
+        {"deleted and made again", [&] { QDir(folder).removeRecursively(); },
+         [&] { QDir().mkpath(folder + "/sub"); }},
+        {"moved away and replaced by a new folder",
+         [&] { QDir().rename(folder, elsewhere + "-old"); },
+         [&] { QDir().mkpath(folder + "/sub"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir().mkpath(folder + "/sub");
+        int calls = 0;
+        FolderWatcher watcher([&] { ++calls; }, 50ms, 100ms);
+        watcher.watch({folder});
+        ASSERT_TRUE(watcher.isWatching());
+
+        c.takeAway();
+        EXPECT_SOON(!watcher.isWatching());
+        settle(calls, 1);
+        // Its return is a change by itself: what happened while it was away is unknown.
+        const int away = calls;
+        c.bringBack();
+        EXPECT_SOON(watcher.isWatching());
+        EXPECT_SOON(calls > away);
+        settle(calls, away + 1);
+        // And it is followed again, subfolders included.
+        const int back = calls;
+        append(folder + "/sub/after.md", "x");
+        EXPECT_SOON(calls > back);
+        QDir(dir.path()).removeRecursively();
+        QDir().mkpath(dir.path());
+    }
+}
+
+TEST(FolderWatcher, AFolderMissingAtTheStartIsFollowedOnceItAppears)
+{
+    QTemporaryDir dir;
+    int calls = 0;
+    FolderWatcher watcher([&] { ++calls; }, 50ms, 100ms);
+    watcher.watch({dir.path() + "/later"});
+    EXPECT_FALSE(watcher.isWatching());
+    QDir().mkpath(dir.path() + "/later");
+    EXPECT_SOON(watcher.isWatching());
+    settle(calls, 1);
+    const int before = calls;
+    append(dir.path() + "/later/new.md", "x");
+    EXPECT_SOON(calls > before);
 }
