@@ -177,11 +177,10 @@ int main(int argc, char** argv)
                 100.0 * mainCpu / wallMs);
     std::printf("  slot wall time per level: median %.3f ms, max %.3f ms\n",
                 percentileByCount(slots, 0.5), largest(slots));
-    std::printf(
-        "  a level's wait until the bar shows it or a newer one: median %.2f ms, p99 "
-        "%.2f ms, max %.2f ms (target: two screen frames, %.1f ms)\n",
-        percentileByCount(waits, 0.5), percentileByCount(waits, 0.99), largest(waits),
-        2 * targets::screenFrameMs);
+    std::printf("  a level's wait until the bar shows it or a newer one: median %.2f ms, p99 "
+                "%.2f ms, max %.2f ms (target: two screen frames, %.1f ms)\n",
+                percentileByCount(waits, 0.5), percentileByCount(waits, 0.99), largest(waits),
+                2 * targets::screenFrameMs);
     result("level_slots_cpu", 100.0 * sum(slotCpu) / wallMs, Goal::below, 5, "percent");
     result("level_handling_cpu", 100.0 * (sum(slotCpu) + sum(paintTimer.outside)) / wallMs,
            Goal::below, 5, "percent");

@@ -54,9 +54,9 @@ int main(int argc, char** argv)
     std::printf("rescan time / first scan time: %.3f (for information)\n", againMs / firstMs);
     quillmere::bench::result("rescan_documents_compared", double(compared), Goal::atMost,
                              double(first.added.size()), "files");
-    quillmere::bench::result("rescan_documents_redone",
-                             double(again.added.size() + again.modified.size() +
-                                    again.removed.size()),
-                             Goal::atMost, 0, "files");
+    quillmere::bench::result(
+        "rescan_documents_redone",
+        double(again.added.size() + again.modified.size() + again.removed.size()), Goal::atMost, 0,
+        "files");
     return 0;
 }

@@ -66,6 +66,10 @@ std::optional<Line> callAudioLine(const CallAudioTestResult& result)
     case Kind::failed:
         break;
     }
+    // A refused capture already says where to allow it; other failures get the advice once.
+    const QString advice = QStringLiteral("sound settings");
+    if (result.message.contains(advice))
+        return Line{result.message, T::warning};
     return Line{result.message +
                     QStringLiteral(" You can allow it in your sound settings, then reopen "
                                    "Quillmere."),

@@ -1,9 +1,7 @@
 #include "ui/shell/NoticeLogic.h"
 
 #include "ui/shell/DateText.h"
-
-#include <QFile>
-#include <QSysInfo>
+#include "update/OSVersion.h"
 
 namespace quillmere::NoticeLogic {
 
@@ -91,23 +89,7 @@ QString newerOSText(const UpdateChecker::NeedsNewerOS& note, const QString& syst
 
 QString systemName()
 {
-    // The NAME of os-release, as the distribution spells itself.
-    for (const char* path : {"/etc/os-release", "/usr/lib/os-release"}) {
-        QFile file{QString::fromLatin1(path)};
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        for (const QByteArray& line : file.readAll().split('\n')) {
-            if (!line.startsWith("NAME="))
-                continue;
-            QByteArray value = line.mid(5).trimmed();
-            if (value.size() >= 2 && (value.front() == '"' || value.front() == '\''))
-                value = value.mid(1, value.size() - 2);
-            if (!value.isEmpty())
-                return QString::fromUtf8(value);
-        }
-    }
-    return QSysInfo::kernelType() == QLatin1String("linux") ? QStringLiteral("Linux")
-                                                            : QSysInfo::productType();
+    return OSVersion::systemName();
 }
 
 } // namespace quillmere::NoticeLogic

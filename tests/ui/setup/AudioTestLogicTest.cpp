@@ -2,6 +2,8 @@
 
 #include "ui/setup/AudioTestLogic.h"
 
+#include "audio/SystemAudioCapture.h"
+
 using namespace quillmere;
 using namespace quillmere::test;
 using namespace quillmere::AudioTestLogic;
@@ -83,6 +85,12 @@ TEST(AudioTestLogic, TheCallAudioLineAndTheSpeakersCheck)
     EXPECT_EQ(callAudioLine(CallAudioTestResult::failed("Boom.")),
               (Line{"Boom. You can allow it in your sound settings, then reopen Quillmere.",
                     T::warning}));
+    // A refusal already says where to allow it: the advice is not said twice.
+    const QString refused =
+        QString::fromUtf8(SystemAudioCapture::SystemCaptureError(
+                              SystemAudioCapture::SystemCaptureError::Kind::permissionDenied)
+                              .what());
+    EXPECT_EQ(callAudioLine(CallAudioTestResult::failed(refused)), (Line{refused, T::warning}));
 
     const CallAudioTestResult heard{Kind::heard, {}};
     EXPECT_TRUE(speakersPassed(true, heard));
