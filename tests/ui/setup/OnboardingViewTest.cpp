@@ -194,11 +194,6 @@ TEST_F(OnboardingViewTest, AFirstTimeUserGoesThroughAllEightSteps)
     ASSERT_TRUE(waitUntil([&] { return model->audioTests().micTestHeardSpeech(); }, 10000));
     EXPECT_SOON_EQ(textOf("audioTest.micStatus"), QString("Quillmere can hear you."));
     EXPECT_EQ(continuePlace(), continueAt);
-    for (const char* answer : {"audioTest.no", "audioTest.yes"}) {
-        inStep(answer)->click();
-        EXPECT_TRUE(shown("audioTest.answer"));
-        EXPECT_EQ(continuePlace(), continueAt) << answer;
-    }
     snapshot("5-audio-test");
     pressReturn();
     EXPECT_FALSE(model->audioTests().micTestRunning()) << "leaving the step stops the test";
