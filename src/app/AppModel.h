@@ -127,9 +127,10 @@ public:
     // servers' start makes (benchmarks and tests run it on stand-ins).
     void adoptKnowledgeBase(std::unique_ptr<KnowledgeBase> knowledgeBase);
     // One knowledge-base question in the call languages; never fails (an error becomes the
-    // answer of an empty result).
+    // answer of an empty result). A stop abandons it along with its server requests.
     QCoro::Task<QueryResult> query(QString question, std::optional<double> minConfidence, bool live,
-                                   std::optional<QString> answerLanguage);
+                                   std::optional<QString> answerLanguage,
+                                   std::stop_token stop = {});
     // The sentences the intent matcher compares the user's speech with, for these languages.
     static QStringList liveIntentExemplars(const QStringList& callLanguages);
 

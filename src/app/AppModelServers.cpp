@@ -225,7 +225,8 @@ void AppModel::preloadAnswerModel()
 }
 
 QCoro::Task<QueryResult> AppModel::query(QString question, std::optional<double> minConfidence,
-                                         bool live, std::optional<QString> answerLanguage)
+                                         bool live, std::optional<QString> answerLanguage,
+                                         std::stop_token stop)
 {
     if (!knowledgeBase_ || question.trimmed().isEmpty())
         co_return QueryResult{};
@@ -241,7 +242,7 @@ QCoro::Task<QueryResult> AppModel::query(QString question, std::optional<double>
     QPointer<AppModel> self(this);
     QueryResult failed;
     try {
-        co_return co_await knowledgeBase_->query(request);
+        co_return co_await knowledgeBase_->query(request, stop);
     } catch (const ModelServer::RuntimeError& error) {
         if (!self)
             throw; // a model destroyed meanwhile answers nothing

@@ -76,11 +76,11 @@ public:
     // --- Model-server requests ---
     // The plain operations acquire the server around one request; the loaded ones expect the
     // caller to hold it.
-    QCoro::Task<Embedding> embed(QString text, EmbeddingKind kind);
+    QCoro::Task<Embedding> embed(QString text, EmbeddingKind kind, std::stop_token stop = {});
     QCoro::Task<Embedding> embedLoaded(QString text, EmbeddingKind kind, std::stop_token stop = {});
     QCoro::Task<QList<RerankPair>> rerankRequest(int port, QString query, QStringList documents,
                                                  std::stop_token stop = {});
-    QCoro::Task<QString> generate(QString prompt, int maxTokens);
+    QCoro::Task<QString> generate(QString prompt, int maxTokens, std::stop_token stop = {});
     QCoro::Task<QString> generateLoaded(QString prompt, int maxTokens, std::stop_token stop = {});
     QCoro::Task<QString> generateJSON(QString prompt, QJsonObject schema, int maxTokens);
 
@@ -90,7 +90,9 @@ public:
     static constexpr int renderingMaxTokens = 160;
     static constexpr int checkMaxTokens = 1500;
 
-    QCoro::Task<QueryResult> query(QueryRequest request);
+    // A stop abandons the query: the request out is aborted, no further one is sent, and the
+    // query ends with the client's cancelled TransportError.
+    QCoro::Task<QueryResult> query(QueryRequest request, std::stop_token stop = {});
     // Whether the answer model judges that `answer` does not state what `question` asks;
     // false when the check cannot be carried out.
     QCoro::Task<bool> doubtsAnswer(QString question, QString answer);
@@ -102,10 +104,13 @@ public:
     QCoro::Task<QList<Rendering>> renderedVectors(QString question, QStringList into,
                                                   std::stop_token stop = {});
     QList<Candidate> pooled(const QList<Embedding>& vectors);
-    QCoro::Task<std::optional<QList<Candidate>>>
-    rerankedIfAvailable(QString question, QList<Candidate> candidates, QList<Candidate> known);
+    QCoro::Task<std::optional<QList<Candidate>>> rerankedIfAvailable(QString question,
+                                                                     QList<Candidate> candidates,
+                                                                     QList<Candidate> known,
+                                                                     std::stop_token stop = {});
     QCoro::Task<QList<Candidate>> multipartCandidates(QString question, QList<Candidate> base,
-                                                      QList<Candidate> fill);
+                                                      QList<Candidate> fill,
+                                                      std::stop_token stop = {});
 
 private:
     // Each coroutine holds a guard on this object from its start and calls this after every wait.

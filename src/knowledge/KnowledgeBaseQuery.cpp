@@ -45,6 +45,14 @@ void fillCandidates(QueryResult& result, const QList<Candidate>& candidates)
     }
 }
 
+// An abandoned query ends as its aborted request would have.
+void throwIfStopped(const std::stop_token& stop)
+{
+    if (stop.stop_requested())
+        throw ModelServerClient::TransportError(QNetworkReply::OperationCanceledError,
+                                                QStringLiteral("Operation canceled"));
+}
+
 void sortByScore(QList<Candidate>& candidates)
 {
     std::stable_sort(candidates.begin(), candidates.end(),
@@ -105,7 +113,7 @@ QList<Candidate> KnowledgeBase::pooled(const QList<Embedding>& vectors)
 
 QCoro::Task<std::optional<QList<Candidate>>>
 KnowledgeBase::rerankedIfAvailable(QString question, QList<Candidate> candidates,
-                                   QList<Candidate> known)
+                                   QList<Candidate> known, std::stop_token stop)
 {
     OnDemandModelServer* const server = rerankServer_;
     if (!server || candidates.isEmpty())
@@ -135,13 +143,15 @@ KnowledgeBase::rerankedIfAvailable(QString question, QList<Candidate> candidates
             co_return std::nullopt;
         }
         throwIfGone(self);
+        if (stop.stop_requested())
+            co_return std::nullopt;
         QStringList documents;
         for (qsizetype i : std::as_const(toScore))
             documents.append(head[i].chunk.text);
         QList<RerankPair> results;
         bool failed = false;
         try {
-            auto scoring = rerankRequest(server->port(), question, documents);
+            auto scoring = rerankRequest(server->port(), question, documents, stop);
             results = co_await std::move(scoring);
         } catch (const std::exception&) {
             failed = true;
@@ -163,7 +173,7 @@ KnowledgeBase::rerankedIfAvailable(QString question, QList<Candidate> candidates
     co_return head;
 }
 
-QCoro::Task<QueryResult> KnowledgeBase::query(QueryRequest request)
+QCoro::Task<QueryResult> KnowledgeBase::query(QueryRequest request, std::stop_token stop)
 {
     QPointer<KnowledgeBase> self(this);
     const bool live = request.source == QuestionSource::live;
@@ -176,6 +186,7 @@ QCoro::Task<QueryResult> KnowledgeBase::query(QueryRequest request)
     auto correcting = correctingNames(request.question);
     const QString corrected = co_await std::move(correcting);
     throwIfGone(self);
+    throwIfStopped(stop);
 
     // 3. Renderings into the other search languages run alongside the next steps. Whatever way
     // the query ends, they are cancelled; nothing waits for them then.
@@ -189,12 +200,15 @@ QCoro::Task<QueryResult> KnowledgeBase::query(QueryRequest request)
     if (!otherLanguages.isEmpty())
         renderings.emplace(renderedVectors(corrected, otherLanguages, renderingsStop.get_token()));
     const auto cancelRenderings = qScopeGuard([&renderingsStop] { renderingsStop.request_stop(); });
+    const std::stop_callback abandonRenderings(
+        stop, [&renderingsStop] { renderingsStop.request_stop(); });
 
     // 4. The question's own vector.
     QList<Embedding> questionVectors;
-    auto embedding = embed(corrected, EmbeddingKind::query);
+    auto embedding = embed(corrected, EmbeddingKind::query, stop);
     questionVectors.append(co_await std::move(embedding));
     throwIfGone(self);
+    throwIfStopped(stop);
     QStringList renderingTexts;
     std::optional<QList<Candidate>> ownLanguageRanking;
     // The best passages of each question vector so far, and the passages they were found in.
@@ -206,9 +220,10 @@ QCoro::Task<QueryResult> KnowledgeBase::query(QueryRequest request)
         rankings = Retrieval::ranked(questionVectors.mid(0, 1), passageMatrix());
         rankedRevision = passagesRevision_;
         const QList<Candidate> ownPool = Retrieval::pooled(rankings, chunks_);
-        auto ranking = rerankedIfAvailable(corrected, ownPool, QList<Candidate>());
+        auto ranking = rerankedIfAvailable(corrected, ownPool, QList<Candidate>(), stop);
         ownLanguageRanking = co_await std::move(ranking);
         throwIfGone(self);
+        throwIfStopped(stop);
         const bool sure =
             ownLanguageRanking && !ownLanguageRanking->isEmpty() &&
             ownLanguageRanking->first().score >= EvalSettings::ownLanguageSure() &&
@@ -220,6 +235,7 @@ QCoro::Task<QueryResult> KnowledgeBase::query(QueryRequest request)
         } else {
             QList<Rendering> received = co_await std::move(*renderings);
             throwIfGone(self);
+            throwIfStopped(stop);
             for (auto& [text, vector] : received) {
                 renderingTexts.append(text);
                 questionVectors.append(std::move(vector));
@@ -256,16 +272,18 @@ QCoro::Task<QueryResult> KnowledgeBase::query(QueryRequest request)
         ranking = ownLanguageRanking;
     } else {
         const QList<Candidate> known = ownLanguageRanking.value_or(QList<Candidate>());
-        auto reranking = rerankedIfAvailable(corrected, pool, known);
+        auto reranking = rerankedIfAvailable(corrected, pool, known, stop);
         ranking = co_await std::move(reranking);
         throwIfGone(self);
+        throwIfStopped(stop);
     }
 
     // 10. A ranking against the rendering alone is not trusted.
     if (firstRendering) {
-        auto reranking = rerankedIfAvailable(*firstRendering, pool, QList<Candidate>());
+        auto reranking = rerankedIfAvailable(*firstRendering, pool, QList<Candidate>(), stop);
         const auto renderingRanking = co_await std::move(reranking);
         throwIfGone(self);
+        throwIfStopped(stop);
         if (ranking && renderingRanking)
             ranking = Retrieval::merged(*ranking, *renderingRanking);
     }
@@ -286,9 +304,10 @@ QCoro::Task<QueryResult> KnowledgeBase::query(QueryRequest request)
 
     // 13.
     if (EvalSettings::multipartEnabled() && ranking) {
-        auto multipart = multipartCandidates(corrected, finalPassages, ordered);
+        auto multipart = multipartCandidates(corrected, finalPassages, ordered, stop);
         finalPassages = co_await std::move(multipart);
         throwIfGone(self);
+        throwIfStopped(stop);
     }
 
     // 14.
@@ -305,7 +324,7 @@ QCoro::Task<QueryResult> KnowledgeBase::query(QueryRequest request)
     const QString prompt =
         AnswerText::prompt({corrected, englishRendering, material.text, yesNo && verdictFirst,
                             CallLanguages::writeIn(request.answerLanguage)});
-    auto generating = generate(prompt, answerMaxTokens);
+    auto generating = generate(prompt, answerMaxTokens, stop);
     const QString reply = co_await std::move(generating);
     throwIfGone(self);
 

@@ -17,13 +17,13 @@ constexpr std::chrono::milliseconds checkTimeout = std::chrono::seconds(300);
 // As everywhere in the knowledge base, each coroutine is called before it is awaited, so no
 // temporary lives inside an await expression (GCC 12 can destroy those twice).
 
-QCoro::Task<Embedding> KnowledgeBase::embed(QString text, EmbeddingKind kind)
+QCoro::Task<Embedding> KnowledgeBase::embed(QString text, EmbeddingKind kind, std::stop_token stop)
 {
     QPointer<KnowledgeBase> self(this);
     auto acquiring = embedServer_->acquire();
     const ModelServerLease lease = co_await std::move(acquiring);
     throwIfGone(self);
-    auto embedding = embedLoaded(text, kind);
+    auto embedding = embedLoaded(text, kind, stop);
     co_return co_await std::move(embedding);
 }
 
@@ -47,13 +47,13 @@ KnowledgeBase::rerankRequest(int port, QString query, QStringList documents, std
     co_return co_await std::move(request);
 }
 
-QCoro::Task<QString> KnowledgeBase::generate(QString prompt, int maxTokens)
+QCoro::Task<QString> KnowledgeBase::generate(QString prompt, int maxTokens, std::stop_token stop)
 {
     QPointer<KnowledgeBase> self(this);
     auto acquiring = genServer_->acquire();
     const ModelServerLease lease = co_await std::move(acquiring);
     throwIfGone(self);
-    auto generating = generateLoaded(prompt, maxTokens);
+    auto generating = generateLoaded(prompt, maxTokens, stop);
     co_return co_await std::move(generating);
 }
 

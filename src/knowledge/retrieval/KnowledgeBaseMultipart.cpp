@@ -18,8 +18,10 @@ constexpr double partMinimum = 0.3;
 
 } // namespace
 
-QCoro::Task<QList<Candidate>>
-KnowledgeBase::multipartCandidates(QString question, QList<Candidate> base, QList<Candidate> fill)
+QCoro::Task<QList<Candidate>> KnowledgeBase::multipartCandidates(QString question,
+                                                                 QList<Candidate> base,
+                                                                 QList<Candidate> fill,
+                                                                 std::stop_token stop)
 {
     const QStringList parts = subQuestions(question);
     if (parts.size() < 2 || !rerankServer_)
@@ -31,6 +33,8 @@ KnowledgeBase::multipartCandidates(QString question, QList<Candidate> base, QLis
     QList<Embedding> vectors;
     for (const QString& part : parts) {
         throwIfGone(self);
+        if (stop.stop_requested())
+            co_return base; // the query that asked ends anyway
         std::optional<Embedding> vector;
         {
             ModelServerLease embedUse;
@@ -42,7 +46,7 @@ KnowledgeBase::multipartCandidates(QString question, QList<Candidate> base, QLis
             }
             throwIfGone(self);
             try {
-                auto embedding = embedLoaded(part, EmbeddingKind::query);
+                auto embedding = embedLoaded(part, EmbeddingKind::query, stop);
                 vector = co_await std::move(embedding);
             } catch (const std::exception&) {
             }
@@ -66,7 +70,7 @@ KnowledgeBase::multipartCandidates(QString question, QList<Candidate> base, QLis
         const QList<Candidate>& head = heads[p];
 
         OnDemandModelServer* const rerank = rerankServer_;
-        if (!rerank)
+        if (!rerank || stop.stop_requested())
             co_return base;
         ModelServerLease rerankUse;
         try {
@@ -81,7 +85,7 @@ KnowledgeBase::multipartCandidates(QString question, QList<Candidate> base, QLis
             documents.append(candidate.chunk.text);
         std::optional<QList<RerankPair>> results;
         try {
-            auto scoring = rerankRequest(rerank->port(), part, documents);
+            auto scoring = rerankRequest(rerank->port(), part, documents, stop);
             results = co_await std::move(scoring);
         } catch (const std::exception&) {
         }

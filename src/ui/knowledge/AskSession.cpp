@@ -17,7 +17,14 @@ AskSession::AskSession(AppModel& model, std::chrono::milliseconds quietThreshold
 AskSession::~AskSession()
 {
     // A search still running finds its session gone and drops its answer.
+    abandonSearch();
+}
+
+void AskSession::abandonSearch()
+{
     ++generation_;
+    searchStop_.request_stop();
+    searchStop_ = std::stop_source();
 }
 
 bool AskSession::submit(const QString& text)
@@ -27,15 +34,16 @@ bool AskSession::submit(const QString& text)
         return false;
     pendingQuestion_ = question;
     pastQuietThreshold_ = false;
-    const quint64 generation = ++generation_;
+    abandonSearch();
+    const quint64 generation = generation_;
     Q_EMIT pendingChanged();
-    search(generation, question);
+    search(generation, question, searchStop_.get_token());
     return true;
 }
 
 void AskSession::dismiss()
 {
-    ++generation_;
+    abandonSearch();
     if (!pendingQuestion_)
         return;
     pendingQuestion_.reset();
@@ -51,12 +59,13 @@ void AskSession::clear()
     Q_EMIT historyCleared();
 }
 
-QCoro::Task<void> AskSession::search(quint64 generation, QString question)
+QCoro::Task<void> AskSession::search(quint64 generation, QString question, std::stop_token stop)
 {
     QPointer<AskSession> self(this);
     AppModel* const model = &model_;
     // The query runs alongside the wait; an answer never shows before the threshold.
-    QCoro::Task<QueryResult> query = model->query(question, std::nullopt, false, std::nullopt);
+    QCoro::Task<QueryResult> query =
+        model->query(question, std::nullopt, false, std::nullopt, std::move(stop));
     QTimer quiet;
     quiet.setSingleShot(true);
     // A coarse timer may fire a little early.

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <optional>
+#include <stop_token>
 
 namespace quillmere {
 
@@ -17,7 +18,8 @@ class AppModel;
 
 // The ask box's state without its widgets: the question being searched, whether the search ran
 // past the quiet threshold, and the answers given so far, newest first. One search is current at
-// a time; a new question, a dismissal or the session's end drops the one before. Answers that
+// a time; a new question, a dismissal or the session's end drops the one before and stops its
+// query, so its requests do not keep the local servers from the next question. Answers that
 // ask for a check are checked afterwards and updated in place, found again by their id.
 class AskSession : public QObject
 {
@@ -61,7 +63,8 @@ Q_SIGNALS:
     void answerDropped(const QString& question);
 
 private:
-    QCoro::Task<void> search(quint64 generation, QString question);
+    QCoro::Task<void> search(quint64 generation, QString question, std::stop_token stop);
+    void abandonSearch();
     QCoro::Task<void> check(QUuid id, QueryResult result);
 
     AppModel& model_;
@@ -71,6 +74,8 @@ private:
     QList<Entry> history_;
     // Bumped by every submit and dismissal, so a search that was dropped finds out on waking.
     quint64 generation_ = 0;
+    // Stops the current search's query.
+    std::stop_source searchStop_;
 };
 
 } // namespace quillmere

@@ -90,7 +90,7 @@ void setup(httplib::Server& server, const Context& context)
         QString content;
         bool chosen = false;
         if (const auto rule = matchingRule(section, prompt)) {
-            if (applyRule(*rule, response))
+            if (applyRule(*rule, request, response))
                 return;
             if (rule->contains(QLatin1String("content"))) {
                 const QJsonValue value = rule->value(QLatin1String("content"));

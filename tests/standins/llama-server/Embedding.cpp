@@ -70,7 +70,7 @@ void setup(httplib::Server& server, const Context& context)
                                     .toString();
         QJsonArray vector;
         if (const auto rule = matchingRule(section, content)) {
-            if (applyRule(*rule, response))
+            if (applyRule(*rule, request, response))
                 return;
             vector = rule->value(QLatin1String("vector")).toArray();
         }

@@ -1,5 +1,8 @@
 #include "Fixture.h"
 
+#include "StandinServer.h"
+
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -7,6 +10,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <thread>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 namespace standin {
 
@@ -32,11 +40,65 @@ std::optional<QJsonObject> matchingRule(const QJsonObject& section, const QStrin
     return std::nullopt;
 }
 
-bool applyRule(const QJsonObject& rule, httplib::Response& response)
+namespace {
+
+// The socket of the connection `request` came on, found by the client's port: the HTTP library
+// does not hand it to handlers.
+int connectionOf(const httplib::Request& request)
+{
+    const QStringList fds =
+        QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System);
+    for (const QString& name : fds) {
+        const int fd = name.toInt();
+        sockaddr_storage peer{};
+        socklen_t length = sizeof peer;
+        if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0)
+            continue;
+        int port = -1;
+        if (peer.ss_family == AF_INET)
+            port = ntohs(reinterpret_cast<const sockaddr_in*>(&peer)->sin_port);
+        else if (peer.ss_family == AF_INET6)
+            port = ntohs(reinterpret_cast<const sockaddr_in6*>(&peer)->sin6_port);
+        if (port == request.remote_port)
+            return fd;
+    }
+    return -1;
+}
+
+// The client closed its end: nothing more to read, ever.
+bool hungUp(int fd)
+{
+    char byte;
+    const ssize_t got = ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    return got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+}
+
+void holdUntilHangUp(const QJsonObject& rule, const httplib::Request& request)
+{
+    const std::string contains =
+        jsonString(rule.value(QLatin1String("contains")).toString().toStdString());
+    logLine("{\"event\":\"held\",\"contains\":" + contains + "}");
+    const int fd = connectionOf(request);
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (std::chrono::steady_clock::now() < giveUp) {
+        if (fd >= 0 && hungUp(fd)) {
+            logLine("{\"event\":\"hung-up\",\"contains\":" + contains + "}");
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+} // namespace
+
+bool applyRule(const QJsonObject& rule, const httplib::Request& request,
+               httplib::Response& response)
 {
     const int delay = rule.value(QLatin1String("delayMs")).toInt();
     if (delay > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+    if (rule.value(QLatin1String("heldUntilHangUp")).toBool())
+        holdUntilHangUp(rule, request);
     // A reply held until a file exists lets a test end a slow request when it chooses, however
     // slowly a loaded machine runs the rest (given up after two minutes).
     const QString releasedBy = rule.value(QLatin1String("releasedBy")).toString();

@@ -15,8 +15,11 @@
 //
 // A Rule applies when its "contains" text (absent: any) occurs in the request's text and it has
 // not yet been used "times" times (absent: no limit); the first that applies wins. It may set
-// "delayMs" (hold the reply), "status" and "body" (send these raw bytes instead of a reply),
-// "vector" (embedding) or "content" (chat reply).
+// "delayMs" (hold the reply), "heldUntilHangUp" (true: hold the reply until the client closes
+// the connection, logging {"event":"held"} when it starts and {"event":"hung-up"} when the
+// client went, both with the rule's "contains"; given up after two minutes), "status" and
+// "body" (send these raw bytes instead of a reply), "vector" (embedding) or "content" (chat
+// reply).
 
 #include <httplib.h>
 
@@ -39,7 +42,8 @@ bool takeRuleUse(const QJsonObject& rule);
 
 // Waits "delayMs" and, when the rule sets "status" or "body", answers with them; returns
 // whether the response is made.
-bool applyRule(const QJsonObject& rule, httplib::Response& response);
+bool applyRule(const QJsonObject& rule, const httplib::Request& request,
+               httplib::Response& response);
 
 // Lower-cased runs of letters and digits.
 QStringList words(const QString& text);

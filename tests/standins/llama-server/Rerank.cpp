@@ -36,7 +36,7 @@ void setup(httplib::Server& server, const Context& context)
         const QJsonObject body = QJsonDocument::fromJson(toBytes(request.body)).object();
         const QString query = body.value(QLatin1String("query")).toString();
         if (const auto rule = matchingRule(section, query)) {
-            if (applyRule(*rule, response))
+            if (applyRule(*rule, request, response))
                 return;
         }
         const QJsonArray scores = section.value(QLatin1String("scores")).toArray();

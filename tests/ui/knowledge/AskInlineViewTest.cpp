@@ -295,6 +295,79 @@ TEST_F(AskInlineViewTest, ClosingTheBoxWhileAQuestionIsOpenLosesItQuietly)
     waitForAnswers(2);
 }
 
+// An abandoned question does not keep the local servers busy: whichever request of it is out
+// (the question's vector, the answer) ends at the server when the question is dropped.
+TEST_F(AskInlineViewTest, AnAbandonedQuestionsRequestEndsAtTheServer)
+{
+    const QString question = "What does the premium plan cost?";
+    const QJsonObject heldVector{{"contains", question}, {"heldUntilHangUp", true}};
+    const QJsonObject heldAnswer{{"contains", "A user asked: \"" + question},
+                                 {"heldUntilHangUp", true}};
+    const struct
+    {
+        const char* what;
+        QJsonArray embedding;
+        QJsonArray chat;
+        QString heldRule;
+        std::function<void()> abandon;
+    } cases[] = {
+        {"a new question while the answer is written",
+         embeddingRules(),
+         {heldAnswer},
+         heldAnswer["contains"].toString(),
+         [&] { ask("How many seats are included?"); }},
+        {"Dismiss while the answer is written",
+         embeddingRules(),
+         {heldAnswer},
+         heldAnswer["contains"].toString(),
+         [&] {
+             ASSERT_TRUE(test::waitUntil([&] { return box->pendingArea() == Area::stillLooking; }));
+             child<QPushButton>("askDismiss")->click();
+         }},
+        {"closing the box while the question is embedded",
+         QJsonArray{heldVector} + embeddingRules(),
+         {},
+         question,
+         [&] {
+             delete box;
+             box = nullptr;
+         }},
+    };
+    // How often the stand-in logged `event` for the rule: one case's requests may end only
+    // when the case before tears down.
+    const auto logged = [&](const QString& event, const QString& rule) {
+        int count = 0;
+        for (const QString& line : test::readLogLines(logPath)) {
+            const QJsonObject entry = QJsonDocument::fromJson(line.toUtf8()).object();
+            if (entry["event"].toString() == event && entry["contains"].toString() == rule)
+                ++count;
+        }
+        return count;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        makeBox(50ms);
+        setReplies(c.embedding, c.chat);
+        const int held = logged("held", c.heldRule);
+        const int hungUp = logged("hung-up", c.heldRule);
+        ask(question);
+        ASSERT_TRUE(test::waitUntil([&] { return logged("held", c.heldRule) > held; }, 20000));
+        c.abandon();
+        EXPECT_TRUE(test::waitUntil([&] { return logged("hung-up", c.heldRule) > hungUp; }, 10000));
+        if (box) {
+            // Nothing of the dropped question shows.
+            test::waitUntil([] { return false; }, 300);
+            for (const AskSession::Entry& entry : box->session().history())
+                EXPECT_NE(entry.question, question);
+        }
+        window.reset();
+        box = nullptr;
+        test::quit(*model);
+        model.reset();
+        setReplies(embeddingRules());
+    }
+}
+
 TEST_F(AskInlineViewTest, TheCheckUpdatesItsEntryInPlace)
 {
     useCheckingAnswerServer();
