@@ -32,15 +32,40 @@ bool setDefaultSink(const QString& uid)
 
 // The desktop's handler of a URL (browser, mail program, file manager); the sound settings for
 // this application's own settings addresses.
-void openWithDesktop(const QUrl& url)
+void openWithDesktop(const QUrl& url, std::function<void()> unopened)
 {
+    const auto report = [unopened = std::move(unopened)] {
+        if (unopened)
+            unopened();
+    };
     if (url.scheme() == QLatin1String(SoundSettings::scheme)) {
-        SoundSettings::open(url);
+        if (!SoundSettings::open(url))
+            report();
         return;
     }
+    // xdg-open says with its exit status that no program takes the address; a program it
+    // keeps running in the foreground took it. Owned by the application so that it outlives
+    // the screen that asked.
+    auto* process = new QProcess(QCoreApplication::instance());
+    QObject::connect(process, &QProcess::errorOccurred, process,
+                     [process, report](QProcess::ProcessError error) {
+                         if (error != QProcess::FailedToStart)
+                             return;
+                         report();
+                         process->deleteLater();
+                     });
+    QObject::connect(process, &QProcess::finished, process,
+                     [process, report](int exitCode, QProcess::ExitStatus status) {
+                         if (status != QProcess::NormalExit || exitCode != 0)
+                             report();
+                         process->deleteLater();
+                     });
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
     // Fully encoded: a decoded form would give the handler spaces, line breaks and "%" as
     // plain characters, and a mail body would not arrive as written.
-    QProcess::startDetached(QStringLiteral("xdg-open"), {QString::fromLatin1(url.toEncoded())});
+    process->start(QStringLiteral("xdg-open"), {QString::fromLatin1(url.toEncoded())});
 }
 
 // Asks the file manager to show the item selected; where none implements that, opens its folder.
@@ -54,7 +79,7 @@ void reveal(const QString& path)
     call << QStringList{url.toString()} << QString();
     const auto reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 2000);
     if (reply.type() != QDBusMessage::ReplyMessage)
-        openWithDesktop(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+        openWithDesktop(QUrl::fromLocalFile(QFileInfo(path).absolutePath()), {});
 }
 
 } // namespace
@@ -72,7 +97,8 @@ AppServices AppServices::production()
     };
     services.setDefaultOutput = &setDefaultSink;
     services.makeEventStore = [] { return std::make_unique<VdirEventStore>(); };
-    services.openUrl = &openWithDesktop;
+    services.openUrl = [](const QUrl& url) { openWithDesktop(url, {}); };
+    services.openUrlChecked = &openWithDesktop;
     services.revealInFileManager = &reveal;
     services.quit = [] { QCoreApplication::quit(); };
     return services;

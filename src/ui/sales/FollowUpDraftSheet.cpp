@@ -12,6 +12,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
@@ -100,6 +101,11 @@ FollowUpDraftSheet::FollowUpDraftSheet(std::optional<QString> text, std::optiona
     copy->setVisible(text_.has_value());
     openInMail_->setVisible(text_.has_value());
     layout->addLayout(buttons);
+    unopened_ = sheetText(SalesLogic::noMailProgram, QMFont::Token::caption,
+                          QMColor::Token::textSecondary, this);
+    unopened_->setObjectName(QStringLiteral("followUp.unopened"));
+    unopened_->hide();
+    layout->addWidget(unopened_, 0, Qt::AlignRight);
 }
 
 QString FollowUpDraftSheet::edited() const
@@ -120,8 +126,13 @@ void FollowUpDraftSheet::openInMail()
     if (!text_)
         return;
     const QUrl url = SalesLogic::mailtoUrl(to_, subject_, edited());
-    if (url.isValid() && openUrl_)
-        openUrl_(url);
+    if (!url.isValid() || !openUrl_)
+        return;
+    unopened_->hide();
+    openUrl_(url, [sheet = QPointer<FollowUpDraftSheet>(this)] {
+        if (sheet)
+            sheet->unopened_->show();
+    });
 }
 
 void FollowUpDraftSheet::showEvent(QShowEvent* event)
@@ -129,6 +140,7 @@ void FollowUpDraftSheet::showEvent(QShowEvent* event)
     // Every showing starts from the draft as written.
     if (editor_ && !event->spontaneous()) {
         editor_->setPlainText(text_.value_or(QString()));
+        unopened_->hide();
         openInMail_->setFocus(Qt::OtherFocusReason);
     }
     QDialog::showEvent(event);

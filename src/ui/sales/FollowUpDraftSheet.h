@@ -18,12 +18,14 @@ class FollowUpDraftSheet : public QDialog
 {
     Q_OBJECT
 public:
-    using OpenUrl = std::function<void(const QUrl&)>;
+    // Hands an address on; `unopened` runs when no program took it.
+    using OpenUrl = std::function<void(const QUrl&, std::function<void()> unopened)>;
 
     static constexpr int sheetWidth = 520;
 
     // `text` is absent when no draft could be written; `to` when there is no address.
-    // `openUrl` hands the new-message address to the mail program.
+    // `openUrl` hands the new-message address to the mail program; when none takes it, a line
+    // under the buttons says so and the draft stays to be copied.
     FollowUpDraftSheet(std::optional<QString> text, std::optional<QString> to, QString subject,
                        OpenUrl openUrl, QWidget* parent = nullptr);
 
@@ -45,6 +47,7 @@ private:
     OpenUrl openUrl_;
     QPlainTextEdit* editor_ = nullptr;
     QPushButton* openInMail_ = nullptr;
+    QWidget* unopened_ = nullptr;
 };
 
 } // namespace quillmere

@@ -48,6 +48,7 @@ inline constexpr char draftNote[] =
 inline constexpr char closeText[] = "Close";
 inline constexpr char copyText[] = "Copy";
 inline constexpr char openInMailText[] = "Open in Mail";
+inline constexpr char noMailProgram[] = "No mail program opened it. Copy the draft instead.";
 
 // The deal sheet of an account.
 inline constexpr char dealSheetHeader[] = "Deal sheet";

@@ -38,7 +38,7 @@ protected:
         auto* layout = new QVBoxLayout(host);
         layout->setContentsMargins(24, 24, 24, 24);
         auto* section = new DealNotesSection(model, id, host);
-        section->setOpenUrl([this](const QUrl& url) { opened.append(url); });
+        section->setOpenUrl([this](const QUrl& url, std::function<void()>) { opened.append(url); });
         layout->addWidget(section);
         layout->addStretch(1);
         show(host, {640, 520});

@@ -39,7 +39,7 @@ protected:
         host->show();
         auto* sheet = new FollowUpDraftSheet(
             std::move(text), std::move(to), subject,
-            [this](const QUrl& url) { opened.append(url); }, host.get());
+            [this](const QUrl& url, std::function<void()>) { opened.append(url); }, host.get());
         sheet->open();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(sheet));
         return sheet;
@@ -171,7 +171,7 @@ TEST_F(FollowUpDraftSheetTest, TheDesktopGetsTheAddressAsEncoded)
 
     auto* sheet =
         new FollowUpDraftSheet(QString("Line one\nzwei & drei = 100%"), QString("ann@acme.test"),
-                               "Following up: Q3", AppServices::production().openUrl);
+                               "Following up: Q3", AppServices::production().openUrlChecked);
     sheet->show();
     sheet->openInMail();
     ASSERT_TRUE(test::waitUntil([&] { return QFile::exists(record); }, 10000));
@@ -181,6 +181,67 @@ TEST_F(FollowUpDraftSheetTest, TheDesktopGetsTheAddressAsEncoded)
     EXPECT_EQ(file.readAll(), "mailto:ann@acme.test?subject=Following%20up:%20Q3&body=Line%20one%0A"
                               "zwei%20%26%20drei%20%3D%20100%25");
     delete sheet;
+}
+
+// With no program for mail links, "Open in Mail" says so under the buttons and the draft stays,
+// to be copied; a handler that takes the address shows nothing.
+TEST_F(FollowUpDraftSheetTest, WithNoMailProgramTheSheetSaysSoAndKeepsTheDraft)
+{
+    const QString bin = test::testRoot() + "/opener-bin";
+    const QByteArray path = qgetenv("PATH");
+    const struct
+    {
+        const char* what;
+        const char* xdgOpen; // the script, or none on the PATH
+        bool saysSo;
+    } cases[] = {
+        {"no xdg-open at all", nullptr, true},
+        {"xdg-open finds no handler", "#!/bin/sh\necho 'no method available' >&2\nexit 3\n", true},
+        {"a handler takes it", "#!/bin/sh\nexit 0\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(bin).removeRecursively();
+        QDir().mkpath(bin);
+        if (c.xdgOpen) {
+            QFile script(bin + "/xdg-open");
+            ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+            script.write(c.xdgOpen);
+            script.close();
+            QFile::setPermissions(bin + "/xdg-open",
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        // Only this folder: a desktop's own xdg-open must not be found (nor start anything).
+        qputenv("PATH", QFile::encodeName(bin));
+        host = std::make_unique<QWidget>();
+        host->resize(640, 560);
+        host->show();
+        auto* sheet = new FollowUpDraftSheet(QString("Hi Ann,\n\nthanks for today."),
+                                             QString("ann@acme.test"), "Following up",
+                                             AppServices::production().openUrlChecked, host.get());
+        sheet->open();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+        auto* line = test::child<QMText>(sheet, "followUp.unopened");
+        EXPECT_FALSE(line->isVisible());
+        button(sheet, "followUp.openInMail")->click();
+        if (c.saysSo) {
+            EXPECT_TRUE(test::waitUntil([&] { return line->isVisible(); }, 10000));
+            EXPECT_EQ(line->text(), "No mail program opened it. Copy the draft instead.");
+            test::saveScreenshot(sheet, "sales-followup-no-mail-program");
+        } else {
+            test::waitUntil([&] { return line->isVisible(); }, 1500);
+            EXPECT_FALSE(line->isVisible());
+        }
+        // The draft is all there, and Copy still takes it.
+        EXPECT_TRUE(sheet->isVisible());
+        EXPECT_EQ(test::child<QPlainTextEdit>(sheet, "followUp.editor")->toPlainText(),
+                  "Hi Ann,\n\nthanks for today.");
+        button(sheet, "followUp.copy")->click();
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), "Hi Ann,\n\nthanks for today.");
+        qputenv("PATH", path);
+        host.reset();
+    }
+    qputenv("PATH", path);
 }
 
 } // namespace
