@@ -333,22 +333,27 @@ TEST_F(AskInlineViewTest, AnAbandonedQuestionsRequestEndsAtTheServer)
              box = nullptr;
          }},
     };
+    // How often the stand-in logged `event` for the rule: one case's requests may end only
+    // when the case before tears down.
     const auto logged = [&](const QString& event, const QString& rule) {
+        int count = 0;
         for (const QString& line : test::readLogLines(logPath)) {
             const QJsonObject entry = QJsonDocument::fromJson(line.toUtf8()).object();
             if (entry["event"].toString() == event && entry["contains"].toString() == rule)
-                return true;
+                ++count;
         }
-        return false;
+        return count;
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         makeBox(50ms);
         setReplies(c.embedding, c.chat);
+        const int held = logged("held", c.heldRule);
+        const int hungUp = logged("hung-up", c.heldRule);
         ask(question);
-        ASSERT_TRUE(test::waitUntil([&] { return logged("held", c.heldRule); }, 20000));
+        ASSERT_TRUE(test::waitUntil([&] { return logged("held", c.heldRule) > held; }, 20000));
         c.abandon();
-        EXPECT_TRUE(test::waitUntil([&] { return logged("hung-up", c.heldRule); }, 10000));
+        EXPECT_TRUE(test::waitUntil([&] { return logged("hung-up", c.heldRule) > hungUp; }, 10000));
         if (box) {
             // Nothing of the dropped question shows.
             test::waitUntil([] { return false; }, 300);
