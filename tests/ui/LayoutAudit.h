@@ -584,7 +584,17 @@ private:
 
     static bool related(const QWidget* a, const QWidget* b)
     {
-        return a->isAncestorOf(b) || b->isAncestorOf(a);
+        return a->isAncestorOf(b) || b->isAncestorOf(a) || floats(a) || floats(b);
+    }
+
+    // A popup that lies over the content by design (a completer's list) covers what is below.
+    static bool floats(const QWidget* widget)
+    {
+        for (const QWidget* w = widget; w; w = w->parentWidget()) {
+            if (w->property("qmFloatsOverContent").toBool())
+                return true;
+        }
+        return false;
     }
 
     void checkOverlaps()

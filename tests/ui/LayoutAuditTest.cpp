@@ -5,6 +5,7 @@
 
 #include "LayoutAudit.h"
 
+#include "ui/design/QMPlainButton.h"
 #include "ui/knowledge/KnowledgeTestSupport.h"
 #include "ui/live/LiveTestSupport.h"
 #include "ui/meetings/MeetingsTestSupport.h"
@@ -503,10 +504,11 @@ TEST_F(LayoutAuditTest, SheetsAndPopovers)
                            "processing addendum and the list of sub-processors follow by "
                            "Wednesday.\n\nBest regards,\nAlex"),
             QStringLiteral("dana.whitfield-oyelaran@northwind.example"), longTitle,
-            [](const QUrl&) {}, &main);
+            [](const QUrl&, const std::function<void()>&) {}, &main);
         auditSheet(&draft, QStringLiteral("follow-up-draft"));
         FollowUpDraftSheet failed(
-            std::nullopt, std::nullopt, longTitle, [](const QUrl&) {}, &main);
+            std::nullopt, std::nullopt, longTitle, [](const QUrl&, const std::function<void()>&) {},
+            &main);
         auditSheet(&failed, QStringLiteral("follow-up-draft-failed"));
     }
     {
@@ -548,7 +550,20 @@ TEST_F(LayoutAuditTest, SheetsAndPopovers)
     settle();
     auto* review = main.findChild<ReviewView*>();
     ASSERT_TRUE(review);
-    review->openRenamePopover(QStringLiteral("Them"));
+    // Opened from the first "Them" pencil, as a click on it does.
+    QMPlainButton* pencil = nullptr;
+    for (auto* button : review->findChildren<QMPlainButton*>()) {
+        if (button->objectName().startsWith(QLatin1String("turn.pencil/")) &&
+            button->accessibleName() == QLatin1String("Rename Them")) {
+            pencil = button;
+            break;
+        }
+    }
+    // The transcript may build its pencils only once scrolled to; the middle of the page
+    // stands in for one then.
+    const QRect at = pencil ? QRect(pencil->mapToGlobal(QPoint(0, 0)), pencil->size())
+                            : QRect(review->mapToGlobal(review->rect().center()), QSize(16, 16));
+    review->openRenamePopover(QStringLiteral("Them"), at);
     settle();
     auto* popover = main.findChild<QWidget*>(QStringLiteral("review.renamePopover"));
     ASSERT_TRUE(popover && popover->isVisible());

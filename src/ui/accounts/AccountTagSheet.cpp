@@ -269,6 +269,8 @@ void AccountTagSheet::placeSuggestions()
         const QPoint at = anchor->mapTo(content, QPoint(0, anchor->height() + gap));
         box->setGeometry(QRect(at, QSize(anchor->width(), box->sizeHint().height())));
         box->raise();
+        // Like a completer's popup it lies over the fields below on purpose.
+        box->setProperty("qmFloatsOverContent", true);
         lowest = std::max(lowest, box->geometry().bottom() + 1);
     };
     place(accountBox_, accountField_);

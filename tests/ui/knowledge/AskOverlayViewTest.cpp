@@ -100,8 +100,16 @@ TEST_F(AskOverlayViewTest, EscapeClosesAndTheNextOpeningStartsAfresh)
     close = window->findChild<QToolButton*>("askClose");
     close->click();
     ASSERT_TRUE(test::waitUntil([&] { return window.isNull(); }));
-    // The abandoned question's answer still comes; nothing is left to show it.
-    waitForAnswers(1);
+    // The abandoned question is stopped with its window: no answer is asked for afterwards.
+    const auto answersAsked = [&] {
+        int sent = 0;
+        for (const QString& line : test::readLogLines(logPath))
+            sent += line.contains("/v1/chat/completions");
+        return sent;
+    };
+    const int asked = answersAsked();
+    test::waitUntil([] { return false; }, 1500);
+    EXPECT_EQ(answersAsked(), asked);
 }
 
 TEST_F(AskOverlayViewTest, DismissClosesTheWindow)

@@ -50,6 +50,15 @@ TEST_F(UpcomingSectionTest, AsksForAccessUntilGrantedAndShowsTheErrorApart)
               "Connect Calendar to see who's coming up next");
     EXPECT_EQ(child<QMPlainButton>("upcoming.connect")->property("qmSymbol"), "calendar");
 
+    // Over a folder with no calendar in it, connecting says what fills it.
+    QTest::mouseClick(child<QMPlainButton>("upcoming.connect"), Qt::LeftButton);
+    ASSERT_TRUE(
+        test::waitUntil([&] { return model->calendarReminders().calendarError().has_value(); }));
+    EXPECT_EQ(*model->calendarReminders().calendarError(),
+              CalendarMeetings::noCalendarsMessage(calendarRoot));
+    EXPECT_FALSE(model->calendarReminders().calendarAccessGranted());
+    settle();
+    writeEvent("later", "20260320T150000Z", "someone@example.com");
     QTest::mouseClick(child<QMPlainButton>("upcoming.connect"), Qt::LeftButton);
     ASSERT_TRUE(
         test::waitUntil([&] { return model->calendarReminders().calendarAccessGranted(); }));
