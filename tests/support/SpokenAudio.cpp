@@ -12,16 +12,12 @@
 
 namespace quillmere::test {
 
-std::vector<float> spokenAudio(const QString& text, int rate, double pad, const QString& voice,
-                               int wordsPerMinute)
+std::vector<float> spokenAudio(const QString& text, int rate, double pad, const QString& voice)
 {
     const QString path = testRoot() + QStringLiteral("/spoken-") +
                          QUuid::createUuid().toString(QUuid::WithoutBraces) + ".wav";
     QProcess espeak;
-    QStringList arguments{"-v", voice};
-    if (wordsPerMinute > 0)
-        arguments << "-s" << QString::number(wordsPerMinute);
-    espeak.start(QStringLiteral("espeak-ng"), arguments + QStringList{"-w", path, "--", text});
+    espeak.start(QStringLiteral("espeak-ng"), {"-v", voice, "-s", "130", "-w", path, "--", text});
     if (!espeak.waitForFinished(30000) || espeak.exitCode() != 0)
         return {};
     const WavFile wav = readWav(path);

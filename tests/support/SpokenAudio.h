@@ -8,12 +8,10 @@
 namespace quillmere::test {
 
 // Speech synthesized by espeak-ng at test time, as mono float samples at `rate`, with `pad`
-// seconds of silence before and after, spoken at `wordsPerMinute` (0: espeak-ng's own default).
-// The default voice is one that PocketSphinx's US English model hears well. Empty when espeak-ng
-// does not run.
+// seconds of silence before and after. The default voice is one that PocketSphinx's US English
+// model hears well. Empty when espeak-ng does not run.
 std::vector<float> spokenAudio(const QString& text, int rate, double pad = 0.5,
-                               const QString& voice = QStringLiteral("en-us+f2"),
-                               int wordsPerMinute = 130);
+                               const QString& voice = QStringLiteral("en-us+f2"));
 
 // The directives of a model file that selects the stand-ins' speech recognizer, with `phrases`
 // as the calls' likely phrases and their share of the language model.

@@ -23,6 +23,8 @@ namespace {
 
 constexpr int rate = 16000;
 constexpr double frameSeconds = 0.01; // the decoder's 100 frames per second
+// A pause this long between two words ends a sentence.
+constexpr double sentencePause = 0.25;
 // Long recordings are decoded in slices of at most this many seconds, cut where it is quietest.
 constexpr double sliceSeconds = 30;
 
@@ -297,7 +299,7 @@ SpeechRecognizer::~SpeechRecognizer()
 }
 
 std::vector<RecognizedWord> SpeechRecognizer::recognize(const std::vector<float>& samples,
-                                                        int sampleRate, const QString& openSentence)
+                                                        int sampleRate)
 {
     const std::vector<float> audio = resampled(samples, sampleRate);
     std::vector<int16_t> pcm(audio.size());
@@ -320,8 +322,6 @@ std::vector<RecognizedWord> SpeechRecognizer::recognize(const std::vector<float>
 
     // Sentences end at pauses and where the audio ends in quiet; a sentence still running when
     // the audio stops gets no mark.
-    // A sentence begun before this audio keeps its opening word and its lower-case go-on.
-    const QString carriedOpening = openSentence.section(u' ', 0, 0, QString::SectionSkipEmpty);
     size_t first = 0;
     for (size_t i = 0; i < words.size(); ++i) {
         const double next = i + 1 < words.size() ? words[i + 1].from : seconds;
@@ -329,10 +329,8 @@ std::vector<RecognizedWord> SpeechRecognizer::recognize(const std::vector<float>
         if (!ends && i + 1 < words.size())
             continue;
         QString& opening = words[first].text;
-        const bool continued = first == 0 && !carriedOpening.isEmpty();
-        const bool question = opensQuestion(continued ? carriedOpening : opening);
-        if (!continued)
-            opening[0] = opening[0].toUpper();
+        const bool question = opensQuestion(opening);
+        opening[0] = opening[0].toUpper();
         if (ends)
             words[i].text += question ? u'?' : u'.';
         first = i + 1;
@@ -362,13 +360,6 @@ std::vector<RecognizedWord> SpeechRecognizer::decode(const std::vector<int16_t>&
             {cased(word), offset + from * frameSeconds, offset + (to + 1) * frameSeconds});
     }
     return words;
-}
-
-QString openSentenceOf(const QString& text)
-{
-    static const QRegularExpression end(QStringLiteral("[.?!]"));
-    const qsizetype last = text.lastIndexOf(end);
-    return text.mid(last + 1).trimmed();
 }
 
 QString joined(const std::vector<RecognizedWord>& words)

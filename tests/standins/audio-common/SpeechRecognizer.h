@@ -44,10 +44,7 @@ public:
     SpeechRecognizer& operator=(const SpeechRecognizer&) = delete;
 
     // The words of mono audio at any rate; safe from several threads (one decodes at a time).
-    // `openSentence` is the text of a sentence that the audio continues (the unfinished end of
-    // what came before): the first words then go on with it rather than open a sentence.
-    std::vector<RecognizedWord> recognize(const std::vector<float>& samples, int sampleRate,
-                                          const QString& openSentence = {});
+    std::vector<RecognizedWord> recognize(const std::vector<float>& samples, int sampleRate);
 
 private:
     SpeechRecognizer() = default;
@@ -60,12 +57,5 @@ private:
 
 // Joins recognized words into text, as whisper prints a segment.
 QString joined(const std::vector<RecognizedWord>& words);
-
-// The unfinished last sentence of a text: the words after its last ".", "?" or "!"; empty when
-// the text ends a sentence.
-QString openSentenceOf(const QString& text);
-
-// The pause between two words that ends a sentence, in seconds.
-inline constexpr double sentencePause = 0.5;
 
 } // namespace standin

@@ -3,11 +3,6 @@
 // and replies from a script in the model file, with the words PocketSphinx recognizes (see
 // SpeechRecognizer.h), or else with one word per active 100 ms window.
 //
-// The app cuts live audio every 3.5 s wherever the speaker is, and joins the texts. Recognizing
-// speech, the server holds back a sentence still being spoken where a chunk ends: its audio goes
-// before the same stream's next chunk (the one that arrives with the prompt this reply makes), so
-// that a word cut in two is heard whole once rather than as two wrong halves.
-//
 // Directives in the model file:
 //   standin: exit                 exit at once after the command line was checked
 //   standin: health-503 N         answer 503 to the first N health checks
@@ -31,7 +26,6 @@
 #include <cmath>
 #include <csignal>
 #include <cstring>
-#include <map>
 #include <mutex>
 #include <thread>
 
@@ -98,92 +92,6 @@ std::optional<QString> checkChunk(const std::string& wav, std::vector<int16_t>& 
     return std::nullopt;
 }
 
-// Whether the audio is still loud at its very end: speech that runs on past the cut.
-bool endsLoud(const std::vector<int16_t>& samples)
-{
-    const size_t window = 800; // 50 ms
-    if (samples.size() < window)
-        return false;
-    double sum = 0;
-    for (size_t i = samples.size() - window; i < samples.size(); ++i)
-        sum += (samples[i] / 32768.0) * (samples[i] / 32768.0);
-    return std::sqrt(sum / window) >= 0.02;
-}
-
-// The prompt the app sends with a stream's next chunk: the last 40 words of its utterance.
-QString nextPrompt(const QString& prompt, const QString& text)
-{
-    QStringList words = (prompt + u' ' + text).split(u' ', Qt::SkipEmptyParts);
-    return words.mid(std::max<qsizetype>(0, words.size() - 40)).join(u' ');
-}
-
-// Audio held back for a stream's next chunk, by the prompt that chunk will come with.
-class HeldAudio
-{
-public:
-    std::vector<int16_t> take(const QString& prompt)
-    {
-        std::lock_guard lock(mutex_);
-        const auto it = held_.find(prompt);
-        if (it == held_.end())
-            return {};
-        std::vector<int16_t> samples = std::move(it->second.samples);
-        const bool fresh = standin::nowMs() - it->second.at <= keptMs;
-        held_.erase(it);
-        return fresh ? samples : std::vector<int16_t>{};
-    }
-    void hold(const QString& prompt, std::vector<int16_t> samples)
-    {
-        std::lock_guard lock(mutex_);
-        held_[prompt] = {std::move(samples), standin::nowMs()};
-    }
-
-private:
-    // A next chunk comes about 3.5 s later; audio older than this belongs to no stream any more.
-    static constexpr qint64 keptMs = 15000;
-    struct Entry
-    {
-        std::vector<int16_t> samples;
-        qint64 at = 0;
-    };
-    std::mutex mutex_;
-    std::map<QString, Entry> held_;
-};
-
-// Recognizes a live chunk after the audio held back for it, and holds back in turn the sentence
-// still running at its end. The reply's text is what was heard up to that sentence.
-QString liveText(standin::SpeechRecognizer& recognizer, HeldAudio& held, const QString& prompt,
-                 const std::vector<int16_t>& chunk)
-{
-    // At most this much audio is held: a sentence without pauses is then sent as it is.
-    constexpr double longestHeld = 6;
-    std::vector<int16_t> samples = held.take(prompt);
-    samples.insert(samples.end(), chunk.begin(), chunk.end());
-    std::vector<float> audio(samples.size());
-    for (size_t i = 0; i < samples.size(); ++i)
-        audio[i] = float(samples[i]) / 32768.0f;
-    std::vector<standin::RecognizedWord> words =
-        recognizer.recognize(audio, 16000, standin::openSentenceOf(prompt));
-
-    if (endsLoud(chunk)) {
-        // The running sentence opens after the last pause long enough to end one.
-        size_t opens = words.size();
-        while (opens > 0 && (opens == words.size() ||
-                             words[opens].from - words[opens - 1].to < standin::sentencePause))
-            --opens;
-        const double from = opens > 0 ? words[opens - 1].to : 0;
-        const size_t cut = std::min(samples.size(), size_t(from * 16000));
-        if (double(samples.size() - cut) / 16000 <= longestHeld) {
-            words.resize(opens);
-            const QString text = standin::joined(words);
-            held.hold(nextPrompt(prompt, text),
-                      std::vector<int16_t>(samples.begin() + qsizetype(cut), samples.end()));
-            return text;
-        }
-    }
-    return standin::joined(words);
-}
-
 int activeWindows(const std::vector<int16_t>& samples)
 {
     int count = 0;
@@ -222,7 +130,6 @@ int main(int argc, char** argv)
             : QJsonObject{{"en", 0.97}, {"sv", 0.02}};
     std::mutex scriptMutex;
     QStringList script = directives.values("reply");
-    HeldAudio held;
 
     httplib::Server server;
     // Headers and body go out in two writes: without this the body waits for the client's
@@ -288,9 +195,10 @@ int main(int argc, char** argv)
                 reply = QJsonDocument::fromJson(script.takeFirst().toUtf8()).object();
         }
         if (!reply.contains("text") && recognizer) {
-            const QString prompt =
-                withPrompt ? QString::fromStdString(parts[3].content) : QString();
-            reply["text"] = liveText(*recognizer, held, prompt, samples);
+            std::vector<float> audio(samples.size());
+            for (size_t i = 0; i < samples.size(); ++i)
+                audio[i] = float(samples[i]) / 32768.0f;
+            reply["text"] = standin::joined(recognizer->recognize(audio, 16000));
         } else if (!reply.contains("text")) {
             QStringList words;
             for (int i = 1; i <= activeWindows(samples); ++i)
