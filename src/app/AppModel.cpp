@@ -16,6 +16,7 @@
 #include "platform/AppPaths.h"
 #include "platform/Preferences.h"
 #include "platform/TerminationSignals.h"
+#include "platform/UserFacingError.h"
 #include "platform/calendar/VdirEventStore.h"
 #include "postcall/PostCallProcessor.h"
 #include "records/AccountStore.h"
@@ -70,13 +71,6 @@ constexpr double nearSilenceSeconds = 15.0;
 constexpr float quietPeak = 0.15f;
 constexpr float quietGain = 4.99f;
 constexpr float systemAudioHeard = 0.02f;
-
-QString describe(const std::exception& error)
-{
-    if (const auto* userFacing = dynamic_cast<const UserFacingError*>(&error))
-        return userFacing->message();
-    return QString::fromUtf8(error.what());
-}
 
 QString fileIn(const QUrl& folder, const char* name)
 {

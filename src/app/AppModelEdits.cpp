@@ -22,13 +22,6 @@ namespace {
 
 constexpr char factFailedPrefix[] = "Couldn't add to knowledge base: ";
 
-QString describe(const std::exception& error)
-{
-    if (const auto* userFacing = dynamic_cast<const UserFacingError*>(&error))
-        return userFacing->message();
-    return QString::fromUtf8(error.what());
-}
-
 template <typename T> qsizetype indexOf(const QList<T>& items, const QUuid& id)
 {
     for (qsizetype i = 0; i < items.size(); ++i) {

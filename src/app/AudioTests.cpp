@@ -54,13 +54,6 @@ public:
     Kind kind() const { return Kind::unsafe; }
 };
 
-QString describe(const std::exception& error)
-{
-    if (const auto* userFacing = dynamic_cast<const UserFacingError*>(&error))
-        return userFacing->message();
-    return QString::fromUtf8(error.what());
-}
-
 bool isOwnRegularFile(const QString& path)
 {
     struct stat info

@@ -37,19 +37,12 @@ using namespace std::chrono_literals;
 constexpr auto importRecheck = 1s;
 constexpr int listedFailures = 5;
 
-QString describe(const std::exception& error)
-{
-    if (const auto* userFacing = dynamic_cast<const UserFacingError*>(&error))
-        return userFacing->message();
-    return QString::fromUtf8(error.what());
-}
-
 QString describe(const std::exception_ptr& error)
 {
     try {
         std::rethrow_exception(error);
     } catch (const std::exception& e) {
-        return describe(e);
+        return quillmere::describe(e);
     } catch (...) {
         return QStringLiteral("Unknown error.");
     }

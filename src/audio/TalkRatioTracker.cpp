@@ -4,7 +4,7 @@ namespace quillmere {
 
 namespace {
 
-constexpr double minimumBurst = 0.2;
+constexpr double minimumTalkBurst = 0.2;
 constexpr std::chrono::seconds warmup(15);
 
 } // namespace
@@ -54,7 +54,7 @@ double TalkRatioTracker::count(Burst& burst, bool isSpeech, double duration)
     if (burst.confirmed)
         return duration;
     burst.pending += duration;
-    if (burst.pending < minimumBurst)
+    if (burst.pending < minimumTalkBurst)
         return 0.0;
     const double confirmed = burst.pending;
     burst = {0.0, true};

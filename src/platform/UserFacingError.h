@@ -23,4 +23,12 @@ private:
     QByteArray utf8_;
 };
 
+// The sentence for the user: a user-facing error's own, else what the exception says.
+inline QString describe(const std::exception& error)
+{
+    if (const auto* userFacing = dynamic_cast<const UserFacingError*>(&error))
+        return userFacing->message();
+    return QString::fromUtf8(error.what());
+}
+
 } // namespace quillmere

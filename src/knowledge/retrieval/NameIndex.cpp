@@ -127,7 +127,7 @@ void forEachSpaceWord(QStringView text, OnLine onLine, OnWord onWord)
     }
 }
 
-struct Candidate
+struct NameCandidate
 {
     QString word;
     int mid;
@@ -227,7 +227,7 @@ QStringList NameIndex::documentNames(const QStringList& passages, qsizetype limi
         return found == counts.end() ? 0 : found->second;
     };
 
-    QList<Candidate> candidates;
+    QList<NameCandidate> candidates;
     for (const QString& w : words) {
         const QString lowered = w.toLower();
         if (calendarWords().contains(lowered))
@@ -241,22 +241,23 @@ QStringList NameIndex::documentNames(const QStringList& passages, qsizetype limi
     }
 
     std::map<QString, std::u32string> sortKeys;
-    for (const Candidate& c : candidates) {
+    for (const NameCandidate& c : candidates) {
         const auto ucs4 = c.word.normalized(QString::NormalizationForm_C).toStdU32String();
         sortKeys.emplace(c.word, ucs4);
     }
-    std::sort(candidates.begin(), candidates.end(), [&](const Candidate& a, const Candidate& b) {
-        const bool aMid = a.mid >= 1;
-        const bool bMid = b.mid >= 1;
-        if (aMid != bMid)
-            return aMid;
-        if (a.mid + a.start != b.mid + b.start)
-            return a.mid + a.start > b.mid + b.start;
-        return sortKeys.at(a.word) < sortKeys.at(b.word);
-    });
+    std::sort(candidates.begin(), candidates.end(),
+              [&](const NameCandidate& a, const NameCandidate& b) {
+                  const bool aMid = a.mid >= 1;
+                  const bool bMid = b.mid >= 1;
+                  if (aMid != bMid)
+                      return aMid;
+                  if (a.mid + a.start != b.mid + b.start)
+                      return a.mid + a.start > b.mid + b.start;
+                  return sortKeys.at(a.word) < sortKeys.at(b.word);
+              });
 
     QStringList names;
-    for (const Candidate& c : candidates) {
+    for (const NameCandidate& c : candidates) {
         if (names.size() >= limit)
             break;
         names.append(c.word);

@@ -24,7 +24,7 @@
 
 namespace quillmere {
 
-namespace L = RecordPagesLogic;
+namespace RL = RecordPagesLogic;
 
 namespace P = RecordPageParts;
 
@@ -125,7 +125,7 @@ void AccountDetailView::refreshNow()
 void AccountDetailView::refresh()
 {
     const std::optional<Account> account = model_.accountStore().account(accountID_);
-    const QString title = L::accountPageTitle(account);
+    const QString title = RL::accountPageTitle(account);
     if (windowTitle() != title)
         setWindowTitle(title);
     header_->setVisible(account.has_value());
@@ -134,8 +134,8 @@ void AccountDetailView::refresh()
     delete_->setEnabled(account.has_value());
 
     const QList<Contact> people =
-        L::accountPageContacts(model_.accountStore().contacts(), accountID_);
-    selectedContactID_ = L::visibleFilter(people, selectedContactID_);
+        RL::accountPageContacts(model_.accountStore().contacts(), accountID_);
+    selectedContactID_ = RL::visibleFilter(people, selectedContactID_);
     refreshPeople(people);
     refreshChips(people);
     refreshPastCalls();
@@ -176,7 +176,7 @@ void AccountDetailView::refreshPeople(const QList<Contact>& people)
 
 void AccountDetailView::refreshChips(const QList<Contact>& people)
 {
-    const QList<L::Chip> models = L::chipModels(people, selectedContactID_);
+    const QList<RL::Chip> models = RL::chipModels(people, selectedContactID_);
     chipRow_->setVisible(!models.isEmpty());
     while (chips_.size() > models.size()) {
         FilterChip* gone = chips_.takeLast();
@@ -207,10 +207,10 @@ void AccountDetailView::refreshPastCalls()
     const QList<CallSession> calls =
         model_.priorSessions(accountID_, selectedContactID_, std::nullopt);
     pastCallsLabel_->setVisible(!calls.isEmpty());
-    pastCallsLabel_->setText(L::pastCallsHeader(selectedContactID_).toUpper());
+    pastCallsLabel_->setText(RL::pastCallsHeader(selectedContactID_).toUpper());
     pastCalls_->setVisible(!calls.isEmpty());
     noPastCalls_->setVisible(calls.isEmpty());
-    noPastCalls_->setText(L::pastCallsEmptyText(selectedContactID_));
+    noPastCalls_->setText(RL::pastCallsEmptyText(selectedContactID_));
     pastCalls_->setSessions(calls);
 }
 
@@ -261,7 +261,7 @@ void AccountDetailView::askToDeleteContact(const Contact& contact)
     deletingContact_ = contact;
     confirmation_ = DeleteConfirmations::openContactDialog(this, model_, contact, [this] {
         // The person is deleted by now; a filter on them goes with them.
-        selectedContactID_ = L::filterAfterContactDeletion(
+        selectedContactID_ = RL::filterAfterContactDeletion(
             selectedContactID_, deletingContact_,
             model_.accountStore()
                 .contact(deletingContact_ ? deletingContact_->id : QUuid())

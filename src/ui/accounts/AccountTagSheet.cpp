@@ -25,7 +25,7 @@
 
 namespace quillmere {
 
-namespace L = TagSheetLogic;
+namespace TL = TagSheetLogic;
 
 namespace {
 
@@ -186,8 +186,8 @@ AccountTagSheet::AccountTagSheet(AppModel& model, std::optional<QUuid> sessionID
     emailRow_->installEventFilter(this);
 
     // The choices start from the stored tag; a record that is gone leaves its field empty.
-    const L::Tag tag = L::currentTag(sessionID_, model_.callSessions(), model_.pendingAccountID(),
-                                     model_.pendingContactID());
+    const TL::Tag tag = TL::currentTag(sessionID_, model_.callSessions(), model_.pendingAccountID(),
+                                       model_.pendingContactID());
     selectedAccount_ = model_.accountStore().account(tag.accountID);
     selectedContact_ = model_.accountStore().contact(tag.contactID);
 
@@ -206,23 +206,23 @@ AccountTagSheet::AccountTagSheet(AppModel& model, std::optional<QUuid> sessionID
 void AccountTagSheet::refresh()
 {
     const AccountStore& store = model_.accountStore();
-    const L::Tag tag = L::currentTag(sessionID_, model_.callSessions(), model_.pendingAccountID(),
-                                     model_.pendingContactID());
-    removeTag_->setVisible(L::removeTagVisible(tag));
-    save_->setEnabled(L::saveEnabled(selectedAccount_, selectedContact_));
+    const TL::Tag tag = TL::currentTag(sessionID_, model_.callSessions(), model_.pendingAccountID(),
+                                       model_.pendingContactID());
+    removeTag_->setVisible(TL::removeTagVisible(tag));
+    save_->setEnabled(TL::saveEnabled(selectedAccount_, selectedContact_));
 
     accountChip_->setVisible(selectedAccount_.has_value());
     accountChipName_->setText(selectedAccount_ ? selectedAccount_->name : QString());
     accountField_->setVisible(!selectedAccount_);
     const QString accountQuery = accountField_->text();
-    const bool accountBox = L::suggestionBoxVisible(selectedAccount_.has_value(), accountQuery);
+    const bool accountBox = TL::suggestionBoxVisible(selectedAccount_.has_value(), accountQuery);
     if (accountBox) {
         // The store normalizes the text as typed.
         shownAccounts_ = store.suggestedAccounts(accountQuery, 5);
         QStringList names;
         for (const Account& account : std::as_const(shownAccounts_))
             names << account.name;
-        accountBox_->setRows(names, L::createRowText(accountQuery));
+        accountBox_->setRows(names, TL::createRowText(accountQuery));
     } else {
         shownAccounts_.clear();
     }
@@ -232,7 +232,7 @@ void AccountTagSheet::refresh()
     contactChipName_->setText(selectedContact_ ? selectedContact_->name : QString());
     contactField_->setVisible(!selectedContact_);
     const QString contactQuery = contactField_->text();
-    const bool contactBox = L::suggestionBoxVisible(selectedContact_.has_value(), contactQuery);
+    const bool contactBox = TL::suggestionBoxVisible(selectedContact_.has_value(), contactQuery);
     if (contactBox) {
         // Only the chosen account's people while one is chosen.
         shownContacts_ = store.suggestedContacts(
@@ -241,7 +241,7 @@ void AccountTagSheet::refresh()
         QStringList names;
         for (const Contact& contact : std::as_const(shownContacts_))
             names << contact.name;
-        contactBox_->setRows(names, L::createRowText(contactQuery));
+        contactBox_->setRows(names, TL::createRowText(contactQuery));
     } else {
         shownContacts_.clear();
     }
@@ -298,7 +298,7 @@ void AccountTagSheet::chooseAccount(int index)
 
 void AccountTagSheet::createAccount()
 {
-    const std::optional<QString> name = L::createName(accountField_->text());
+    const std::optional<QString> name = TL::createName(accountField_->text());
     if (!name)
         return;
     selectedAccount_ = model_.accountStore().createAccount(*name);
@@ -318,7 +318,7 @@ void AccountTagSheet::chooseContact(int index)
 
 void AccountTagSheet::createContact()
 {
-    const std::optional<QString> name = L::createName(contactField_->text());
+    const std::optional<QString> name = TL::createName(contactField_->text());
     if (!name)
         return;
     // The e-mail goes as typed; the store trims it and learns its domain for the account.
@@ -353,7 +353,7 @@ void AccountTagSheet::askToDeleteContact(int index)
 void AccountTagSheet::clearDeletedSelection()
 {
     const AccountStore& store = model_.accountStore();
-    const L::Selection next = L::reselectAfterDeletion(
+    const TL::Selection next = TL::reselectAfterDeletion(
         {selectedAccount_, selectedContact_},
         [&store](const QUuid& id) { return store.account(id); },
         [&store](const QUuid& id) { return store.contact(id); });
@@ -375,7 +375,7 @@ void AccountTagSheet::setTag(const std::optional<QUuid>& accountID,
 
 void AccountTagSheet::save()
 {
-    if (!L::saveEnabled(selectedAccount_, selectedContact_))
+    if (!TL::saveEnabled(selectedAccount_, selectedContact_))
         return;
     setTag(selectedAccount_ ? std::optional<QUuid>(selectedAccount_->id) : std::nullopt,
            selectedContact_ ? std::optional<QUuid>(selectedContact_->id) : std::nullopt);

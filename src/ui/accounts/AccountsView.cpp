@@ -27,7 +27,7 @@
 
 namespace quillmere {
 
-namespace L = AccountsLogic;
+namespace AL = AccountsLogic;
 namespace P = RecordPageParts;
 
 namespace {
@@ -171,15 +171,15 @@ void AccountsView::refresh()
     list_->setVisible(rows_->rowCount() > 0);
     empty_->parentWidget()->setVisible(rows_->rowCount() == 0);
     if (rows_->rowCount() == 0)
-        empty_->setText(L::emptyListText(showsPeople_, storeIsEmpty, query));
+        empty_->setText(AL::emptyListText(showsPeople_, storeIsEmpty, query));
 }
 
 namespace {
 
-std::optional<QString> lastCall(const L::MeetingTagIndex::Entry& entry)
+std::optional<QString> lastCall(const AL::MeetingTagIndex::Entry& entry)
 {
-    return L::lastCallText(entry.count > 0 ? std::optional<double>(entry.newestStartedAt)
-                                           : std::nullopt);
+    return AL::lastCallText(entry.count > 0 ? std::optional<double>(entry.newestStartedAt)
+                                            : std::nullopt);
 }
 
 } // namespace
@@ -187,45 +187,45 @@ std::optional<QString> lastCall(const L::MeetingTagIndex::Entry& entry)
 std::pair<QList<DirectoryListModel::Row>, QList<QStringList>> AccountsView::accountRows() const
 {
     const AccountStore& store = model_.accountStore();
-    const L::MeetingTagIndex meetings = L::buildTagIndex(model_.callSessions());
+    const AL::MeetingTagIndex meetings = AL::buildTagIndex(model_.callSessions());
     QHash<QUuid, qsizetype> people;
     for (const Contact& contact : store.contacts()) {
         if (contact.accountID)
             ++people[*contact.accountID];
     }
-    const QList<Account> accounts = L::sortedByName(store.accounts());
+    const QList<Account> accounts = AL::sortedByName(store.accounts());
     QList<DirectoryListModel::Row> rows;
     rows.reserve(accounts.size());
     for (const Account& account : accounts) {
-        const L::MeetingTagIndex::Entry entry = meetings.account(account.id);
+        const AL::MeetingTagIndex::Entry entry = meetings.account(account.id);
         rows.append({account.id, account.name,
-                     L::accountDetail(people.value(account.id), entry.count), lastCall(entry)});
+                     AL::accountDetail(people.value(account.id), entry.count), lastCall(entry)});
     }
-    return {std::move(rows), L::accountSearchKeys(accounts, store.contacts())};
+    return {std::move(rows), AL::accountSearchKeys(accounts, store.contacts())};
 }
 
 std::pair<QList<DirectoryListModel::Row>, QList<QStringList>> AccountsView::peopleRows() const
 {
     const AccountStore& store = model_.accountStore();
-    const L::MeetingTagIndex meetings = L::buildTagIndex(model_.callSessions());
+    const AL::MeetingTagIndex meetings = AL::buildTagIndex(model_.callSessions());
     QHash<QUuid, QString> accountNames;
     for (const Account& account : store.accounts())
         accountNames.insert(account.id, account.name);
-    const QList<Contact> contacts = L::sortedByName(store.contacts());
+    const QList<Contact> contacts = AL::sortedByName(store.contacts());
     QList<DirectoryListModel::Row> rows;
     rows.reserve(contacts.size());
     for (const Contact& contact : contacts) {
-        const L::MeetingTagIndex::Entry entry = meetings.contact(contact.id);
+        const AL::MeetingTagIndex::Entry entry = meetings.contact(contact.id);
         std::optional<QString> company;
         if (contact.accountID) {
             if (const auto found = accountNames.constFind(*contact.accountID);
                 found != accountNames.cend())
                 company = *found;
         }
-        rows.append({contact.id, contact.name, L::personDetail(company, contact.email, entry.count),
-                     lastCall(entry)});
+        rows.append({contact.id, contact.name,
+                     AL::personDetail(company, contact.email, entry.count), lastCall(entry)});
     }
-    return {std::move(rows), L::personSearchKeys(contacts, store.accounts())};
+    return {std::move(rows), AL::personSearchKeys(contacts, store.accounts())};
 }
 
 void AccountsView::activateRow(int row)

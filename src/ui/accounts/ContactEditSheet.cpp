@@ -17,7 +17,7 @@
 
 namespace quillmere {
 
-namespace L = EditSheetsLogic;
+namespace EL = EditSheetsLogic;
 
 ContactEditSheet::ContactEditSheet(AppModel& model, ContactEditTarget target, QWidget* parent)
     : QDialog(parent), model_(model), target_(std::move(target))
@@ -26,7 +26,7 @@ ContactEditSheet::ContactEditSheet(AppModel& model, ContactEditTarget target, QW
     setWindowModality(Qt::WindowModal);
     setAutoFillBackground(true);
     QMTheme::instance().attachWindow(this);
-    const L::SheetTexts texts = L::contactSheetTexts(target_);
+    const EL::SheetTexts texts = EL::contactSheetTexts(target_);
     setWindowTitle(texts.title);
 
     auto* column = fixedWidthColumn(this, 400);
@@ -107,8 +107,9 @@ void ContactEditSheet::fillPicker()
 {
     const QSignalBlocker quiet(picker_);
     picker_->clear();
-    for (const L::PickerEntry& entry : L::companyPickerEntries(model_.accountStore().accounts())) {
-        if (entry.kind == L::PickerEntry::Kind::divider) {
+    for (const EL::PickerEntry& entry :
+         EL::companyPickerEntries(model_.accountStore().accounts())) {
+        if (entry.kind == EL::PickerEntry::Kind::divider) {
             picker_->insertSeparator(picker_->count());
             continue;
         }
@@ -139,14 +140,14 @@ void ContactEditSheet::pickerChosen(int index)
 
 void ContactEditSheet::follow()
 {
-    newCompany_->setVisible(accountID_ == L::newCompanyTag());
-    confirm_->setEnabled(L::contactCanSave(name_->text(), accountID_, newCompany_->text()));
+    newCompany_->setVisible(accountID_ == EL::newCompanyTag());
+    confirm_->setEnabled(EL::contactCanSave(name_->text(), accountID_, newCompany_->text()));
 }
 
 void ContactEditSheet::save()
 {
-    const std::optional<L::ContactSavePlan> plan =
-        L::planContactSave(target_, name_->text(), email_->text(), accountID_, newCompany_->text());
+    const std::optional<EL::ContactSavePlan> plan = EL::planContactSave(
+        target_, name_->text(), email_->text(), accountID_, newCompany_->text());
     if (!plan)
         return;
     AccountStore& store = model_.accountStore();

@@ -21,7 +21,7 @@
 
 namespace quillmere {
 
-namespace L = RecordPagesLogic;
+namespace RL = RecordPagesLogic;
 
 namespace P = RecordPageParts;
 
@@ -114,7 +114,7 @@ void PersonDetailView::refresh()
 {
     const AccountStore& store = model_.accountStore();
     const std::optional<Contact> contact = store.contact(contactID_);
-    const QString title = L::personPageTitle(contact);
+    const QString title = RL::personPageTitle(contact);
     if (windowTitle() != title)
         setWindowTitle(title);
     edit_->setEnabled(contact.has_value());
@@ -138,7 +138,7 @@ void PersonDetailView::refresh()
     pastCallsLabel_->setVisible(!calls.isEmpty());
     pastCalls_->setVisible(!calls.isEmpty());
     noPastCalls_->setVisible(calls.isEmpty());
-    noPastCalls_->setText(L::personEmptyText(contact->name));
+    noPastCalls_->setText(RL::personEmptyText(contact->name));
     pastCalls_->setSessions(calls);
 }
 

@@ -1,10 +1,13 @@
 #include "ui/design/QMSymbol.h"
 
+#include "ui/design/QMTheme.h"
+
 #include <QFile>
 #include <QHash>
 #include <QImage>
 #include <QPainter>
 #include <QSvgRenderer>
+#include <QWidget>
 
 #include <cmath>
 
@@ -75,6 +78,12 @@ void paint(QPainter& painter, const QString& name, const QRectF& box, const QCol
     const QPixmap pm = pixmap(name, size, color, painter.device()->devicePixelRatioF(), bold);
     const QPointF topLeft(box.x() + (box.width() - size) / 2, box.y() + (box.height() - size) / 2);
     painter.drawPixmap(topLeft, pm);
+}
+
+QIcon icon(const QString& name, const QWidget* widget)
+{
+    return QIcon(pixmap(name, 16, QMTheme::color(widget, QMColor::Token::text),
+                        widget->devicePixelRatioF()));
 }
 
 } // namespace quillmere::QMSymbol

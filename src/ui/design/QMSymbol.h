@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QColor>
+#include <QIcon>
 #include <QPixmap>
 #include <QRectF>
 #include <QString>
 
 class QPainter;
+class QWidget;
 
 namespace quillmere::QMSymbol {
 
@@ -18,5 +20,7 @@ QPixmap pixmap(const QString& name, qreal size, const QColor& color, qreal devic
                bool bold = false);
 void paint(QPainter& painter, const QString& name, const QRectF& box, const QColor& color,
            bool bold = false);
+// The symbol at 16 pixels in the widget's text colour, for a button or a menu item.
+QIcon icon(const QString& name, const QWidget* widget);
 
 } // namespace quillmere::QMSymbol

@@ -26,22 +26,12 @@
 
 namespace quillmere {
 
-namespace L = MeetingsListLogic;
-
-namespace {
-
-QIcon symbolIcon(const QString& name, const QWidget* widget)
-{
-    return QIcon(QMSymbol::pixmap(name, 16, QMTheme::color(widget, QMColor::Token::text),
-                                  widget->devicePixelRatioF()));
-}
-
-} // namespace
+namespace ML = MeetingsListLogic;
 
 MeetingsView::MeetingsView(AppModel& model, QWidget* parent) : QWidget(parent), model_(model)
 {
     setObjectName(QStringLiteral("meetings"));
-    setWindowTitle(QString::fromUtf8(L::screenTitle));
+    setWindowTitle(QString::fromUtf8(ML::screenTitle));
     QVBoxLayout* column = buildPage();
     QWidget* content = column->parentWidget();
     column->addWidget(buildUpcoming(content));
@@ -95,11 +85,11 @@ QWidget* MeetingsView::buildTopBar(QWidget* content)
     bar->setContentsMargins(0, 0, 0, 0);
     bar->addStretch(1);
     startButton_ =
-        new QMButton(QMButtonKind::primary, QString::fromUtf8(L::startMeetingText), topBar_);
+        new QMButton(QMButtonKind::primary, QString::fromUtf8(ML::startMeetingText), topBar_);
     startButton_->setObjectName(QStringLiteral("meetings.startMeeting"));
     connect(startButton_, &QPushButton::clicked, this, [this] { startMeeting(); });
     showLivePanel_ =
-        new QMButton(QMButtonKind::outline, QString::fromUtf8(L::showLivePanelText), topBar_);
+        new QMButton(QMButtonKind::outline, QString::fromUtf8(ML::showLivePanelText), topBar_);
     showLivePanel_->setObjectName(QStringLiteral("meetings.showLivePanel"));
     showLivePanel_->setTint(QMColor::Token::text);
     connect(showLivePanel_, &QPushButton::clicked, this,
@@ -160,11 +150,11 @@ QWidget* MeetingsView::buildEmptyState(QWidget* content)
     auto* empty = new QVBoxLayout(emptyState_);
     empty->setContentsMargins(0, QMSpacing::s32, 0, QMSpacing::s32);
     empty->setSpacing(QMSpacing::s8);
-    auto* emptyTitle = new QMText(QString::fromUtf8(L::emptyTitle), emptyState_);
+    auto* emptyTitle = new QMText(QString::fromUtf8(ML::emptyTitle), emptyState_);
     emptyTitle->setObjectName(QStringLiteral("meetings.emptyTitle"));
     emptyTitle->setFont(QMFont::system(15, QFont::Medium));
     emptyTitle->setAlignment(Qt::AlignHCenter);
-    auto* emptyMessage = new QMText(QString::fromUtf8(L::emptyMessage), emptyState_);
+    auto* emptyMessage = new QMText(QString::fromUtf8(ML::emptyMessage), emptyState_);
     emptyMessage->setObjectName(QStringLiteral("meetings.emptyMessage"));
     emptyMessage->setFont(QMFont::system(13));
     emptyMessage->setColorToken(QMColor::Token::textSecondary);
@@ -172,7 +162,7 @@ QWidget* MeetingsView::buildEmptyState(QWidget* content)
     emptyMessage->setAlignment(Qt::AlignHCenter);
     emptyMessage->setMaximumWidth(280);
     emptyStartButton_ =
-        new QMButton(QMButtonKind::primary, QString::fromUtf8(L::startMeetingText), emptyState_);
+        new QMButton(QMButtonKind::primary, QString::fromUtf8(ML::startMeetingText), emptyState_);
     emptyStartButton_->setObjectName(QStringLiteral("meetings.emptyStartMeeting"));
     connect(emptyStartButton_, &QPushButton::clicked, this, [this] { startMeeting(); });
     empty->addStretch(1);
@@ -193,10 +183,10 @@ QWidget* MeetingsView::buildEmptyState(QWidget* content)
 // Export all, for the window's toolbar.
 void MeetingsView::buildActions()
 {
-    exportAll_ = new QAction(QString::fromUtf8(L::exportAllText), this);
+    exportAll_ = new QAction(QString::fromUtf8(ML::exportAllText), this);
     exportAll_->setObjectName(QStringLiteral("meetings.exportAll"));
-    exportAll_->setToolTip(QString::fromUtf8(L::exportAllTooltip));
-    exportAll_->setIcon(symbolIcon(QStringLiteral("square.and.arrow.up"), this));
+    exportAll_->setToolTip(QString::fromUtf8(ML::exportAllTooltip));
+    exportAll_->setIcon(QMSymbol::icon(QStringLiteral("square.and.arrow.up"), this));
     exportAll_->setProperty("qmSymbol", QStringLiteral("square.and.arrow.up"));
     // The model asks for the folder, writes the files and shows them.
     connect(exportAll_, &QAction::triggered, this, [this] { model_.exportAllMeetingsWithPanel(); });
@@ -218,7 +208,7 @@ void MeetingsView::followModelAndTheme()
     connect(&model_.calendarReminders(), &CalendarReminders::calendarErrorChanged, this, later);
     connect(&model_.calendarReminders(), &CalendarReminders::upcomingMeetingsChanged, this, later);
     connect(&QMTheme::instance(), &QMTheme::appearanceChanged, this, [this] {
-        exportAll_->setIcon(symbolIcon(QStringLiteral("square.and.arrow.up"), this));
+        exportAll_->setIcon(QMSymbol::icon(QStringLiteral("square.and.arrow.up"), this));
         list_->viewport()->update();
     });
 }
@@ -238,21 +228,21 @@ void MeetingsView::refresh()
 
     const bool capturing = model_.isCapturing() || model_.isCaptureStarting();
     const bool showsList =
-        L::showsList(!sessions.isEmpty(), model_.isCapturing(), model_.isCaptureStarting());
+        ML::showsList(!sessions.isEmpty(), model_.isCapturing(), model_.isCaptureStarting());
     topBar_->setVisible(showsList);
     list_->setVisible(showsList && !sessions.isEmpty());
     emptyState_->setVisible(!showsList);
     startButton_->setVisible(!capturing);
     showLivePanel_->setVisible(capturing);
     const bool canStart =
-        L::startButtonEnabled(model_.updateRequiredBlock(), model_.updatedTermsPending());
+        ML::startButtonEnabled(model_.updateRequiredBlock(), model_.updatedTermsPending());
     const QString tooltip =
-        L::startButtonTooltip(model_.updateRequiredBlock(), model_.updatedTermsPending());
+        ML::startButtonTooltip(model_.updateRequiredBlock(), model_.updatedTermsPending());
     for (QMButton* button : {startButton_, emptyStartButton_}) {
         button->setEnabled(canStart);
         button->setToolTip(tooltip);
     }
-    exportAll_->setEnabled(L::exportAllEnabled(sessions));
+    exportAll_->setEnabled(ML::exportAllEnabled(sessions));
     upcoming_->refresh();
 
     if (sessions.size() != shownCount_) {
@@ -266,7 +256,7 @@ void MeetingsView::activateRow(int row)
     if (row < 0 || row >= rows_->rowCount())
         return;
     const MeetingListModel::Row& shown = rows_->row(row);
-    if (L::opensLivePanel(shown.status))
+    if (ML::opensLivePanel(shown.status))
         Q_EMIT openWindowRequested(QStringLiteral("live-panel"));
     else
         Q_EMIT meetingActivated(shown.id);
@@ -276,10 +266,10 @@ QMenu* MeetingsView::rowMenu(const CallSession& session)
 {
     auto* menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("meetings.rowMenu"));
-    QAction* remove = menu->addAction(symbolIcon(QStringLiteral("trash"), this),
-                                      QString::fromUtf8(L::deleteMenuText));
+    QAction* remove = menu->addAction(QMSymbol::icon(QStringLiteral("trash"), this),
+                                      QString::fromUtf8(ML::deleteMenuText));
     remove->setObjectName(QStringLiteral("meetings.deleteMeeting"));
-    remove->setEnabled(L::isFinished(session.status));
+    remove->setEnabled(ML::isFinished(session.status));
     connect(remove, &QAction::triggered, this, [this, session] { askToDelete(session); });
     return menu;
 }
@@ -292,8 +282,8 @@ void MeetingsView::askToDelete(const CallSession& session)
     using Role = QMConfirmDialog::Role;
     // The alert deletes the meeting it was opened for, whatever happened to the list meanwhile.
     auto* alert = new QMConfirmDialog(
-        L::deleteAlertTitle(L::rowTitle(session, model_.currentSessionID(), model_.liveTitle())),
-        QString::fromUtf8(L::deleteMessage),
+        ML::deleteAlertTitle(ML::rowTitle(session, model_.currentSessionID(), model_.liveTitle())),
+        QString::fromUtf8(ML::deleteMessage),
         {{QStringLiteral("Cancel"), Role::cancel, {}},
          {QStringLiteral("Delete"), Role::destructive,
           [this, id = session.id] { model_.deleteMeeting(id); }}},

@@ -45,16 +45,6 @@ namespace quillmere {
 
 namespace S = MeetingScreenLogic;
 
-namespace {
-
-QIcon symbolIcon(const QString& name, const QWidget* widget)
-{
-    return QIcon(QMSymbol::pixmap(name, 16, QMTheme::color(widget, QMColor::Token::text),
-                                  widget->devicePixelRatioF()));
-}
-
-} // namespace
-
 ReviewView::ReviewView(AppModel& model, const QUuid& sessionID, QWidget* parent)
     : QWidget(parent), model_(model), sessionID_(sessionID)
 {
@@ -283,8 +273,8 @@ void ReviewView::followThemeAndModel()
         QPalette line = titleUnderline_->palette();
         line.setColor(QPalette::Window, QMTheme::color(this, QMColor::Token::border));
         titleUnderline_->setPalette(line);
-        export_->setIcon(symbolIcon(QStringLiteral("square.and.arrow.up"), this));
-        delete_->setIcon(symbolIcon(QStringLiteral("trash"), this));
+        export_->setIcon(QMSymbol::icon(QStringLiteral("square.and.arrow.up"), this));
+        delete_->setIcon(QMSymbol::icon(QStringLiteral("trash"), this));
         applyNotesStyle();
     };
     restyle();
