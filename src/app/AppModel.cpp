@@ -393,18 +393,16 @@ void AppModel::importRecoveredRecordingsIfAny()
 void AppModel::removeImportedOriginals()
 {
     // Only what is on disk counts: a meeting is done with its originals once its file says its
-    // processing ended, from its own copy of the audio. A meeting failed because that copy was
-    // gone never had it processed.
+    // processing is done. A failed processing deleted the meeting's own copy, so the originals
+    // stay as the only copy of the call.
     const QString meetings = meetingStore_.directory();
     SessionRecordingStore::removeImportedOriginals([&meetings](const QUuid& id) {
         QFile file(meetings + QLatin1Char('/') + Json::fromUuid(id) + QStringLiteral(".json"));
         if (!file.open(QIODevice::ReadOnly))
             return false;
         try {
-            const CallSession::Status status = decodeCallSession(file.readAll()).status;
-            return status.kind() == CallSession::Status::Kind::done ||
-                   (status.kind() == CallSession::Status::Kind::failed &&
-                    status.message() != QLatin1String(interruptedMessage));
+            return decodeCallSession(file.readAll()).status.kind() ==
+                   CallSession::Status::Kind::done;
         } catch (const std::exception&) {
             return false;
         }
@@ -493,8 +491,7 @@ void AppModel::handleSessionUpdate(const CallSession& session)
     QList<CallSession> sessions = callSessions_;
     sessions[index] = session;
     setCallSessions(sessions);
-    const auto kind = session.status.kind();
-    if (kind == CallSession::Status::Kind::done || kind == CallSession::Status::Kind::failed)
+    if (session.status.kind() == CallSession::Status::Kind::done)
         removeImportedOriginals();
 }
 

@@ -58,7 +58,8 @@ CallSession::Status readStatus(JsonReader& r)
     QList<int> cases;
     std::optional<QString> message;
     r.readObject("status", [&](QByteArrayView name) {
-        const int index = caseNames().indexOf(QString::fromUtf8(name));
+        // By its bytes: a name that only looks like a case (a leading byte-order mark) is none.
+        const int index = caseNames().indexOf(QLatin1StringView(name.data(), name.size()));
         if (index < 0) {
             r.skipValue();
             return;

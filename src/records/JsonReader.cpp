@@ -3,6 +3,8 @@
 
 #include "records/JsonConventions.h"
 
+#include <QStringDecoder>
+
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -17,6 +19,14 @@ constexpr int maximumDepth = 1024;
 bool isDigit(char c)
 {
     return c >= '0' && c <= '9';
+}
+
+// Unlike QString::fromUtf8(), keeps a byte-order mark at the start: between escapes it is text
+// like any other, as QJsonDocument reads it, and a member name must keep it.
+QString decodeRun(const char* begin, const char* end)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    return utf8.decode(QByteArrayView(begin, end));
 }
 
 } // namespace
@@ -183,7 +193,8 @@ QString JsonReader::unescape(QByteArrayView raw)
 {
     const char* start = raw.data();
     const char* stop = start + raw.size();
-    // Most strings hold no escape: one conversion of the whole run.
+    // Most strings hold no escape: one conversion of the whole run. A leading byte-order mark
+    // goes here, as QJsonDocument drops it; member names never come this way.
     if (!raw.contains('\\'))
         return QString::fromUtf8(raw);
 
@@ -195,7 +206,7 @@ QString JsonReader::unescape(QByteArrayView raw)
             ++q;
             continue;
         }
-        text.append(QString::fromUtf8(run, q - run));
+        text.append(decodeRun(run, q));
         const char e = q[1];
         q += 2;
         switch (e) {
@@ -227,7 +238,7 @@ QString JsonReader::unescape(QByteArrayView raw)
         }
         run = q;
     }
-    text.append(QString::fromUtf8(run, stop - run));
+    text.append(decodeRun(run, stop));
     return text;
 }
 

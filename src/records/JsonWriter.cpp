@@ -21,6 +21,39 @@ void appendUnicodeEscape(QByteArray& out, char16_t unit)
     out.append(escape, 6);
 }
 
+// An ASCII character as QJsonDocument writes it in a string.
+void appendAscii(QByteArray& out, char16_t u)
+{
+    switch (u) {
+    case u'"':
+        out.append("\\\"", 2);
+        break;
+    case u'\\':
+        out.append("\\\\", 2);
+        break;
+    case u'\b':
+        out.append("\\b", 2);
+        break;
+    case u'\f':
+        out.append("\\f", 2);
+        break;
+    case u'\n':
+        out.append("\\n", 2);
+        break;
+    case u'\r':
+        out.append("\\r", 2);
+        break;
+    case u'\t':
+        out.append("\\t", 2);
+        break;
+    default:
+        if (u < 0x20)
+            appendUnicodeEscape(out, u);
+        else
+            out.append(char(u));
+    }
+}
+
 // Escapes as QJsonDocument does: quote, backslash and control characters; everything else as
 // UTF-8, except a lone surrogate, which can only be written as an escape.
 void appendEscaped(QByteArray& out, const QString& text)
@@ -45,34 +78,7 @@ void appendEscaped(QByteArray& out, const QString& text)
     for (qsizetype i = 0; i < size; ++i) {
         const char16_t u = units[i];
         if (u < 0x80) {
-            switch (u) {
-            case u'"':
-                out.append("\\\"", 2);
-                break;
-            case u'\\':
-                out.append("\\\\", 2);
-                break;
-            case u'\b':
-                out.append("\\b", 2);
-                break;
-            case u'\f':
-                out.append("\\f", 2);
-                break;
-            case u'\n':
-                out.append("\\n", 2);
-                break;
-            case u'\r':
-                out.append("\\r", 2);
-                break;
-            case u'\t':
-                out.append("\\t", 2);
-                break;
-            default:
-                if (u < 0x20)
-                    appendUnicodeEscape(out, u);
-                else
-                    out.append(char(u));
-            }
+            appendAscii(out, u);
         } else if (u < 0x800) {
             out.append(char(0xc0 | (u >> 6)));
             out.append(char(0x80 | (u & 0x3f)));
@@ -89,6 +95,20 @@ void appendEscaped(QByteArray& out, const QString& text)
                                   char(0x80 | (u & 0x3f))};
             out.append(bytes, 3);
         }
+    }
+    out.append('"');
+}
+
+// The same for text already in UTF-8 (valid, as the reader checked it), taken byte for byte:
+// decoding it first would drop a leading byte-order mark and so change a stored name.
+void appendEscaped(QByteArray& out, QByteArrayView utf8)
+{
+    out.append('"');
+    for (const char c : utf8) {
+        if (static_cast<unsigned char>(c) < 0x80)
+            appendAscii(out, char16_t(c));
+        else
+            out.append(c);
     }
     out.append('"');
 }
@@ -131,7 +151,7 @@ void JsonWriter::writeOthersBefore(const QByteArrayView* name)
            (!name || QByteArrayView(object.others[object.next].name) < *name)) {
         const OtherMembers::Member& member = object.others[object.next++];
         separate();
-        appendEscaped(out_, QString::fromUtf8(member.name));
+        appendEscaped(out_, QByteArrayView(member.name));
         out_.append(':');
         out_.append(member.value);
         needComma_ = true;

@@ -362,7 +362,7 @@ void markImported(const QString& recoveredFolder, const QUuid& meetingID)
         .rename(folder.fileName(), folder.fileName().replace(recoveredPrefix, importedPrefix));
 }
 
-void removeImportedOriginals(const std::function<bool(const QUuid&)>& processingEnded)
+void removeImportedOriginals(const std::function<bool(const QUuid&)>& processed)
 {
     const QString debug = debugDir();
     const auto names = listFolder(debug);
@@ -380,7 +380,7 @@ void removeImportedOriginals(const std::function<bool(const QUuid&)>& processing
             continue;
         const std::optional<QUuid> id =
             Json::parseUuid(QString::fromUtf8(marker.read(64).trimmed()));
-        if (id && processingEnded(*id))
+        if (id && processed(*id))
             removeAll(folder);
     }
 }

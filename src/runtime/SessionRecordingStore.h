@@ -43,9 +43,9 @@ QCoro::Task<> sweepOrphanedSessions(QList<QUrl> keeping, QList<QUrl> storedFolde
 // "RECOVERED-" in its name becomes "IMPORTED-". A failed rename is ignored.
 void markImported(const QString& recoveredFolder, const QUuid& meetingID);
 
-// Deletes the imported folders whose meeting `processingEnded` holds. Until then a folder is the
-// only copy of its call; a folder that names no meeting (an earlier version imported it) stays.
-void removeImportedOriginals(const std::function<bool(const QUuid&)>& processingEnded);
+// Deletes the imported folders whose meeting `processed` holds. Until then a folder is the only
+// copy of its call; a folder that names no meeting (an earlier version imported it) stays.
+void removeImportedOriginals(const std::function<bool(const QUuid&)>& processed);
 
 // A meeting for every kept folder of an older version that holds a transcript. Writes nothing.
 QList<CallSession> migrateKeptRecordings();

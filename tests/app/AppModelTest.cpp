@@ -450,8 +450,8 @@ TEST_F(AppModelTest, RecoveredRecordingsBecomeMeetings)
 }
 
 // The originals of a recovered call are its only copy until its meeting is stored with its
-// processing over, done or failed: then they go. Folders an earlier version imported name no
-// meeting and stay.
+// processing done: then they go. A failed processing deletes the meeting's own copy, so the
+// originals stay. Folders an earlier version imported name no meeting and stay.
 TEST_F(AppModelTest, ImportedOriginalsGoOnceTheirMeetingIsProcessed)
 {
     const QString debug = SessionRecordingStore::debugDir();
@@ -479,13 +479,15 @@ TEST_F(AppModelTest, ImportedOriginalsGoOnceTheirMeetingIsProcessed)
         test::waitUntil([&] { return !processor.isProcessing() && processor.queue().isEmpty(); }));
     EXPECT_EQ(model->callSessions()[0].status, CallSession::Status::done());
     EXPECT_EQ(model->callSessions()[1].status.kind(), CallSession::Status::Kind::failed);
-    EXPECT_EQ(importedFolders(), QStringList{"IMPORTED-old"});
+    EXPECT_EQ(importedFolders(), (QStringList{"IMPORTED-call b", "IMPORTED-old"}));
+    EXPECT_TRUE(QFile::exists(debug + "/IMPORTED-call b/you.wav")) << "the only copy of call b";
+    EXPECT_FALSE(QFile::exists(model->callSessions()[1].sessionDirectory.toLocalFile()));
     EXPECT_TRUE(QFile::exists(debug + "/IMPORTED-old/you.wav"));
 }
 
 // A run that ends between the import and the end of the meeting's processing keeps the
-// originals; the next start finishes the clean-up once the processing has ended, and keeps
-// them when the meeting's own copy was lost before it could be processed.
+// originals; the next start finishes the clean-up once the processing is done, and keeps them
+// when the processing failed or the meeting's own copy was lost before it could be processed.
 TEST_F(AppModelTest, ImportedOriginalsOutliveARunEndedBeforeTheirProcessing)
 {
     const struct
@@ -497,6 +499,11 @@ TEST_F(AppModelTest, ImportedOriginalsOutliveARunEndedBeforeTheirProcessing)
         {"processing resumes at the next start", [](CallSession&) {}, false},
         {"processing ended, the clean-up did not",
          [](CallSession& meeting) { meeting.status = CallSession::Status::done(); }, false},
+        {"processing failed, the clean-up did not",
+         [](CallSession& meeting) {
+             meeting.status = CallSession::Status::failed("Transcription failed: out of memory");
+         },
+         true},
         {"its own copy is gone",
          [](CallSession& meeting) {
              QDir(meeting.sessionDirectory.toLocalFile()).removeRecursively();

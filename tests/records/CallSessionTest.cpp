@@ -399,12 +399,52 @@ TEST(CallSessionJson, MembersThisVersionDoesNotKnowAreKept)
     EXPECT_EQ(encodeCallSession(decodeCallSession(repeated)), compact);
 }
 
+// A member name that starts with a byte-order mark is not the name without it: it stays an
+// unknown member, however the file spells it, and is written back as it was read.
+TEST(CallSessionJson, AnUnknownNameWithAByteOrderMarkKeepsItThroughSaves)
+{
+    CallSession meeting = fullRecord();
+    meeting.accountID.reset();
+    const QByteArray plain = encodeCallSession(meeting);
+    const QByteArray account = "\"E621E1F8-C36C-495A-93FC-0C247A3E6E5F\"";
+    const QByteArray bom = "\xEF\xBB\xBF";
+    const QString accountID = QChar(0xFEFF) + QStringLiteral("accountID");
+    const struct
+    {
+        const char* why;
+        QByteArray name; // as the file writes it, quotes included
+        QString read;
+    } cases[] = {
+        {"escaped", "\"\\ufeffaccountID\"", accountID},
+        {"as UTF-8", "\"" + bom + "accountID\"", accountID},
+        {"as UTF-8 before an escape", "\"" + bom + "account\\u0049D\"", accountID},
+        {"after an escape", "\"\\u0061" + bom + "b\"", QStringLiteral("a\uFEFFb")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        const QByteArray file = QByteArray(plain).insert(1, c.name + ":" + account + ",");
+        const CallSession loaded = decodeCallSession(file);
+        EXPECT_FALSE(loaded.accountID) << "tagged to an account";
+
+        const QByteArray saved = encodeCallSession(loaded);
+        QJsonObject expected = Json::parseObject(plain);
+        expected[c.read] = "E621E1F8-C36C-495A-93FC-0C247A3E6E5F";
+        EXPECT_EQ(saved, bytes(expected));
+
+        const CallSession reloaded = decodeCallSession(saved);
+        EXPECT_FALSE(reloaded.accountID);
+        EXPECT_EQ(reloaded.otherMembers, loaded.otherMembers);
+        EXPECT_EQ(encodeCallSession(reloaded), saved);
+    }
+}
+
 TEST(CallSessionJson, StatusWithOtherThanOneCaseGivesTheCountMessage)
 {
     const QJsonObject statuses[] = {
         QJsonObject(),
         QJsonObject{{"done", QJsonObject()}, {"failed", QJsonObject{{"_0", "x"}}}},
         QJsonObject{{"finished", QJsonObject()}},
+        QJsonObject{{QChar(0xFEFF) + QStringLiteral("done"), QJsonObject()}},
     };
     for (const QJsonObject& status : statuses) {
         const QByteArray file = bytes(with([&](QJsonObject& o) { o["status"] = status; }));
