@@ -39,8 +39,6 @@ constexpr qsizetype maximumTextLength = 16'000'000;
 constexpr double maximumRenderSide = 10000.0;
 // Recognition of one page may not hang the import.
 constexpr int recognitionDeadlineMs = 120000;
-// A table cell holds a few words; a line with more is running text.
-constexpr int maximumCellWords = 6;
 
 void silencePoppler()
 {
@@ -83,6 +81,7 @@ struct Line
     QString text;
     double left, top, right, bottom;
     int words;
+    double firstWordWidth;
     double middle() const { return (top + bottom) / 2; }
 };
 
@@ -107,7 +106,8 @@ QList<Line> linesOf(const QList<Word>& words)
                                word.left >= previous->right - 0.5 * (word.bottom - word.top) &&
                                sameRow(previous->top, previous->bottom, word.top, word.bottom);
         if (!continues) {
-            lines.append({word.text, word.left, word.top, word.right, word.bottom, 1});
+            lines.append({word.text, word.left, word.top, word.right, word.bottom, 1,
+                          word.right - word.left});
         } else {
             Line& line = lines.last();
             if (previous->spaceAfter)
@@ -131,14 +131,73 @@ struct Row
 {
     QString text;
     double top, right, bottom;
-    int cellWords; // words in its longest cell
+    Line line;      // the line it began as
+    bool continues; // that line carries on the text of the line before it
+    bool tableRow;  // it gathers the lines of its cells
 };
+
+// Whether a line follows right below another, with no gap of a line between them.
+bool adjoins(const Line& line, const Line& next)
+{
+    const double height = std::max(line.bottom - line.top, next.bottom - next.top);
+    return next.middle() > line.bottom && next.top - line.bottom <= 0.8 * height;
+}
+
+// Whether the text of a line goes on in the next one, as running text does: a word is broken
+// across the two, or a sentence goes on in a small letter whose first word would not have
+// fitted after this line within the column's right edge. A line of one word says nothing of
+// how full it is.
+bool continuesInto(const Line& line, const Line& next, double columnRight)
+{
+    static const QString hyphens = QStringLiteral("-\u2010");
+    static const QString sentenceEnds = QStringLiteral(".!?");
+    const QChar last = line.text.back();
+    if (line.text.size() > 1 && hyphens.contains(last) &&
+        line.text[line.text.size() - 2].isLetter())
+        return true;
+    const QChar first = next.text.front();
+    const double space = 0.25 * (line.bottom - line.top);
+    return line.words > 1 && !sentenceEnds.contains(last) && first.isLetter() && !first.isUpper() &&
+           !first.isTitleCase() && line.right + space + next.firstWordWidth > columnRight;
+}
+
+// Whether a column read after the rows from `table` on lines up with them as the cells of a
+// table do. Its cells begin on the baselines where the cells beside them begin, and a cell that
+// runs long leaves a hole beside it. Prose set in columns, however narrow, has no such rows: its
+// text runs on from the foot of one column into the head of the next, its paragraphs begin
+// beside the middle of another's, and a column whose line pitch differs sits between the other's
+// baselines. A line that goes on in a small letter may as well begin a cell, so only lines that
+// begin something count against a table.
+bool alignsAsCells(const QList<Row>& rows, qsizetype table, const QList<Line>& column,
+                   const QList<bool>& continues)
+{
+    qsizetype agree = 0, disagree = continues[0] ? 1 : 0;
+    for (qsizetype k = 0; k < column.size(); ++k) {
+        const Line& line = column[k];
+        bool above = false, beside = false, below = false;
+        for (qsizetype r = table; r < rows.size(); ++r) {
+            const Row& row = rows[r];
+            if (sameRow(row.top, row.bottom, line.top, line.bottom)) {
+                beside = true;
+                if ((k > 0 || row.tableRow) && !continues[k])
+                    ++(row.continues ? disagree : agree);
+            } else if (row.top < line.bottom && line.top < row.bottom) {
+                beside = true;
+                ++disagree;
+            } else {
+                (row.bottom <= line.top ? above : below) = true;
+            }
+        }
+        if (!beside && above && below)
+            ++agree;
+    }
+    return agree > disagree;
+}
 
 // The page's lines in poppler's order, except that a table poppler read one column at a time
 // is put back row by row. A column is taken for the next column of a table when it begins on
-// the baseline of an earlier line, stands right of everything from there on, and it and those
-// lines hold a few words each, as cells do. Text set in columns has long lines, so it keeps
-// poppler's order.
+// the baseline of an earlier line, stands right of everything from there on, and lines up with
+// it as cells do.
 QList<Row> rowsOf(const QList<Line>& lines)
 {
     QList<Row> rows;
@@ -148,32 +207,43 @@ QList<Row> rowsOf(const QList<Line>& lines)
         while (end < lines.size() && lines[end].middle() > lines[end - 1].bottom)
             ++end;
         qsizetype table = -1;
-        if (!rows.isEmpty()) {
-            bool cellsOnly = true;
-            double right = 0;
-            for (qsizetype r = rows.size() - 1; r >= 0 && cellsOnly; --r) {
-                cellsOnly = rows[r].cellWords <= maximumCellWords;
-                right = std::max(right, rows[r].right);
-                if (cellsOnly &&
-                    sameRow(rows[r].top, rows[r].bottom, lines[i].top, lines[i].bottom))
-                    table = r;
-                if (table >= 0)
-                    break;
+        double right = 0;
+        for (qsizetype r = rows.size() - 1; r >= 0; --r) {
+            right = std::max(right, rows[r].right);
+            if (sameRow(rows[r].top, rows[r].bottom, lines[i].top, lines[i].bottom)) {
+                table = r;
+                break;
             }
-            // The column ends where its cells do: the text below the table may follow on.
-            qsizetype cells = i;
-            while (table >= 0 && cells < end && lines[cells].words <= maximumCellWords &&
-                   lines[cells].left >= right)
-                ++cells;
-            if (cells == i)
-                table = -1;
-            else if (table >= 0)
-                end = cells;
         }
+        // Which lines carry on the text of the line above them, within a block of lines with no
+        // gap between them (a heading or a paragraph apart is not part of the column's width);
+        // the first may carry on from the foot of the column before.
+        QList<bool> continues(end - i);
+        continues[0] = table >= 0 && continuesInto(rows.last().line, lines[i], right);
+        for (qsizetype block = i; block < end;) {
+            qsizetype blockEnd = block + 1;
+            double blockRight = lines[block].right;
+            while (blockEnd < end && adjoins(lines[blockEnd - 1], lines[blockEnd]))
+                blockRight = std::max(blockRight, lines[blockEnd++].right);
+            for (qsizetype k = block + 1; k < blockEnd; ++k)
+                continues[k - i] = continuesInto(lines[k - 1], lines[k], blockRight);
+            block = blockEnd;
+        }
+        // The column ends where its cells do: the text below the table may follow on.
+        qsizetype cells = i;
+        while (table >= 0 && cells < end && lines[cells].left >= right)
+            ++cells;
+        if (table >= 0 && cells > i &&
+            alignsAsCells(rows, table, lines.mid(i, cells - i), continues.mid(0, cells - i)))
+            end = cells;
+        else
+            table = -1;
         for (qsizetype k = i; k < end; ++k) {
             const Line& line = lines[k];
+            const Row own{line.text, line.top,         line.right, line.bottom,
+                          line,      continues[k - i], false};
             if (table < 0) {
-                rows.append({line.text, line.top, line.right, line.bottom, line.words});
+                rows.append(own);
                 continue;
             }
             qsizetype at = table;
@@ -186,9 +256,9 @@ QList<Row> rowsOf(const QList<Line>& lines)
                 row.right = std::max(row.right, line.right);
                 row.top = std::min(row.top, line.top);
                 row.bottom = std::max(row.bottom, line.bottom);
-                row.cellWords = std::max(row.cellWords, line.words);
+                row.tableRow = true;
             } else {
-                rows.insert(at, {line.text, line.top, line.right, line.bottom, line.words});
+                rows.insert(at, own);
             }
         }
         i = end;

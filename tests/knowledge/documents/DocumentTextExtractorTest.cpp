@@ -348,6 +348,31 @@ TEST(DocumentTextExtractor, PdfColumnsKeepTheirOrder)
     }
 }
 
+// A brochure set in four columns of five or six words a line reads column after column: each
+// paragraph comes out whole, and in its order.
+TEST(DocumentTextExtractor, PdfNarrowColumnsReadParagraphByParagraph)
+{
+    QFile source(test::fixturePath(QStringLiteral("knowledge/Brochure.txt")));
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    const QStringList paragraphs =
+        QString::fromUtf8(source.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_GE(paragraphs.size(), 10);
+    for (const char* name : {"Brochure-groff.pdf", "Brochure-weasyprint.pdf"}) {
+        SCOPED_TRACE(name);
+        const QString text =
+            extractText(test::fixturePath(QStringLiteral("knowledge/") + QLatin1String(name)));
+        const auto json = QJsonDocument(QJsonArray{text}).toJson().toStdString();
+        const QString flowing = text.simplified();
+        qsizetype at = 0;
+        for (const QString& paragraph : paragraphs) {
+            const qsizetype found = flowing.indexOf(paragraph, at);
+            EXPECT_GE(found, at) << paragraph.toStdString() << "\n" << json;
+            if (found >= 0)
+                at = found + paragraph.size();
+        }
+    }
+}
+
 // Qt, like most typesetters, sets "fi", "ff" or "ffi" as one glyph and writes the ligature
 // character into the PDF's text; a search for "first" must still find the words.
 TEST(DocumentTextExtractor, LigaturesReadAsLetters)
