@@ -6,8 +6,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFuture>
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QtConcurrent>
 
@@ -29,18 +31,28 @@ QString dataFolder(const QString& name)
     return folder;
 }
 
-// Asks from another thread, as a second process would, while this thread answers.
-bool activate(const QString& folder, std::chrono::milliseconds timeout = 10s)
+// Asks from another thread, as a second process would, while this thread answers: the data
+// folder the holder named, if it answered.
+std::optional<QString> activate(const QString& folder, std::chrono::milliseconds timeout = 10s)
 {
-    QFuture<bool> asked = QtConcurrent::run(
+    QFuture<std::optional<QString>> asked = QtConcurrent::run(
         [folder, timeout] { return SingleInstance::activateRunning(folder, timeout); });
     test::waitUntil([&] { return asked.isFinished(); }, 30000);
-    return asked.isFinished() && asked.result();
+    return asked.isFinished() ? asked.result() : std::nullopt;
+}
+
+// A start from another thread over `folder`, while this thread answers for the holder.
+SingleInstance::Start startFrom(const QString& folder)
+{
+    QFuture<SingleInstance::Start> started =
+        QtConcurrent::run([folder] { return SingleInstance::claimOrActivate(folder, 10s); });
+    test::waitUntil([&] { return started.isFinished(); }, 30000);
+    return started.isFinished() ? started.takeResult() : SingleInstance::Start{};
 }
 
 } // namespace
 
-TEST(SingleInstance, OneHolderPerFolderAnswersTheOthersUntilItGoes)
+TEST(SingleInstance, OneHolderPerUserAnswersTheOthersUntilItGoes)
 {
     const QString folder = dataFolder(QStringLiteral("one"));
     auto holder = SingleInstance::claim(folder);
@@ -55,26 +67,91 @@ TEST(SingleInstance, OneHolderPerFolderAnswersTheOthersUntilItGoes)
 
     QSignalSpy asked(holder.get(), &SingleInstance::activationRequested);
     qputenv("XDG_ACTIVATION_TOKEN", "kwin-1234_abc");
-    EXPECT_TRUE(activate(folder));
+    EXPECT_EQ(activate(folder), folder);
     qunsetenv("XDG_ACTIVATION_TOKEN");
     ASSERT_EQ(asked.size(), 1);
     EXPECT_EQ(asked.at(0).at(0).toString(), QStringLiteral("kwin-1234_abc"));
 
-    // Another data folder has its own holder and its own socket.
+    // A start over another data folder meets the same holder, and learns where its data is.
     const QString other = dataFolder(QStringLiteral("other"));
-    auto otherHolder = SingleInstance::claim(other);
-    ASSERT_TRUE(otherHolder);
-    EXPECT_NE(SingleInstance::serverName(other), SingleInstance::serverName(folder));
-    QSignalSpy otherAsked(otherHolder.get(), &SingleInstance::activationRequested);
-    EXPECT_TRUE(activate(other));
-    EXPECT_EQ(otherAsked.size(), 1);
-    EXPECT_EQ(asked.size(), 1);
+    EXPECT_FALSE(SingleInstance::claim(other));
+    const SingleInstance::Start start = startFrom(other);
+    EXPECT_FALSE(start.holder);
+    EXPECT_TRUE(start.answered);
+    EXPECT_EQ(start.runningDataFolder, folder);
+    EXPECT_EQ(asked.size(), 2);
 
     holder.reset();
-    auto next = SingleInstance::claim(folder);
+    auto next = SingleInstance::claim(other);
     EXPECT_TRUE(next);
+    EXPECT_EQ(activate(folder), other);
     child.kill();
     child.waitForFinished();
+}
+
+TEST(SingleInstance, TheLockAndSocketAreTheUsersOwn)
+{
+    const QString folder = dataFolder(QStringLiteral("places"));
+    const QString runtime = test::testRoot() + QStringLiteral("/runtime");
+    EXPECT_EQ(QFileInfo(SingleInstance::lockPath(folder)).absolutePath(), runtime);
+    EXPECT_EQ(QFileInfo(SingleInstance::serverName(folder)).absolutePath(), runtime);
+
+    // Without a runtime folder, one of the user's own, open to them alone.
+    const QByteArray runtimeDir = qgetenv("XDG_RUNTIME_DIR");
+    qunsetenv("XDG_RUNTIME_DIR");
+    const auto restore = qScopeGuard([runtimeDir] { qputenv("XDG_RUNTIME_DIR", runtimeDir); });
+    const QFileInfo fallback(QFileInfo(SingleInstance::lockPath(folder)).absolutePath());
+    EXPECT_NE(fallback.absoluteFilePath(), folder);
+    EXPECT_TRUE(fallback.absoluteFilePath().startsWith(QDir::tempPath() + QLatin1Char('/')));
+    EXPECT_EQ(fallback.ownerId(), ::geteuid());
+    EXPECT_EQ(fallback.permissions() &
+                  ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser),
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    {
+        auto holder = SingleInstance::claim(folder);
+        ASSERT_TRUE(holder);
+        EXPECT_TRUE(holder->holdsLock());
+        EXPECT_EQ(activate(dataFolder(QStringLiteral("elsewhere"))), folder);
+    }
+
+    // Where that folder cannot be trusted to be theirs alone (a link, say), the data folder
+    // guards itself.
+    const QString taken = fallback.absoluteFilePath();
+    ASSERT_TRUE(QDir(taken).removeRecursively());
+    ASSERT_TRUE(QFile::link(test::testRoot(), taken));
+    EXPECT_EQ(SingleInstance::lockPath(folder), folder + QStringLiteral("/quillmere.lock"));
+    EXPECT_EQ(SingleInstance::serverName(folder), folder + QStringLiteral("/quillmere.socket"));
+    QFile::remove(taken);
+}
+
+TEST(SingleInstance, WhereNoLockCanBeTakenTheRunningCopyIsAskedFirst)
+{
+    // The lock file cannot be opened, let alone locked, by any start; a socket left by a
+    // killed run lies where the running copy will listen.
+    const QString folder = dataFolder(QStringLiteral("unlocked"));
+    const QString lock = SingleInstance::lockPath(folder);
+    QFile::remove(lock);
+    ASSERT_TRUE(QDir().mkpath(lock));
+    const auto lockable = qScopeGuard([lock] { QDir().rmdir(lock); });
+    test::writeFile(SingleInstance::serverName(folder), "left behind");
+
+    // Nobody answers: the start goes on, unguarded, and listens.
+    auto running = SingleInstance::claim(folder);
+    ASSERT_TRUE(running);
+    EXPECT_FALSE(running->holdsLock());
+    QSignalSpy asked(running.get(), &SingleInstance::activationRequested);
+
+    // Someone does: a start over any data folder ends there.
+    const SingleInstance::Start start = startFrom(dataFolder(QStringLiteral("unlocked-other")));
+    EXPECT_FALSE(start.holder);
+    EXPECT_TRUE(start.answered);
+    EXPECT_EQ(start.runningDataFolder, folder);
+    EXPECT_EQ(asked.size(), 1);
+
+    running.reset();
+    auto next = SingleInstance::claim(folder);
+    ASSERT_TRUE(next);
+    EXPECT_FALSE(next->holdsLock());
 }
 
 TEST(SingleInstance, AHolderThatNeverAnswersEndsTheWait)
@@ -82,7 +159,7 @@ TEST(SingleInstance, AHolderThatNeverAnswersEndsTheWait)
     // The lock is held, by whatever means, and nobody listens: a leftover socket of a killed run
     // is all there is.
     const QString folder = dataFolder(QStringLiteral("silent"));
-    const int fd = ::open(QFile::encodeName(folder + QStringLiteral("/quillmere.lock")).constData(),
+    const int fd = ::open(QFile::encodeName(SingleInstance::lockPath(folder)).constData(),
                           O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
@@ -106,7 +183,7 @@ TEST(SingleInstance, AHolderThatNeverAnswersEndsTheWait)
     auto holder = SingleInstance::claim(folder);
     ASSERT_TRUE(holder);
     QSignalSpy asked(holder.get(), &SingleInstance::activationRequested);
-    EXPECT_TRUE(activate(folder));
+    EXPECT_EQ(activate(folder), folder);
     EXPECT_EQ(asked.size(), 1);
 }
 
@@ -139,4 +216,48 @@ TEST(SingleInstance, ACallerWithAnotherRequestIsDropped)
     EXPECT_TRUE(test::waitUntil([&] { return socket.state() == QLocalSocket::UnconnectedState; }));
     ASSERT_EQ(asked.size(), 1);
     EXPECT_EQ(asked.at(0).at(0).toString(), QString());
+}
+
+TEST(SingleInstance, AnAnswerCountsOnlyWithADataFolderFitToShow)
+{
+    // Whatever listens where the holder would; the folder it names ends up on the terminal.
+    const QString folder = dataFolder(QStringLiteral("answers"));
+    const QString name = SingleInstance::serverName(folder);
+    QLocalServer::removeServer(name);
+    QLocalServer server;
+    ASSERT_TRUE(server.listen(name));
+    QByteArray answer;
+    QObject::connect(&server, &QLocalServer::newConnection, [&] {
+        QLocalSocket* caller = server.nextPendingConnection();
+        QObject::connect(caller, &QLocalSocket::readyRead, caller, [caller, &answer] {
+            if (!caller->canReadLine())
+                return;
+            caller->write(answer);
+            caller->disconnectFromServer();
+        });
+    });
+
+    const struct
+    {
+        const char* why;
+        QByteArray answer;
+        std::optional<QString> folder;
+    } cases[] = {
+        {"a folder with a space", "ok %2Fhome%2Fana%20b%2FQuillmere\n",
+         QStringLiteral("/home/ana b/Quillmere")},
+        {"no folder", "ok\n", std::nullopt},
+        {"another word", "no %2Fhome\n", std::nullopt},
+        {"a relative folder", "ok home%2Fana\n", std::nullopt},
+        {"an unencoded space", "ok %2Fhome%2Fana b\n", std::nullopt},
+        {"a terminal escape", "ok %2Fhome%2F%1B%5B2J\n", std::nullopt},
+        {"a right-to-left override", "ok %2Fhome%2F%E2%80%AEana\n", std::nullopt},
+        {"no valid UTF-8", "ok %2Fhome%2F%FF\n", std::nullopt},
+        {"no end of line", "ok %2Fhome", std::nullopt},
+        {"an endless line", "ok %2F" + QByteArray(20000, 'a') + "\n", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        answer = c.answer;
+        EXPECT_EQ(activate(folder, 300ms), c.folder);
+    }
 }

@@ -62,15 +62,18 @@ int QuillmereApp::run(int argc, char** argv)
     std::unique_ptr<AppModel> model;
     std::unique_ptr<SingleInstance> instance;
     try {
-        // One Quillmere per data folder, settled before anything reads or writes in it: a second
-        // copy would sweep the running call's recording as a crashed one and take its servers.
+        // One Quillmere per user, whatever its data folder, settled before anything reads or
+        // writes: a second copy would sweep the running call's recording and temporary files as
+        // a crashed call's and take its model servers, which are the user's, not the folder's.
         const QString dataFolder = AppPaths::root();
         SingleInstance::Start start = SingleInstance::claimOrActivate(dataFolder, secondStartWait);
         instance = std::move(start.holder);
         if (!instance) {
             if (start.answered) {
-                std::fputs("Quillmere is already running; its window was brought forward.\n",
-                           stderr);
+                std::fprintf(stderr,
+                             "Quillmere is already running over the data folder %s; its window "
+                             "was brought forward.\n",
+                             qUtf8Printable(start.runningDataFolder));
                 return 0;
             }
             std::fputs("Quillmere is already running but did not answer.\n", stderr);

@@ -9,6 +9,7 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QUuid>
 
 #include <gmock/gmock.h>
@@ -56,10 +57,13 @@ protected:
         }
     }
 
-    QProcess& start()
+    // Over this test's XDG folders, or with `dataHome` as XDG_DATA_HOME.
+    QProcess& start(const QString& dataHome = {})
     {
         auto process = std::make_unique<QProcess>();
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        if (!dataHome.isEmpty())
+            environment.insert(QStringLiteral("XDG_DATA_HOME"), dataHome);
         // Nothing from the network and no auxiliary programs: the start alone is looked at.
         const QString offline = testRoot() + QStringLiteral("/offline");
         QDir().mkpath(offline);
@@ -84,8 +88,8 @@ protected:
         for (int attempt = 0; attempt < 60; ++attempt) {
             if (running.state() != QProcess::Running)
                 return false;
-            if (SingleInstance::activateRunning(appDataRoot(), 1s))
-                return true;
+            if (const auto folder = SingleInstance::activateRunning(appDataRoot(), 1s))
+                return *folder == appDataRoot();
         }
         return false;
     }
@@ -137,6 +141,60 @@ TEST_F(QuillmereAppTest, ASecondStartBringsTheRunningOneForwardAndEnds)
     EXPECT_TRUE(answers(first));
 }
 
+TEST_F(QuillmereAppTest, AStartOverAnotherDataFolderEndsAndNamesTheRunningOnes)
+{
+    // What a start sweeps is the user's, not its data folder's: the temporary files of a live
+    // transcription in progress.
+    const QString liveChunk = QDir::tempPath() + QStringLiteral("/quillmere-live-chunk-4711.wav");
+    const QString otherHome = testRoot() + QStringLiteral("/other-data");
+    const struct
+    {
+        const char* why;
+        bool lockCanBeTaken;
+    } cases[] = {
+        {"the running copy holds the lock", true},
+        // A file system without locks, as far as the starts can tell.
+        {"no start can take the lock", false},
+    };
+    const QString lock = SingleInstance::lockPath(appDataRoot());
+    const auto lockable = qScopeGuard([lock] { QDir().rmdir(lock); });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        if (!c.lockCanBeTaken) {
+            QFile::remove(lock);
+            ASSERT_TRUE(QDir().mkpath(lock));
+        }
+        QProcess& first = start();
+        ASSERT_TRUE(answers(first)) << first.readAllStandardError().toStdString();
+        writeFile(liveChunk, QByteArray(32000, '\3'));
+        const QStringList before = snapshot();
+
+        QProcess& second = start(otherHome);
+        ASSERT_TRUE(second.waitForFinished(20000));
+        EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(second.exitCode(), 0);
+        const std::string said = second.readAllStandardError().toStdString();
+        EXPECT_THAT(said, HasSubstr("already running"));
+        EXPECT_THAT(said, HasSubstr(appDataRoot().toStdString()));
+
+        EXPECT_EQ(first.state(), QProcess::Running);
+        EXPECT_EQ(snapshot(), before);
+        EXPECT_TRUE(QFileInfo::exists(liveChunk));
+        EXPECT_TRUE(answers(first));
+        if (!c.lockCanBeTaken) {
+            QByteArray log;
+            waitUntil([&] {
+                log += first.readAllStandardError();
+                return log.contains("cannot lock");
+            });
+            EXPECT_THAT(log.toStdString(), HasSubstr("cannot lock"));
+        }
+
+        ::kill(pid_t(first.processId()), SIGKILL);
+        ASSERT_TRUE(first.waitForFinished());
+    }
+}
+
 TEST_F(QuillmereAppTest, AKilledRunKeepsNoStartOut)
 {
     QProcess& killed = start();
@@ -144,6 +202,7 @@ TEST_F(QuillmereAppTest, AKilledRunKeepsNoStartOut)
     ::kill(pid_t(killed.processId()), SIGKILL);
     ASSERT_TRUE(killed.waitForFinished());
     // Its lock file and socket are still there.
+    ASSERT_TRUE(QFileInfo::exists(SingleInstance::lockPath(appDataRoot())));
     ASSERT_TRUE(QFileInfo::exists(SingleInstance::serverName(appDataRoot())));
 
     QProcess& next = start();
