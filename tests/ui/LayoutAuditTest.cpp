@@ -217,7 +217,7 @@ public:
     MainContent& show(AppModel& model, QStringList& openedWindows)
     {
         ShellServices services = ShellServices::production();
-        services.desktop.openUrl = [](const QUrl&) {};
+        services.desktop.openUrl = [](const QUrl&, const std::function<void()>&) {};
         services.desktop.quit = [] {};
         services.exportAllMeetings = [](AppModel&) {};
         UpdateChecker::Environment checking;
@@ -536,7 +536,7 @@ TEST_F(LayoutAuditTest, SheetsAndPopovers)
         LegalDocumentSheet legal(
             QStringLiteral("Terms of Use"),
             QUrl::fromLocalFile(QStringLiteral(QUILLMERE_SOURCE_DIR "/data/Legal/terms.html")),
-            std::nullopt, [](const QUrl&) {}, &main);
+            std::nullopt, [](const QUrl&, const std::function<void()>&) {}, &main);
         auditSheet(&legal, QStringLiteral("legal-document-sheet"));
     }
     // Deletes itself on closing.

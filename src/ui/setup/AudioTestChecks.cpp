@@ -11,6 +11,7 @@
 #include "ui/design/QMSpacing.h"
 #include "ui/design/QMSymbolView.h"
 #include "ui/design/QMText.h"
+#include "ui/design/QMUnopenedLine.h"
 #include "ui/setup/AnswerButton.h"
 #include "ui/setup/AudioTestLogic.h"
 
@@ -240,6 +241,9 @@ AudioTestChecks::AudioTestChecks(AppModel& model, SetupServices services, QWidge
     micStatusLine_ = new ReservedLine(micStatusTexts(), mic, QMColor::Token::textMuted);
     micStatusLine_->setObjectName(QStringLiteral("audioTest.micStatus"));
     micLayout->addWidget(micStatusLine_);
+    micUnopened_ = new QMUnopenedLine(mic);
+    micUnopened_->setObjectName(QStringLiteral("audioTest.micUnopened"));
+    micLayout->addWidget(micUnopened_);
     layout->addWidget(mic);
 
     // The speakers and the call audio.
@@ -388,7 +392,11 @@ void AudioTestChecks::refresh()
     fillPicker(micPicker_, model_.audioDevices().availableInputDevices(),
                model_.audioDevices().selectedInputDeviceUID());
     micPicker_->setEnabled(!running);
-    micButton_->setText(micButton(micStatus_, running).label);
+    const MicButton button = micButton(micStatus_, running);
+    micButton_->setText(button.label);
+    // The line answers "Open Settings"; once that is gone, so is the line.
+    if (button.action != MicAction::openSettings)
+        micUnopened_->hide();
     levelOpacity_->setOpacity(running ? 1.0 : 0.3);
     showLevel();
     const Line status = micStatusLine(heard, silent, running, micStatus_);
@@ -463,8 +471,9 @@ void AudioTestChecks::pressMicButton()
         break;
     case MicAction::openSettings: {
         const QUrl address(QLatin1String(microphoneSettings), QUrl::StrictMode);
-        if (address.isValid() && !address.scheme().isEmpty() && services_.desktop.openUrl)
-            services_.desktop.openUrl(address);
+        if (address.isValid() && !address.scheme().isEmpty())
+            micUnopened_->open(services_.desktop.openUrl, address,
+                               QString::fromUtf8(noSoundSettings));
         break;
     }
     }
