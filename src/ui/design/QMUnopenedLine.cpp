@@ -30,6 +30,11 @@ void QMUnopenedLine::setMargins(const QMargins& margins)
     layout()->setContentsMargins(margins);
 }
 
+void QMUnopenedLine::setAlignment(Qt::Alignment alignment)
+{
+    words_->setAlignment(alignment);
+}
+
 void QMUnopenedLine::open(const Opener& opener, const QUrl& url, const QString& text)
 {
     if (!opener)

@@ -23,6 +23,9 @@ public:
     QString text() const;
     // Space around the words while they show.
     void setMargins(const QMargins& margins);
+    // Where the lines sit across the width. Give the line the whole width and align the words
+    // here: an aligned item is laid out narrower than the height its layout asks it for.
+    void setAlignment(Qt::Alignment alignment);
 
     // Hides the line and hands `url` to `opener`; shows `text` if nothing takes it, unless a
     // later try came first or the line is gone. Nothing happens without an opener.

@@ -20,6 +20,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -237,13 +238,14 @@ AudioTestChecks::AudioTestChecks(AppModel& model, SetupServices services, QWidge
         levelFrame_->start();
     });
     micRow->addWidget(level_, 1);
+    // Beside "Open Settings", in the place of the level, which has nothing to show then.
+    micUnopened_ = new QMUnopenedLine(mic);
+    micUnopened_->setObjectName(QStringLiteral("audioTest.micUnopened"));
+    micRow->addWidget(micUnopened_, 1);
     micLayout->addLayout(micRow);
     micStatusLine_ = new ReservedLine(micStatusTexts(), mic, QMColor::Token::textMuted);
     micStatusLine_->setObjectName(QStringLiteral("audioTest.micStatus"));
     micLayout->addWidget(micStatusLine_);
-    micUnopened_ = new QMUnopenedLine(mic);
-    micUnopened_->setObjectName(QStringLiteral("audioTest.micUnopened"));
-    micLayout->addWidget(micUnopened_);
     layout->addWidget(mic);
 
     // The speakers and the call audio.
@@ -397,6 +399,7 @@ void AudioTestChecks::refresh()
     // The line answers "Open Settings"; once that is gone, so is the line.
     if (button.action != MicAction::openSettings)
         micUnopened_->hide();
+    level_->setVisible(micUnopened_->isHidden());
     levelOpacity_->setOpacity(running ? 1.0 : 0.3);
     showLevel();
     const Line status = micStatusLine(heard, silent, running, micStatus_);
@@ -471,9 +474,15 @@ void AudioTestChecks::pressMicButton()
         break;
     case MicAction::openSettings: {
         const QUrl address(QLatin1String(microphoneSettings), QUrl::StrictMode);
-        if (address.isValid() && !address.scheme().isEmpty())
-            micUnopened_->open(services_.desktop.openUrl, address,
-                               QString::fromUtf8(noSoundSettings));
+        if (!address.isValid() || address.scheme().isEmpty() || !services_.desktop.openUrl)
+            break;
+        services_.desktop.openUrl(
+            address, [checks = QPointer<AudioTestChecks>(this),
+                      show = micUnopened_->arm(QString::fromUtf8(noSoundSettings))] {
+                show();
+                if (checks)
+                    checks->level_->setVisible(checks->micUnopened_->isHidden());
+            });
         break;
     }
     }

@@ -291,6 +291,10 @@ TEST_F(AudioTestChecksTest, TheMicrophonePermission)
     find("audioTest.micButton")->click();
     EXPECT_TRUE(unopened->isVisible());
     EXPECT_EQ(unopened->text(), "Nothing on this computer opened your sound settings.");
+    // In the level's place, and whole.
+    settle();
+    EXPECT_FALSE(find<QProgressBar>("audioTest.micLevel")->isVisible());
+    EXPECT_GE(unopened->width(), unopened->sizeHint().width());
     saveScreenshot(window.get(), "setup-audio-test-settings-unopened");
     nothingOpens = false;
     window.reset();

@@ -128,6 +128,7 @@ TEST_F(LegalLinksTest, TheInstalledDocumentsOpenFromBesideTheProgram)
     Q_EMIT page->anchorClicked(QUrl("mailto:feedback@quillmere.app"));
     EXPECT_TRUE(unopened->isVisible());
     EXPECT_EQ(unopened->text(), "No mail program opened it. Write to feedback@quillmere.app.");
+    settle();
     saveScreenshot(sheet, "setup-legal-link-unopened");
 }
 
@@ -180,6 +181,7 @@ TEST_F(LegalLinksTest, AMissingDocumentOffersItsCopyOnTheWeb)
     EXPECT_TRUE(unopened->isVisible());
     EXPECT_EQ(unopened->text(),
               "Nothing on this computer opened https://quillmere.app/privacy.html.");
+    settle();
     saveScreenshot(sheet, "setup-legal-missing-unopened");
 }
 

@@ -223,6 +223,7 @@ TEST_F(MainWindowTest, MainWindowSizesAndClosing)
     EXPECT_TRUE(notice->isVisible());
     EXPECT_EQ(test::child<QMText>(notice, "window.notice.text")->text(),
               "No mail program opened it. Write to feedback@quillmere.app.");
+    test::settle();
     saveScreenshot(&window, QStringLiteral("shell-main-window-feedback-unopened"));
     test::child<QAbstractButton>(notice, "window.notice.dismiss")->click();
     EXPECT_FALSE(notice->isVisible());

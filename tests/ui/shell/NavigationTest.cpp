@@ -232,6 +232,7 @@ TEST_F(NavigationTest, AskAndFeedback)
     QTest::mouseClick(feedback, Qt::LeftButton);
     EXPECT_TRUE(unopened->isVisible());
     EXPECT_EQ(unopened->text(), "No mail program opened it. Write to feedback@quillmere.app.");
+    test::settle();
     EXPECT_LE(unopened->mapTo(sidebar(), QPoint()).y() + unopened->height(), sidebar()->height());
     EXPECT_GE(unopened->mapTo(sidebar(), QPoint()).y(),
               feedback->mapTo(sidebar(), QPoint()).y() + feedback->height());

@@ -159,6 +159,7 @@ TEST_F(NoticeBandTest, AReleasePageNothingOpensIsNamedAfterItsLink)
     }
     // The link is still there to try again.
     EXPECT_NE(button("notice.update.getIt"), nullptr);
+    settle();
     saveScreenshot(band.get(), "shell-notice-unopened");
 
     xdgOpen("#!/bin/sh\nexit 0\n");
