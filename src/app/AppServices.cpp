@@ -97,8 +97,7 @@ AppServices AppServices::production()
     };
     services.setDefaultOutput = &setDefaultSink;
     services.makeEventStore = [] { return std::make_unique<VdirEventStore>(); };
-    services.openUrl = [](const QUrl& url) { openWithDesktop(url, {}); };
-    services.openUrlChecked = &openWithDesktop;
+    services.openUrl = &openWithDesktop;
     services.revealInFileManager = &reveal;
     services.quit = [] { QCoreApplication::quit(); };
     return services;

@@ -41,11 +41,9 @@ struct AppServices
     // The user's calendars and reminders; unset: the calendar folders of this user.
     std::function<std::unique_ptr<EventStore>()> makeEventStore;
     // Hands an address to the desktop's program for it (browser, mail program, the sound
-    // settings).
-    std::function<void(const QUrl&)> openUrl;
-    // The same, and `unopened` runs afterwards, on the main thread, when no program took it
-    // (none is set up for its kind, or it could not start).
-    std::function<void(const QUrl&, std::function<void()> unopened)> openUrlChecked;
+    // settings); `unopened` runs afterwards, on the main thread, when no program took it (none
+    // is set up for its kind, or it could not start).
+    std::function<void(const QUrl&, std::function<void()> unopened)> openUrl;
     // Shows a file or folder in the file manager.
     std::function<void(const QString& path)> revealInFileManager;
     // Ends the application; a termination signal (SIGTERM, SIGINT, SIGHUP) ends up here.

@@ -30,6 +30,7 @@
 #include "ui/meetings/ReviewView.h"
 #include "ui/sales/FollowUpDraftSheet.h"
 #include "ui/setup/LegalDocumentSheet.h"
+#include "ui/setup/LocalHTMLView.h"
 #include "ui/setup/Onboarding.h"
 #include "ui/setup/TermsAgreement.h"
 #include "ui/shell/GateScreens.h"
@@ -217,7 +218,10 @@ public:
     MainContent& show(AppModel& model, QStringList& openedWindows)
     {
         ShellServices services = ShellServices::production();
-        services.desktop.openUrl = [](const QUrl&) {};
+        services.desktop.openUrl = [this](const QUrl&, const std::function<void()>& unopened) {
+            if (nothingOpens)
+                unopened();
+        };
         services.desktop.quit = [] {};
         services.exportAllMeetings = [](AppModel&) {};
         UpdateChecker::Environment checking;
@@ -239,6 +243,8 @@ public:
     }
 
     PendingUpdateManager& updates() { return *updates_; }
+    // The desktop answers every address with "nothing opened it".
+    bool nothingOpens = false;
 
     void selectSection(int row)
     {
@@ -536,7 +542,7 @@ TEST_F(LayoutAuditTest, SheetsAndPopovers)
         LegalDocumentSheet legal(
             QStringLiteral("Terms of Use"),
             QUrl::fromLocalFile(QStringLiteral(QUILLMERE_SOURCE_DIR "/data/Legal/terms.html")),
-            std::nullopt, [](const QUrl&) {}, &main);
+            std::nullopt, [](const QUrl&, const std::function<void()>&) {}, &main);
         auditSheet(&legal, QStringLiteral("legal-document-sheet"));
     }
     // Deletes itself on closing.
@@ -570,6 +576,41 @@ TEST_F(LayoutAuditTest, SheetsAndPopovers)
     audit(popover, QStringLiteral("speaker-rename-popover"));
     popover->close();
     settle();
+}
+
+// The lines where links were, saying that nothing on this computer opened them, in both looks.
+TEST_F(LayoutAuditTest, LinksNothingOpened)
+{
+    makePanelModel();
+    seedHistory();
+    mainWindow.nothingOpens = true;
+    MainContent& main = showMainContent();
+    test::child<QAbstractButton>(&main, "sidebar.feedback")->click();
+    audit(&main, QStringLiteral("main-feedback-unopened"));
+
+    const auto nothingOpens = [](const QUrl&, const std::function<void()>& unopened) {
+        unopened();
+    };
+    const QUrl longAddress(QStringLiteral(
+        "https://quillmere.app/legal/archive/2026/terms-of-use-for-teams-and-enterprise.html"));
+    {
+        LegalDocumentSheet legal(
+            QStringLiteral("Terms of Use"),
+            QUrl::fromLocalFile(QStringLiteral(QUILLMERE_SOURCE_DIR "/data/Legal/terms.html")),
+            std::nullopt, nothingOpens, &main);
+        legal.show();
+        settle();
+        Q_EMIT legal.findChild<LocalHTMLView*>()->anchorClicked(longAddress);
+        audit(&legal, QStringLiteral("legal-document-sheet-unopened"));
+    }
+    {
+        LegalDocumentSheet missing(QStringLiteral("Privacy Notice"), std::nullopt, longAddress,
+                                   nothingOpens, &main);
+        missing.show();
+        settle();
+        test::child<QAbstractButton>(&missing, "legal.fallbackLink")->click();
+        audit(&missing, QStringLiteral("legal-document-missing-unopened"));
+    }
 }
 
 // Every confirmation of a deletion the main window asks for, in both looks, in the desktop's

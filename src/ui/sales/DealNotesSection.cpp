@@ -19,7 +19,7 @@ namespace L = SalesLogic;
 DealNotesSection::DealNotesSection(AppModel& model, const QUuid& sessionID, QWidget* parent)
     : SalesSection(model, QStringLiteral("dealNotes"), QString::fromUtf8(L::dealNotesHeader),
                    parent),
-      sessionID_(sessionID), openUrl_(AppServices::production().openUrlChecked)
+      sessionID_(sessionID), openUrl_(AppServices::production().openUrl)
 {
     QVBoxLayout* layout = column();
 

@@ -11,6 +11,7 @@
 #include "ui/design/QMSpacing.h"
 #include "ui/design/QMSymbolView.h"
 #include "ui/design/QMText.h"
+#include "ui/design/QMUnopenedLine.h"
 #include "ui/setup/AnswerButton.h"
 #include "ui/setup/AudioTestLogic.h"
 
@@ -19,6 +20,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -236,6 +238,10 @@ AudioTestChecks::AudioTestChecks(AppModel& model, SetupServices services, QWidge
         levelFrame_->start();
     });
     micRow->addWidget(level_, 1);
+    // Beside "Open Settings", in the place of the level, which has nothing to show then.
+    micUnopened_ = new QMUnopenedLine(mic);
+    micUnopened_->setObjectName(QStringLiteral("audioTest.micUnopened"));
+    micRow->addWidget(micUnopened_, 1);
     micLayout->addLayout(micRow);
     micStatusLine_ = new ReservedLine(micStatusTexts(), mic, QMColor::Token::textMuted);
     micStatusLine_->setObjectName(QStringLiteral("audioTest.micStatus"));
@@ -388,7 +394,12 @@ void AudioTestChecks::refresh()
     fillPicker(micPicker_, model_.audioDevices().availableInputDevices(),
                model_.audioDevices().selectedInputDeviceUID());
     micPicker_->setEnabled(!running);
-    micButton_->setText(micButton(micStatus_, running).label);
+    const MicButton button = micButton(micStatus_, running);
+    micButton_->setText(button.label);
+    // The line answers "Open Settings"; once that is gone, so is the line.
+    if (button.action != MicAction::openSettings)
+        micUnopened_->hide();
+    level_->setVisible(micUnopened_->isHidden());
     levelOpacity_->setOpacity(running ? 1.0 : 0.3);
     showLevel();
     const Line status = micStatusLine(heard, silent, running, micStatus_);
@@ -463,8 +474,15 @@ void AudioTestChecks::pressMicButton()
         break;
     case MicAction::openSettings: {
         const QUrl address(QLatin1String(microphoneSettings), QUrl::StrictMode);
-        if (address.isValid() && !address.scheme().isEmpty() && services_.desktop.openUrl)
-            services_.desktop.openUrl(address);
+        if (!address.isValid() || address.scheme().isEmpty() || !services_.desktop.openUrl)
+            break;
+        services_.desktop.openUrl(
+            address, [checks = QPointer<AudioTestChecks>(this),
+                      show = micUnopened_->arm(QString::fromUtf8(noSoundSettings))] {
+                show();
+                if (checks)
+                    checks->level_->setVisible(checks->micUnopened_->isHidden());
+            });
         break;
     }
     }

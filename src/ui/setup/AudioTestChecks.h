@@ -20,6 +20,7 @@ class AppModel;
 class AnswerButton;
 class QMText;
 class QMSymbolView;
+class QMUnopenedLine;
 
 // The microphone check and the speakers and call-audio check. The tests are the model's; this
 // view starts them and shows their state. A new view starts clean: it shows the outcome of the
@@ -71,6 +72,7 @@ private:
     QGraphicsOpacityEffect* levelOpacity_;
     QTimer* levelFrame_;
     QMText* micStatusLine_;
+    QMUnopenedLine* micUnopened_;
 
     QMSymbolView* speakersIcon_;
     QWidget* outputPickerRow_;

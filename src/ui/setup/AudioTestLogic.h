@@ -41,5 +41,7 @@ bool showDevicePicker(int devices);
 // The address of the sound settings for the microphone.
 inline constexpr char microphoneSettings[] = "quillmere-settings:microphone";
 inline constexpr char systemAudioSettings[] = "quillmere-settings:system-audio";
+// Where no sound-settings program could be started for them.
+inline constexpr char noSoundSettings[] = "Nothing on this computer opened your sound settings.";
 
 } // namespace quillmere::AudioTestLogic

@@ -15,7 +15,7 @@ namespace quillmere {
 
 LegalDocumentSheet::LegalDocumentSheet(const QString& title, const std::optional<QUrl>& url,
                                        const std::optional<QUrl>& fallback,
-                                       std::function<void(const QUrl&)> openUrl, QWidget* parent)
+                                       QMUnopenedLine::Opener openUrl, QWidget* parent)
     : QDialog(parent), title_(title),
       document_(new LegalDocumentView(url, fallback, std::move(openUrl), this))
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/design/QMUnopenedLine.h"
+
 #include <QDialog>
 #include <QUrl>
 
@@ -16,8 +18,8 @@ class LegalDocumentSheet : public QDialog
     Q_OBJECT
 public:
     LegalDocumentSheet(const QString& title, const std::optional<QUrl>& url,
-                       const std::optional<QUrl>& fallback,
-                       std::function<void(const QUrl&)> openUrl, QWidget* parent = nullptr);
+                       const std::optional<QUrl>& fallback, QMUnopenedLine::Opener openUrl,
+                       QWidget* parent = nullptr);
 
     QString title() const { return title_; }
 

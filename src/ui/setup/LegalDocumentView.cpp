@@ -20,9 +20,16 @@ LegalDocumentView::LegalDocumentView(const std::optional<QUrl>& url,
     setObjectName(QStringLiteral("legal.document"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    auto* unopened = new QMUnopenedLine(this);
+    unopened->setObjectName(QStringLiteral("legal.unopened"));
+    unopened->setAlignment(Qt::AlignHCenter);
+    const auto open = [unopened, openUrl](const QUrl& target) { unopened->open(openUrl, target); };
     showsPage_ = url && url->isLocalFile() && QFileInfo(url->toLocalFile()).isFile();
     if (showsPage_) {
-        layout->addWidget(new LocalHTMLView(*url, openUrl, this));
+        layout->addWidget(new LocalHTMLView(*url, open, this), 1);
+        // Clear of the sheet's edge.
+        unopened->setMargins({QMSpacing::s12, QMSpacing::s8, QMSpacing::s12, QMSpacing::s12});
+        layout->addWidget(unopened);
         return;
     }
     layout->setSpacing(QMSpacing::s8);
@@ -37,12 +44,11 @@ LegalDocumentView::LegalDocumentView(const std::optional<QUrl>& url,
                          LegalLinksLogic::fallbackLinkTitle(TermsAgreement::webBase()), this);
         link->setObjectName(QStringLiteral("legal.fallbackLink"));
         link->setCursor(Qt::PointingHandCursor);
-        connect(link, &QPushButton::clicked, this, [target = *fallback, openUrl] {
-            if (openUrl)
-                openUrl(target);
-        });
+        connect(link, &QPushButton::clicked, this, [target = *fallback, open] { open(target); });
         layout->addWidget(link, 0, Qt::AlignHCenter);
     }
+    unopened->setMargins({QMSpacing::s12, 0, QMSpacing::s12, 0});
+    layout->addWidget(unopened);
     layout->addStretch();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/design/QMUnopenedLine.h"
+
 #include <QUrl>
 #include <QWidget>
 
@@ -9,12 +11,13 @@
 namespace quillmere {
 
 // A legal document's page, or, when its file is missing, a note with an optional link to the
-// copy on the web. Which of the two is decided once, when the view is built.
+// copy on the web. Which of the two is decided once, when the view is built. A line at its foot
+// says when nothing on this computer opened a link.
 class LegalDocumentView : public QWidget
 {
     Q_OBJECT
 public:
-    using OpenUrl = std::function<void(const QUrl&)>;
+    using OpenUrl = QMUnopenedLine::Opener;
 
     // `openUrl` takes the web copy and the page's links to other places.
     LegalDocumentView(const std::optional<QUrl>& url, const std::optional<QUrl>& fallback,

@@ -13,7 +13,9 @@
 #include "ui/design/QMSpinner.h"
 #include "ui/design/QMSymbolView.h"
 #include "ui/design/QMText.h"
+#include "ui/design/QMUnopenedLine.h"
 #include "ui/setup/AudioTestChecks.h"
+#include "ui/setup/AudioTestLogic.h"
 #include "ui/setup/CallLanguagesLogic.h"
 #include "ui/setup/CallLanguagesNote.h"
 #include "ui/setup/CallLanguagesPicker.h"
@@ -471,15 +473,17 @@ QWidget* OnboardingView::buildPermissionsStep()
         model_.audioTests().runCallAudioTest();
         refresh();
     });
-    const auto openSettings = [this](const char* address) {
+    const auto openSettings = [this](PermissionRow* row, const char* address) {
         const QUrl url(QLatin1String(address), QUrl::StrictMode);
-        if (url.isValid() && !url.scheme().isEmpty() && services_.desktop.openUrl)
-            services_.desktop.openUrl(url);
+        if (url.isValid() && !url.scheme().isEmpty())
+            row->unopened()->open(services_.desktop.openUrl, url,
+                                  QString::fromUtf8(AudioTestLogic::noSoundSettings));
     };
     connect(micRow_, &PermissionRow::openSettingsClicked, this,
-            [openSettings] { openSettings("quillmere-settings:microphone"); });
-    connect(systemAudioRow_, &PermissionRow::openSettingsClicked, this,
-            [openSettings] { openSettings("quillmere-settings:system-audio"); });
+            [this, openSettings] { openSettings(micRow_, AudioTestLogic::microphoneSettings); });
+    connect(systemAudioRow_, &PermissionRow::openSettingsClicked, this, [this, openSettings] {
+        openSettings(systemAudioRow_, AudioTestLogic::systemAudioSettings);
+    });
     layout->addWidget(micRow_);
     layout->addWidget(systemAudioRow_);
     layout->addWidget(note(tr("You can also do this later. Quillmere asks again when you start "

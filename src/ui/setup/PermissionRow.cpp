@@ -7,6 +7,7 @@
 #include "ui/design/QMSpacing.h"
 #include "ui/design/QMSymbolView.h"
 #include "ui/design/QMText.h"
+#include "ui/design/QMUnopenedLine.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -66,6 +67,9 @@ PermissionRow::PermissionRow(const QString& key, const QString& title, const QSt
     instruction_ = wrapped(OnboardingLogic::instructionText(title), QMColor::Token::warning, card);
     instruction_->setObjectName(name + QStringLiteral(".instruction"));
     texts->addWidget(instruction_);
+    unopened_ = new QMUnopenedLine(card);
+    unopened_->setObjectName(name + QStringLiteral(".unopened"));
+    texts->addWidget(unopened_);
     row->addLayout(texts, 1);
 
     allow_ = new QMButton(QMButtonKind::primary, tr("Allow"), card);
@@ -90,6 +94,9 @@ void PermissionRow::apply(bool granted, bool denied)
     instruction_->setVisible(state.showInstruction);
     allow_->setVisible(state.button == RowButton::allow);
     openSettings_->setVisible(state.button == RowButton::openSettings);
+    // The line answers "Open Settings"; once that is gone, so is the line.
+    if (state.button != RowButton::openSettings)
+        unopened_->hide();
 }
 
 } // namespace quillmere

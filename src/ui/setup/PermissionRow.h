@@ -12,9 +12,11 @@ namespace quillmere {
 
 class QMText;
 class QMSymbolView;
+class QMUnopenedLine;
 
 // One permission on a card: its state, what it is for, what to do when it is turned off, and the
-// button that asks for it or opens the sound settings.
+// button that asks for it or opens the sound settings, and the line that says when nothing opened
+// them.
 class PermissionRow : public QWidget
 {
     Q_OBJECT
@@ -24,6 +26,7 @@ public:
 
     // Shows the state of `granted` and `denied` (granted wins but for the instruction line).
     void apply(bool granted, bool denied);
+    QMUnopenedLine* unopened() const { return unopened_; }
 
 Q_SIGNALS:
     void allowClicked();
@@ -36,6 +39,7 @@ private:
     QMText* instruction_;
     QPushButton* allow_;
     QPushButton* openSettings_;
+    QMUnopenedLine* unopened_;
 };
 
 } // namespace quillmere

@@ -48,15 +48,11 @@ QString systemName()
     return QSysInfo::prettyProductName();
 }
 
-void open(const std::function<void(const QUrl&)>& openUrl, quint64 memoryBytes)
+QUrl message(quint64 memoryBytes)
 {
     const QString address =
         Preferences::stringValue(QLatin1String(addressKey)).value_or(QLatin1String(defaultAddress));
-    const QUrl target =
-        url(address, body(QCoreApplication::applicationVersion(), systemName(), memoryBytes));
-    if (!target.isValid() || !openUrl)
-        return;
-    openUrl(target);
+    return url(address, body(QCoreApplication::applicationVersion(), systemName(), memoryBytes));
 }
 
 } // namespace quillmere::Feedback

@@ -3,8 +3,6 @@
 #include <QString>
 #include <QUrl>
 
-#include <functional>
-
 namespace quillmere {
 
 // The feedback e-mail: a message prepared in the user's mail program, never sent by the app.
@@ -23,8 +21,9 @@ QUrl url(const QString& address, const QString& body);
 // The running system's name and version, as the mail names it.
 QString systemName();
 
-// Composes the message for this application and machine and hands it to `openUrl`.
-void open(const std::function<void(const QUrl&)>& openUrl, quint64 memoryBytes);
+// The message for this application and machine, to the stored address; invalid when that
+// address makes no URL.
+QUrl message(quint64 memoryBytes);
 
 } // namespace Feedback
 } // namespace quillmere

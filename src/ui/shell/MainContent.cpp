@@ -4,6 +4,7 @@
 #include "ui/design/QMFont.h"
 #include "ui/design/QMSymbol.h"
 #include "ui/design/QMTheme.h"
+#include "ui/design/QMUnopenedLine.h"
 #include "ui/shell/Feedback.h"
 #include "ui/shell/NavigationStack.h"
 #include "ui/shell/NoticeBand.h"
@@ -103,7 +104,9 @@ MainContent::MainContent(AppModel& model, UpdateChecker& checker, PendingUpdateM
     splitter_->setChildrenCollapsible(false);
     sidebar_ = new Sidebar(splitter_);
     connect(sidebar_, &Sidebar::feedbackRequested, this, [this] {
-        Feedback::open(services_.desktop.openUrl, services_.desktop.physicalMemory);
+        const QUrl message = Feedback::message(services_.desktop.physicalMemory);
+        if (message.isValid())
+            sidebar_->feedbackUnopened()->open(services_.desktop.openUrl, message);
     });
 
     auto* detail = new QWidget(splitter_);

@@ -1,9 +1,12 @@
 #include "ui/shell/MainWindow.h"
 
 #include "app/AppModel.h"
+#include "ui/design/QMText.h"
 #include "ui/design/QMTheme.h"
+#include "ui/design/QMUnopenedLine.h"
 #include "ui/shell/AboutDialog.h"
 #include "ui/shell/Feedback.h"
+#include "ui/shell/NoticeRow.h"
 #include "ui/shell/RootView.h"
 #include "ui/shell/WindowIds.h"
 #include "ui/shell/WindowPlacement.h"
@@ -13,6 +16,8 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMenuBar>
+#include <QPointer>
+#include <QVBoxLayout>
 
 namespace quillmere {
 
@@ -56,10 +61,8 @@ MainWindow::MainWindow(AppModel& model, ShellServices services, OpenWindow openW
 
     QMenu* help = menuBar()->addMenu(tr("&Help"));
     help->setObjectName(QStringLiteral("menu.help"));
-    feedback_ =
-        addCommand(help, QStringLiteral("command.feedback"), tr("Send Feedback\u2026"), [this] {
-            Feedback::open(services_.desktop.openUrl, services_.desktop.physicalMemory);
-        });
+    feedback_ = addCommand(help, QStringLiteral("command.feedback"), tr("Send Feedback\u2026"),
+                           [this] { sendFeedback(); });
     about_ = addCommand(help, QStringLiteral("command.about"), tr("About Quillmere"), [this] {
         if (aboutDialog_) {
             aboutDialog_->raise();
@@ -71,8 +74,17 @@ MainWindow::MainWindow(AppModel& model, ShellServices services, OpenWindow openW
         aboutDialog_->open();
     });
 
-    rootView_ = new RootView(model, services_, openWindow_, this);
-    setCentralWidget(rootView_);
+    auto* central = new QWidget(this);
+    auto* column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    notice_ = new NoticeRow(QMColor::Token::accent, QMColor::Token::accentWash, central);
+    notice_->setObjectName(QStringLiteral("window.notice"));
+    notice_->hide();
+    column->addWidget(notice_);
+    rootView_ = new RootView(model, services_, openWindow_, central);
+    column->addWidget(rootView_, 1);
+    setCentralWidget(central);
     setMinimumSize(minimumContentSize.width(),
                    minimumContentSize.height() + menuBar()->sizeHint().height());
     resize(defaultSize.width(), defaultSize.height() + menuBar()->sizeHint().height());
@@ -95,6 +107,29 @@ QAction* MainWindow::addCommand(QMenu* menu, const QString& objectName, const QS
     command->setObjectName(objectName);
     connect(command, &QAction::triggered, this, [action = std::move(action)] { action(); });
     return command;
+}
+
+void MainWindow::sendFeedback()
+{
+    const QUrl message = Feedback::message(services_.desktop.physicalMemory);
+    if (!message.isValid() || !services_.desktop.openUrl)
+        return;
+    notice_->hide();
+    services_.desktop.openUrl(
+        message, [window = QPointer<MainWindow>(this), attempt = ++feedbackAttempt_, message] {
+            // A later try answers for itself.
+            if (!window || window->feedbackAttempt_ != attempt)
+                return;
+            NoticeRow* notice = window->notice_;
+            notice->clear();
+            notice->addSymbol(QStringLiteral("info.circle.fill"));
+            notice->addText(QMUnopenedLine::textFor(message))
+                ->setObjectName(QStringLiteral("window.notice.text"));
+            notice->addStretch();
+            notice->addDismiss(QStringLiteral("window.notice.dismiss"), QString(),
+                               [notice] { notice->hide(); });
+            notice->show();
+        });
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)

@@ -12,9 +12,11 @@ class QAction;
 namespace quillmere {
 
 class AppModel;
+class NoticeRow;
 class RootView;
 
-// The one main window: the root view with its start-up gate, the menus and their shortcuts.
+// The one main window: the root view with its start-up gate, the menus and their shortcuts, and
+// above them a notice for what a menu command could not do.
 // Closing it quits the application, except while a call is recorded: then the live panel,
 // which guards the recording, comes to the front instead.
 class MainWindow : public QMainWindow
@@ -38,11 +40,16 @@ private:
 
     QAction* addCommand(QMenu* menu, const QString& objectName, const QString& title,
                         std::function<void()> action);
+    // "Send Feedback…": a menu has no place for a line, so the window's notice says when no
+    // mail program took the message.
+    void sendFeedback();
 
     AppModel& model_;
     ShellServices services_;
     OpenWindow openWindow_;
     RootView* rootView_;
+    NoticeRow* notice_;
+    int feedbackAttempt_ = 0;
     QAction* ask_;
     QAction* quit_;
     QAction* testAudio_;

@@ -3,6 +3,7 @@
 #include "app/AppModel.h"
 #include "platform/Preferences.h"
 #include "ui/design/QMText.h"
+#include "ui/design/QMUnopenedLine.h"
 #include "ui/shell/ModelDownloadNotice.h"
 #include "ui/shell/NoticeLogic.h"
 #include "ui/shell/NoticeRow.h"
@@ -11,7 +12,7 @@
 #include "update/PendingUpdateManager.h"
 #include "update/UpdateChecker.h"
 #include <QAbstractButton>
-
+#include <QPointer>
 #include <QVBoxLayout>
 
 namespace quillmere {
@@ -156,10 +157,23 @@ void NoticeBand::addLink(NoticeRow* row, const QString& key, const QString& text
     auto* link = row->addTextButton(
         key, text,
         [this, target, usable] {
-            if (usable && services_.desktop.openUrl)
-                services_.desktop.openUrl(target);
+            if (!usable || !services_.desktop.openUrl)
+                return;
+            if (unopenedRelease_) {
+                unopenedRelease_.reset();
+                refreshLater_.schedule();
+            }
+            services_.desktop.openUrl(target, [band = QPointer<NoticeBand>(this), target] {
+                if (!band)
+                    return;
+                band->unopenedRelease_ = target;
+                band->refreshLater_.schedule();
+            });
         },
         true);
+    if (usable && unopenedRelease_ == target)
+        row->addText(QMUnopenedLine::textFor(target))
+            ->setObjectName(QStringLiteral("notice.update.unopened"));
     link->setEnabled(usable);
     if (usable)
         link->setToolTip(target.toString());

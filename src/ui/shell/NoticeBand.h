@@ -3,7 +3,10 @@
 #include "ui/design/CoalescedRefresh.h"
 #include "ui/shell/ShellServices.h"
 
+#include <QUrl>
 #include <QWidget>
+
+#include <optional>
 
 namespace quillmere {
 
@@ -44,6 +47,8 @@ private:
     NoticeRow* terms_;
     NoticeRow* update_;
     ModelDownloadNotice* download_;
+    // The release page nothing on this computer opened, said after its link until the next try.
+    std::optional<QUrl> unopenedRelease_;
     CoalescedRefresh refreshLater_{this, [this] { refresh(); }};
 };
 

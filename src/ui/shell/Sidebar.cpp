@@ -3,6 +3,7 @@
 #include "ui/design/QMFont.h"
 #include "ui/design/QMSymbol.h"
 #include "ui/design/QMTheme.h"
+#include "ui/design/QMUnopenedLine.h"
 
 #include <QAbstractButton>
 #include <QListWidget>
@@ -124,6 +125,11 @@ Sidebar::Sidebar(QWidget* parent) : QWidget(parent)
     connect(feedback, &QAbstractButton::clicked, this, &Sidebar::feedbackRequested);
     feedback_ = feedback;
     layout->addWidget(feedback);
+    // Under the button's title, in from the sidebar's edges as the title is.
+    feedbackUnopened_ = new QMUnopenedLine(this);
+    feedbackUnopened_->setObjectName(QStringLiteral("sidebar.feedbackUnopened"));
+    feedbackUnopened_->setMargins({16, 0, 16, 10});
+    layout->addWidget(feedbackUnopened_);
 
     setSelection(NavItem::meetings);
 }

@@ -9,10 +9,13 @@ class QAbstractButton;
 
 namespace quillmere {
 
+class QMUnopenedLine;
+
 // The main window's sections, in the sidebar's order.
 enum class NavItem { meetings, actionItems, knowledgeBase, accounts };
 
-// The list of sections and, at its foot, the feedback button.
+// The list of sections and, at its foot, the feedback button and the line that says when no
+// mail program took the message.
 class Sidebar : public QWidget
 {
     Q_OBJECT
@@ -22,6 +25,7 @@ public:
     // None when no row is selected.
     std::optional<NavItem> selection() const;
     void setSelection(std::optional<NavItem> item);
+    QMUnopenedLine* feedbackUnopened() const { return feedbackUnopened_; }
 
 Q_SIGNALS:
     void selectionChanged();
@@ -35,6 +39,7 @@ private:
 
     QListWidget* list_;
     QAbstractButton* feedback_;
+    QMUnopenedLine* feedbackUnopened_;
 };
 
 } // namespace quillmere

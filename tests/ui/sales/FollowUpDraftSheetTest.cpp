@@ -171,7 +171,7 @@ TEST_F(FollowUpDraftSheetTest, TheDesktopGetsTheAddressAsEncoded)
 
     auto* sheet =
         new FollowUpDraftSheet(QString("Line one\nzwei & drei = 100%"), QString("ann@acme.test"),
-                               "Following up: Q3", AppServices::production().openUrlChecked);
+                               "Following up: Q3", AppServices::production().openUrl);
     sheet->show();
     sheet->openInMail();
     ASSERT_TRUE(test::waitUntil([&] { return QFile::exists(record); }, 10000));
@@ -218,7 +218,7 @@ TEST_F(FollowUpDraftSheetTest, WithNoMailProgramTheSheetSaysSoAndKeepsTheDraft)
         host->show();
         auto* sheet = new FollowUpDraftSheet(QString("Hi Ann,\n\nthanks for today."),
                                              QString("ann@acme.test"), "Following up",
-                                             AppServices::production().openUrlChecked, host.get());
+                                             AppServices::production().openUrl, host.get());
         sheet->open();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
         auto* line = test::child<QMText>(sheet, "followUp.unopened");

@@ -6,6 +6,7 @@
 #include "support/Soon.h"
 #include "ui/design/QMButton.h"
 #include "ui/design/QMText.h"
+#include "ui/design/QMUnopenedLine.h"
 #include "ui/setup/AudioTestChecks.h"
 #include "ui/setup/AudioTestWindow.h"
 
@@ -284,6 +285,18 @@ TEST_F(AudioTestChecksTest, TheMicrophonePermission)
     EXPECT_EQ(find("audioTest.micButton")->text(), "Open Settings");
     find("audioTest.micButton")->click();
     EXPECT_EQ(opened, QList<QUrl>{QUrl("quillmere-settings:microphone")});
+    auto* unopened = child<QMUnopenedLine>(window.get(), "audioTest.micUnopened");
+    EXPECT_FALSE(unopened->isVisible());
+    nothingOpens = true;
+    find("audioTest.micButton")->click();
+    EXPECT_TRUE(unopened->isVisible());
+    EXPECT_EQ(unopened->text(), "Nothing on this computer opened your sound settings.");
+    // In the level's place, and whole.
+    settle();
+    EXPECT_FALSE(find<QProgressBar>("audioTest.micLevel")->isVisible());
+    EXPECT_GE(unopened->width(), unopened->sizeHint().width());
+    saveScreenshot(window.get(), "setup-audio-test-settings-unopened");
+    nothingOpens = false;
     window.reset();
 
     microphone->current = MicAuthorization::notDetermined;

@@ -2,6 +2,7 @@
 
 #include "support/Soon.h"
 #include "ui/design/QMText.h"
+#include "ui/design/QMUnopenedLine.h"
 #include "ui/setup/LegalDocumentSheet.h"
 #include "ui/setup/LegalDocumentView.h"
 #include "ui/setup/LegalLinks.h"
@@ -120,6 +121,15 @@ TEST_F(LegalLinksTest, TheInstalledDocumentsOpenFromBesideTheProgram)
     EXPECT_TRUE(page->toPlainText().startsWith(QLatin1String("Quillmere Privacy Notice")));
     Q_EMIT page->anchorClicked(QUrl("mailto:feedback@quillmere.app"));
     EXPECT_EQ(opened, QList<QUrl>{QUrl("mailto:feedback@quillmere.app")});
+    // With no program for it, a line under the page says so.
+    auto* unopened = child<QMUnopenedLine>(sheet, "legal.unopened");
+    EXPECT_FALSE(unopened->isVisible());
+    nothingOpens = true;
+    Q_EMIT page->anchorClicked(QUrl("mailto:feedback@quillmere.app"));
+    EXPECT_TRUE(unopened->isVisible());
+    EXPECT_EQ(unopened->text(), "No mail program opened it. Write to feedback@quillmere.app.");
+    settle();
+    saveScreenshot(sheet, "setup-legal-link-unopened");
 }
 
 TEST_F(LegalLinksTest, DoneOrReturnClosesTheSheetAndTheSameDocumentOpensAgain)
@@ -165,6 +175,14 @@ TEST_F(LegalLinksTest, AMissingDocumentOffersItsCopyOnTheWeb)
     link->click();
     EXPECT_EQ(opened, QList<QUrl>{QUrl("https://quillmere.app/privacy.html")});
     EXPECT_TRUE(sheet->isVisible()) << "the sheet stays";
+    nothingOpens = true;
+    link->click();
+    auto* unopened = child<QMUnopenedLine>(sheet, "legal.unopened");
+    EXPECT_TRUE(unopened->isVisible());
+    EXPECT_EQ(unopened->text(),
+              "Nothing on this computer opened https://quillmere.app/privacy.html.");
+    settle();
+    saveScreenshot(sheet, "setup-legal-missing-unopened");
 }
 
 TEST_F(LegalLinksTest, ThePreviousTermsOpenUnderTheirOwnTitleWithoutAWebCopy)

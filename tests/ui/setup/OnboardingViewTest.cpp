@@ -6,6 +6,7 @@
 #include "support/Soon.h"
 #include "ui/design/QMConfidencePill.h"
 #include "ui/design/QMText.h"
+#include "ui/design/QMUnopenedLine.h"
 #include "ui/knowledge/AskInlineView.h"
 #include "ui/setup/AudioTestChecks.h"
 #include "ui/setup/CallLanguagesPicker.h"
@@ -405,6 +406,14 @@ TEST_F(OnboardingViewTest, PermissionRowsFollowTheSoundServerAndTheChime)
               "In your sound settings, open Microphone, turn on Quillmere, then come back here.");
     inStep("permission.microphone.openSettings")->click();
     EXPECT_EQ(opened, QList<QUrl>{QUrl("quillmere-settings:microphone")});
+    EXPECT_FALSE(shown("permission.microphone.unopened"));
+    // Nothing there to open them: the row says so under its instruction.
+    nothingOpens = true;
+    inStep("permission.microphone.openSettings")->click();
+    EXPECT_TRUE(shown("permission.microphone.unopened"));
+    EXPECT_EQ(inStep<QMUnopenedLine>("permission.microphone.unopened")->text(),
+              "Nothing on this computer opened your sound settings.");
+    nothingOpens = false;
     snapshot("permissions-refused");
     microphone->current = MicAuthorization::authorized;
     Q_EMIT qApp->applicationStateChanged(Qt::ApplicationActive);

@@ -96,7 +96,11 @@ struct SetupRecorder
                 urls << QUrl::fromLocalFile(file);
             co_return urls;
         };
-        s.desktop.openUrl = [this](const QUrl& url) { opened << url; };
+        s.desktop.openUrl = [this](const QUrl& url, std::function<void()> unopened) {
+            opened << url;
+            if (nothingOpens)
+                unopened();
+        };
         s.desktop.revealInFileManager = [this](const QString& path) { revealed << path; };
         s.desktop.quit = [this] { ++quits; };
         s.desktop.now = [this] { return now; };
@@ -128,6 +132,8 @@ struct SetupRecorder
     QStringList folderPanels;
     QStringList filePanels;
     QList<QUrl> opened;
+    // The desktop answers every address with "nothing opened it".
+    bool nothingOpens = false;
     QStringList revealed;
     int quits = 0;
     std::shared_ptr<FakeMicrophone> microphone = std::make_shared<FakeMicrophone>();

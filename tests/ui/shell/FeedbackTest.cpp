@@ -63,21 +63,17 @@ TEST(Feedback, TheMailtoUrlDecodesToTheExactSubjectAndBody)
     EXPECT_EQ(encoded.count('&'), 1);
 }
 
-TEST(Feedback, OpenHandsTheMessageToTheMailProgram)
+TEST(Feedback, TheMessageGoesToTheStoredAddressAndNamesThisMachine)
 {
     QCoreApplication::setApplicationVersion("2.3.4");
     Preferences::remove(Feedback::addressKey);
-    QList<QUrl> opened;
-    Feedback::open([&](const QUrl& url) { opened << url; }, 24 * gib);
-    ASSERT_EQ(opened.size(), 1);
-    EXPECT_EQ(opened[0].path(), Feedback::defaultAddress);
+    const QUrl message = Feedback::message(24 * gib);
+    EXPECT_EQ(message.path(), Feedback::defaultAddress);
     EXPECT_TRUE(
-        QUrlQuery(opened[0])
+        QUrlQuery(message)
             .queryItemValue("body", QUrl::FullyDecoded)
             .endsWith("Quillmere 2.3.4 \u00b7 " + Feedback::systemName() + " \u00b7 24 GB memory"));
 
     Preferences::setString(Feedback::addressKey, "team@example.org");
-    Feedback::open([&](const QUrl& url) { opened << url; }, 24 * gib);
-    ASSERT_EQ(opened.size(), 2);
-    EXPECT_EQ(opened[1].path(), "team@example.org");
+    EXPECT_EQ(Feedback::message(24 * gib).path(), "team@example.org");
 }

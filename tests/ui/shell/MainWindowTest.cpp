@@ -215,6 +215,19 @@ TEST_F(MainWindowTest, MainWindowSizesAndClosing)
     test::child<QAction>(&window, "command.feedback")->trigger();
     ASSERT_EQ(openedUrls.size(), 1);
     EXPECT_EQ(openedUrls[0].scheme(), "mailto");
+    auto* notice = test::child<QWidget>(&window, "window.notice");
+    EXPECT_FALSE(notice->isVisible());
+    // A menu has no place for a line: with no mail program, the window's notice says so.
+    nothingOpens = true;
+    test::child<QAction>(&window, "command.feedback")->trigger();
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_EQ(test::child<QMText>(notice, "window.notice.text")->text(),
+              "No mail program opened it. Write to feedback@quillmere.app.");
+    test::settle();
+    saveScreenshot(&window, QStringLiteral("shell-main-window-feedback-unopened"));
+    test::child<QAbstractButton>(notice, "window.notice.dismiss")->click();
+    EXPECT_FALSE(notice->isVisible());
+    nothingOpens = false;
 
     saveScreenshot(&window, QStringLiteral("shell-main-window-gate"));
     test::child<QAction>(&window, "command.quit")->trigger();

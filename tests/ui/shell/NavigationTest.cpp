@@ -2,6 +2,8 @@
 
 #include "support/Soon.h"
 #include "ui/accounts/AccountDetailView.h"
+#include "ui/design/QMText.h"
+#include "ui/design/QMUnopenedLine.h"
 #include "ui/shell/MainContent.h"
 #include "ui/shell/NavigationStack.h"
 #include "ui/shell/NoticeBand.h"
@@ -222,6 +224,22 @@ TEST_F(NavigationTest, AskAndFeedback)
     QTest::mouseClick(feedback, Qt::LeftButton);
     ASSERT_EQ(openedUrls.size(), 1);
     EXPECT_EQ(QUrlQuery(openedUrls[0]).queryItemValue("subject"), "Quillmere feedback");
+    auto* unopened = test::child<QMUnopenedLine>(content.get(), "sidebar.feedbackUnopened");
+    EXPECT_FALSE(unopened->isVisible());
+
+    // With no mail program, a line under the button says so and names the address.
+    nothingOpens = true;
+    QTest::mouseClick(feedback, Qt::LeftButton);
+    EXPECT_TRUE(unopened->isVisible());
+    EXPECT_EQ(unopened->text(), "No mail program opened it. Write to feedback@quillmere.app.");
+    test::settle();
+    EXPECT_LE(unopened->mapTo(sidebar(), QPoint()).y() + unopened->height(), sidebar()->height());
+    EXPECT_GE(unopened->mapTo(sidebar(), QPoint()).y(),
+              feedback->mapTo(sidebar(), QPoint()).y() + feedback->height());
+    saveScreenshot(content.get(), "shell-feedback-unopened");
+    nothingOpens = false;
+    QTest::mouseClick(feedback, Qt::LeftButton);
+    EXPECT_FALSE(unopened->isVisible());
 }
 
 TEST_F(NavigationTest, TheInstallTimeSheetOpensAndDoneClosesIt)

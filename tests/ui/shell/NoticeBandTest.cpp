@@ -8,6 +8,8 @@
 #include "ui/shell/NoticeRow.h"
 
 #include <QAbstractButton>
+#include <QDir>
+#include <QFile>
 #include <QTest>
 
 using namespace quillmere;
@@ -121,6 +123,51 @@ TEST_F(NoticeBandTest, AnAvailableUpdateCanBeSnoozedAndLinksToItsPage)
     QTest::mouseClick(dismiss, Qt::LeftButton);
     EXPECT_TRUE(checker->isSnoozed());
     EXPECT_FALSE(update->isVisible());
+}
+
+// The update's link goes to the desktop through xdg-open; when nothing there takes the release
+// page, a line after the link names it, and the next try that opens it takes the line away.
+TEST_F(NoticeBandTest, AReleasePageNothingOpensIsNamedAfterItsLink)
+{
+    const QString bin = testRoot() + "/opener-bin";
+    QDir().mkpath(bin);
+    const auto xdgOpen = [&](const char* script) {
+        QFile file(bin + "/xdg-open");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(script);
+        file.close();
+        QFile::setPermissions(file.fileName(),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    };
+    services.desktop.openUrl = AppServices::production().openUrl;
+    makeBand();
+    check({{"latest_version", "99.0"},
+           {"min_supported_version", "0.1"},
+           {"release_notes_url", "https://example.org/notes"}});
+    const auto line = [&] { return band->findChild<QMText*>("notice.update.unopened"); };
+    ASSERT_NE(button("notice.update.getIt"), nullptr);
+    EXPECT_EQ(line(), nullptr);
+
+    // Only this folder: a desktop's own xdg-open must not be found (nor open anything).
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin));
+    xdgOpen("#!/bin/sh\necho 'xdg-open: no method available for opening' >&2\nexit 3\n");
+    QTest::mouseClick(button("notice.update.getIt"), Qt::LeftButton);
+    EXPECT_SOON(line() && line()->isVisible());
+    if (line()) {
+        EXPECT_EQ(line()->text(), "Nothing on this computer opened https://example.org/notes.");
+    }
+    // The link is still there to try again.
+    EXPECT_NE(button("notice.update.getIt"), nullptr);
+    settle();
+    saveScreenshot(band.get(), "shell-notice-unopened");
+
+    xdgOpen("#!/bin/sh\nexit 0\n");
+    QTest::mouseClick(button("notice.update.getIt"), Qt::LeftButton);
+    EXPECT_SOON(line() == nullptr);
+    test::waitUntil([&] { return line() != nullptr; }, 1500);
+    EXPECT_EQ(line(), nullptr);
+    qputenv("PATH", path);
 }
 
 TEST_F(NoticeBandTest, ALinkToSomethingOtherThanAWebPageHasNoTarget)

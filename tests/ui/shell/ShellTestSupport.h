@@ -145,7 +145,11 @@ protected:
     ShellServices shellServices()
     {
         ShellServices s = ShellServices::production();
-        s.desktop.openUrl = [this](const QUrl& url) { openedUrls << url; };
+        s.desktop.openUrl = [this](const QUrl& url, std::function<void()> unopened) {
+            openedUrls << url;
+            if (nothingOpens)
+                unopened();
+        };
         s.desktop.quit = [this] { ++quits; };
         s.desktop.now = [this] { return now(); };
         s.desktop.physicalMemory = 16ull << 30;
@@ -194,6 +198,8 @@ protected:
     ModelFileServer modelServer;
     PolicyServer policy;
     QList<QUrl> openedUrls;
+    // The desktop answers every address with "nothing opened it".
+    bool nothingOpens = false;
     int quits = 0;
     int refreshes = 0;
     int serverStarts = 0;
