@@ -188,9 +188,99 @@ bool hasByParts(const icalrecurrencetype& rule)
            rule.by_set_pos[0] != ICAL_RECURRENCE_ARRAY_MAX;
 }
 
-// A sub-daily rule with BY parts makes libical search second by second for a match inside one
-// step, for years when the parts can never match; such rules are not expanded.
-bool isSafeToExpand(const icalrecurrencetype& rule)
+template <std::size_t size> QList<int> listed(const short (&list)[size])
+{
+    QList<int> values;
+    for (std::size_t i = 0; i < size && list[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i)
+        values.append(list[i]);
+    return values;
+}
+
+// Times a day a daily or longer rule may list. libical tries every listed time of every day
+// while it searches for the next match, so long lists make each search long.
+constexpr qsizetype maxTimesPerDay = 24;
+
+qsizetype timesPerDay(const icalrecurrencetype& rule)
+{
+    return qMax<qsizetype>(listed(rule.by_hour).size(), 1) *
+           qMax<qsizetype>(listed(rule.by_minute).size(), 1) *
+           qMax<qsizetype>(listed(rule.by_second).size(), 1);
+}
+
+// Qt's number of a weekday (1 = Monday); weeks start on Monday unless a rule says otherwise.
+int qtWeekday(icalrecurrencetype_weekday weekday)
+{
+    if (weekday == ICAL_NO_WEEKDAY)
+        return 1;
+    return weekday == ICAL_SUNDAY_WEEKDAY ? 7 : weekday - 1;
+}
+
+// A day-of-month or day-of-year counted from the end when negative.
+bool matchesOrdinal(const QList<int>& values, int value, int count)
+{
+    for (int wanted : values) {
+        if (wanted == value || (wanted < 0 && count + wanted + 1 == value))
+            return true;
+    }
+    return values.isEmpty();
+}
+
+// The first day of week 1 of `year`: weeks start on `weekStart` (Qt's 1 = Monday), and week 1
+// is the first with at least four days of the year, so the one holding 4 January.
+QDate firstWeekStart(int year, int weekStart)
+{
+    const QDate fourth(year, 1, 4);
+    return fourth.addDays(-((fourth.dayOfWeek() - weekStart + 7) % 7));
+}
+
+// Whether the rule's day parts can match any day of the 28 years from `from`, a span that
+// holds every combination of weekday and leap year. The parts are read loosely (a BYDAY
+// position is ignored), so a rule refused here can never match.
+bool datePartsCanMatch(const icalrecurrencetype& rule, int from)
+{
+    const QList<int> months = listed(rule.by_month);
+    const QList<int> monthDays = listed(rule.by_month_day);
+    const QList<int> yearDays = listed(rule.by_year_day);
+    const QList<int> weeks = listed(rule.by_week_no);
+    if (monthDays.isEmpty() && yearDays.isEmpty() && weeks.isEmpty())
+        return true;
+    QSet<int> weekdays;
+    for (int day : listed(rule.by_day))
+        weekdays.insert(qtWeekday(icalrecurrencetype_day_day_of_week(static_cast<short>(day))));
+    const int weekStart = qtWeekday(rule.week_start);
+
+    const QDate last(from + 27, 12, 31);
+    for (QDate day(from, 1, 1); day <= last; day = day.addDays(1)) {
+        if (!months.isEmpty() && !months.contains(day.month()))
+            continue;
+        if (!weekdays.isEmpty() && !weekdays.contains(day.dayOfWeek()))
+            continue;
+        if (!matchesOrdinal(monthDays, day.day(), day.daysInMonth()) ||
+            !matchesOrdinal(yearDays, day.dayOfYear(), day.daysInYear()))
+            continue;
+        if (!weeks.isEmpty()) {
+            int weekYear = day.year();
+            if (day >= firstWeekStart(weekYear + 1, weekStart))
+                ++weekYear;
+            else if (day < firstWeekStart(weekYear, weekStart))
+                --weekYear;
+            const QDate first = firstWeekStart(weekYear, weekStart);
+            const int week = static_cast<int>(first.daysTo(day) / 7) + 1;
+            const int weeksInYear =
+                static_cast<int>(first.daysTo(firstWeekStart(weekYear + 1, weekStart)) / 7);
+            if (!matchesOrdinal(weeks, week, weeksInYear))
+                continue;
+        }
+        return true;
+    }
+    return false;
+}
+
+// libical searches for a rule's next match inside one call, walking every step (every second
+// of a sub-daily rule, every listed time of every day) until one matches or its year limit is
+// reached, and nothing can interrupt that call. Rules whose parts never match, sub-daily rules
+// with BY parts and daily rules with long lists of times are therefore not expanded.
+bool isSafeToExpand(const icalrecurrencetype& rule, int startYear)
 {
     switch (rule.freq) {
     case ICAL_SECONDLY_RECURRENCE:
@@ -201,7 +291,8 @@ bool isSafeToExpand(const icalrecurrencetype& rule)
     case ICAL_WEEKLY_RECURRENCE:
     case ICAL_MONTHLY_RECURRENCE:
     case ICAL_YEARLY_RECURRENCE:
-        return rule.interval > 0;
+        return rule.interval > 0 && timesPerDay(rule) <= maxTimesPerDay &&
+               datePartsCanMatch(rule, startYear);
     default:
         return false;
     }
@@ -318,18 +409,29 @@ void EventSeries::appendRuleOccurrences(qint64 windowStart, qint64 windowEnd,
     for (icalproperty* property = icalcomponent_get_first_property(event, ICAL_RRULE_PROPERTY);
          property; property = icalcomponent_get_next_property(event, ICAL_RRULE_PROPERTY)) {
         const icalrecurrencetype rule = icalproperty_get_rrule(property);
-        if (!isSafeToExpand(rule))
+        if (!isSafeToExpand(rule, dtstart->year))
             continue;
-        icalrecur_iterator* iterator = icalrecur_iterator_new(rule, *dtstart);
+        // A rule that can still match, but rarely, would make libical search far past the
+        // window for its next match: the search ends a little after the window instead. A
+        // COUNT, which cannot go with an UNTIL, is counted here.
+        icalrecurrencetype bounded = rule;
+        bounded.count = 0;
+        const icaltimetype limit = fromSeconds(windowEnd + 2 * 86400, *dtstart);
+        if (icaltime_is_null_time(rule.until) || icaltime_compare(rule.until, limit) > 0)
+            bounded.until = limit;
+        icalrecur_iterator* iterator = icalrecur_iterator_new(bounded, *dtstart);
         if (!iterator)
             continue;
         const auto release = qScopeGuard([iterator] { icalrecur_iterator_free(iterator); });
         // Jumping ahead is only defined for rules without COUNT; the others walk from the start.
         if (rule.count == 0 && earliest > master.start)
             icalrecur_iterator_set_start(iterator, fromSeconds(earliest, *dtstart));
+        int produced = 0;
         for (int step = 0; step < maxSteps && starts.size() < maxOccurrences; ++step) {
             icaltimetype next = icalrecur_iterator_next(iterator);
             if (icaltime_is_null_time(next) || !isUsable(next))
+                break;
+            if (rule.count > 0 && ++produced > rule.count)
                 break;
             next.zone = dtstart->zone;
             const qint64 start = toSeconds(next);

@@ -12,7 +12,11 @@
 #include <gtest/gtest.h>
 #include <libical/ical.h>
 
+#include <csignal>
+#include <cstdlib>
+
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace quillmere;
 
@@ -341,6 +345,67 @@ TEST_F(VdirEventStoreTest, SkipsBrokenAndHostileFilesOneByOne)
     EXPECT_EQ(everySecond, 1000); // bounded per series
     EXPECT_FALSE(store->calendarItem("huge"));
     EXPECT_TRUE(store->calendarItem("../../etc/passwd"));
+}
+
+// A listing that takes this long has frozen the window: end the test instead of the run.
+void failAfter(unsigned seconds)
+{
+    std::signal(SIGALRM, [](int) {
+        const char message[] = "Listing the events did not end within the time limit\n";
+        [[maybe_unused]] const ssize_t written = ::write(2, message, sizeof message - 1);
+        std::_Exit(1);
+    });
+    alarm(seconds);
+}
+
+TEST_F(VdirEventStoreTest, NoRepeatRuleHoldsTheListing)
+{
+    QByteArray hours = "0";
+    for (int hour = 1; hour < 24; ++hour)
+        hours += "," + QByteArray::number(hour);
+    QByteArray minutes = "0";
+    for (int minute = 1; minute < 60; ++minute)
+        minutes += "," + QByteArray::number(minute);
+    // Rules whose days never come, or come once in decades, with many times a day: libical
+    // searches for their next match for seconds to minutes inside one call.
+    const QByteArray start = "DTSTART:20260101T000000Z\nRRULE:";
+    QByteArray hostile =
+        event("hours", start + "FREQ=DAILY;BYMONTH=2;BYMONTHDAY=30;BYHOUR=" + hours + "\n") +
+        event("minutes", start + "FREQ=DAILY;BYMONTH=2;BYMONTHDAY=30;BYMINUTE=" + minutes + "\n") +
+        event("both", start + "FREQ=DAILY;BYMONTH=2;BYMONTHDAY=30;BYHOUR=" + hours +
+                          ";BYMINUTE=" + minutes + "\n") +
+        event("monthly", start + "FREQ=MONTHLY;BYMONTH=4,6;BYMONTHDAY=31\n") +
+        event("counted", start + "FREQ=DAILY;BYMONTH=2;BYMONTHDAY=-30;COUNT=3\n") +
+        event("yearday", start + "FREQ=DAILY;BYMONTH=1;BYYEARDAY=200\n") +
+        event("weekno", start + "FREQ=YEARLY;BYMONTH=1;BYWEEKNO=30\n") +
+        event("rare", start + "FREQ=DAILY;BYMONTH=2;BYMONTHDAY=29;BYDAY=MO;BYHOUR=9,10\n");
+    for (int i = 0; i < 40; ++i)
+        hostile +=
+            event("plain-" + QByteArray::number(i), start + "FREQ=DAILY;BYMONTH=2;BYMONTHDAY=30\n");
+    write("work", "hostile.ics", hostile);
+    // Rules with the same parts that do match are still expanded.
+    write("work", "fine.ics",
+          event("twice", "DTSTART:20260301T090000Z\nRRULE:FREQ=DAILY;BYMONTH=3;BYMONTHDAY=10;"
+                         "BYHOUR=9,15\n") +
+              event("leap", "DTSTART:20240229T100000Z\nRRULE:FREQ=YEARLY;BYMONTH=2;"
+                            "BYMONTHDAY=29\n") +
+              event("last", "DTSTART:20260131T080000Z\nRRULE:FREQ=MONTHLY;BYMONTHDAY=-1;"
+                            "COUNT=4\n") +
+              event("week", "DTSTART:20260105T120000Z\nRRULE:FREQ=YEARLY;BYWEEKNO=11;"
+                            "BYDAY=TU\n"));
+
+    failAfter(60);
+    auto store = makeStore();
+    EXPECT_EQ(starts(store->events(utc("2026-03-10T09:00:00Z"), utc("2026-03-11T09:00:00Z"))),
+              (QStringList{"twice 2026-03-10T09:00:00Z", "week 2026-03-10T12:00:00Z",
+                           "twice 2026-03-10T15:00:00Z"}));
+    EXPECT_EQ(starts(store->events(utc("2028-02-28T12:00:00Z"), utc("2028-03-01T12:00:00Z"))),
+              QStringList{"leap 2028-02-29T10:00:00Z"});
+    // The fourth month-end is the last of the count.
+    EXPECT_EQ(starts(store->events(utc("2026-04-30T00:00:00Z"), utc("2026-06-01T00:00:00Z"))),
+              QStringList{"last 2026-04-30T08:00:00Z"});
+    EXPECT_TRUE(store->calendarItem("both"));
+    alarm(0);
 }
 
 TEST_F(VdirEventStoreTest, ReadsAttendeesAndTheirAnswers)
