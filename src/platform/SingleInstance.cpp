@@ -110,8 +110,30 @@ QByteArray cleanToken(const QByteArray& token)
     return token;
 }
 
-// The data folder named in an answer line, or nothing when the line is not an answer: the
-// folder is shown to the user, so it must be a readable absolute path and nothing more.
+// The folder as a terminal should show it: a character that would act rather than show (a
+// control, a format character such as U+200C in a Persian name or a soft hyphen, a line
+// separator) appears as its code, e.g. <U+200C>.
+QString visible(const QString& folder)
+{
+    QString shown;
+    for (const char32_t c : folder.toUcs4()) {
+        switch (QChar::category(c)) {
+        case QChar::Other_Control:
+        case QChar::Other_Format:
+        case QChar::Separator_Line:
+        case QChar::Separator_Paragraph:
+            shown += QStringLiteral("<U+%1>").arg(
+                QString::number(uint(c), 16).toUpper().rightJustified(4, u'0'));
+            break;
+        default:
+            shown += QString::fromUcs4(&c, 1);
+        }
+    }
+    return shown;
+}
+
+// The data folder named in an answer line, made fit to show, or nothing when the line is not an
+// answer (the holder sends a valid UTF-8 absolute path).
 std::optional<QString> answeredFolder(const QByteArray& line)
 {
     if (!line.startsWith(answerWord) || !line.endsWith('\n'))
@@ -124,10 +146,7 @@ std::optional<QString> answeredFolder(const QByteArray& line)
     const QString folder = QString::fromUtf8(path);
     if (folder.toUtf8() != path || !QDir::isAbsolutePath(folder))
         return std::nullopt;
-    for (const QChar c : folder)
-        if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format)
-            return std::nullopt;
-    return folder;
+    return visible(folder);
 }
 
 // Opens and locks the lock file: its descriptor, or -1 with the reason in `error`.

@@ -355,9 +355,10 @@ TEST(SingleInstance, ACallerWithAnotherRequestIsDropped)
     EXPECT_EQ(asked.at(0).at(0).toString(), QString());
 }
 
-TEST(SingleInstance, AnAnswerCountsOnlyWithADataFolderFitToShow)
+TEST(SingleInstance, AnyWellFormedAnswerCountsShownFitForATerminal)
 {
-    // Whatever listens where the holder would; the folder it names ends up on the terminal.
+    // Whatever listens where the holder would; the folder it names ends up on the terminal, so
+    // what would act there rather than show is shown by its code.
     const QString folder = dataFolder(QStringLiteral("answers"));
     const QString name = SingleInstance::serverName(folder);
     QLocalServer::removeServer(name);
@@ -386,8 +387,16 @@ TEST(SingleInstance, AnAnswerCountsOnlyWithADataFolderFitToShow)
         {"another word", "no %2Fhome\n", std::nullopt},
         {"a relative folder", "ok home%2Fana\n", std::nullopt},
         {"an unencoded space", "ok %2Fhome%2Fana b\n", std::nullopt},
-        {"a terminal escape", "ok %2Fhome%2F%1B%5B2J\n", std::nullopt},
-        {"a right-to-left override", "ok %2Fhome%2F%E2%80%AEana\n", std::nullopt},
+        {"a zero-width non-joiner", "ok %2Fhome%2Fshare%E2%80%8Cx\n",
+         QStringLiteral("/home/share<U+200C>x")},
+        {"a soft hyphen", "ok %2Fhome%2Fda%C2%ADten\n", QStringLiteral("/home/da<U+00AD>ten")},
+        {"a terminal escape", "ok %2Fhome%2F%1B%5B2J\n", QStringLiteral("/home/<U+001B>[2J")},
+        {"a right-to-left override", "ok %2Fhome%2F%E2%80%AEana\n",
+         QStringLiteral("/home/<U+202E>ana")},
+        {"a line break and a tag beyond the first plane", "ok %2Fa%0Ab%F3%A0%80%81\n",
+         QStringLiteral("/a<U+000A>b<U+E0001>")},
+        {"letters of other scripts", "ok %2Fhome%2F%D8%B4%DB%8C%D8%B1\n",
+         QStringLiteral("/home/\u0634\u06CC\u0631")},
         {"no valid UTF-8", "ok %2Fhome%2F%FF\n", std::nullopt},
         {"no end of line", "ok %2Fhome", std::nullopt},
         {"an endless line", "ok %2F" + QByteArray(20000, 'a') + "\n", std::nullopt},
