@@ -6,7 +6,6 @@
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
 #include <QtDebug>
@@ -16,6 +15,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace quillmere {
@@ -38,23 +40,63 @@ constexpr auto retryPause = 50ms;
 // How long a start that cannot take the lock waits for a running copy to answer.
 constexpr auto unlockedAskLimit = 10s;
 
-// Where the lock and the socket live. Qt hands out a runtime folder only when it is the user's
-// own and open to them alone (without XDG_RUNTIME_DIR, one of theirs in the temporary folder);
-// failing that, the data folder, which is the user's alone too, guards at least itself.
-QString placeFor(const QString& dataFolder)
+// A local socket's name is a path of at most this many bytes.
+constexpr qsizetype longestSocketName = qsizetype(sizeof(sockaddr_un::sun_path)) - 1;
+
+// True when `path` is itself a folder (not a link to one) of this user's that nobody else may
+// enter: only then are the lock and socket in it the user's alone.
+bool isOwnPrivateFolder(const QString& path)
 {
-    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    return runtime.isEmpty() ? dataFolder : runtime;
+    struct stat info
+    {
+    };
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISDIR(info.st_mode) &&
+           info.st_uid == ::geteuid() && (info.st_mode & 077) == 0;
 }
 
-QString lockIn(const QString& place)
+// The data folder's place first: a start over a folder in use is told of the copy using it.
+QStringList placesFor(const QString& dataFolder)
 {
-    return QDir(place).filePath(QStringLiteral("quillmere.lock"));
+    QStringList places{QFileInfo(dataFolder).absoluteFilePath()};
+    const QString user = SingleInstance::userPlace();
+    if (!user.isEmpty() &&
+        QFileInfo(user).canonicalFilePath() != QFileInfo(places.front()).canonicalFilePath())
+        places << user;
+    return places;
 }
 
-QString socketIn(const QString& place)
+enum class Listener { listening, refused, absent, unknown };
+
+// Whether anything listens on the local socket `name`, asked without a word. Connecting is
+// refused where a run that ended left its socket behind, or where something else lies there.
+Listener probe(const QString& name)
 {
-    return QDir(place).filePath(QStringLiteral("quillmere.socket"));
+    const QByteArray path = QFile::encodeName(name);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() > longestSocketName)
+        return Listener::unknown;
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0)
+        return Listener::unknown;
+    int result = 0;
+    do {
+        result = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    } while (result != 0 && errno == EINTR);
+    const int error = result == 0 ? 0 : errno;
+    ::close(fd);
+    switch (error) {
+    case 0:
+    case EAGAIN: // listening, its queue full
+        return Listener::listening;
+    case ECONNREFUSED:
+        return Listener::refused;
+    case ENOENT:
+        return Listener::absent;
+    default:
+        return Listener::unknown;
+    }
 }
 
 // Tokens are short printable strings; anything else is not passed on.
@@ -68,8 +110,30 @@ QByteArray cleanToken(const QByteArray& token)
     return token;
 }
 
-// The data folder named in an answer line, or nothing when the line is not an answer: the
-// folder is shown to the user, so it must be a readable absolute path and nothing more.
+// The folder as a terminal should show it: a character that would act rather than show (a
+// control, a format character such as U+200C in a Persian name or a soft hyphen, a line
+// separator) appears as its code, e.g. <U+200C>.
+QString visible(const QString& folder)
+{
+    QString shown;
+    for (const char32_t c : folder.toUcs4()) {
+        switch (QChar::category(c)) {
+        case QChar::Other_Control:
+        case QChar::Other_Format:
+        case QChar::Separator_Line:
+        case QChar::Separator_Paragraph:
+            shown += QStringLiteral("<U+%1>").arg(
+                QString::number(uint(c), 16).toUpper().rightJustified(4, u'0'));
+            break;
+        default:
+            shown += QString::fromUcs4(&c, 1);
+        }
+    }
+    return shown;
+}
+
+// The data folder named in an answer line, made fit to show, or nothing when the line is not an
+// answer (the holder sends a valid UTF-8 absolute path).
 std::optional<QString> answeredFolder(const QByteArray& line)
 {
     if (!line.startsWith(answerWord) || !line.endsWith('\n'))
@@ -82,10 +146,7 @@ std::optional<QString> answeredFolder(const QByteArray& line)
     const QString folder = QString::fromUtf8(path);
     if (folder.toUtf8() != path || !QDir::isAbsolutePath(folder))
         return std::nullopt;
-    for (const QChar c : folder)
-        if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format)
-            return std::nullopt;
-    return folder;
+    return visible(folder);
 }
 
 // Opens and locks the lock file: its descriptor, or -1 with the reason in `error`.
@@ -137,22 +198,77 @@ std::optional<QString> askOnce(const QString& name, const QDeadlineTimer& deadli
 
 } // namespace
 
-SingleInstance::SingleInstance(int lockFd, const QString& dataFolder, const QString& serverName)
-    : lockFd_(lockFd)
+// The name to reach the socket at a path by: the path itself where it fits a local socket;
+// otherwise the same file through a descriptor of its folder, held as long as this lives.
+class SingleInstance::SocketName
+{
+public:
+    explicit SocketName(const QString& path) : name_(path)
+    {
+        if (QFile::encodeName(path).size() <= longestSocketName)
+            return;
+        const QFileInfo info(path);
+        folderFd_ = ::open(QFile::encodeName(info.absolutePath()).constData(),
+                           O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (folderFd_ >= 0)
+            name_ = QStringLiteral("/proc/self/fd/%1/%2").arg(folderFd_).arg(info.fileName());
+    }
+    ~SocketName()
+    {
+        if (folderFd_ >= 0)
+            ::close(folderFd_);
+    }
+    SocketName(const SocketName&) = delete;
+    SocketName& operator=(const SocketName&) = delete;
+
+    const QString& name() const { return name_; }
+
+private:
+    QString name_;
+    int folderFd_ = -1;
+};
+
+// A start that took no place: the place whose holder to ask, unless it already answered.
+struct SingleInstance::Attempt
+{
+    Start start;
+    QString busy;
+};
+
+SingleInstance::SingleInstance(std::vector<int> lockFds, bool holdsLocks, const QString& dataFolder,
+                               const QStringList& places)
+    : lockFds_(std::move(lockFds)), holdsLocks_(holdsLocks)
 {
     answerLine_ =
         answerWord + QFileInfo(dataFolder).absoluteFilePath().toUtf8().toPercentEncoding() + '\n';
-    server_ = new QLocalServer(this);
-    server_->setSocketOptions(QLocalServer::UserAccessOption);
-    // Whatever socket is there was left by a run that ended without removing it: this process
-    // holds the lock, or could take none and found nobody answering there.
-    QLocalServer::removeServer(serverName);
-    if (!server_->listen(serverName))
+    for (const QString& place : places)
+        listenIn(place);
+}
+
+void SingleInstance::listenIn(const QString& place)
+{
+    const QString path = serverName(place);
+    auto name = std::make_unique<SocketName>(path);
+    // A socket that refuses connections was left by a run that ended without removing it; one
+    // that takes them belongs to a copy still starting (where no lock could be taken) and stays,
+    // as listening would put this one in its place.
+    const Listener there = probe(name->name());
+    if (there == Listener::listening) {
+        qWarning("Quillmere cannot listen on %s (another copy listens there): a second start "
+                 "cannot bring this window forward.",
+                 qUtf8Printable(path));
+        return;
+    }
+    if (there == Listener::refused)
+        QLocalServer::removeServer(name->name());
+    auto* server = new QLocalServer(this);
+    server->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!server->listen(name->name()))
         qWarning("Quillmere cannot listen on %s (%s): a second start cannot bring this window "
                  "forward.",
-                 qUtf8Printable(serverName), qUtf8Printable(server_->errorString()));
-    connect(server_, &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket* socket = server_->nextPendingConnection()) {
+                 qUtf8Printable(path), qUtf8Printable(server->errorString()));
+    connect(server, &QLocalServer::newConnection, this, [this, server] {
+        while (QLocalSocket* socket = server->nextPendingConnection()) {
             connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
             connect(socket, &QLocalSocket::readyRead, this, [this, socket] { answer(socket); });
             QTimer::singleShot(silentCallerLimit, socket, [socket] {
@@ -161,57 +277,85 @@ SingleInstance::SingleInstance(int lockFd, const QString& dataFolder, const QStr
             });
         }
     });
+    servers_.push_back(server);
+    names_.push_back(std::move(name));
 }
 
 SingleInstance::~SingleInstance()
 {
-    // The socket goes before the lock, so the next holder never meets a live one of ours.
-    delete server_;
-    server_ = nullptr;
-    if (lockFd_ >= 0)
-        ::close(lockFd_);
+    // The sockets go before the locks, so the next holder never meets a live one of ours; the
+    // folders they are reached through stay open until they are gone.
+    for (QLocalServer* server : servers_)
+        delete server;
+    servers_.clear();
+    names_.clear();
+    for (const int fd : lockFds_)
+        ::close(fd);
 }
 
-SingleInstance::Start SingleInstance::attempt(const QString& dataFolder, const QString& lock,
-                                              const QString& server,
-                                              std::chrono::milliseconds askLimit)
+SingleInstance::Attempt SingleInstance::attempt(const QString& dataFolder,
+                                                std::chrono::milliseconds askLimit)
 {
-    Start start;
-    int error = 0;
-    const int fd = takeLock(lock, &error);
-    if (fd >= 0) {
-        start.holder.reset(new SingleInstance(fd, dataFolder, server));
-        return start;
+    Attempt result;
+    const QStringList places = placesFor(dataFolder);
+    std::vector<int> fds;
+    const auto release = [&fds] {
+        for (const int fd : fds)
+            ::close(fd);
+        fds.clear();
+    };
+    bool holdsLocks = true;
+    for (const QString& place : places) {
+        int error = 0;
+        const QString lock = lockPath(place);
+        const int fd = takeLock(lock, &error);
+        if (fd >= 0) {
+            fds.push_back(fd);
+            continue;
+        }
+        if (error != EWOULDBLOCK) {
+            // Without the lock only the socket can tell whether a copy runs here.
+            const SocketName name(serverName(place));
+            if (const std::optional<QString> running =
+                    askOnce(name.name(), QDeadlineTimer(askLimit))) {
+                release();
+                result.start.answered = true;
+                result.start.runningDataFolder = *running;
+                return result;
+            }
+            if (probe(name.name()) != Listener::listening) {
+                qWarning("Quillmere cannot lock %s (%s) and no running copy answers: it starts "
+                         "without checking for another copy.",
+                         qUtf8Printable(lock), std::strerror(error));
+                holdsLocks = false;
+                continue;
+            }
+        }
+        // A running copy holds it, or listens beside it and has not answered yet.
+        release();
+        result.busy = place;
+        return result;
     }
-    if (error == EWOULDBLOCK)
-        return start;
-    // Without the lock only the socket can tell whether a copy runs.
-    if (const std::optional<QString> running = askOnce(server, QDeadlineTimer(askLimit))) {
-        start.answered = true;
-        start.runningDataFolder = *running;
-        return start;
-    }
-    qWarning("Quillmere cannot lock %s (%s) and no running copy answers: it starts without "
-             "checking for another copy.",
-             qUtf8Printable(lock), std::strerror(error));
-    start.holder.reset(new SingleInstance(-1, dataFolder, server));
-    return start;
+    result.start.holder.reset(new SingleInstance(std::move(fds), holdsLocks, dataFolder, places));
+    return result;
 }
 
 std::unique_ptr<SingleInstance> SingleInstance::claim(const QString& dataFolder)
 {
-    const QString place = placeFor(dataFolder);
-    return attempt(dataFolder, lockIn(place), socketIn(place), unlockedAskLimit).holder;
+    return std::move(attempt(dataFolder, unlockedAskLimit).start.holder);
 }
 
 std::optional<QString> SingleInstance::activateRunning(const QString& dataFolder,
                                                        std::chrono::milliseconds timeout)
 {
     const QDeadlineTimer deadline(timeout);
-    const QString name = serverName(dataFolder);
+    const QStringList places = placesFor(dataFolder);
     for (;;) {
-        if (std::optional<QString> running = askOnce(name, deadline))
-            return running;
+        for (const QString& place : places) {
+            const SocketName name(serverName(place));
+            if (std::optional<QString> running = askOnce(name.name(), deadline))
+                return running;
+        }
         if (deadline.hasExpired())
             return std::nullopt;
         QThread::msleep(retryPause.count());
@@ -222,34 +366,47 @@ SingleInstance::Start SingleInstance::claimOrActivate(const QString& dataFolder,
                                                       std::chrono::milliseconds timeout)
 {
     const QDeadlineTimer deadline(timeout);
-    const QString place = placeFor(dataFolder);
-    const QString lock = lockIn(place);
-    const QString server = socketIn(place);
     // The holder may be quitting (an update relaunches the app as the old one ends): once it is
     // gone, this start takes its place.
     for (;;) {
-        Start start = attempt(dataFolder, lock, server, timeout);
-        if (start.holder || start.answered)
-            return start;
-        if (const std::optional<QString> running = askOnce(server, deadline)) {
-            start.answered = true;
-            start.runningDataFolder = *running;
-            return start;
+        Attempt tried = attempt(dataFolder, timeout);
+        if (tried.start.holder || tried.start.answered)
+            return std::move(tried.start);
+        const SocketName name(serverName(tried.busy));
+        if (const std::optional<QString> running = askOnce(name.name(), deadline)) {
+            tried.start.answered = true;
+            tried.start.runningDataFolder = *running;
+            return std::move(tried.start);
         }
         if (deadline.hasExpired())
-            return start;
+            return std::move(tried.start);
         QThread::msleep(retryPause.count());
     }
 }
 
-QString SingleInstance::lockPath(const QString& dataFolder)
+QString SingleInstance::userPlace()
 {
-    return lockIn(placeFor(dataFolder));
+    const QString uid = QString::number(::geteuid());
+    const QString runtime = qEnvironmentVariableIsSet("QUILLMERE_RUNTIME_DIR")
+                                ? qEnvironmentVariable("QUILLMERE_RUNTIME_DIR")
+                                : QStringLiteral("/run/user/") + uid;
+    if (isOwnPrivateFolder(runtime))
+        return runtime;
+    // Made open to the user alone from the start; one that is wider, someone else's or a link is
+    // refused, never narrowed or followed.
+    const QString temp = QDir::tempPath() + QStringLiteral("/quillmere-") + uid;
+    ::mkdir(QFile::encodeName(temp).constData(), 0700);
+    return isOwnPrivateFolder(temp) ? temp : QString();
 }
 
-QString SingleInstance::serverName(const QString& dataFolder)
+QString SingleInstance::lockPath(const QString& place)
 {
-    return socketIn(placeFor(dataFolder));
+    return QDir(place).filePath(QStringLiteral("quillmere.lock"));
+}
+
+QString SingleInstance::serverName(const QString& place)
+{
+    return QDir(place).filePath(QStringLiteral("quillmere.socket"));
 }
 
 void SingleInstance::answer(QLocalSocket* socket)

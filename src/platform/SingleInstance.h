@@ -2,39 +2,44 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QLocalServer;
 class QLocalSocket;
 
 namespace quillmere {
 
-// One Quillmere per user. A start touches what is the user's rather than its data folder's (the
-// temporary transcription files, the audio-test files, the model-server ports), so the first
-// start holds a lock in the user's runtime folder for as long as it runs, which the kernel drops
-// with the process however it ends, and listens on a local socket beside it; a later start, over
-// whatever data folder, finds the lock taken, asks the holder over that socket to come forward,
-// learns which data folder it uses and ends, having touched nothing.
+// One Quillmere per data folder and per user. The data is its folder's, and a start touches what
+// is the user's too (the temporary transcription files, the audio-test files, the model-server
+// ports), so the first start holds two locks for as long as it runs, which the kernel drops with
+// the process however it ends: one in its data folder and one in the user's own place, derived
+// from the user id rather than the environment. It listens on a local socket beside each; a later
+// start that finds either lock taken, whatever its environment and data folder, asks the holder
+// over that place's socket to come forward, learns which data folder it uses and ends, having
+// touched nothing.
 class SingleInstance : public QObject
 {
     Q_OBJECT
 public:
     ~SingleInstance() override;
 
-    // Takes the user's lock and starts listening, telling later starts that this run uses
-    // `dataFolder`; null when another process holds the lock. Where the lock cannot be taken at
-    // all (a file system without locks), the running copy's socket is asked first: null when
-    // one answers (it was asked to come forward), otherwise the start goes on unguarded.
+    // Takes the data folder's lock and the user's and starts listening, telling later starts that
+    // this run uses `dataFolder`; null when another process holds either. Where a lock cannot be
+    // taken at all (a file system without locks), the socket beside it is asked first: null when
+    // a running copy answers (it was asked to come forward) or listens there without answering,
+    // otherwise the start goes on without that guard.
     static std::unique_ptr<SingleInstance> claim(const QString& dataFolder);
 
     // Asks the running copy to bring its window forward, passing on this start's activation
     // token (XDG_ACTIVATION_TOKEN). Once it answered, the data folder it said it uses; nothing
     // when it did not answer. The holder may still be starting up, so an absent socket is
-    // tried again until `timeout` has passed. `dataFolder` is this start's, which only matters
-    // where the user has no runtime folder.
+    // tried again until `timeout` has passed. The copy asked is the one over `dataFolder`, or
+    // else the user's.
     static std::optional<QString> activateRunning(const QString& dataFolder,
                                                   std::chrono::milliseconds timeout);
 
@@ -50,28 +55,38 @@ public:
     };
     static Start claimOrActivate(const QString& dataFolder, std::chrono::milliseconds timeout);
 
-    // The lock file and the local socket the holder listens on: in the user's runtime folder,
-    // whatever the data folder; in the data folder itself only where the user has no runtime
-    // folder that is theirs alone.
-    static QString lockPath(const QString& dataFolder);
-    static QString serverName(const QString& dataFolder);
+    // The user's own place: `/run/user/<uid>` where that is a real folder of the user's that
+    // nobody else may enter (QUILLMERE_RUNTIME_DIR names another in its stead, for tests that run
+    // beside a real copy), otherwise "quillmere-<uid>" in the temporary folder, made so. Empty
+    // when neither can be trusted, and the data folder's lock guards alone.
+    static QString userPlace();
 
-    // True when this process holds the lock (false when it could not be taken).
-    bool holdsLock() const { return lockFd_ >= 0; }
+    // The lock file in a place (the data folder or the user's), and the local socket its holder
+    // listens on. A socket path too long for a local socket is reached through its folder.
+    static QString lockPath(const QString& place);
+    static QString serverName(const QString& place);
+
+    // True when this process holds every lock (false when one could not be taken).
+    bool holdsLock() const { return holdsLocks_; }
 
 Q_SIGNALS:
     // Another start asked for the window; `activationToken` is its token, or empty.
     void activationRequested(const QString& activationToken);
 
 private:
-    SingleInstance(int lockFd, const QString& dataFolder, const QString& serverName);
-    static Start attempt(const QString& dataFolder, const QString& lock, const QString& server,
-                         std::chrono::milliseconds askLimit);
+    class SocketName;
+    struct Attempt;
+    SingleInstance(std::vector<int> lockFds, bool holdsLocks, const QString& dataFolder,
+                   const QStringList& places);
+    static Attempt attempt(const QString& dataFolder, std::chrono::milliseconds askLimit);
+    void listenIn(const QString& place);
     void answer(QLocalSocket* socket);
 
-    int lockFd_ = -1;
+    std::vector<int> lockFds_;
+    bool holdsLocks_ = false;
     QByteArray answerLine_;
-    QLocalServer* server_ = nullptr;
+    std::vector<std::unique_ptr<SocketName>> names_;
+    std::vector<QLocalServer*> servers_;
 };
 
 } // namespace quillmere

@@ -1,6 +1,7 @@
 #include "platform/SingleInstance.h"
 
 #include "support/Files.h"
+#include "support/QtPrinters.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
@@ -50,6 +51,41 @@ SingleInstance::Start startFrom(const QString& folder)
     return started.isFinished() ? started.takeResult() : SingleInstance::Start{};
 }
 
+// While it lives, this process starts as from another environment: no XDG_RUNTIME_DIR, another
+// temporary folder and, with `otherPlace`, another place of the user's own altogether (as where
+// one environment has a /run/user folder and the other falls back to its temporary folder).
+class OtherEnvironment
+{
+public:
+    explicit OtherEnvironment(bool otherPlace)
+    {
+        const QString other = test::testRoot() + QStringLiteral("/elsewhere");
+        QDir().mkpath(other + QStringLiteral("/tmp"));
+        QDir().mkpath(other + QStringLiteral("/runtime"));
+        QFile::setPermissions(other + QStringLiteral("/runtime"), QFileDevice::ReadOwner |
+                                                                      QFileDevice::WriteOwner |
+                                                                      QFileDevice::ExeOwner);
+        qunsetenv("XDG_RUNTIME_DIR");
+        qputenv("TMPDIR", QFile::encodeName(other + QStringLiteral("/tmp")));
+        if (otherPlace)
+            qputenv("QUILLMERE_RUNTIME_DIR", QFile::encodeName(other + QStringLiteral("/runtime")));
+    }
+    ~OtherEnvironment()
+    {
+        for (const auto& [name, value] : saved_)
+            qputenv(name, value);
+    }
+    OtherEnvironment(const OtherEnvironment&) = delete;
+    OtherEnvironment& operator=(const OtherEnvironment&) = delete;
+
+private:
+    const std::pair<const char*, QByteArray> saved_[3] = {
+        {"XDG_RUNTIME_DIR", qgetenv("XDG_RUNTIME_DIR")},
+        {"TMPDIR", qgetenv("TMPDIR")},
+        {"QUILLMERE_RUNTIME_DIR", qgetenv("QUILLMERE_RUNTIME_DIR")},
+    };
+};
+
 } // namespace
 
 TEST(SingleInstance, OneHolderPerUserAnswersTheOthersUntilItGoes)
@@ -89,39 +125,100 @@ TEST(SingleInstance, OneHolderPerUserAnswersTheOthersUntilItGoes)
     child.waitForFinished();
 }
 
-TEST(SingleInstance, TheLockAndSocketAreTheUsersOwn)
+TEST(SingleInstance, AStartOverAFolderInUseEndsWhateverItsEnvironment)
 {
-    const QString folder = dataFolder(QStringLiteral("places"));
-    const QString runtime = test::testRoot() + QStringLiteral("/runtime");
-    EXPECT_EQ(QFileInfo(SingleInstance::lockPath(folder)).absolutePath(), runtime);
-    EXPECT_EQ(QFileInfo(SingleInstance::serverName(folder)).absolutePath(), runtime);
+    // A path too long for a local socket of its own.
+    const QString longFolder =
+        dataFolder(QStringLiteral("long-") + QString(120, u'x')) + QStringLiteral("/Quillmere");
+    QDir().mkpath(longFolder);
+    ASSERT_GT(QFile::encodeName(SingleInstance::serverName(longFolder)).size(), 108);
 
-    // Without a runtime folder, one of the user's own, open to them alone.
-    const QByteArray runtimeDir = qgetenv("XDG_RUNTIME_DIR");
-    qunsetenv("XDG_RUNTIME_DIR");
-    const auto restore = qScopeGuard([runtimeDir] { qputenv("XDG_RUNTIME_DIR", runtimeDir); });
-    const QFileInfo fallback(QFileInfo(SingleInstance::lockPath(folder)).absolutePath());
-    EXPECT_NE(fallback.absoluteFilePath(), folder);
-    EXPECT_TRUE(fallback.absoluteFilePath().startsWith(QDir::tempPath() + QLatin1Char('/')));
-    EXPECT_EQ(fallback.ownerId(), ::geteuid());
-    EXPECT_EQ(fallback.permissions() &
-                  ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser),
-              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const struct
     {
-        auto holder = SingleInstance::claim(folder);
+        const char* why;
+        QString folder;
+        bool otherPlace;
+    } cases[] = {
+        {"the same place of the user's", dataFolder(QStringLiteral("shared")), false},
+        {"another place of the user's", dataFolder(QStringLiteral("shared-2")), true},
+        {"another place and a long folder", longFolder, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        auto holder = SingleInstance::claim(c.folder);
         ASSERT_TRUE(holder);
         EXPECT_TRUE(holder->holdsLock());
-        EXPECT_EQ(activate(dataFolder(QStringLiteral("elsewhere"))), folder);
+        QSignalSpy asked(holder.get(), &SingleInstance::activationRequested);
+
+        SingleInstance::Start start;
+        {
+            const OtherEnvironment elsewhere(c.otherPlace);
+            start = startFrom(c.folder);
+        }
+        EXPECT_FALSE(start.holder);
+        EXPECT_TRUE(start.answered);
+        EXPECT_EQ(start.runningDataFolder, c.folder);
+        EXPECT_EQ(asked.size(), 1);
+    }
+}
+
+TEST(SingleInstance, TheUsersPlaceIsTheirsAloneAndFollowsNoVariable)
+{
+    const QString runtime = test::testRoot() + QStringLiteral("/runtime");
+    EXPECT_EQ(SingleInstance::userPlace(), runtime);
+    {
+        const OtherEnvironment elsewhere(false);
+        EXPECT_EQ(SingleInstance::userPlace(), runtime);
+        qputenv("XDG_RUNTIME_DIR",
+                QFile::encodeName(test::testRoot() + QStringLiteral("/elsewhere/runtime")));
+        EXPECT_EQ(SingleInstance::userPlace(), runtime);
     }
 
-    // Where that folder cannot be trusted to be theirs alone (a link, say), the data folder
-    // guards itself.
-    const QString taken = fallback.absoluteFilePath();
-    ASSERT_TRUE(QDir(taken).removeRecursively());
-    ASSERT_TRUE(QFile::link(test::testRoot(), taken));
-    EXPECT_EQ(SingleInstance::lockPath(folder), folder + QStringLiteral("/quillmere.lock"));
-    EXPECT_EQ(SingleInstance::serverName(folder), folder + QStringLiteral("/quillmere.socket"));
-    QFile::remove(taken);
+    // Where the runtime folder cannot be trusted to be the user's alone, one of theirs in the
+    // temporary folder, made open to them alone.
+    const QString fallback =
+        QDir::tempPath() + QStringLiteral("/quillmere-") + QString::number(::geteuid());
+    const QString wide = test::testRoot() + QStringLiteral("/wide");
+    QDir().mkpath(wide);
+    QFile::setPermissions(wide, QFile::permissions(runtime) | QFileDevice::ReadOther |
+                                    QFileDevice::ExeOther);
+    const QString link = test::testRoot() + QStringLiteral("/runtime-link");
+    ASSERT_TRUE(QFile::link(runtime, link));
+    const QByteArray stood = qgetenv("QUILLMERE_RUNTIME_DIR");
+    const auto restore = qScopeGuard([stood] { qputenv("QUILLMERE_RUNTIME_DIR", stood); });
+    for (const QString& untrusted : {wide, link, test::testRoot() + QStringLiteral("/none")}) {
+        SCOPED_TRACE(untrusted.toStdString());
+        qputenv("QUILLMERE_RUNTIME_DIR", QFile::encodeName(untrusted));
+        EXPECT_EQ(SingleInstance::userPlace(), fallback);
+        const QFileInfo made(fallback);
+        EXPECT_EQ(made.ownerId(), ::geteuid());
+        EXPECT_EQ(made.permissions() &
+                      ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser),
+                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+
+    // Nor that one: no place of the user's, and the data folder guards itself.
+    qputenv("QUILLMERE_RUNTIME_DIR", QFile::encodeName(link));
+    ASSERT_TRUE(QDir(fallback).removeRecursively());
+    for (const QString& target : {runtime, wide}) {
+        SCOPED_TRACE(target.toStdString());
+        ASSERT_TRUE(QFile::link(target, fallback));
+        EXPECT_EQ(SingleInstance::userPlace(), QString());
+        QFile::remove(fallback);
+    }
+    ASSERT_TRUE(QDir().mkdir(fallback));
+    QFile::setPermissions(fallback, QFile::permissions(wide));
+    EXPECT_EQ(SingleInstance::userPlace(), QString());
+    EXPECT_TRUE(QFile::permissions(fallback) & QFileDevice::ReadOther);
+
+    const QString folder = dataFolder(QStringLiteral("unplaced"));
+    auto holder = SingleInstance::claim(folder);
+    ASSERT_TRUE(holder);
+    EXPECT_TRUE(holder->holdsLock());
+    EXPECT_FALSE(SingleInstance::claim(folder));
+    EXPECT_EQ(activate(folder), folder);
+    holder.reset();
+    ASSERT_TRUE(QDir(fallback).removeRecursively());
 }
 
 TEST(SingleInstance, WhereNoLockCanBeTakenTheRunningCopyIsAskedFirst)
@@ -129,11 +226,12 @@ TEST(SingleInstance, WhereNoLockCanBeTakenTheRunningCopyIsAskedFirst)
     // The lock file cannot be opened, let alone locked, by any start; a socket left by a
     // killed run lies where the running copy will listen.
     const QString folder = dataFolder(QStringLiteral("unlocked"));
-    const QString lock = SingleInstance::lockPath(folder);
+    const QString place = SingleInstance::userPlace();
+    const QString lock = SingleInstance::lockPath(place);
     QFile::remove(lock);
     ASSERT_TRUE(QDir().mkpath(lock));
     const auto lockable = qScopeGuard([lock] { QDir().rmdir(lock); });
-    test::writeFile(SingleInstance::serverName(folder), "left behind");
+    test::writeFile(SingleInstance::serverName(place), "left behind");
 
     // Nobody answers: the start goes on, unguarded, and listens.
     auto running = SingleInstance::claim(folder);
@@ -152,6 +250,45 @@ TEST(SingleInstance, WhereNoLockCanBeTakenTheRunningCopyIsAskedFirst)
     auto next = SingleInstance::claim(folder);
     ASSERT_TRUE(next);
     EXPECT_FALSE(next->holdsLock());
+}
+
+TEST(SingleInstance, ASocketGoesOnlyWhereConnectingIsRefused)
+{
+    // A copy still starting listens where the user's copy does and has not answered yet.
+    const QString place = SingleInstance::userPlace();
+    const QString name = SingleInstance::serverName(place);
+    QLocalServer::removeServer(name);
+    QLocalServer starting;
+    ASSERT_TRUE(starting.listen(name));
+    const QString lock = SingleInstance::lockPath(place);
+    QFile::remove(lock);
+    const auto lockable = qScopeGuard([lock] { QDir().rmdir(lock); });
+
+    for (const bool canLock : {false, true}) {
+        SCOPED_TRACE(canLock ? "the lock can be taken" : "no lock can be taken");
+        if (!canLock)
+            ASSERT_TRUE(QDir().mkpath(lock));
+        else
+            ASSERT_TRUE(QDir().rmdir(lock));
+        const QString folder = dataFolder(QStringLiteral("late-%1").arg(canLock));
+        // The start runs and ends in its own thread, as a second process would.
+        QFuture<std::pair<bool, bool>> started = QtConcurrent::run([folder] {
+            const SingleInstance::Start start = SingleInstance::claimOrActivate(folder, 300ms);
+            return std::pair(bool(start.holder), start.answered);
+        });
+        test::waitUntil([&] { return started.isFinished(); }, 30000);
+        ASSERT_TRUE(started.isFinished());
+        // Without the lock, the listener counts as a running copy.
+        EXPECT_EQ(started.result(), std::pair(canLock, false));
+
+        // The socket is still the one listening there.
+        while (QLocalSocket* asked = starting.nextPendingConnection())
+            delete asked;
+        QLocalSocket caller;
+        caller.connectToServer(name);
+        EXPECT_TRUE(caller.waitForConnected(1000));
+        EXPECT_TRUE(test::waitUntil([&] { return starting.hasPendingConnections(); }, 2000));
+    }
 }
 
 TEST(SingleInstance, AHolderThatNeverAnswersEndsTheWait)
@@ -218,9 +355,10 @@ TEST(SingleInstance, ACallerWithAnotherRequestIsDropped)
     EXPECT_EQ(asked.at(0).at(0).toString(), QString());
 }
 
-TEST(SingleInstance, AnAnswerCountsOnlyWithADataFolderFitToShow)
+TEST(SingleInstance, AnyWellFormedAnswerCountsShownFitForATerminal)
 {
-    // Whatever listens where the holder would; the folder it names ends up on the terminal.
+    // Whatever listens where the holder would; the folder it names ends up on the terminal, so
+    // what would act there rather than show is shown by its code.
     const QString folder = dataFolder(QStringLiteral("answers"));
     const QString name = SingleInstance::serverName(folder);
     QLocalServer::removeServer(name);
@@ -249,8 +387,16 @@ TEST(SingleInstance, AnAnswerCountsOnlyWithADataFolderFitToShow)
         {"another word", "no %2Fhome\n", std::nullopt},
         {"a relative folder", "ok home%2Fana\n", std::nullopt},
         {"an unencoded space", "ok %2Fhome%2Fana b\n", std::nullopt},
-        {"a terminal escape", "ok %2Fhome%2F%1B%5B2J\n", std::nullopt},
-        {"a right-to-left override", "ok %2Fhome%2F%E2%80%AEana\n", std::nullopt},
+        {"a zero-width non-joiner", "ok %2Fhome%2Fshare%E2%80%8Cx\n",
+         QStringLiteral("/home/share<U+200C>x")},
+        {"a soft hyphen", "ok %2Fhome%2Fda%C2%ADten\n", QStringLiteral("/home/da<U+00AD>ten")},
+        {"a terminal escape", "ok %2Fhome%2F%1B%5B2J\n", QStringLiteral("/home/<U+001B>[2J")},
+        {"a right-to-left override", "ok %2Fhome%2F%E2%80%AEana\n",
+         QStringLiteral("/home/<U+202E>ana")},
+        {"a line break and a tag beyond the first plane", "ok %2Fa%0Ab%F3%A0%80%81\n",
+         QStringLiteral("/a<U+000A>b<U+E0001>")},
+        {"letters of other scripts", "ok %2Fhome%2F%D8%B4%DB%8C%D8%B1\n",
+         QStringLiteral("/home/\u0634\u06CC\u0631")},
         {"no valid UTF-8", "ok %2Fhome%2F%FF\n", std::nullopt},
         {"no end of line", "ok %2Fhome", std::nullopt},
         {"an endless line", "ok %2F" + QByteArray(20000, 'a') + "\n", std::nullopt},

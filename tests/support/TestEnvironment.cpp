@@ -146,6 +146,8 @@ void isolateEnvironment()
     setFolder("XDG_RUNTIME_DIR", root() + QStringLiteral("/runtime"));
     QFile::setPermissions(root() + QStringLiteral("/runtime"),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    // The user's own place too, which is otherwise /run/user/<uid>, shared with a real copy.
+    setFolder("QUILLMERE_RUNTIME_DIR", root() + QStringLiteral("/runtime"));
     setFolder("QUILLMERE_CALENDARS_DIR", root() + QStringLiteral("/calendars"));
     ::unsetenv("QUILLMERE_RESOURCES_DIR");
     ::unsetenv("QUILLMERE_MODELS_MANIFEST_URL");

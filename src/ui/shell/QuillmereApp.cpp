@@ -62,9 +62,9 @@ int QuillmereApp::run(int argc, char** argv)
     std::unique_ptr<AppModel> model;
     std::unique_ptr<SingleInstance> instance;
     try {
-        // One Quillmere per user, whatever its data folder, settled before anything reads or
-        // writes: a second copy would sweep the running call's recording and temporary files as
-        // a crashed call's and take its model servers, which are the user's, not the folder's.
+        // One Quillmere per data folder and per user, whatever the environment, settled before
+        // anything reads or writes: a second copy would sweep the running call's recording and
+        // temporary files as a crashed call's and take its model servers.
         const QString dataFolder = AppPaths::root();
         SingleInstance::Start start = SingleInstance::claimOrActivate(dataFolder, secondStartWait);
         instance = std::move(start.holder);

@@ -12,6 +12,8 @@
 #include <QScopeGuard>
 #include <QUuid>
 
+#include <functional>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -57,13 +59,17 @@ protected:
         }
     }
 
-    // Over this test's XDG folders, or with `dataHome` as XDG_DATA_HOME.
-    QProcess& start(const QString& dataHome = {})
+    // Over this test's XDG folders, or with `dataHome` as XDG_DATA_HOME; `differ` changes the
+    // rest of its environment.
+    QProcess& start(const QString& dataHome = {},
+                    const std::function<void(QProcessEnvironment&)>& differ = {})
     {
         auto process = std::make_unique<QProcess>();
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         if (!dataHome.isEmpty())
             environment.insert(QStringLiteral("XDG_DATA_HOME"), dataHome);
+        if (differ)
+            differ(environment);
         // Nothing from the network and no auxiliary programs: the start alone is looked at.
         const QString offline = testRoot() + QStringLiteral("/offline");
         QDir().mkpath(offline);
@@ -141,6 +147,61 @@ TEST_F(QuillmereAppTest, ASecondStartBringsTheRunningOneForwardAndEnds)
     EXPECT_TRUE(answers(first));
 }
 
+TEST_F(QuillmereAppTest, AStartFromAnotherEnvironmentOverTheSameDataFolderEnds)
+{
+    // A shell from cron, sudo or an ssh session: no runtime folder in its environment, perhaps
+    // another temporary folder, perhaps another place of the user's own altogether (the one
+    // environment finds /run/user/<uid>, the other falls back to its temporary folder).
+    const QString elsewhere = testRoot() + QStringLiteral("/elsewhere");
+    QDir().mkpath(elsewhere + QStringLiteral("/tmp"));
+    QDir().mkpath(elsewhere + QStringLiteral("/runtime"));
+    QFile::setPermissions(elsewhere + QStringLiteral("/runtime"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const auto withoutRuntime = [](QProcessEnvironment& environment) {
+        environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    };
+    const auto withOtherTemp = [&](QProcessEnvironment& environment) {
+        withoutRuntime(environment);
+        environment.insert(QStringLiteral("TMPDIR"), elsewhere + QStringLiteral("/tmp"));
+    };
+    const auto inOtherPlace = [&](QProcessEnvironment& environment) {
+        withOtherTemp(environment);
+        environment.insert(QStringLiteral("QUILLMERE_RUNTIME_DIR"),
+                           elsewhere + QStringLiteral("/runtime"));
+    };
+    const struct
+    {
+        const char* why;
+        std::function<void(QProcessEnvironment&)> differ;
+    } cases[] = {
+        {"without XDG_RUNTIME_DIR", withoutRuntime},
+        {"with another temporary folder too", withOtherTemp},
+        {"in another place of the user's own", inOtherPlace},
+    };
+
+    QProcess& first = start();
+    ASSERT_TRUE(answers(first)) << first.readAllStandardError().toStdString();
+    // A live transcription's temporary file, which a start's sweep would take for a leftover.
+    const QString liveChunk = QDir::tempPath() + QStringLiteral("/quillmere-live-chunk-4711.wav");
+    writeFile(liveChunk, QByteArray(32000, '\3'));
+    const QStringList before = snapshot();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        QProcess& second = start({}, c.differ);
+        ASSERT_TRUE(second.waitForFinished(20000));
+        EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(second.exitCode(), 0);
+        const std::string said = second.readAllStandardError().toStdString();
+        EXPECT_THAT(said, HasSubstr("already running"));
+        EXPECT_THAT(said, HasSubstr(appDataRoot().toStdString()));
+
+        EXPECT_EQ(first.state(), QProcess::Running);
+        EXPECT_EQ(snapshot(), before);
+        EXPECT_TRUE(QFileInfo::exists(liveChunk));
+    }
+    EXPECT_TRUE(answers(first));
+}
+
 TEST_F(QuillmereAppTest, AStartOverAnotherDataFolderEndsAndNamesTheRunningOnes)
 {
     // What a start sweeps is the user's, not its data folder's: the temporary files of a live
@@ -156,7 +217,7 @@ TEST_F(QuillmereAppTest, AStartOverAnotherDataFolderEndsAndNamesTheRunningOnes)
         // A file system without locks, as far as the starts can tell.
         {"no start can take the lock", false},
     };
-    const QString lock = SingleInstance::lockPath(appDataRoot());
+    const QString lock = SingleInstance::lockPath(SingleInstance::userPlace());
     const auto lockable = qScopeGuard([lock] { QDir().rmdir(lock); });
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
@@ -201,9 +262,11 @@ TEST_F(QuillmereAppTest, AKilledRunKeepsNoStartOut)
     ASSERT_TRUE(answers(killed));
     ::kill(pid_t(killed.processId()), SIGKILL);
     ASSERT_TRUE(killed.waitForFinished());
-    // Its lock file and socket are still there.
-    ASSERT_TRUE(QFileInfo::exists(SingleInstance::lockPath(appDataRoot())));
-    ASSERT_TRUE(QFileInfo::exists(SingleInstance::serverName(appDataRoot())));
+    // Its lock files and sockets are still there.
+    for (const QString& place : {appDataRoot(), SingleInstance::userPlace()}) {
+        ASSERT_TRUE(QFileInfo::exists(SingleInstance::lockPath(place)));
+        ASSERT_TRUE(QFileInfo::exists(SingleInstance::serverName(place)));
+    }
 
     QProcess& next = start();
     EXPECT_TRUE(answers(next)) << next.readAllStandardError().toStdString();
