@@ -136,18 +136,22 @@ struct Row
     bool tableRow;  // it gathers the lines of its cells
 };
 
-// Whether a line follows right below another, with no gap of a line between them.
+// Whether a line follows right below another, with no gap of a line between them, in the same
+// size: a heading set larger says nothing of the width of the text below it.
 bool adjoins(const Line& line, const Line& next)
 {
-    const double height = std::max(line.bottom - line.top, next.bottom - next.top);
-    return next.middle() > line.bottom && next.top - line.bottom <= 0.8 * height;
+    const double lineHeight = line.bottom - line.top, nextHeight = next.bottom - next.top;
+    const double height = std::max(lineHeight, nextHeight);
+    return next.middle() > line.bottom && next.top - line.bottom <= 0.8 * height &&
+           std::min(lineHeight, nextHeight) > 0.8 * height;
 }
 
 // Whether the text of a line goes on in the next one, as running text does: a word is broken
-// across the two, or a sentence goes on in a small letter whose first word would not have
-// fitted after this line within the column's right edge. A line of one word says nothing of
-// how full it is.
-bool continuesInto(const Line& line, const Line& next, double columnRight)
+// across the two, or the next line's first word would not have fitted after this one within the
+// right edge that the other lines of its column reach. A line of a word or two, as cells hold,
+// says nothing of how full it is, and neither does a line that reaches past all the others: the
+// edge is its own.
+bool continuesInto(const Line& line, const Line& next, double othersRight)
 {
     static const QString hyphens = QStringLiteral("-\u2010");
     static const QString sentenceEnds = QStringLiteral(".!?");
@@ -155,10 +159,10 @@ bool continuesInto(const Line& line, const Line& next, double columnRight)
     if (line.text.size() > 1 && hyphens.contains(last) &&
         line.text[line.text.size() - 2].isLetter())
         return true;
-    const QChar first = next.text.front();
     const double space = 0.25 * (line.bottom - line.top);
-    return line.words > 1 && !sentenceEnds.contains(last) && first.isLetter() && !first.isUpper() &&
-           !first.isTitleCase() && line.right + space + next.firstWordWidth > columnRight;
+    return line.words > 2 && !sentenceEnds.contains(last) && next.text.front().isLetter() &&
+           line.right <= othersRight + 0.1 * (line.bottom - line.top) &&
+           line.right + space + next.firstWordWidth > othersRight;
 }
 
 // Whether a column read after the rows from `table` on lines up with them as the cells of a
@@ -166,19 +170,25 @@ bool continuesInto(const Line& line, const Line& next, double columnRight)
 // runs long leaves a hole beside it. Prose set in columns, however narrow, has no such rows: its
 // text runs on from the foot of one column into the head of the next, its paragraphs begin
 // beside the middle of another's, and a column whose line pitch differs sits between the other's
-// baselines. A line that goes on in a small letter may as well begin a cell, so only lines that
-// begin something count against a table.
+// baselines. Two texts that run on beside each other for lines on end are two columns of prose,
+// even where their paragraphs happen to begin side by side: a cell that wraps seldom runs as long
+// as the one beside it, and one-line cells of like widths only seem to run on for a line or two.
 bool alignsAsCells(const QList<Row>& rows, qsizetype table, const QList<Line>& column,
                    const QList<bool>& continues)
 {
     qsizetype agree = 0, disagree = continues[0] ? 1 : 0;
+    qsizetype run = 0;
     for (qsizetype k = 0; k < column.size(); ++k) {
         const Line& line = column[k];
-        bool above = false, beside = false, below = false;
+        bool above = false, beside = false, below = false, runsOn = false;
         for (qsizetype r = table; r < rows.size(); ++r) {
             const Row& row = rows[r];
             if (sameRow(row.top, row.bottom, line.top, line.bottom)) {
                 beside = true;
+                // From the third line on end that runs on beside running text.
+                runsOn = k > 0 && continues[k] && row.continues;
+                if (runsOn && run >= 2)
+                    ++disagree;
                 if ((k > 0 || row.tableRow) && !continues[k])
                     ++(row.continues ? disagree : agree);
             } else if (row.top < line.bottom && line.top < row.bottom) {
@@ -188,6 +198,7 @@ bool alignsAsCells(const QList<Row>& rows, qsizetype table, const QList<Line>& c
                 (row.bottom <= line.top ? above : below) = true;
             }
         }
+        run = runsOn ? run + 1 : 0;
         if (!beside && above && below)
             ++agree;
     }
@@ -206,10 +217,13 @@ QList<Row> rowsOf(const QList<Line>& lines)
         qsizetype end = i + 1;
         while (end < lines.size() && lines[end].middle() > lines[end - 1].bottom)
             ++end;
+        // The right edge of the rows beside, and the one the rows other than the last reach.
         qsizetype table = -1;
-        double right = 0;
+        double right = 0, othersRight = 0;
         for (qsizetype r = rows.size() - 1; r >= 0; --r) {
             right = std::max(right, rows[r].right);
+            if (r < rows.size() - 1)
+                othersRight = std::max(othersRight, rows[r].right);
             if (sameRow(rows[r].top, rows[r].bottom, lines[i].top, lines[i].bottom)) {
                 table = r;
                 break;
@@ -219,14 +233,26 @@ QList<Row> rowsOf(const QList<Line>& lines)
         // gap between them (a heading or a paragraph apart is not part of the column's width);
         // the first may carry on from the foot of the column before.
         QList<bool> continues(end - i);
-        continues[0] = table >= 0 && continuesInto(rows.last().line, lines[i], right);
+        continues[0] = table >= 0 && continuesInto(rows.last().line, lines[i], othersRight);
         for (qsizetype block = i; block < end;) {
             qsizetype blockEnd = block + 1;
-            double blockRight = lines[block].right;
             while (blockEnd < end && adjoins(lines[blockEnd - 1], lines[blockEnd]))
-                blockRight = std::max(blockRight, lines[blockEnd++].right);
-            for (qsizetype k = block + 1; k < blockEnd; ++k)
-                continues[k - i] = continuesInto(lines[k - 1], lines[k], blockRight);
+                ++blockEnd;
+            // The right edge of the block's lines but the widest, and of all of them.
+            qsizetype widest = block;
+            double secondRight = 0;
+            for (qsizetype k = block + 1; k < blockEnd; ++k) {
+                if (lines[k].right > lines[widest].right) {
+                    secondRight = lines[widest].right;
+                    widest = k;
+                } else {
+                    secondRight = std::max(secondRight, lines[k].right);
+                }
+            }
+            for (qsizetype k = block + 1; k < blockEnd; ++k) {
+                const double edge = k - 1 == widest ? secondRight : lines[widest].right;
+                continues[k - i] = continuesInto(lines[k - 1], lines[k], edge);
+            }
             block = blockEnd;
         }
         // The column ends where its cells do: the text below the table may follow on.

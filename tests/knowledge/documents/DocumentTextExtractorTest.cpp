@@ -13,7 +13,12 @@
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
+#include <poppler/cpp/poppler-document.h>
+#include <poppler/cpp/poppler-page.h>
 #include <zip.h>
+
+#include <algorithm>
+#include <memory>
 
 #include <sys/stat.h>
 
@@ -154,6 +159,46 @@ ExtractionError::Kind failureOf(const QString& path, QString* message = nullptr)
     }
     ADD_FAILURE() << "no error for " << path.toStdString();
     return ExtractionError::Kind::emptyContent;
+}
+
+QString knowledgeFixture(const QString& name)
+{
+    return test::fixturePath(QStringLiteral("knowledge/") + name);
+}
+
+// The paragraphs of a fixture's source text, one a line.
+QStringList paragraphsOf(const QString& name)
+{
+    QFile source(knowledgeFixture(name));
+    EXPECT_TRUE(source.open(QIODevice::ReadOnly)) << name.toStdString();
+    return QString::fromUtf8(source.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// A PDF's text in poppler's own reading order, ligatures written out, as the measure our reading
+// order has to meet.
+QString popplerReadingOrder(const QString& path)
+{
+    std::unique_ptr<poppler::document> document(
+        poppler::document::load_from_file(QFile::encodeName(path).toStdString()));
+    EXPECT_TRUE(document) << path.toStdString();
+    QString text;
+    for (int index = 0; document && index < document->pages(); ++index) {
+        std::unique_ptr<poppler::page> page(document->create_page(index));
+        const poppler::byte_array bytes =
+            page->text(poppler::rectf(), poppler::page::non_raw_non_physical_layout).to_utf8();
+        text += QString::fromUtf8(bytes.data(), qsizetype(bytes.size())) + QLatin1Char('\n');
+    }
+    static const char* const letters[] = {"ff", "fi", "fl", "ffi", "ffl", "st", "st"};
+    for (char16_t ligature = 0xFB00; ligature <= 0xFB06; ++ligature)
+        text.replace(QChar(ligature), QLatin1String(letters[ligature - 0xFB00]));
+    return text;
+}
+
+qsizetype wholeParagraphs(const QString& text, const QStringList& paragraphs)
+{
+    const QString flowing = text.simplified();
+    return std::count_if(paragraphs.begin(), paragraphs.end(),
+                         [&](const QString& paragraph) { return flowing.contains(paragraph); });
 }
 
 } // namespace
@@ -370,6 +415,94 @@ TEST(DocumentTextExtractor, PdfNarrowColumnsReadParagraphByParagraph)
             if (found >= 0)
                 at = found + paragraph.size();
         }
+    }
+}
+
+// A table reads row by row whether its cells begin in small letters or in capitals, and whether
+// they hold a word or a few: price lists typeset by tbl and by WeasyPrint, under a heading and a
+// line of text, each with a second table of support levels.
+TEST(DocumentTextExtractor, PdfTableRowsReadOnOneLineWhateverTheCaseOfTheirCells)
+{
+    const QList<QStringList> rows{
+        {"Plan", "Seats", "Price"},
+        {"starter plan", "1 to 5", "19 EUR"},
+        {"team plan", "6 to 50", "29 EUR"},
+        {"enterprise plan", "51 and more", "40 EUR"},
+        {"monthly licence", "per seat", "4 EUR"},
+        {"setup fee", "once", "150 EUR"},
+        {"Plan", "Support", "Response time"},
+        {"small team plan", "email support only", "within two days"},
+        {"large team plan", "phone support too", "within one day"},
+        {"whole company plan", "named contact person", "within four hours"}};
+    for (const char* typesetter : {"groff", "weasyprint"}) {
+        for (const bool capitals : {false, true}) {
+            const QString name = QStringLiteral("Prices-%1-%2.pdf")
+                                     .arg(capitals ? u"capitals" : u"lower")
+                                     .arg(QLatin1String(typesetter));
+            SCOPED_TRACE(name.toStdString());
+            const QString text = extractText(knowledgeFixture(name));
+            const QStringList lines = text.split(QLatin1Char('\n'));
+            const auto json = QJsonDocument(QJsonArray{text}).toJson().toStdString();
+            EXPECT_TRUE(lines.contains(
+                QStringLiteral("All prices are per month unless the table says otherwise.")))
+                << json;
+            for (QStringList cells : rows) {
+                for (QString& cell : cells) {
+                    if (capitals)
+                        cell[0] = cell[0].toUpper();
+                }
+                // WeasyPrint sets cells a mere space apart.
+                QStringList escaped;
+                for (const QString& cell : cells)
+                    escaped << QRegularExpression::escape(cell);
+                const QRegularExpression row(
+                    QRegularExpression::anchoredPattern(escaped.join(QStringLiteral("[\t ]+"))));
+                EXPECT_EQ(lines.filter(row).size(), 1) << cells.join(u'|').toStdString() << "\n"
+                                                       << json;
+            }
+        }
+    }
+}
+
+// Prose set in two or three columns, English or German, with space between its paragraphs or
+// none (every line then on one baseline grid), by groff and by WeasyPrint: no line is woven with
+// the one beside it, and no fewer paragraphs come out whole than poppler's own reading order
+// gives.
+TEST(DocumentTextExtractor, PdfProseColumnsAreNeverWoven)
+{
+    const QStringList english = paragraphsOf(QStringLiteral("Brochure.txt"));
+    const QStringList german = paragraphsOf(QStringLiteral("Brochure-de.txt"));
+    ASSERT_GE(english.size(), 10);
+    ASSERT_GE(german.size(), 8);
+    QStringList names;
+    for (const char* language : {"en", "de"}) {
+        for (const char* columns : {"2", "3"}) {
+            for (const char* spacing : {"spaced", "tight"}) {
+                for (const char* typesetter : {"groff", "weasyprint"}) {
+                    names << QStringLiteral("Prose-%1-columns-%2-%3-%4.pdf")
+                                 .arg(QLatin1String(columns), QLatin1String(language),
+                                      QLatin1String(spacing), QLatin1String(typesetter));
+                }
+            }
+        }
+    }
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        const QString path = knowledgeFixture(name);
+        const QStringList& paragraphs = name.contains(u"-de-") ? german : english;
+        const QString text = extractText(path);
+        const auto json = QJsonDocument(QJsonArray{text}).toJson().toStdString();
+        // A line woven from two columns holds a tab and reads as no piece of the text; a tab
+        // where justified text leaves a wide space between two words still does.
+        const QString flowing = paragraphs.join(QLatin1Char(' '));
+        for (const QString& line : text.split(QLatin1Char('\n'))) {
+            if (line.contains(QLatin1Char('\t'))) {
+                EXPECT_TRUE(flowing.contains(line.simplified())) << line.toStdString();
+            }
+        }
+        const qsizetype poppler = wholeParagraphs(popplerReadingOrder(path), paragraphs);
+        EXPECT_GE(poppler, paragraphs.size() - 1);
+        EXPECT_GE(wholeParagraphs(text, paragraphs), poppler) << json;
     }
 }
 
