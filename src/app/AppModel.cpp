@@ -489,7 +489,15 @@ void AppModel::handleSessionUpdate(const CallSession& session)
     if (index < 0)
         return;
     QList<CallSession> sessions = callSessions_;
-    sessions[index] = session;
+    // The processor's copy dates from the call's stop: what the user may edit since, while the
+    // meeting waits or is processed, stays as the list has it.
+    CallSession& meeting = sessions[index];
+    CallSession updated = session;
+    updated.title = meeting.title;
+    updated.notes = meeting.notes;
+    updated.accountID = meeting.accountID;
+    updated.contactID = meeting.contactID;
+    meeting = std::move(updated);
     setCallSessions(sessions);
     if (session.status.kind() == CallSession::Status::Kind::done)
         removeImportedOriginals();

@@ -12,6 +12,7 @@
 #include "platform/Preferences.h"
 #include "platform/ProcessInfo.h"
 #include "postcall/PostCallProcessor.h"
+#include "records/AccountStore.h"
 #include "records/JsonConventions.h"
 #include "records/MeetingStore.h"
 #include "runtime/ModelServer.h"
@@ -241,14 +242,14 @@ TEST_F(AppModelTest, SessionUpdatesReplaceTheirMeetingAndUnknownOnesAreDropped)
     ASSERT_TRUE(test::waitUntil([&] { return !processor.isProcessing(); }));
 
     CallSession update = queued;
-    update.title = "Renamed by the pipeline";
+    update.youLanguage = "de";
     processor.enqueue(update);
     ASSERT_TRUE(test::waitUntil(
         [&] { return model->callSessions()[0].status == CallSession::Status::done(); }));
-    EXPECT_EQ(model->callSessions()[0].title, "Renamed by the pipeline");
+    EXPECT_EQ(model->callSessions()[0].youLanguage, "de");
     const auto stored = MeetingStore().load();
     ASSERT_EQ(stored.size(), 1);
-    EXPECT_EQ(stored[0].title, "Renamed by the pipeline");
+    EXPECT_EQ(stored[0].youLanguage, "de");
 
     // A meeting the list no longer holds is not written back.
     const CallSession stranger = storedMeeting(CallSession::Status::processing(), 5, false);
@@ -537,5 +538,68 @@ TEST_F(AppModelTest, ImportedOriginalsOutliveARunEndedBeforeTheirProcessing)
             [&] { return !processor.isProcessing() && processor.queue().isEmpty(); }));
         EXPECT_EQ(importedFolders(), c.kept ? QStringList{"IMPORTED-call"} : QStringList{});
         EXPECT_EQ(model->callSessions().size(), 1) << "imported once";
+    }
+}
+
+// The processor reports its own copy of a meeting, taken when the call stopped; what the user
+// edits meanwhile (title, notes, account and person) must survive each of its reports.
+TEST_F(AppModelTest, EditsMadeWhileAMeetingWaitsOrIsProcessedSurviveTheProcessorsReports)
+{
+    for (const CallSession::Status& outcome :
+         {CallSession::Status::done(), CallSession::Status::failed("Transcription failed.")}) {
+        SCOPED_TRACE(outcome.message().isEmpty() ? "done" : "failed");
+        SetUp();
+        CallSession stopped = storedMeeting(CallSession::Status::queued(), 100);
+        stopped.title = "As stopped";
+        stopped.notes = "Typed during the call";
+        MeetingStore().sync({stopped});
+        const auto released = std::make_shared<bool>(false);
+        auto model = makeModel();
+        auto& processor = AppModelParts::postCallProcessor(*model);
+        processor.setPipeline(heldPipeline(released, [&](const QString&) { return outcome; }));
+        ASSERT_TRUE(test::waitUntil([&] { return processor.isProcessing(); }));
+        const auto current = [&] { return model->callSessions().value(0); };
+        const auto expectKept = [&](const char* when, const QString& title, const QString& notes,
+                                    std::optional<QUuid> account, std::optional<QUuid> person) {
+            SCOPED_TRACE(when);
+            for (const CallSession& meeting : {current(), MeetingStore().load().value(0)}) {
+                EXPECT_EQ(meeting.title, title);
+                EXPECT_EQ(meeting.notes, notes);
+                EXPECT_EQ(meeting.accountID, account);
+                EXPECT_EQ(meeting.contactID, person);
+            }
+        };
+
+        const QUuid acme = model->accountStore().createAccount("Acme").id;
+        const QUuid ann = model->accountStore().createContact("Ann", std::nullopt, acme).id;
+        model->renameMeeting(stopped.id, "Renamed while processing");
+        model->updateNotes(stopped.id, "Noted while processing");
+        model->tagSession(stopped.id, acme, ann);
+
+        // A call starts: the job goes back to the queue.
+        processor.setCallLive(true);
+        ASSERT_TRUE(test::waitUntil([&] {
+            return !processor.isProcessing() && current().status == CallSession::Status::queued();
+        }));
+        expectKept("back to the queue", "Renamed while processing", "Noted while processing", acme,
+                   ann);
+
+        // Deleting the account clears the tag, which must not come back.
+        model->deleteAccount(acme, false);
+        model->renameMeeting(stopped.id, "Renamed while queued");
+        processor.setCallLive(false);
+        ASSERT_TRUE(test::waitUntil([&] { return processor.isProcessing(); }));
+        EXPECT_EQ(current().status, CallSession::Status::processing());
+        expectKept("processing again", "Renamed while queued", "Noted while processing",
+                   std::nullopt, std::nullopt);
+
+        const QUuid globex = model->accountStore().createAccount("Globex").id;
+        model->tagSession(stopped.id, globex, std::nullopt);
+        *released = true;
+        ASSERT_TRUE(test::waitUntil(
+            [&] { return !processor.isProcessing() && processor.queue().isEmpty(); }));
+        EXPECT_EQ(current().status, outcome);
+        expectKept("processing ended", "Renamed while queued", "Noted while processing", globex,
+                   std::nullopt);
     }
 }
