@@ -235,6 +235,11 @@ void AppModel::wireCallbacks()
     // 1. Post-call updates arrive on the main thread.
     connect(postCallProcessor_.get(), &PostCallProcessor::sessionUpdated, this,
             [this](const CallSession& session) { handleSessionUpdate(session); });
+    // The update above has just been saved; a meeting no longer listed has nothing to save.
+    postCallProcessor_->setResultSaved([this](const CallSession& result) {
+        const qsizetype index = sessionIndex(result.id);
+        return index < 0 || meetingStore_.isSaved(callSessions_[index]);
+    });
 
     // 4. Asked on the microphone's thread: only the monitor is touched there.
     audioCapture_->systemLevelProvider = [monitor = systemLevelMonitor_.get()] {
@@ -468,6 +473,9 @@ void AppModel::applicationWillTerminate()
     stopModelServers();
     BackgroundSubprocesses::haltAll();
     stopLiveWhisperServer();
+    // A meeting whose last write failed (a full disk) gets one more; until a write succeeds its
+    // file says it is still processing, and the next start processes its kept recording again.
+    meetingStore_.sync(callSessions_);
 }
 
 void AppModel::stopModelServers()

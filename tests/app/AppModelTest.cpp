@@ -603,3 +603,75 @@ TEST_F(AppModelTest, EditsMadeWhileAMeetingWaitsOrIsProcessedSurviveTheProcessor
                    std::nullopt);
     }
 }
+
+// The recording is the call's only copy until the meeting's final state is on disk: a result
+// that cannot be saved keeps it, quitting saves once more, and a start that finds the meeting
+// still processing processes it again.
+TEST_F(AppModelTest, ARecordingStaysUntilItsProcessedMeetingIsSaved)
+{
+    const struct
+    {
+        const char* why;
+        bool roomAtQuit;
+    } cases[] = {{"the write fails until the end", false}, {"the save at quit succeeds", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        SetUp();
+        const CallSession stopped = storedMeeting(CallSession::Status::queued(), 100);
+        MeetingStore().sync({stopped});
+        const QString file = meetingFile(stopped.id);
+        const QString recording = stopped.youRecordingURL.toLocalFile();
+        const auto released = std::make_shared<bool>(false);
+        const auto done = [](const QString&) { return CallSession::Status::done(); };
+        QByteArray processingFile;
+        {
+            auto model = makeModel();
+            auto& processor = AppModelParts::postCallProcessor(*model);
+            processor.setPipeline(heldPipeline(released, done));
+            ASSERT_TRUE(test::waitUntil([&] { return processor.isProcessing(); }));
+            processingFile = test::readFile(file);
+            ASSERT_TRUE(decodeCallSession(processingFile).status.isPending());
+            // A folder in its place: the meeting file cannot be replaced when processing ends.
+            ASSERT_TRUE(QFile::remove(file));
+            ASSERT_TRUE(QDir().mkpath(file));
+            *released = true;
+            ASSERT_TRUE(test::waitUntil(
+                [&] { return !processor.isProcessing() && processor.queue().isEmpty(); }));
+            EXPECT_EQ(model->callSessions()[0].status, CallSession::Status::done());
+            EXPECT_TRUE(QFile::exists(recording)) << "the recording stays";
+
+            if (c.roomAtQuit) {
+                ASSERT_TRUE(QDir(file).removeRecursively());
+            }
+            test::quit(*model);
+        }
+        if (c.roomAtQuit) {
+            ASSERT_EQ(MeetingStore().load().size(), 1);
+            EXPECT_EQ(MeetingStore().load()[0].status, CallSession::Status::done())
+                << "saved at quit";
+        } else {
+            ASSERT_TRUE(QFileInfo(file).isDir()) << "nothing replaced it";
+            // What a full disk leaves behind: the file as it was before the failed write.
+            ASSERT_TRUE(QDir(file).removeRecursively());
+            test::writeFile(file, processingFile);
+        }
+
+        auto model = makeModel();
+        auto& processor = AppModelParts::postCallProcessor(*model);
+        QList<QUuid> processed;
+        processor.setPipeline(
+            [&processed](CallSession session, QString, QString, OnDemandModelServer&,
+                         std::stop_token) -> QCoro::Task<std::optional<CallSession>> {
+                processed.append(session.id);
+                session.status = CallSession::Status::done();
+                co_return session;
+            });
+        ASSERT_TRUE(test::waitUntil(
+            [&] { return !processor.isProcessing() && processor.queue().isEmpty(); }));
+        EXPECT_EQ(processed, c.roomAtQuit ? QList<QUuid>{} : QList<QUuid>{stopped.id});
+        ASSERT_EQ(model->callSessions().size(), 1);
+        EXPECT_EQ(model->callSessions()[0].status, CallSession::Status::done());
+        EXPECT_EQ(MeetingStore().load().value(0).status, CallSession::Status::done());
+        EXPECT_FALSE(QFile::exists(recording)) << "gone once the meeting is saved";
+    }
+}
