@@ -390,8 +390,16 @@ void AppModel::importRecoveredRecordingsIfAny()
         const QString title =
             QStringLiteral("Recovered call \u2014 ") + QString(name).remove(recovered);
         // A folder whose import failed keeps its name and is offered again at the next launch.
-        if (const auto id = importRecoveredRecording(entry.absoluteFilePath(), title))
-            SessionRecordingStore::markImported(entry.absoluteFilePath(), *id);
+        // It names its meeting before the import: renamed without that, nothing would remove it,
+        // and left as it is, each launch would import it once more.
+        const QUuid id = QUuid::createUuid();
+        QString error;
+        if (!SessionRecordingStore::noteImportedMeeting(entry.absoluteFilePath(), id, &error)) {
+            setCaptureError(QString::fromUtf8(recoveredImportFailedPrefix) + error);
+            continue;
+        }
+        if (importRecoveredRecording(entry.absoluteFilePath(), title, id))
+            SessionRecordingStore::markImported(entry.absoluteFilePath(), id);
     }
 }
 
@@ -414,9 +422,9 @@ void AppModel::removeImportedOriginals()
     });
 }
 
-std::optional<QUuid> AppModel::importRecoveredRecording(const QString& folder, const QString& title)
+bool AppModel::importRecoveredRecording(const QString& folder, const QString& title,
+                                        const QUuid& id)
 {
-    const QUuid id = QUuid::createUuid();
     const QUrl target = SessionRecordingStore::makeSessionDirectory(id);
     const QString you = fileIn(target, "you.wav");
     const QString them = fileIn(target, "them.wav");
@@ -433,7 +441,7 @@ std::optional<QUuid> AppModel::importRecoveredRecording(const QString& folder, c
     if (failure) {
         setCaptureError(QString::fromUtf8(recoveredImportFailedPrefix) + *failure);
         SessionRecordingStore::deleteSessionDirectory(target);
-        return std::nullopt;
+        return false;
     }
 
     const QDateTime modified = QFileInfo(folder + QStringLiteral("/you.wav")).lastModified();
@@ -451,7 +459,7 @@ std::optional<QUuid> AppModel::importRecoveredRecording(const QString& folder, c
     sessions.append(session);
     setCallSessions(sessions);
     postCallProcessor_->enqueue(session);
-    return id;
+    return true;
 }
 
 void AppModel::observeTermination()

@@ -452,8 +452,9 @@ TEST_F(AppModelTest, RecoveredRecordingsBecomeMeetings)
 
 // The originals of a recovered call are its only copy until its meeting is stored with its
 // processing done: then they go. A failed processing deletes the meeting's own copy, so the
-// originals stay. Folders an earlier version imported name no meeting and stay.
-TEST_F(AppModelTest, ImportedOriginalsGoOnceTheirMeetingIsProcessed)
+// originals stay until the meeting is deleted. Folders an earlier version imported name no
+// meeting and stay.
+TEST_F(AppModelTest, ImportedOriginalsGoOnceTheirMeetingIsProcessedOrDeleted)
 {
     const QString debug = SessionRecordingStore::debugDir();
     writeSilentWav(debug + "/RECOVERED-call a/you.wav", 48000);
@@ -484,6 +485,9 @@ TEST_F(AppModelTest, ImportedOriginalsGoOnceTheirMeetingIsProcessed)
     EXPECT_TRUE(QFile::exists(debug + "/IMPORTED-call b/you.wav")) << "the only copy of call b";
     EXPECT_FALSE(QFile::exists(model->callSessions()[1].sessionDirectory.toLocalFile()));
     EXPECT_TRUE(QFile::exists(debug + "/IMPORTED-old/you.wav"));
+
+    model->deleteMeeting(model->callSessions()[1].id);
+    EXPECT_EQ(importedFolders(), QStringList{"IMPORTED-old"});
 }
 
 // A run that ends between the import and the end of the meeting's processing keeps the
@@ -674,4 +678,33 @@ TEST_F(AppModelTest, ARecordingStaysUntilItsProcessedMeetingIsSaved)
         EXPECT_EQ(MeetingStore().load().value(0).status, CallSession::Status::done());
         EXPECT_FALSE(QFile::exists(recording)) << "gone once the meeting is saved";
     }
+}
+
+// A recovered folder that cannot note the meeting it would become is not imported: renamed, it
+// would name no meeting and never go; left as it is, each start would import it again.
+TEST_F(AppModelTest, ARecoveredFolderThatCannotNameItsMeetingStaysForTheNextStart)
+{
+    const QString debug = SessionRecordingStore::debugDir();
+    writeSilentWav(debug + "/RECOVERED-call/you.wav", 48000);
+    ASSERT_TRUE(QDir().mkpath(debug + "/RECOVERED-call/imported-meeting-id"));
+    {
+        auto model = makeModel();
+        EXPECT_TRUE(model->callSessions().isEmpty());
+        ASSERT_TRUE(model->captureError());
+        EXPECT_TRUE(model->captureError()->startsWith("Couldn't import recovered recording: "));
+        EXPECT_EQ(QDir(debug).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+                  QStringList{"RECOVERED-call"});
+    }
+
+    ASSERT_TRUE(QDir(debug + "/RECOVERED-call/imported-meeting-id").removeRecursively());
+    const auto released = std::make_shared<bool>(false);
+    auto model = makeModel();
+    AppModelParts::postCallProcessor(*model).setPipeline(
+        heldPipeline(released, [](const QString&) { return CallSession::Status::done(); }));
+    ASSERT_EQ(model->callSessions().size(), 1);
+    EXPECT_EQ(importedFolders(), QStringList{"IMPORTED-call"});
+    *released = true;
+    auto& processor = AppModelParts::postCallProcessor(*model);
+    ASSERT_TRUE(
+        test::waitUntil([&] { return !processor.isProcessing() && processor.queue().isEmpty(); }));
 }
