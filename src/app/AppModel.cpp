@@ -235,6 +235,11 @@ void AppModel::wireCallbacks()
     // 1. Post-call updates arrive on the main thread.
     connect(postCallProcessor_.get(), &PostCallProcessor::sessionUpdated, this,
             [this](const CallSession& session) { handleSessionUpdate(session); });
+    // The update above has just been saved; a meeting no longer listed has nothing to save.
+    postCallProcessor_->setResultSaved([this](const CallSession& result) {
+        const qsizetype index = sessionIndex(result.id);
+        return index < 0 || meetingStore_.isSaved(callSessions_[index]);
+    });
 
     // 4. Asked on the microphone's thread: only the monitor is touched there.
     audioCapture_->systemLevelProvider = [monitor = systemLevelMonitor_.get()] {
@@ -385,8 +390,16 @@ void AppModel::importRecoveredRecordingsIfAny()
         const QString title =
             QStringLiteral("Recovered call \u2014 ") + QString(name).remove(recovered);
         // A folder whose import failed keeps its name and is offered again at the next launch.
-        if (const auto id = importRecoveredRecording(entry.absoluteFilePath(), title))
-            SessionRecordingStore::markImported(entry.absoluteFilePath(), *id);
+        // It names its meeting before the import: renamed without that, nothing would remove it,
+        // and left as it is, each launch would import it once more.
+        const QUuid id = QUuid::createUuid();
+        QString error;
+        if (!SessionRecordingStore::noteImportedMeeting(entry.absoluteFilePath(), id, &error)) {
+            setCaptureError(QString::fromUtf8(recoveredImportFailedPrefix) + error);
+            continue;
+        }
+        if (importRecoveredRecording(entry.absoluteFilePath(), title, id))
+            SessionRecordingStore::markImported(entry.absoluteFilePath(), id);
     }
 }
 
@@ -409,9 +422,9 @@ void AppModel::removeImportedOriginals()
     });
 }
 
-std::optional<QUuid> AppModel::importRecoveredRecording(const QString& folder, const QString& title)
+bool AppModel::importRecoveredRecording(const QString& folder, const QString& title,
+                                        const QUuid& id)
 {
-    const QUuid id = QUuid::createUuid();
     const QUrl target = SessionRecordingStore::makeSessionDirectory(id);
     const QString you = fileIn(target, "you.wav");
     const QString them = fileIn(target, "them.wav");
@@ -428,7 +441,7 @@ std::optional<QUuid> AppModel::importRecoveredRecording(const QString& folder, c
     if (failure) {
         setCaptureError(QString::fromUtf8(recoveredImportFailedPrefix) + *failure);
         SessionRecordingStore::deleteSessionDirectory(target);
-        return std::nullopt;
+        return false;
     }
 
     const QDateTime modified = QFileInfo(folder + QStringLiteral("/you.wav")).lastModified();
@@ -446,7 +459,7 @@ std::optional<QUuid> AppModel::importRecoveredRecording(const QString& folder, c
     sessions.append(session);
     setCallSessions(sessions);
     postCallProcessor_->enqueue(session);
-    return id;
+    return true;
 }
 
 void AppModel::observeTermination()
@@ -468,6 +481,9 @@ void AppModel::applicationWillTerminate()
     stopModelServers();
     BackgroundSubprocesses::haltAll();
     stopLiveWhisperServer();
+    // A meeting whose last write failed (a full disk) gets one more; until a write succeeds its
+    // file says it is still processing, and the next start processes its kept recording again.
+    meetingStore_.sync(callSessions_);
 }
 
 void AppModel::stopModelServers()
@@ -489,7 +505,15 @@ void AppModel::handleSessionUpdate(const CallSession& session)
     if (index < 0)
         return;
     QList<CallSession> sessions = callSessions_;
-    sessions[index] = session;
+    // The processor's copy dates from the call's stop: what the user may edit since, while the
+    // meeting waits or is processed, stays as the list has it.
+    CallSession& meeting = sessions[index];
+    CallSession updated = session;
+    updated.title = meeting.title;
+    updated.notes = meeting.notes;
+    updated.accountID = meeting.accountID;
+    updated.contactID = meeting.contactID;
+    meeting = std::move(updated);
     setCallSessions(sessions);
     if (session.status.kind() == CallSession::Status::Kind::done)
         removeImportedOriginals();

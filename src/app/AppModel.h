@@ -197,7 +197,8 @@ public:
     void renameSpeaker(QUuid sessionID, QString from, QString to);
     void renameMeeting(QUuid sessionID, QString title);
     void updateNotes(QUuid sessionID, QString notes);
-    // Only a done or failed meeting is deleted, with its recording folder.
+    // Only a done or failed meeting is deleted, with its recording folder and, for a recovered
+    // call, its originals.
     void deleteMeeting(QUuid sessionID);
     // The answer model again after processing: both return at once and store their result
     // when it comes; the draft stores nothing.
@@ -266,8 +267,9 @@ private:
     void importRecoveredRecordingsIfAny();
     // Deletes the originals of recovered calls whose meeting is stored with its processing over.
     void removeImportedOriginals();
-    // The new meeting's id; none when a copy failed (the message is in captureError).
-    std::optional<QUuid> importRecoveredRecording(const QString& folder, const QString& title);
+    // Imports the folder as the new meeting `id`; false when a copy failed (the message is in
+    // captureError).
+    bool importRecoveredRecording(const QString& folder, const QString& title, const QUuid& id);
     void observeTermination();
 
     // Model servers and downloads.

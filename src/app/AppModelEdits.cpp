@@ -248,6 +248,9 @@ void AppModel::deleteMeeting(QUuid sessionID)
     const QUrl folder = sessions.takeAt(index).sessionDirectory;
     setCallSessions(sessions);
     SessionRecordingStore::deleteSessionDirectory(folder);
+    // A recovered call's originals go with it: once its file is gone, nothing else names them.
+    SessionRecordingStore::removeImportedOriginals(
+        [&sessionID](const QUuid& id) { return id == sessionID; });
 }
 
 } // namespace quillmere

@@ -36,6 +36,11 @@ QCoro::Task<std::optional<CallSession>> PostCallProcessor::process(CallSession s
                                      std::move(stop));
 }
 
+void PostCallProcessor::setResultSaved(std::function<bool(const CallSession&)> resultSaved)
+{
+    resultSaved_ = std::move(resultSaved);
+}
+
 void PostCallProcessor::setModelsAvailable(std::function<bool()> modelsAvailable)
 {
     modelsAvailable_ = std::move(modelsAvailable);
@@ -148,7 +153,8 @@ QCoro::Task<void> PostCallProcessor::runJob(CallSession session, QString whisper
         Q_EMIT sessionUpdated(session);
     } else {
         Q_EMIT sessionUpdated(*result);
-        deleteRecordingFolder(result->sessionDirectory);
+        if (resultSaved_(*result))
+            deleteRecordingFolder(result->sessionDirectory);
     }
     currentSessionID_.reset();
     setProcessing(false);

@@ -53,6 +53,11 @@ public:
     void setWhisperModelPath(const QString& path) { whisperModelPath_ = path; }
     const QString& whisperFallbackModelPath() const { return whisperFallbackModelPath_; }
 
+    // Asked once a job's result has been reported: the recording folder goes only when this says
+    // the owner saved that result, since until then the recording is the call's only copy and
+    // the next start processes it again. Without it the folder always goes.
+    void setResultSaved(std::function<bool(const CallSession&)> resultSaved);
+
     // Asked before each job starts; while it says no, the queue looks again every 30 seconds.
     void setModelsAvailable(std::function<bool()> modelsAvailable);
     // After the caller updated the model test and path: stop waiting and try at once.
@@ -96,6 +101,7 @@ private:
     QString whisperModelPath_;
     const QString whisperFallbackModelPath_;
     std::function<bool()> modelsAvailable_ = [] { return true; };
+    std::function<bool(const CallSession&)> resultSaved_ = [](const CallSession&) { return true; };
     QTimer waitingForModels_;
     OnDemandModelServer& genServer_;
     QList<CallSession> queue_;

@@ -242,10 +242,7 @@ void MeetingStore::sync(const QList<CallSession>& meetings)
     // A meeting that still shares its data with the copy last synced is not encoded again, so a
     // sync after one edit encodes one meeting. The others are encoded on the pool; only the
     // bytes of changed meetings are kept, and the writes happen here, in list order.
-    const auto isUnchanged = [this](const CallSession& meeting) {
-        const auto synced = synced_.constFind(meeting.id);
-        return synced != synced_.cend() && unchanged(*synced, meeting);
-    };
+    const auto isUnchanged = [this](const CallSession& meeting) { return isSaved(meeting); };
     QList<qsizetype> toEncode;
     for (qsizetype i = 0; i < meetings.size(); ++i) {
         // A call still being captured reaches disk only once it is queued.
@@ -304,6 +301,12 @@ void MeetingStore::sync(const QList<CallSession>& meetings)
         synced_.remove(it.key());
         it = written_.erase(it);
     }
+}
+
+bool MeetingStore::isSaved(const CallSession& meeting) const
+{
+    const auto synced = synced_.constFind(meeting.id);
+    return synced != synced_.cend() && unchanged(*synced, meeting);
 }
 
 } // namespace quillmere

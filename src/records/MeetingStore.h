@@ -41,6 +41,11 @@ public:
     // and removes the files of meetings read or written by this store that are no longer listed.
     void sync(const QList<CallSession>& meetings);
 
+    // Whether the meeting's file holds `meeting` as it is: true once a sync wrote it (or found
+    // its file already holding it), false while its last write failed or before any sync saw it.
+    // What hangs on the file being whole (the call's own recording) waits for this.
+    bool isSaved(const CallSession& meeting) const;
+
 private:
     // SHA-256 of a file's bytes: what the store remembers of each file instead of the bytes.
     using Digest = std::array<unsigned char, 32>;

@@ -1,6 +1,7 @@
 #include "runtime/SessionRecordingStore.h"
 
 #include "platform/AppPaths.h"
+#include "platform/AtomicFile.h"
 #include "platform/ProcessInfo.h"
 #include "records/JsonConventions.h"
 #include "runtime/BundledRuntime.h"
@@ -42,6 +43,15 @@ const QString recoveredPrefix = QStringLiteral("RECOVERED-");
 const QString importedPrefix = QStringLiteral("IMPORTED-");
 // In an imported folder: the id of the meeting made from it.
 const QString importedMeetingFile = QStringLiteral("imported-meeting-id");
+
+// The meeting an imported folder notes, if it notes one.
+std::optional<QUuid> importedMeeting(const QString& folder)
+{
+    QFile marker(QDir(folder).filePath(importedMeetingFile));
+    if (!marker.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return Json::parseUuid(QString::fromUtf8(marker.read(64).trimmed()));
+}
 
 fs::path toPath(const QString& path)
 {
@@ -350,13 +360,17 @@ QCoro::Task<> sweepOrphanedSessions(QList<QUrl> keeping, QList<QUrl> storedFolde
         removeAll(path);
 }
 
+bool noteImportedMeeting(const QString& recoveredFolder, const QUuid& meetingID, QString* error)
+{
+    return AtomicFile::write(QDir(recoveredFolder).filePath(importedMeetingFile),
+                             Json::fromUuid(meetingID).toUtf8(), error);
+}
+
 void markImported(const QString& recoveredFolder, const QUuid& meetingID)
 {
-    // Written before the rename: a folder is never "IMPORTED-" without the name of its meeting.
-    QFile marker(QDir(recoveredFolder).filePath(importedMeetingFile));
-    if (marker.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        marker.write(Json::fromUuid(meetingID).toUtf8());
-    marker.close();
+    // A folder is never "IMPORTED-" without the name of its meeting: nothing would remove it.
+    if (importedMeeting(recoveredFolder) != meetingID)
+        return;
     const QFileInfo folder(recoveredFolder);
     QDir(folder.path())
         .rename(folder.fileName(), folder.fileName().replace(recoveredPrefix, importedPrefix));
@@ -375,11 +389,7 @@ void removeImportedOriginals(const std::function<bool(const QUuid&)>& processed)
         const QFileInfo info(folder);
         if (!info.isDir() || info.isSymLink())
             continue;
-        QFile marker(QDir(folder).filePath(importedMeetingFile));
-        if (!marker.open(QIODevice::ReadOnly))
-            continue;
-        const std::optional<QUuid> id =
-            Json::parseUuid(QString::fromUtf8(marker.read(64).trimmed()));
+        const std::optional<QUuid> id = importedMeeting(folder);
         if (id && processed(*id))
             removeAll(folder);
     }

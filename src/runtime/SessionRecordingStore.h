@@ -39,12 +39,17 @@ void deleteSessionDirectory(const QUrl& sessionDirectory);
 // listed, nothing at all happens.
 QCoro::Task<> sweepOrphanedSessions(QList<QUrl> keeping, QList<QUrl> storedFolders);
 
-// Notes in a recovered folder the meeting it was imported as, then renames it: every
-// "RECOVERED-" in its name becomes "IMPORTED-". A failed rename is ignored.
+// Notes in a recovered folder the meeting it is about to be imported as. False (with the reason
+// in `error`) when the note cannot be written: the folder is then not to be imported.
+bool noteImportedMeeting(const QString& recoveredFolder, const QUuid& meetingID,
+                         QString* error = nullptr);
+// Renames a recovered folder whose note names `meetingID`: every "RECOVERED-" in its name becomes
+// "IMPORTED-". A folder without that note keeps its name; a failed rename is ignored.
 void markImported(const QString& recoveredFolder, const QUuid& meetingID);
 
-// Deletes the imported folders whose meeting `processed` holds. Until then a folder is the only
-// copy of its call; a folder that names no meeting (an earlier version imported it) stays.
+// Deletes the imported folders whose meeting `processed` holds (a meeting that is done, or one
+// just deleted). Until then a folder is the only copy of its call; a folder that names no
+// meeting (an earlier version imported it) stays.
 void removeImportedOriginals(const std::function<bool(const QUuid&)>& processed);
 
 // A meeting for every kept folder of an older version that holds a transcript. Writes nothing.

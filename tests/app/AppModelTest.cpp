@@ -12,6 +12,7 @@
 #include "platform/Preferences.h"
 #include "platform/ProcessInfo.h"
 #include "postcall/PostCallProcessor.h"
+#include "records/AccountStore.h"
 #include "records/JsonConventions.h"
 #include "records/MeetingStore.h"
 #include "runtime/ModelServer.h"
@@ -241,14 +242,14 @@ TEST_F(AppModelTest, SessionUpdatesReplaceTheirMeetingAndUnknownOnesAreDropped)
     ASSERT_TRUE(test::waitUntil([&] { return !processor.isProcessing(); }));
 
     CallSession update = queued;
-    update.title = "Renamed by the pipeline";
+    update.youLanguage = "de";
     processor.enqueue(update);
     ASSERT_TRUE(test::waitUntil(
         [&] { return model->callSessions()[0].status == CallSession::Status::done(); }));
-    EXPECT_EQ(model->callSessions()[0].title, "Renamed by the pipeline");
+    EXPECT_EQ(model->callSessions()[0].youLanguage, "de");
     const auto stored = MeetingStore().load();
     ASSERT_EQ(stored.size(), 1);
-    EXPECT_EQ(stored[0].title, "Renamed by the pipeline");
+    EXPECT_EQ(stored[0].youLanguage, "de");
 
     // A meeting the list no longer holds is not written back.
     const CallSession stranger = storedMeeting(CallSession::Status::processing(), 5, false);
@@ -451,8 +452,9 @@ TEST_F(AppModelTest, RecoveredRecordingsBecomeMeetings)
 
 // The originals of a recovered call are its only copy until its meeting is stored with its
 // processing done: then they go. A failed processing deletes the meeting's own copy, so the
-// originals stay. Folders an earlier version imported name no meeting and stay.
-TEST_F(AppModelTest, ImportedOriginalsGoOnceTheirMeetingIsProcessed)
+// originals stay until the meeting is deleted. Folders an earlier version imported name no
+// meeting and stay.
+TEST_F(AppModelTest, ImportedOriginalsGoOnceTheirMeetingIsProcessedOrDeleted)
 {
     const QString debug = SessionRecordingStore::debugDir();
     writeSilentWav(debug + "/RECOVERED-call a/you.wav", 48000);
@@ -483,6 +485,9 @@ TEST_F(AppModelTest, ImportedOriginalsGoOnceTheirMeetingIsProcessed)
     EXPECT_TRUE(QFile::exists(debug + "/IMPORTED-call b/you.wav")) << "the only copy of call b";
     EXPECT_FALSE(QFile::exists(model->callSessions()[1].sessionDirectory.toLocalFile()));
     EXPECT_TRUE(QFile::exists(debug + "/IMPORTED-old/you.wav"));
+
+    model->deleteMeeting(model->callSessions()[1].id);
+    EXPECT_EQ(importedFolders(), QStringList{"IMPORTED-old"});
 }
 
 // A run that ends between the import and the end of the meeting's processing keeps the
@@ -538,4 +543,168 @@ TEST_F(AppModelTest, ImportedOriginalsOutliveARunEndedBeforeTheirProcessing)
         EXPECT_EQ(importedFolders(), c.kept ? QStringList{"IMPORTED-call"} : QStringList{});
         EXPECT_EQ(model->callSessions().size(), 1) << "imported once";
     }
+}
+
+// The processor reports its own copy of a meeting, taken when the call stopped; what the user
+// edits meanwhile (title, notes, account and person) must survive each of its reports.
+TEST_F(AppModelTest, EditsMadeWhileAMeetingWaitsOrIsProcessedSurviveTheProcessorsReports)
+{
+    for (const CallSession::Status& outcome :
+         {CallSession::Status::done(), CallSession::Status::failed("Transcription failed.")}) {
+        SCOPED_TRACE(outcome.message().isEmpty() ? "done" : "failed");
+        SetUp();
+        CallSession stopped = storedMeeting(CallSession::Status::queued(), 100);
+        stopped.title = "As stopped";
+        stopped.notes = "Typed during the call";
+        MeetingStore().sync({stopped});
+        const auto released = std::make_shared<bool>(false);
+        auto model = makeModel();
+        auto& processor = AppModelParts::postCallProcessor(*model);
+        processor.setPipeline(heldPipeline(released, [&](const QString&) { return outcome; }));
+        ASSERT_TRUE(test::waitUntil([&] { return processor.isProcessing(); }));
+        const auto current = [&] { return model->callSessions().value(0); };
+        const auto expectKept = [&](const char* when, const QString& title, const QString& notes,
+                                    std::optional<QUuid> account, std::optional<QUuid> person) {
+            SCOPED_TRACE(when);
+            for (const CallSession& meeting : {current(), MeetingStore().load().value(0)}) {
+                EXPECT_EQ(meeting.title, title);
+                EXPECT_EQ(meeting.notes, notes);
+                EXPECT_EQ(meeting.accountID, account);
+                EXPECT_EQ(meeting.contactID, person);
+            }
+        };
+
+        const QUuid acme = model->accountStore().createAccount("Acme").id;
+        const QUuid ann = model->accountStore().createContact("Ann", std::nullopt, acme).id;
+        model->renameMeeting(stopped.id, "Renamed while processing");
+        model->updateNotes(stopped.id, "Noted while processing");
+        model->tagSession(stopped.id, acme, ann);
+
+        // A call starts: the job goes back to the queue.
+        processor.setCallLive(true);
+        ASSERT_TRUE(test::waitUntil([&] {
+            return !processor.isProcessing() && current().status == CallSession::Status::queued();
+        }));
+        expectKept("back to the queue", "Renamed while processing", "Noted while processing", acme,
+                   ann);
+
+        // Deleting the account clears the tag, which must not come back.
+        model->deleteAccount(acme, false);
+        model->renameMeeting(stopped.id, "Renamed while queued");
+        processor.setCallLive(false);
+        ASSERT_TRUE(test::waitUntil([&] { return processor.isProcessing(); }));
+        EXPECT_EQ(current().status, CallSession::Status::processing());
+        expectKept("processing again", "Renamed while queued", "Noted while processing",
+                   std::nullopt, std::nullopt);
+
+        const QUuid globex = model->accountStore().createAccount("Globex").id;
+        model->tagSession(stopped.id, globex, std::nullopt);
+        *released = true;
+        ASSERT_TRUE(test::waitUntil(
+            [&] { return !processor.isProcessing() && processor.queue().isEmpty(); }));
+        EXPECT_EQ(current().status, outcome);
+        expectKept("processing ended", "Renamed while queued", "Noted while processing", globex,
+                   std::nullopt);
+    }
+}
+
+// The recording is the call's only copy until the meeting's final state is on disk: a result
+// that cannot be saved keeps it, quitting saves once more, and a start that finds the meeting
+// still processing processes it again.
+TEST_F(AppModelTest, ARecordingStaysUntilItsProcessedMeetingIsSaved)
+{
+    const struct
+    {
+        const char* why;
+        bool roomAtQuit;
+    } cases[] = {{"the write fails until the end", false}, {"the save at quit succeeds", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        SetUp();
+        const CallSession stopped = storedMeeting(CallSession::Status::queued(), 100);
+        MeetingStore().sync({stopped});
+        const QString file = meetingFile(stopped.id);
+        const QString recording = stopped.youRecordingURL.toLocalFile();
+        const auto released = std::make_shared<bool>(false);
+        const auto done = [](const QString&) { return CallSession::Status::done(); };
+        QByteArray processingFile;
+        {
+            auto model = makeModel();
+            auto& processor = AppModelParts::postCallProcessor(*model);
+            processor.setPipeline(heldPipeline(released, done));
+            ASSERT_TRUE(test::waitUntil([&] { return processor.isProcessing(); }));
+            processingFile = test::readFile(file);
+            ASSERT_TRUE(decodeCallSession(processingFile).status.isPending());
+            // A folder in its place: the meeting file cannot be replaced when processing ends.
+            ASSERT_TRUE(QFile::remove(file));
+            ASSERT_TRUE(QDir().mkpath(file));
+            *released = true;
+            ASSERT_TRUE(test::waitUntil(
+                [&] { return !processor.isProcessing() && processor.queue().isEmpty(); }));
+            EXPECT_EQ(model->callSessions()[0].status, CallSession::Status::done());
+            EXPECT_TRUE(QFile::exists(recording)) << "the recording stays";
+
+            if (c.roomAtQuit) {
+                ASSERT_TRUE(QDir(file).removeRecursively());
+            }
+            test::quit(*model);
+        }
+        if (c.roomAtQuit) {
+            ASSERT_EQ(MeetingStore().load().size(), 1);
+            EXPECT_EQ(MeetingStore().load()[0].status, CallSession::Status::done())
+                << "saved at quit";
+        } else {
+            ASSERT_TRUE(QFileInfo(file).isDir()) << "nothing replaced it";
+            // What a full disk leaves behind: the file as it was before the failed write.
+            ASSERT_TRUE(QDir(file).removeRecursively());
+            test::writeFile(file, processingFile);
+        }
+
+        auto model = makeModel();
+        auto& processor = AppModelParts::postCallProcessor(*model);
+        QList<QUuid> processed;
+        processor.setPipeline(
+            [&processed](CallSession session, QString, QString, OnDemandModelServer&,
+                         std::stop_token) -> QCoro::Task<std::optional<CallSession>> {
+                processed.append(session.id);
+                session.status = CallSession::Status::done();
+                co_return session;
+            });
+        ASSERT_TRUE(test::waitUntil(
+            [&] { return !processor.isProcessing() && processor.queue().isEmpty(); }));
+        EXPECT_EQ(processed, c.roomAtQuit ? QList<QUuid>{} : QList<QUuid>{stopped.id});
+        ASSERT_EQ(model->callSessions().size(), 1);
+        EXPECT_EQ(model->callSessions()[0].status, CallSession::Status::done());
+        EXPECT_EQ(MeetingStore().load().value(0).status, CallSession::Status::done());
+        EXPECT_FALSE(QFile::exists(recording)) << "gone once the meeting is saved";
+    }
+}
+
+// A recovered folder that cannot note the meeting it would become is not imported: renamed, it
+// would name no meeting and never go; left as it is, each start would import it again.
+TEST_F(AppModelTest, ARecoveredFolderThatCannotNameItsMeetingStaysForTheNextStart)
+{
+    const QString debug = SessionRecordingStore::debugDir();
+    writeSilentWav(debug + "/RECOVERED-call/you.wav", 48000);
+    ASSERT_TRUE(QDir().mkpath(debug + "/RECOVERED-call/imported-meeting-id"));
+    {
+        auto model = makeModel();
+        EXPECT_TRUE(model->callSessions().isEmpty());
+        ASSERT_TRUE(model->captureError());
+        EXPECT_TRUE(model->captureError()->startsWith("Couldn't import recovered recording: "));
+        EXPECT_EQ(QDir(debug).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+                  QStringList{"RECOVERED-call"});
+    }
+
+    ASSERT_TRUE(QDir(debug + "/RECOVERED-call/imported-meeting-id").removeRecursively());
+    const auto released = std::make_shared<bool>(false);
+    auto model = makeModel();
+    AppModelParts::postCallProcessor(*model).setPipeline(
+        heldPipeline(released, [](const QString&) { return CallSession::Status::done(); }));
+    ASSERT_EQ(model->callSessions().size(), 1);
+    EXPECT_EQ(importedFolders(), QStringList{"IMPORTED-call"});
+    *released = true;
+    auto& processor = AppModelParts::postCallProcessor(*model);
+    ASSERT_TRUE(
+        test::waitUntil([&] { return !processor.isProcessing() && processor.queue().isEmpty(); }));
 }

@@ -370,27 +370,36 @@ TEST_F(MeetingStoreTest, ACapturedMeetingKeepsItsOlderFile)
     EXPECT_EQ(stampOf(pathOf(call.id)), before) << "neither rewritten nor removed";
 }
 
+// The store reports no error, but tells whether a meeting as it is now is what its file holds.
 TEST_F(MeetingStoreTest, FailedEncodingOrWriteKeepsThePreviousFileAndRetries)
 {
     CallSession call = meeting(CallSession::Status::done());
+    EXPECT_FALSE(store.isSaved(call)) << "never synced";
     store.sync({call});
     const QByteArray first = test::readFile(pathOf(call.id));
+    EXPECT_TRUE(store.isSaved(call));
 
     CallSession unencodable = call;
     unencodable.finalTalkFraction = std::nan("");
     store.sync({unencodable});
     EXPECT_EQ(test::readFile(pathOf(call.id)), first) << "kept and not removed";
+    EXPECT_FALSE(store.isSaved(unencodable));
+    EXPECT_TRUE(store.isSaved(call)) << "the file still holds it";
 
     // A folder in the file's place makes the atomic replacement fail.
     ASSERT_TRUE(QFile::remove(pathOf(call.id)));
     ASSERT_TRUE(QDir().mkpath(pathOf(call.id)));
     call.title = "Second";
     store.sync({call});
+    EXPECT_FALSE(store.isSaved(call));
     ASSERT_TRUE(QDir(pathOf(call.id)).removeRecursively());
 
     store.sync({call});
     EXPECT_EQ(decodeCallSession(test::readFile(pathOf(call.id))).title, "Second")
         << "the failed write must not have updated the cache";
+    EXPECT_TRUE(store.isSaved(call));
+    MeetingStore reader;
+    EXPECT_TRUE(reader.isSaved(reader.load().value(0))) << "what a start read is on disk";
 }
 
 TEST_F(MeetingStoreTest, AnUnusableDataFolderReadsAsNoMeetingsAndSyncsNothing)

@@ -157,6 +157,42 @@ TEST_F(SessionRecordingStoreTest, ARecoveredNameTakenByAnEarlierRunGetsANumber)
     EXPECT_EQ(second.readAll(), "second crash");
 }
 
+// An imported folder is removed only through the meeting it names, so it takes that name only
+// with the note of its meeting.
+TEST_F(SessionRecordingStoreTest, AFolderIsMarkedImportedOnlyWhenItNamesItsMeeting)
+{
+    const QString debug = SessionRecordingStore::debugDir();
+    const QUuid meeting = QUuid::createUuid();
+    const struct
+    {
+        const char* why;
+        std::optional<QUuid> noted;
+        bool renamed;
+    } cases[] = {
+        {"no note", std::nullopt, false},
+        {"another meeting's note", QUuid::createUuid(), false},
+        {"its meeting's note", meeting, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        QDir(debug).removeRecursively();
+        const QString folder = debug + "/RECOVERED-call";
+        test::writeFile(folder + "/you.wav", "audio");
+        if (c.noted) {
+            ASSERT_TRUE(SessionRecordingStore::noteImportedMeeting(folder, *c.noted));
+        }
+        SessionRecordingStore::markImported(folder, meeting);
+        EXPECT_EQ(entries(debug), QStringList{c.renamed ? "IMPORTED-call" : "RECOVERED-call"});
+    }
+
+    // A note that cannot be written says why.
+    const QString blocked = debug + "/RECOVERED-blocked";
+    ASSERT_TRUE(QDir().mkpath(blocked + "/imported-meeting-id"));
+    QString error;
+    EXPECT_FALSE(SessionRecordingStore::noteImportedMeeting(blocked, meeting, &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
 TEST_F(SessionRecordingStoreTest, TempFilesGoOnlyWhenTheirNameBeginsWithAPrefix)
 {
     const QString temp = QDir::tempPath();
