@@ -126,11 +126,7 @@ void DocumentLibrary::removeFolderDocuments(const QSet<QUuid>& ids)
     setKnowledgeBaseDocuments(documents);
     if (knowledgeBase_) {
         QMetaObject::invokeMethod(
-            knowledgeBase_.get(),
-            [kb = knowledgeBase_.get(), ids] {
-                for (const QUuid& id : ids)
-                    kb->remove(id);
-            },
+            knowledgeBase_.get(), [kb = knowledgeBase_.get(), ids] { kb->remove(ids); },
             Qt::QueuedConnection);
     }
 }

@@ -223,3 +223,26 @@ TEST_F(AppModelFoldersTest, DisconnectingDropsQueuedAndRunningImports)
     ASSERT_TRUE(waitUntil([&] { return runEnded(*model); }, 60000));
     EXPECT_EQ(model->documentLibrary().knowledgeBaseDocuments().size(), 5);
 }
+
+// A folder taken away is one change of the knowledge base, whatever the number of its documents;
+// the passages that stay are still found.
+TEST_F(AppModelFoldersTest, DisconnectingRemovesTheFolderDocumentsInOneChange)
+{
+    auto model = makeKnowledgeModel();
+    for (int i = 1; i <= 4; ++i)
+        writeFile(tree(QString("Docs/%1.txt").arg(i)), QString("Document %1.").arg(i).toUtf8());
+    writeFile(tree("Other/keep.txt"), "Kept.");
+    model->documentLibrary().connectFolder(folderURL("Docs"));
+    model->documentLibrary().connectFolder(folderURL("Other"));
+    ASSERT_TRUE(waitUntil([&] { return runEnded(*model); }, 60000));
+    ASSERT_EQ(indexedDocuments(*model).size(), 5);
+    KnowledgeBase& base = *model->knowledgeBase();
+    const quint64 revision = base.passagesRevision();
+
+    model->documentLibrary().disconnectFolder(model->documentLibrary().connectedFolders()[0].id);
+    ASSERT_TRUE(waitUntil([&] { return indexedDocuments(*model).size() == 1; }));
+    EXPECT_EQ(base.passagesRevision(), revision + 1);
+    EXPECT_EQ(documentNames(*model), QStringList{"keep.txt"});
+    const GroundingChunk kept = base.chunks().first();
+    EXPECT_EQ(base.pooled({kept.vec}).value(0).chunk, kept);
+}
