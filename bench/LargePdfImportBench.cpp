@@ -6,6 +6,10 @@
 // The passages are embedded one request after the other, so the import time is the number of
 // passages times one request's round trip: a reply that waits for the delayed acknowledgement of
 // its first packet costs about 40 ms and makes the import last half a minute.
+//
+// Then a PDF of 6,000 pages that all draw one content stream of about 20,000 characters: a file
+// of about 1 MB whose text passes the 16-million-character limit some 800 pages in, so its
+// extraction fails as too large. Prints the time until that error and the peak memory meanwhile.
 
 #include "app/AppModel.h"
 #include "app/DocumentLibrary.h"
@@ -16,14 +20,17 @@
 
 #include "BenchAppModel.h"
 #include "BenchEnvironment.h"
+#include "BenchMemory.h"
 #include "BenchResult.h"
 
+#include "support/SharedPagePdf.h"
 #include "support/StandinRuntime.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QPainter>
 #include <QPdfWriter>
 
@@ -36,6 +43,9 @@ namespace {
 
 constexpr int pages = 50;
 constexpr double targetSeconds = 5.0;
+constexpr int tooLargePages = 6000;
+constexpr double tooLargeTargetSeconds = 30.0;
+constexpr double tooLargeTargetMB = 200.0;
 
 // About 450 words a page: a price list and its terms, as a prospect's questions would need.
 QString line(int page, int index)
@@ -146,5 +156,39 @@ int main(int argc, char** argv)
                "s");
         status = finished && listed ? 0 : 1;
     }
-    return status;
+
+    // The page count grows the file by a few bytes a page; the text read grows by 20,000
+    // characters a page.
+    QStringList lines;
+    for (int i = 0; i < 100; ++i)
+        lines << line(i, 0) + QLatin1Char(' ') + line(i, 1) + QLatin1Char(' ') + line(i, 2);
+    const QString tooLarge = test::testRoot() + QStringLiteral("/many-pages.pdf");
+    writeBytes(tooLarge, test::sharedPagePdf(tooLargePages, lines));
+    qsizetype pageCharacters = 0;
+    for (const QString& text : lines)
+        pageCharacters += text.size() + 1;
+    const qint64 residentBefore = processStatusBytes("VmRSS:");
+    resetPeakMemory();
+    QElapsedTimer tooLargeClock;
+    tooLargeClock.start();
+    QString failure = QStringLiteral("no error");
+    try {
+        DocumentTextExtractor::extractText(tooLarge);
+    } catch (const DocumentTextExtractor::ExtractionError& error) {
+        failure = error.message();
+    }
+    const double tooLargeSeconds = double(tooLargeClock.nsecsElapsed()) / 1e9;
+    const double peakMB = double(processStatusBytes("VmHWM:") - residentBefore) / 1e6;
+    const bool refused =
+        failure == QStringLiteral("Couldn't read this document: the document is too large");
+    std::printf("%d-page PDF of %.2f MB, about %lld characters a page: \"%s\" after %.2f s; "
+                "peak memory %.0f MB above the %.0f MB in use before\n",
+                tooLargePages, double(QFileInfo(tooLarge).size()) / 1e6,
+                static_cast<long long>(pageCharacters), qPrintable(failure), tooLargeSeconds,
+                peakMB, double(residentBefore) / 1e6);
+    result("too_large_pdf_seconds", refused ? tooLargeSeconds : 1e9, Goal::below,
+           tooLargeTargetSeconds, "s");
+    result("too_large_pdf_peak_memory", refused ? peakMB : 1e9, Goal::below, tooLargeTargetMB,
+           "MB");
+    return refused ? status : 1;
 }

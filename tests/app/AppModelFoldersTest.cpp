@@ -8,12 +8,14 @@
 #include "knowledge/documents/ConnectedFolderStore.h"
 
 #include "support/QtPrinters.h"
+#include "support/SharedPagePdf.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -245,4 +247,33 @@ TEST_F(AppModelFoldersTest, DisconnectingRemovesTheFolderDocumentsInOneChange)
     EXPECT_EQ(documentNames(*model), QStringList{"keep.txt"});
     const GroundingChunk kept = base.chunks().first();
     EXPECT_EQ(base.pooled({kept.vec}).value(0).chunk, kept);
+}
+
+// A long PDF's extraction ends between two pages when its document goes with its folder, and
+// when the application quits (which waits for it): it neither runs on to the last page nor
+// reports a failure.
+TEST_F(AppModelFoldersTest, ALongPdfImportStopsWhenItsDocumentGoesOrTheAppQuits)
+{
+    QStringList lines;
+    for (int i = 0; i < 10; ++i)
+        lines << QString("Line %1 of a price list that goes on for many thousands of pages, with "
+                         "the same terms on every page.")
+                     .arg(i);
+    writeFile(tree("Docs/long.pdf"), test::sharedPagePdf(30000, lines));
+    auto model = makeKnowledgeModel();
+    const auto extracting = [&] {
+        model->documentLibrary().connectFolder(folderURL("Docs"));
+        ASSERT_EQ(model->documentLibrary().processingDocumentNames(), QStringList{"long.pdf"});
+        QTest::qWait(500); // under way
+    };
+
+    extracting();
+    model->documentLibrary().disconnectFolder(model->documentLibrary().connectedFolders()[0].id);
+    EXPECT_TRUE(waitUntil([&] { return runEnded(*model); }, 5000));
+    EXPECT_FALSE(model->documentLibrary().documentUploadError());
+    EXPECT_TRUE(model->documentLibrary().knowledgeBaseDocuments().isEmpty());
+
+    extracting();
+    model.reset();
+    EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(5000));
 }
