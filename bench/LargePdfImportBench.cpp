@@ -9,7 +9,9 @@
 //
 // Then a PDF of 6,000 pages that all draw one content stream of about 20,000 characters: a file
 // of about 1 MB whose text passes the 16-million-character limit some 800 pages in, so its
-// extraction fails as too large. Prints the time until that error and the peak memory meanwhile.
+// extraction fails as too large. Prints the time until that error, against the time the pages
+// that hold the limit take to read (timed on 50 pages of the same kind), and the peak memory
+// meanwhile.
 
 #include "app/AppModel.h"
 #include "app/DocumentLibrary.h"
@@ -44,8 +46,10 @@ namespace {
 constexpr int pages = 50;
 constexpr double targetSeconds = 5.0;
 constexpr int tooLargePages = 6000;
-constexpr double tooLargeTargetSeconds = 30.0;
-constexpr double tooLargeTargetMB = 200.0;
+// Pages of the same PDF read whole, for the time a page takes on this machine.
+constexpr int samplePages = 50;
+// The text at the limit is 32 MB as UTF-16; it and a copy or two while it is trimmed fit.
+constexpr double tooLargeTargetMB = 100.0;
 
 // About 450 words a page: a price list and its terms, as a prospect's questions would need.
 QString line(int page, int index)
@@ -162,11 +166,18 @@ int main(int argc, char** argv)
     QStringList lines;
     for (int i = 0; i < 100; ++i)
         lines << line(i, 0) + QLatin1Char(' ') + line(i, 1) + QLatin1Char(' ') + line(i, 2);
+    const QString sample = test::testRoot() + QStringLiteral("/sample-pages.pdf");
+    writeBytes(sample, test::sharedPagePdf(samplePages, lines));
+    QElapsedTimer sampleClock;
+    sampleClock.start();
+    const qsizetype sampleCharacters = DocumentTextExtractor::extractText(sample).size();
+    const double secondsPerPage = double(sampleClock.nsecsElapsed()) / 1e9 / samplePages;
+    // The error may come once the pages that hold the limit are read, and a little after.
+    const double pagesToLimit = 16e6 / (double(sampleCharacters) / samplePages);
+    const double targetSeconds = 1.5 * pagesToLimit * secondsPerPage;
+
     const QString tooLarge = test::testRoot() + QStringLiteral("/many-pages.pdf");
     writeBytes(tooLarge, test::sharedPagePdf(tooLargePages, lines));
-    qsizetype pageCharacters = 0;
-    for (const QString& text : lines)
-        pageCharacters += text.size() + 1;
     const qint64 residentBefore = processStatusBytes("VmRSS:");
     resetPeakMemory();
     QElapsedTimer tooLargeClock;
@@ -181,13 +192,17 @@ int main(int argc, char** argv)
     const double peakMB = double(processStatusBytes("VmHWM:") - residentBefore) / 1e6;
     const bool refused =
         failure == QStringLiteral("Couldn't read this document: the document is too large");
-    std::printf("%d-page PDF of %.2f MB, about %lld characters a page: \"%s\" after %.2f s; "
-                "peak memory %.0f MB above the %.0f MB in use before\n",
+    std::printf("%d-page PDF of %.2f MB, %.0f characters and %.1f ms a page (%d pages read "
+                "whole), so the limit %.0f pages in\n",
                 tooLargePages, double(QFileInfo(tooLarge).size()) / 1e6,
-                static_cast<long long>(pageCharacters), qPrintable(failure), tooLargeSeconds,
-                peakMB, double(residentBefore) / 1e6);
-    result("too_large_pdf_seconds", refused ? tooLargeSeconds : 1e9, Goal::below,
-           tooLargeTargetSeconds, "s");
+                double(sampleCharacters) / samplePages, 1000 * secondsPerPage, samplePages,
+                pagesToLimit);
+    std::printf("\"%s\" after %.2f s (target under %.2f s: 1.5 times the reading up to the "
+                "limit); peak memory %.0f MB above the %.0f MB in use before\n",
+                qPrintable(failure), tooLargeSeconds, targetSeconds, peakMB,
+                double(residentBefore) / 1e6);
+    result("too_large_pdf_seconds", refused ? tooLargeSeconds : 1e9, Goal::below, targetSeconds,
+           "s");
     result("too_large_pdf_peak_memory", refused ? peakMB : 1e9, Goal::below, tooLargeTargetMB,
            "MB");
     return refused ? status : 1;
