@@ -1,22 +1,30 @@
 // Times the knowledge base's document path: cutting 1 MB of text into passages, and ingesting a
 // 1,000-passage document (768 floats each) from its cache file, against the embedding requests
 // that the cache saves (measured on the llama-server stand-in, which answers at once; a real
-// embedding model is far slower, so the saving shown is a lower bound).
+// embedding model is far slower, so the saving shown is a lower bound). Then the main thread's
+// longest stall while a connected folder of 500 documents (25,000 passages) is disconnected
+// beside another folder of 50 documents that stays.
 
+#include "app/AppModel.h"
+#include "app/DocumentLibrary.h"
 #include "knowledge/KnowledgeBase.h"
 #include "knowledge/documents/Chunking.h"
+#include "knowledge/documents/ConnectedFolderStore.h"
 #include "knowledge/documents/DocumentCache.h"
 #include "runtime/ModelServer.h"
 #include "runtime/OnDemandModelServer.h"
 
+#include "BenchAppModel.h"
 #include "BenchClocks.h"
 #include "BenchEnvironment.h"
 #include "BenchResult.h"
+#include "MainThreadStalls.h"
 
 #include "support/Await.h"
 #include "support/StandinRuntime.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 
@@ -49,6 +57,34 @@ QString oneMegabyteOfText()
         ++block;
     }
     return text;
+}
+
+// A connected folder of `documents` documents whose passages are in the knowledge base's cache:
+// each document's cache file holds `passages` passages of 768 random floats.
+ConnectedFolder cachedFolder(const QString& path, int documents, int passages, std::mt19937& random)
+{
+    std::normal_distribution<float> normal;
+    ConnectedFolder folder;
+    folder.path = path;
+    QDir().mkpath(path);
+    for (int d = 0; d < documents; ++d) {
+        const QString name = QStringLiteral("notes-%1.md").arg(d);
+        const QUuid id = QUuid::createUuid();
+        folder.files.insert(name, {id, 800000000.0 + d, 4000});
+        DocumentCache cache{KnowledgeBase::hash(name), Chunking::version, {}, {}};
+        for (int p = 0; p < passages; ++p) {
+            Embedding vec(768);
+            for (float& v : vec)
+                v = normal(random) * 0.036f;
+            cache.chunks.append(
+                {id, name, QStringLiteral("[%1] Passage %2 of the account notes.").arg(name).arg(p),
+                 std::move(vec)});
+        }
+        QFile file(KnowledgeBase::cacheFile(id));
+        if (file.open(QIODevice::WriteOnly))
+            file.write(*encodeDocumentCache(cache));
+    }
+    return folder;
 }
 
 } // namespace
@@ -124,7 +160,56 @@ int main(int argc, char** argv)
                 "(a real model takes far longer)\n",
                 perRequest, perRequest * 1000);
     server.stop();
+
+    // 4. Disconnecting a folder of 500 documents, 50 passages each, while 50 other documents stay.
+    const int folderDocuments = 500, keptDocuments = 50, passagesEach = 50;
+    const ConnectedFolder taken =
+        cachedFolder(test::testRoot() + "/folders/Accounts", folderDocuments, passagesEach, random);
+    const ConnectedFolder kept =
+        cachedFolder(test::testRoot() + "/folders/Pricing", keptDocuments, passagesEach, random);
+    ConnectedFolderStore::save({taken, kept});
+    double stallMs = 1e9;
+    {
+        AppModel model(benchServices());
+        model.adoptKnowledgeBase(std::make_unique<KnowledgeBase>(nullptr, nullptr));
+        KnowledgeBase& base = *model.knowledgeBase();
+        for (const ConnectedFolder& folder : {taken, kept}) {
+            for (auto entry = folder.files.begin(); entry != folder.files.end(); ++entry) {
+                test::await(base.ingest(entry.key(), entry.key(), entry->documentID));
+                model.documentLibrary().addDocument(
+                    {entry->documentID, entry.key(), QDateTime::currentDateTimeUtc(),
+                     QUrl::fromLocalFile(folder.path + '/' + entry.key()), entry.key()});
+            }
+        }
+        const qsizetype before = base.chunks().size();
+        const qsizetype remaining = qsizetype(keptDocuments) * passagesEach;
+
+        MainThreadStalls stalls;
+        timer.restart();
+        stalls.start();
+        model.documentLibrary().disconnectFolder(taken.id);
+        const bool removed =
+            test::waitUntil([&] { return base.chunks().size() == remaining; }, 600000);
+        const double removalMs = msSince(timer);
+        // A few more ticks after the last of the work.
+        test::waitUntil([] { return false; }, 50);
+        stalls.stop();
+        stallMs = double(stalls.longestBusyNs()) / 1e6;
+        std::printf("disconnecting a folder of %d documents (%lld of %lld passages): %s after "
+                    "%.1f ms\n",
+                    folderDocuments, static_cast<long long>(before - remaining),
+                    static_cast<long long>(before), removed ? "removed" : "NOT removed", removalMs);
+        std::printf("longest main-thread stall: %.1f ms of its own work; longest gap between "
+                    "1 ms ticks %.1f ms (wall clock, includes other programs' time)\n",
+                    stallMs, double(stalls.longestGapNs()) / 1e6);
+        stalls.printStalls();
+        if (!removed)
+            stallMs = 1e9;
+    }
+
     // The cache must beat asking again even against a model that answers at once.
     result("cache_ingest_vs_embedding", best / (perRequest * 1000), Goal::below, 1, "ratio");
+    // The window keeps answering while a folder is taken away.
+    result("folder_disconnect_main_thread_stall", stallMs, Goal::below, 100, "ms");
     return 0;
 }

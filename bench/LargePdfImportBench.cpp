@@ -6,6 +6,12 @@
 // The passages are embedded one request after the other, so the import time is the number of
 // passages times one request's round trip: a reply that waits for the delayed acknowledgement of
 // its first packet costs about 40 ms and makes the import last half a minute.
+//
+// Then a PDF of 6,000 pages that all draw one content stream of about 20,000 characters: a file
+// of about 1 MB whose text passes the 16-million-character limit some 800 pages in, so its
+// extraction fails as too large. Prints the time until that error, against the time the pages
+// that hold the limit take to read (timed on 50 pages of the same kind), and the peak memory
+// meanwhile.
 
 #include "app/AppModel.h"
 #include "app/DocumentLibrary.h"
@@ -16,14 +22,17 @@
 
 #include "BenchAppModel.h"
 #include "BenchEnvironment.h"
+#include "BenchMemory.h"
 #include "BenchResult.h"
 
+#include "support/SharedPagePdf.h"
 #include "support/StandinRuntime.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QPainter>
 #include <QPdfWriter>
 
@@ -36,6 +45,11 @@ namespace {
 
 constexpr int pages = 50;
 constexpr double targetSeconds = 5.0;
+constexpr int tooLargePages = 6000;
+// Pages of the same PDF read whole, for the time a page takes on this machine.
+constexpr int samplePages = 50;
+// The text at the limit is 32 MB as UTF-16; it and a copy or two while it is trimmed fit.
+constexpr double tooLargeTargetMB = 100.0;
 
 // About 450 words a page: a price list and its terms, as a prospect's questions would need.
 QString line(int page, int index)
@@ -146,5 +160,50 @@ int main(int argc, char** argv)
                "s");
         status = finished && listed ? 0 : 1;
     }
-    return status;
+
+    // The page count grows the file by a few bytes a page; the text read grows by 20,000
+    // characters a page.
+    QStringList lines;
+    for (int i = 0; i < 100; ++i)
+        lines << line(i, 0) + QLatin1Char(' ') + line(i, 1) + QLatin1Char(' ') + line(i, 2);
+    const QString sample = test::testRoot() + QStringLiteral("/sample-pages.pdf");
+    writeBytes(sample, test::sharedPagePdf(samplePages, lines));
+    QElapsedTimer sampleClock;
+    sampleClock.start();
+    const qsizetype sampleCharacters = DocumentTextExtractor::extractText(sample).size();
+    const double secondsPerPage = double(sampleClock.nsecsElapsed()) / 1e9 / samplePages;
+    // The error may come once the pages that hold the limit are read, and a little after.
+    const double pagesToLimit = 16e6 / (double(sampleCharacters) / samplePages);
+    const double targetSeconds = 1.5 * pagesToLimit * secondsPerPage;
+
+    const QString tooLarge = test::testRoot() + QStringLiteral("/many-pages.pdf");
+    writeBytes(tooLarge, test::sharedPagePdf(tooLargePages, lines));
+    const qint64 residentBefore = processStatusBytes("VmRSS:");
+    resetPeakMemory();
+    QElapsedTimer tooLargeClock;
+    tooLargeClock.start();
+    QString failure = QStringLiteral("no error");
+    try {
+        DocumentTextExtractor::extractText(tooLarge);
+    } catch (const DocumentTextExtractor::ExtractionError& error) {
+        failure = error.message();
+    }
+    const double tooLargeSeconds = double(tooLargeClock.nsecsElapsed()) / 1e9;
+    const double peakMB = double(processStatusBytes("VmHWM:") - residentBefore) / 1e6;
+    const bool refused =
+        failure == QStringLiteral("Couldn't read this document: the document is too large");
+    std::printf("%d-page PDF of %.2f MB, %.0f characters and %.1f ms a page (%d pages read "
+                "whole), so the limit %.0f pages in\n",
+                tooLargePages, double(QFileInfo(tooLarge).size()) / 1e6,
+                double(sampleCharacters) / samplePages, 1000 * secondsPerPage, samplePages,
+                pagesToLimit);
+    std::printf("\"%s\" after %.2f s (target under %.2f s: 1.5 times the reading up to the "
+                "limit); peak memory %.0f MB above the %.0f MB in use before\n",
+                qPrintable(failure), tooLargeSeconds, targetSeconds, peakMB,
+                double(residentBefore) / 1e6);
+    result("too_large_pdf_seconds", refused ? tooLargeSeconds : 1e9, Goal::below, targetSeconds,
+           "s");
+    result("too_large_pdf_peak_memory", refused ? peakMB : 1e9, Goal::below, tooLargeTargetMB,
+           "MB");
+    return refused ? status : 1;
 }

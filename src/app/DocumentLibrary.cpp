@@ -70,6 +70,7 @@ struct Extracted
 {
     QString text;
     std::exception_ptr error;
+    bool stopped = false;
 };
 
 void logImportFailure(const QString& name, const QString& description)
@@ -272,13 +273,22 @@ QCoro::Task<void> DocumentLibrary::runImportQueue()
         const PendingImport item = importQueue_.takeFirst();
         removedWhileImporting_.remove(item.id);
 
-        // Extraction may render and recognise pages: never on the main thread.
+        // Extraction may render and recognise pages: never on the main thread. A long one is
+        // left between two pages when the library goes (the application quitting waits for it)
+        // or the document is removed meanwhile.
         const QString path = item.fileURL.toLocalFile();
+        std::stop_source extraction;
+        const std::stop_callback quitting(stop,
+                                          [extraction]() mutable { extraction.request_stop(); });
+        extracting_ = item.id;
+        extractionStop_ = extraction;
         // Futures and tasks are made before they are awaited: the compiler mishandles
         // temporaries inside co_await.
-        QFuture<Extracted> extracting = QtConcurrent::run([path] {
+        QFuture<Extracted> extracting = QtConcurrent::run([path, until = extraction.get_token()] {
             try {
-                return Extracted{DocumentTextExtractor::extractText(path), nullptr};
+                return Extracted{DocumentTextExtractor::extractText(path, until), nullptr};
+            } catch (const DocumentTextExtractor::Stopped&) {
+                return Extracted{QString(), nullptr, true};
             } catch (...) {
                 return Extracted{QString(), std::current_exception()};
             }
@@ -286,8 +296,9 @@ QCoro::Task<void> DocumentLibrary::runImportQueue()
         Extracted extracted = co_await extracting;
         if (stop.stop_requested())
             co_return;
+        extracting_ = QUuid();
         std::exception_ptr error = extracted.error;
-        if (!error) {
+        if (!error && !extracted.stopped) {
             try {
                 auto ingesting = knowledgeBase_->ingest(extracted.text, item.name, item.id);
                 co_await std::move(ingesting);
@@ -298,7 +309,10 @@ QCoro::Task<void> DocumentLibrary::runImportQueue()
                 co_return;
         }
 
-        if (!error) {
+        if (extracted.stopped) {
+            // Its document is gone: nothing to index, list or report.
+            removedWhileImporting_.remove(item.id);
+        } else if (!error) {
             if (removedWhileImporting_.remove(item.id)) {
                 knowledgeBase_->remove(item.id);
             } else {

@@ -192,6 +192,9 @@ private:
     QList<PendingImport> importQueue_;
     bool importWorkerRunning_ = false;
     QSet<QUuid> removedWhileImporting_;
+    // The document whose text is being extracted, and what stops that extraction.
+    QUuid extracting_;
+    std::stop_source extractionStop_;
     QList<ImportFailure> importFailures_;
     bool folderSyncScheduled_ = false;
     std::unique_ptr<FolderWatcher> folderWatcher_;

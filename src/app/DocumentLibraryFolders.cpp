@@ -111,8 +111,10 @@ void DocumentLibrary::removeFolderDocuments(const QSet<QUuid>& ids)
 {
     if (ids.isEmpty())
         return;
-    // An import of one of them in progress is dropped when it finishes.
+    // An import of one of them in progress is dropped when it finishes; its extraction stops.
     removedWhileImporting_.unite(ids);
+    if (!extracting_.isNull() && ids.contains(extracting_))
+        extractionStop_.request_stop();
     QStringList names = processingDocumentNames_;
     importQueue_.removeIf([&](const PendingImport& item) {
         if (!ids.contains(item.id))
@@ -126,11 +128,7 @@ void DocumentLibrary::removeFolderDocuments(const QSet<QUuid>& ids)
     setKnowledgeBaseDocuments(documents);
     if (knowledgeBase_) {
         QMetaObject::invokeMethod(
-            knowledgeBase_.get(),
-            [kb = knowledgeBase_.get(), ids] {
-                for (const QUuid& id : ids)
-                    kb->remove(id);
-            },
+            knowledgeBase_.get(), [kb = knowledgeBase_.get(), ids] { kb->remove(ids); },
             Qt::QueuedConnection);
     }
 }

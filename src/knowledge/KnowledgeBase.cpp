@@ -153,9 +153,19 @@ QCoro::Task<void> KnowledgeBase::ingest(QString text, QString source, QUuid docu
 
 void KnowledgeBase::remove(const QUuid& documentID)
 {
-    chunks_.removeIf([&](const GroundingChunk& chunk) { return chunk.documentID == documentID; });
-    passagesRemoved();
-    deleteCache(documentID);
+    remove(QSet<QUuid>{documentID});
+}
+
+void KnowledgeBase::remove(const QSet<QUuid>& documentIDs)
+{
+    // One pass and one rebuild of the matrix for the whole set: a folder taken away removes
+    // hundreds of documents at once, on the main thread.
+    const qsizetype removed = chunks_.removeIf(
+        [&](const GroundingChunk& chunk) { return documentIDs.contains(chunk.documentID); });
+    if (removed > 0)
+        passagesRemoved();
+    for (const QUuid& documentID : documentIDs)
+        deleteCache(documentID);
 }
 
 void KnowledgeBase::rename(const QUuid& documentID, const QString& name)

@@ -14,6 +14,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QUuid>
@@ -49,6 +50,9 @@ public:
     ~KnowledgeBase() override;
 
     const QList<GroundingChunk>& chunks() const { return chunks_; }
+    // Rises with every change of the passages: an ingest that added some, a removal that
+    // dropped some.
+    quint64 passagesRevision() const { return passagesRevision_; }
     OnDemandModelServer* embedServer() const { return embedServer_; }
     OnDemandModelServer* genServer() const { return genServer_; }
     // Absent until the rerank model is installed; each step reads it when it runs.
@@ -62,7 +66,9 @@ public:
     // Adds the passages of one document, from its cache file when that matches the text, else
     // cut, embedded one passage at a time and cached. Never replaces: remove first.
     QCoro::Task<void> ingest(QString text, QString source, QUuid documentID);
+    // Drops the documents' passages and deletes their cache files.
     void remove(const QUuid& documentID);
+    void remove(const QSet<QUuid>& documentIDs);
     void rename(const QUuid& documentID, const QString& name);
 
     // SHA-256 of the UTF-8 text as 64 lower-case hex digits.

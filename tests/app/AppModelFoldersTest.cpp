@@ -8,12 +8,14 @@
 #include "knowledge/documents/ConnectedFolderStore.h"
 
 #include "support/QtPrinters.h"
+#include "support/SharedPagePdf.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -222,4 +224,56 @@ TEST_F(AppModelFoldersTest, DisconnectingDropsQueuedAndRunningImports)
     model->documentLibrary().connectFolder(folderURL("Docs"));
     ASSERT_TRUE(waitUntil([&] { return runEnded(*model); }, 60000));
     EXPECT_EQ(model->documentLibrary().knowledgeBaseDocuments().size(), 5);
+}
+
+// A folder taken away is one change of the knowledge base, whatever the number of its documents;
+// the passages that stay are still found.
+TEST_F(AppModelFoldersTest, DisconnectingRemovesTheFolderDocumentsInOneChange)
+{
+    auto model = makeKnowledgeModel();
+    for (int i = 1; i <= 4; ++i)
+        writeFile(tree(QString("Docs/%1.txt").arg(i)), QString("Document %1.").arg(i).toUtf8());
+    writeFile(tree("Other/keep.txt"), "Kept.");
+    model->documentLibrary().connectFolder(folderURL("Docs"));
+    model->documentLibrary().connectFolder(folderURL("Other"));
+    ASSERT_TRUE(waitUntil([&] { return runEnded(*model); }, 60000));
+    ASSERT_EQ(indexedDocuments(*model).size(), 5);
+    KnowledgeBase& base = *model->knowledgeBase();
+    const quint64 revision = base.passagesRevision();
+
+    model->documentLibrary().disconnectFolder(model->documentLibrary().connectedFolders()[0].id);
+    ASSERT_TRUE(waitUntil([&] { return indexedDocuments(*model).size() == 1; }));
+    EXPECT_EQ(base.passagesRevision(), revision + 1);
+    EXPECT_EQ(documentNames(*model), QStringList{"keep.txt"});
+    const GroundingChunk kept = base.chunks().first();
+    EXPECT_EQ(base.pooled({kept.vec}).value(0).chunk, kept);
+}
+
+// A long PDF's extraction ends between two pages when its document goes with its folder, and
+// when the application quits (which waits for it): it neither runs on to the last page nor
+// reports a failure.
+TEST_F(AppModelFoldersTest, ALongPdfImportStopsWhenItsDocumentGoesOrTheAppQuits)
+{
+    QStringList lines;
+    for (int i = 0; i < 10; ++i)
+        lines << QString("Line %1 of a price list that goes on for many thousands of pages, with "
+                         "the same terms on every page.")
+                     .arg(i);
+    writeFile(tree("Docs/long.pdf"), test::sharedPagePdf(30000, lines));
+    auto model = makeKnowledgeModel();
+    const auto extracting = [&] {
+        model->documentLibrary().connectFolder(folderURL("Docs"));
+        ASSERT_EQ(model->documentLibrary().processingDocumentNames(), QStringList{"long.pdf"});
+        QTest::qWait(500); // under way
+    };
+
+    extracting();
+    model->documentLibrary().disconnectFolder(model->documentLibrary().connectedFolders()[0].id);
+    EXPECT_TRUE(waitUntil([&] { return runEnded(*model); }, 5000));
+    EXPECT_FALSE(model->documentLibrary().documentUploadError());
+    EXPECT_TRUE(model->documentLibrary().knowledgeBaseDocuments().isEmpty());
+
+    extracting();
+    model.reset();
+    EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(5000));
 }

@@ -405,6 +405,45 @@ TEST_F(KnowledgeBaseTest, RenameAndRemove)
     EXPECT_EQ(kb->chunks().size(), 1);
 }
 
+// Taking several documents away is one change of the passages, after which every passage left,
+// and every one added later, is still found at its own place.
+TEST_F(KnowledgeBaseTest, RemovingSeveralDocumentsChangesThePassagesOnce)
+{
+    const QUuid a = QUuid::createUuid(), b = QUuid::createUuid(), c = QUuid::createUuid();
+    test::await(kb->ingest(pricing, QStringLiteral("Pricing.md"), a));
+    test::await(
+        kb->ingest(QStringLiteral("Support is included."), QStringLiteral("Support.txt"), b));
+    test::await(kb->ingest(QStringLiteral("Onboarding takes two weeks."),
+                           QStringLiteral("Onboarding.txt"), c));
+    const auto foundAtTheirPlaces = [&] {
+        for (const GroundingChunk& chunk : kb->chunks()) {
+            const QList<Candidate> best = kb->pooled({chunk.vec});
+            if (best.isEmpty() || best.first().chunk != chunk)
+                return false;
+        }
+        return true;
+    };
+    ASSERT_TRUE(foundAtTheirPlaces());
+
+    const quint64 revision = kb->passagesRevision();
+    kb->remove(QSet<QUuid>{a, c, QUuid::createUuid()});
+    EXPECT_EQ(kb->passagesRevision(), revision + 1);
+    EXPECT_EQ(kb->chunks(), chunksOf(b));
+    EXPECT_EQ(chunksOf(b).size(), 1);
+    EXPECT_FALSE(QFile::exists(KnowledgeBase::cacheFile(a)));
+    EXPECT_FALSE(QFile::exists(KnowledgeBase::cacheFile(c)));
+    EXPECT_TRUE(QFile::exists(KnowledgeBase::cacheFile(b)));
+    EXPECT_TRUE(foundAtTheirPlaces());
+
+    // Nothing of theirs left: no change.
+    kb->remove(QSet<QUuid>{a, QUuid::createUuid()});
+    EXPECT_EQ(kb->passagesRevision(), revision + 1);
+
+    test::await(kb->ingest(pricing, QStringLiteral("Pricing.md"), a));
+    EXPECT_EQ(kb->chunks().size(), 4);
+    EXPECT_TRUE(foundAtTheirPlaces());
+}
+
 TEST_F(KnowledgeBaseTest, AnIngestAppendsItsPassagesInOneStepAtItsEnd)
 {
     // Each embedding of the slow document is held, so the other ingest and a rename run meanwhile.

@@ -457,7 +457,7 @@ QString pathExtension(const QString& filePath)
     return name.mid(dot + 1).toLower();
 }
 
-QString extractText(const QString& filePath)
+QString extractText(const QString& filePath, std::stop_token stop)
 {
     const QString extension = pathExtension(filePath);
     // A FIFO or device would block the readers or feed them without end.
@@ -468,7 +468,7 @@ QString extractText(const QString& filePath)
         throw ExtractionError::readFailed(QStringLiteral("not a regular file"));
     QString text;
     if (extension == u"pdf")
-        text = extractPDF(filePath);
+        text = extractPDF(filePath, std::move(stop));
     else if (extension == u"docx" || extension == u"doc" || extension == u"rtf")
         text = extractRichDocument(filePath, extension);
     else if (extension == u"md")
@@ -485,7 +485,7 @@ QString extractText(const QString& filePath)
     return text;
 }
 
-QString extractPDF(const QString& filePath)
+QString extractPDF(const QString& filePath, std::stop_token stop)
 {
     silencePoppler();
     std::unique_ptr<poppler::document> document(
@@ -495,26 +495,43 @@ QString extractPDF(const QString& filePath)
     // A document locked with a password shows no text to anyone without it.
     if (document->is_locked())
         return {};
-    QStringList pages;
+    QString text;
+    // What the pages read so far add to the trimmed text at the least: a small file of many
+    // pages can hold far more text than any document a person wrote, so reading stops as soon
+    // as that passes the limit instead of after the last page.
+    qsizetype length = 0;
+    const auto add = [&](const QString& page) {
+        const qsizetype visible = PlainText::trimmedWhitespaceAndLineBreaks(page).size();
+        if (visible > 0)
+            length += (length > 0 ? 2 : 0) + visible;
+        if (length > maximumTextLength)
+            throw ExtractionError::readFailed(QStringLiteral("the document is too large"));
+        if (!text.isEmpty())
+            text += QStringLiteral("\n\n");
+        text += page;
+    };
     const int count = document->pages();
     for (int index = 0; index < count; ++index) {
+        if (stop.stop_requested())
+            throw Stopped();
         std::unique_ptr<poppler::page> page(document->create_page(index));
         if (!page)
             continue;
-        const QString text = pageText(*page);
-        if (!PlainText::trimmedWhitespaceAndLineBreaks(text).isEmpty()) {
-            pages << text;
+        const QString read = pageText(*page);
+        if (!PlainText::trimmedWhitespaceAndLineBreaks(read).isEmpty()) {
+            add(read);
             continue;
         }
+        QString recognised;
         try {
-            const QString recognised = ocrText(*page);
-            if (!recognised.isEmpty())
-                pages << recognised;
+            recognised = ocrText(*page);
         } catch (const std::exception&) {
             // A page that cannot be recognised contributes nothing; the others still count.
         }
+        if (!recognised.isEmpty())
+            add(recognised);
     }
-    return pages.join(QStringLiteral("\n\n"));
+    return text;
 }
 
 QString extractRichDocument(const QString& filePath, const QString& extension)

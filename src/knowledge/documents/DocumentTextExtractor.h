@@ -6,6 +6,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <exception>
+#include <stop_token>
+
 namespace quillmere {
 
 // Turns one document file into plain text for the knowledge base. Synchronous and possibly slow
@@ -31,6 +34,13 @@ private:
     QString payload_;
 };
 
+// Thrown by an extraction stopped through its stop token.
+class Stopped : public std::exception
+{
+public:
+    const char* what() const noexcept override { return "the extraction was stopped"; }
+};
+
 // MIME types for file pickers, in the order PDF, RTF, plain text, text, UTF-8 plain text, docx,
 // doc.
 const QStringList& supportedContentTypes();
@@ -38,10 +48,11 @@ const QStringList& supportedContentTypes();
 const QSet<QString>& supportedExtensions();
 
 // Dispatches on the lower-cased extension and trims the result; throws ExtractionError, also
-// for a text of more than 16 million characters ("the document is too large").
-QString extractText(const QString& filePath);
+// for a text of more than 16 million characters ("the document is too large"). A PDF is read
+// page by page: a stop requested meanwhile ends the extraction with Stopped before the next page.
+QString extractText(const QString& filePath, std::stop_token stop = {});
 
-QString extractPDF(const QString& filePath);
+QString extractPDF(const QString& filePath, std::stop_token stop = {});
 QString extractRichDocument(const QString& filePath, const QString& extension);
 QString extractPlainText(const QString& filePath);
 QString cleanMarkdown(const QString& text);

@@ -1,5 +1,6 @@
 #include "knowledge/documents/DocumentTextExtractor.h"
 
+#include "support/SharedPagePdf.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
@@ -320,6 +321,32 @@ TEST(DocumentTextExtractor, DocumentsUnpackingIntoHugeTextsAreRefused)
     const QString within = extractText(
         writeDocx(QStringLiteral("within.docx"), QByteArray(expanding).replace(references, fewer)));
     EXPECT_EQ(within.size(), 3000 * 4000);
+}
+
+// A file of 1.4 MB whose 20,000-character pages pass the limit some 800 pages in: reading all
+// 20,000 of its pages would take many minutes and gigabytes. Read in a process of its own, which
+// must end within the minute.
+TEST(DocumentTextExtractor, PdfPastTheLimitIsRefusedOnceItsTextIsRead)
+{
+    QStringList lines;
+    for (int i = 0; i < 100; ++i)
+        lines << QString(199, QLatin1Char('a' + i % 26));
+    writeFile(QStringLiteral("many-pages.pdf"), test::sharedPagePdf(20000, lines));
+    QString output;
+    EXPECT_EQ(
+        test::runInFreshProcess(QStringLiteral("DocumentTextExtractorFreshProcess.*"), &output), 0)
+        << qPrintable(output);
+    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << qPrintable(output);
+}
+
+TEST(DocumentTextExtractorFreshProcess, ReadsTheManyPagesOnlyToTheLimit)
+{
+    if (!test::isFreshProcess())
+        GTEST_SKIP() << "runs inside PdfPastTheLimitIsRefusedOnceItsTextIsRead";
+    QString message;
+    EXPECT_EQ(failureOf(tempFile(QStringLiteral("many-pages.pdf")), &message),
+              ExtractionError::Kind::readFailed);
+    EXPECT_EQ(message, QStringLiteral("Couldn't read this document: the document is too large"));
 }
 
 TEST(DocumentTextExtractor, PdfPagesAreJoinedByAnEmptyLine)
