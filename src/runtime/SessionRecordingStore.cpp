@@ -24,6 +24,7 @@
 #include <optional>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace quillmere::SessionRecordingStore {
@@ -130,7 +131,16 @@ QList<qint64> stopOrphanedHelpers()
     return killed;
 }
 
-// The temporary files of live and post-call transcription, as full paths.
+// Whether this user owns the entry itself (a link is not followed).
+bool ownedByUs(const QString& path)
+{
+    struct stat info
+    {
+    };
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && info.st_uid == ::geteuid();
+}
+
+// The temporary files and folders of live and post-call transcription, as full paths.
 QStringList leftoverTempFiles()
 {
     const QString temp = QDir::tempPath();
@@ -356,8 +366,11 @@ QCoro::Task<> sweepOrphanedSessions(QList<QUrl> keeping, QList<QUrl> storedFolde
         while (ProcessInfo::isAlive(pid) && !deadline.hasExpired())
             co_await QCoro::sleepFor(orphanExitPoll);
     }
+    // The temporary directory is shared by all users: an entry of another user under one of our
+    // names is not ours to remove. Checked last, on the entry as it is now.
     for (const QString& path : leftovers)
-        removeAll(path);
+        if (ownedByUs(path))
+            removeAll(path);
 }
 
 bool noteImportedMeeting(const QString& recoveredFolder, const QUuid& meetingID, QString* error)

@@ -34,9 +34,9 @@ void deleteSessionDirectory(const QUrl& sessionDirectory);
 // by a crash and is moved to <debug>/RECOVERED-<name> (or RECOVERED-<name>-2 … when taken) for
 // the application model to import, or removed when it holds no recording. This part is done
 // when the call returns.
-// Then orphaned auxiliary programs are stopped and leftover temporary files removed, the files
-// once the programs are gone (without blocking: the task finishes then). When the root cannot be
-// listed, nothing at all happens.
+// Then orphaned auxiliary programs are stopped and this user's leftover temporary files and
+// folders removed (another user's, under the same names, stay), once the programs are gone (without
+// blocking: the task finishes then). When the root cannot be listed, nothing at all happens.
 QCoro::Task<> sweepOrphanedSessions(QList<QUrl> keeping, QList<QUrl> storedFolders);
 
 // Notes in a recovered folder the meeting it is about to be imported as. False (with the reason

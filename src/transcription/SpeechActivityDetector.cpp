@@ -8,9 +8,7 @@
 #include "transcription/RunLimit.h"
 #include "transcription/TemporaryFiles.h"
 
-#include <QFile>
 #include <QProcess>
-#include <QScopeGuard>
 #include <QStringDecoder>
 #include <QStringList>
 
@@ -31,14 +29,16 @@ namespace {
 
 QList<Interval> detectSync(const QString& filePath)
 {
-    const QString input = TemporaryFiles::uniquePath(QStringLiteral("quillmere-vad-"), ".wav");
-    const QString output = TemporaryFiles::uniquePath(QStringLiteral("quillmere-vad-out-"), ".wav");
-    const auto cleanUp = qScopeGuard([&] {
-        QFile::remove(input);
-        QFile::remove(output);
-    });
+    // Both files hold the call's speech, and their names are on the command line for any local
+    // user to read: they lie in a folder of ours, where nobody else can put a file first.
+    const TemporaryFiles::PrivateFolder folder(QStringLiteral("quillmere-vad-"));
+    if (!folder.isValid())
+        throw DetectionError();
+    const QString input = folder.filePath(QStringLiteral("input.wav"));
+    const QString output = folder.filePath(QStringLiteral("output.wav"));
     // The copy holds the whole call: it is private before any audio goes into it.
-    TemporaryFiles::createPrivate(input);
+    if (!TemporaryFiles::createPrivate(input))
+        throw DetectionError();
     // Copied a block at a time: a call of hours would not fit in memory whole.
     const size_t samples = AudioResampling::copyMonoFloat32(filePath, 16000.0, input);
 

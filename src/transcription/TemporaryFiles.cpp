@@ -3,7 +3,9 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QUuid>
+
+#include <cerrno>
+#include <filesystem>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,10 +13,25 @@
 
 namespace quillmere::TemporaryFiles {
 
-QString uniquePath(const QString& prefix, const QString& suffix)
+PrivateFolder::PrivateFolder(const QString& prefix)
 {
-    return QDir::tempPath() + u'/' + prefix +
-           QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + suffix;
+    QByteArray pattern = QFile::encodeName(QDir::tempPath() + u'/' + prefix) + "XXXXXX";
+    if (::mkdtemp(pattern.data()))
+        path_ = QFile::decodeName(pattern);
+}
+
+PrivateFolder::~PrivateFolder()
+{
+    if (path_.isEmpty())
+        return;
+    // remove_all removes links inside as links, never what they point to.
+    std::error_code ignored;
+    std::filesystem::remove_all(QFile::encodeName(path_).toStdString(), ignored);
+}
+
+QString PrivateFolder::filePath(const QString& name) const
+{
+    return path_ + u'/' + name;
 }
 
 bool createPrivate(const QString& path)
@@ -25,6 +42,37 @@ bool createPrivate(const QString& path)
         return false;
     ::close(fd);
     return true;
+}
+
+std::optional<QByteArray> readOwnFile(const QString& path)
+{
+    // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer before the type
+    // could be checked.
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat info
+    {
+    };
+    std::optional<QByteArray> content;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid()) {
+        QByteArray bytes;
+        char buffer[65536];
+        for (;;) {
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n > 0) {
+                bytes.append(buffer, n);
+            } else if (n == 0) {
+                content = std::move(bytes);
+                break;
+            } else if (errno != EINTR) {
+                break;
+            }
+        }
+    }
+    ::close(fd);
+    return content;
 }
 
 void makeChildFilesPrivate(QProcess& process)

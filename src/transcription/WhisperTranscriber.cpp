@@ -13,7 +13,6 @@
 #include <QJsonDocument>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QScopeGuard>
 
 #include <sndfile.h>
 
@@ -99,7 +98,12 @@ QList<Word> runWhisper(const QString& filePath, const QString& modelPath,
 {
     if (tooShort(filePath))
         return {};
-    const QString prefix = TemporaryFiles::uniquePath(QStringLiteral("quillmere-whisper-"));
+    // The output's name is on the command line for any local user to read: it lies in a folder
+    // of ours, where nobody else can put a file of their own first.
+    const TemporaryFiles::PrivateFolder folder(QStringLiteral("quillmere-whisper-"));
+    if (!folder.isValid())
+        throw TranscriptionError();
+    const QString prefix = folder.filePath(QStringLiteral("transcript"));
     QStringList arguments = {"-m",  modelPath, "-f",   filePath, "--no-prints", "--suppress-nst",
                              "-ml", "1",       "-sow", "-mc",    "0",           "-oj",
                              "-of", prefix};
@@ -125,11 +129,10 @@ QList<Word> runWhisper(const QString& filePath, const QString& modelPath,
     if (!finished || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
         throw TranscriptionError();
 
-    QFile output(prefix + QStringLiteral(".json"));
-    const auto removeOutput = qScopeGuard([&] { QFile::remove(output.fileName()); });
-    if (!output.open(QIODevice::ReadOnly))
+    const auto output = TemporaryFiles::readOwnFile(prefix + QStringLiteral(".json"));
+    if (!output)
         throw TranscriptionError();
-    return wordsOfOutput(output.readAll());
+    return wordsOfOutput(*output);
 }
 
 std::optional<DetectedLanguage> detectSync(const QString& filePath, const QString& modelPath,

@@ -13,6 +13,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QScopeGuard>
 
 #include <gtest/gtest.h>
@@ -207,6 +208,41 @@ TEST_F(SessionRecordingStoreTest, TempFilesGoOnlyWhenTheirNameBeginsWithAPrefix)
         EXPECT_FALSE(QFile::exists(temp + "/" + name)) << name.toStdString();
     for (const QString& name : kept)
         EXPECT_TRUE(QFile::exists(temp + "/" + name)) << name.toStdString();
+}
+
+TEST_F(SessionRecordingStoreTest, TempEntriesGoOnlyWhenTheyAreOurOwn)
+{
+    const QString temp = QDir::tempPath();
+    // A link of ours goes as a link: what it points to stays.
+    test::writeFile(test::testRoot() + "/elsewhere/notes.txt", "keep");
+    ASSERT_TRUE(QFile::link(test::testRoot() + "/elsewhere", temp + "/quillmere-vad-link"));
+    ASSERT_TRUE(QFile::link(test::testRoot() + "/elsewhere/notes.txt",
+                            temp + "/quillmere-whisper-link.json"));
+    test::writeFile(temp + "/quillmere-whisper-Ab12Cd/transcript.json", "ours");
+
+    // Entries of another user under our names, files, folders and links alike, stay.
+    const bool asRoot = ::geteuid() == 0;
+    const QStringList foreign{"quillmere-vad-other-link", "quillmere-vad-other.wav",
+                              "quillmere-whisper-Zz99Yy"};
+    if (asRoot) {
+        ASSERT_TRUE(QFile::link(test::testRoot() + "/elsewhere", temp + "/" + foreign[0]));
+        test::writeFile(temp + "/" + foreign[1], "theirs");
+        test::writeFile(temp + "/" + foreign[2] + "/transcript.json", "theirs");
+        for (const QString& path :
+             {temp + "/" + foreign[2] + "/transcript.json", temp + "/" + foreign[0],
+              temp + "/" + foreign[1], temp + "/" + foreign[2]})
+            ASSERT_EQ(::lchown(QFile::encodeName(path).constData(), 65534, 65534), 0);
+    }
+
+    test::await(SessionRecordingStore::sweepOrphanedSessions({}, {}));
+    const QStringList left = entries(temp).filter(QRegularExpression("^quillmere-(vad|whisper)-"));
+    EXPECT_EQ(left, asRoot ? foreign : QStringList());
+    EXPECT_EQ(entries(test::testRoot() + "/elsewhere"), QStringList{"notes.txt"});
+    if (!asRoot)
+        GTEST_SKIP() << "entries of another user need root to make; only our own were swept";
+    QFile theirs(temp + "/" + foreign[2] + "/transcript.json");
+    ASSERT_TRUE(theirs.open(QIODevice::ReadOnly));
+    EXPECT_EQ(theirs.readAll(), "theirs");
 }
 
 namespace {

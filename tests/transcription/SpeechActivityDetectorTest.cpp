@@ -91,17 +91,19 @@ TEST_F(SpeechActivityRun, FindsTheBurstsOfARecording)
     EXPECT_EQ(argv.mid(0, 3),
               (QStringList{"--silero-vad-model=" + resources + "/vad/silero_vad.onnx",
                            "--silero-vad-threshold=0.4", "--silero-vad-min-speech-duration=0.1"}));
-    const QRegularExpression input("/quillmere-vad-[0-9A-F-]{36}\\.wav$");
-    const QRegularExpression output("/quillmere-vad-out-[0-9A-F-]{36}\\.wav$");
-    EXPECT_TRUE(input.match(argv[3]).hasMatch()) << qPrintable(argv[3]);
-    EXPECT_TRUE(output.match(argv[4]).hasMatch()) << qPrintable(argv[4]);
-    EXPECT_TRUE(argv[3].startsWith(QDir::tempPath()));
+    EXPECT_TRUE(argv[3].endsWith(".wav")) << qPrintable(argv[3]);
+    EXPECT_TRUE(argv[4].endsWith(".wav")) << qPrintable(argv[4]);
+    EXPECT_NE(argv[3], argv[4]);
 
-    // Both copies of the call audio were readable by their owner only, and are gone.
+    // Both copies of the call audio were readable by their owner only, in one folder of their
+    // own, and are gone with it.
     const auto files = test::standinLog(log, "files");
     ASSERT_EQ(files.size(), 1);
     EXPECT_EQ(files[0].value("input_mode").toInt(), 0600);
     EXPECT_EQ(files[0].value("output_mode").toInt(), 0600);
+    const QString folder = QFileInfo(argv[3]).path();
+    EXPECT_EQ(QFileInfo(argv[4]).path(), folder);
+    test::expectPrivateFolderGone(folder, "quillmere-vad-", files[0]);
     EXPECT_TRUE(test::leftovers("quillmere-vad-").isEmpty());
 }
 
@@ -139,6 +141,23 @@ TEST_F(SpeechActivityRun, FailuresAreProcessFailedAndLeaveNothingBehind)
         BackgroundSubprocesses::clearHalt();
         EXPECT_TRUE(test::leftovers("quillmere-vad-").isEmpty());
     }
+}
+
+TEST_F(SpeechActivityRun, NoPrivateFolderRunsNothing)
+{
+    const QByteArray usual = qgetenv("TMPDIR");
+    const auto restore = qScopeGuard([&] { qputenv("TMPDIR", usual); });
+    // A file where the temporary folder should be: nothing can be made inside it.
+    const QString notAFolder = test::testRoot() + "/not-a-folder";
+    test::writeFile(notAFolder, "x");
+    qputenv("TMPDIR", QFile::encodeName(notAFolder));
+    try {
+        test::await(SpeechActivityDetector::detect(recording));
+        ADD_FAILURE() << "no error";
+    } catch (const SpeechActivityDetector::DetectionError& error) {
+        EXPECT_STREQ(error.what(), "Speech activity detection failed to run.");
+    }
+    EXPECT_TRUE(test::standinLog(log).isEmpty());
 }
 
 TEST_F(SpeechActivityRun, HaltStopsARunningDetector)

@@ -3,12 +3,14 @@
 // Shared by the transcription tests: audio files with bursts of tone, model files carrying the
 // stand-ins' directives, and the stand-ins' request logs.
 
+#include "support/Files.h"
 #include "support/StandinRuntime.h"
 #include "support/TestEnvironment.h"
 #include "support/WavFile.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -16,6 +18,8 @@
 #include <QProcess>
 #include <QStringList>
 #include <QUuid>
+
+#include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
@@ -105,10 +109,24 @@ inline QStringList argvOf(const QJsonObject& entry)
     return argv;
 }
 
-// Temporary files of the given prefix left in this test's TMPDIR.
+// Temporary files and folders of the given prefix left in this test's TMPDIR.
 inline QStringList leftovers(const QString& prefix)
 {
-    return QDir(QDir::tempPath()).entryList({prefix + u'*'}, QDir::Files);
+    return QDir(QDir::tempPath())
+        .entryList({prefix + u'*'},
+                   QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+// The run's private folder: directly in TMPDIR, named after the prefix, made with mode 0700 (as
+// the stand-in saw it) and gone after the run.
+inline void expectPrivateFolderGone(const QString& folder, const QString& prefix,
+                                    const QJsonObject& files)
+{
+    const QFileInfo info(folder);
+    EXPECT_EQ(info.path(), QDir::tempPath()) << qPrintable(folder);
+    EXPECT_TRUE(info.fileName().startsWith(prefix)) << qPrintable(folder);
+    EXPECT_EQ(files.value("folder_mode").toInt(), 0700);
+    EXPECT_FALSE(QFileInfo::exists(folder)) << qPrintable(folder);
 }
 
 } // namespace quillmere::test

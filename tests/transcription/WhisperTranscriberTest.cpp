@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 using namespace quillmere;
 using WhisperTranscriber::DetectedLanguage;
 using WhisperTranscriber::Word;
@@ -66,7 +68,7 @@ TEST_F(WhisperRun, CommandLinesPerModel)
                   (QStringList{"-m", model, "-f", recording, "--no-prints", "--suppress-nst", "-ml",
                                "1", "-sow", "-mc", "0", "-oj", "-of"}));
         EXPECT_TRUE(QRegularExpression("^" + QRegularExpression::escape(QDir::tempPath()) +
-                                       "/quillmere-whisper-[0-9A-F-]{36}$")
+                                       "/quillmere-whisper-[^/]+/[^/]+$")
                         .match(argv[13])
                         .hasMatch())
             << qPrintable(argv[13]);
@@ -83,11 +85,69 @@ TEST_F(WhisperRun, WordsFromTheOutputFile)
                               R"( {"text": "world", "from": 1700, "to": 2100}])"});
     EXPECT_EQ(transcribe(model), (QList<Word>{{" hello ", 1.234, 1.5}, {"world", 1.7, 2.1}}));
 
-    // The transcript was private while it existed, and is gone.
+    // The transcript was private while it existed, in a folder of its own, and both are gone.
     const auto files = test::standinLog(log, "files");
     ASSERT_EQ(files.size(), 1);
     EXPECT_EQ(files[0].value("output_mode").toInt(), 0600);
+    const auto runs = test::standinLog(log, "argv");
+    ASSERT_EQ(runs.size(), 1);
+    const QString prefix = test::argvOf(runs[0]).value(13);
+    test::expectPrivateFolderGone(QFileInfo(prefix).path(), "quillmere-whisper-", files[0]);
     EXPECT_TRUE(test::leftovers("quillmere-whisper-").isEmpty());
+}
+
+TEST_F(WhisperRun, OnlyARegularFileOfOursIsTheTranscript)
+{
+    // A valid transcript elsewhere, which a link in place of the output must not bring in.
+    const QString planted = test::testRoot() + "/planted.json";
+    QFile file(planted);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"({"transcription":[{"offsets":{"from":0,"to":500},"text":" planted"}]})");
+    file.close();
+
+    const struct
+    {
+        const char* why;
+        QString directive;
+    } cases[] = {
+        {"a link to a transcript", "output-link=" + planted},
+        {"a FIFO", "output-fifo"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_THROW(transcribe(test::writeModel("ggml-large-v3.bin", {c.directive})),
+                     WhisperTranscriber::TranscriptionError);
+        EXPECT_TRUE(test::leftovers("quillmere-whisper-").isEmpty());
+    }
+    EXPECT_TRUE(QFileInfo(planted).isFile());
+}
+
+TEST_F(WhisperRun, AnotherUsersFileIsNotTheTranscript)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving a file to another user needs root";
+    const QString model = test::writeModel(
+        "ggml-large-v3.bin",
+        {R"(words [{"text": " planted", "from": 0, "to": 500}])", "output-owner=65534"});
+    EXPECT_THROW(transcribe(model), WhisperTranscriber::TranscriptionError);
+    EXPECT_TRUE(test::leftovers("quillmere-whisper-").isEmpty());
+}
+
+TEST_F(WhisperRun, NoPrivateFolderRunsNothing)
+{
+    const QByteArray usual = qgetenv("TMPDIR");
+    const auto restore = qScopeGuard([&] { qputenv("TMPDIR", usual); });
+    // A file where the temporary folder should be: nothing can be made inside it.
+    const QString notAFolder = test::testRoot() + "/not-a-folder";
+    test::writeFile(notAFolder, "x");
+    qputenv("TMPDIR", QFile::encodeName(notAFolder));
+    try {
+        transcribe(test::writeModel("ggml-large-v3.bin", {}));
+        ADD_FAILURE() << "no error";
+    } catch (const WhisperTranscriber::TranscriptionError& error) {
+        EXPECT_STREQ(error.what(), "Whisper transcription failed to run.");
+    }
+    EXPECT_TRUE(test::standinLog(log).isEmpty());
 }
 
 TEST_F(WhisperRun, WordsOnTheSoundOfTheRecording)

@@ -63,7 +63,8 @@ int main(int argc, char** argv)
         return 1;
     standin::log({{"event", "files"},
                   {"input_mode", standin::fileMode(args[4])},
-                  {"output_mode", standin::fileMode(args[5])}});
+                  {"output_mode", standin::fileMode(args[5])},
+                  {"folder_mode", standin::fileMode(QFileInfo(args[5]).path())}});
     std::fprintf(stderr, "Saved to %s\n", qPrintable(args[5]));
     return 0;
 }

@@ -14,17 +14,24 @@
 //   standin: words [...]          the words: [{"text":" hi","from":120,"to":480}, ...]
 //   standin: lang=<code>:<p>      the detected language (default en:0.987654)
 //   standin: detect-line <text>   print this line instead of the detection line
+//   standin: output-link=<path>   exit 0 with a symbolic link to <path> in place of the JSON file
+//   standin: output-fifo          exit 0 with a FIFO in place of the JSON file
+//   standin: output-owner=<uid>   give the JSON file to that user (needs root)
 
 #include "SpeechRecognizer.h"
 #include "StandinSupport.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QThread>
 
 #include <cmath>
 #include <cstdio>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -106,6 +113,11 @@ int transcribe(const QStringList& args, const standin::Directives& directives)
     }
     if (directives.has("nojson"))
         return 0;
+    const QByteArray jsonPath = QFile::encodeName(prefix + ".json");
+    if (auto target = directives.value("output-link"))
+        return ::symlink(QFile::encodeName(*target).constData(), jsonPath.constData()) == 0 ? 0 : 4;
+    if (directives.has("output-fifo"))
+        return ::mkfifo(jsonPath.constData(), 0600) == 0 ? 0 : 4;
 
     QByteArray json;
     if (directives.has("badjson")) {
@@ -143,7 +155,14 @@ int transcribe(const QStringList& args, const standin::Directives& directives)
         return 4;
     file.write(json);
     file.close();
-    standin::log({{"event", "files"}, {"output_mode", standin::fileMode(file.fileName())}});
+    if (auto owner = directives.value("output-owner")) {
+        const uid_t uid = owner->toUInt();
+        if (::chown(jsonPath.constData(), uid, gid_t(uid)) != 0)
+            return 4;
+    }
+    standin::log({{"event", "files"},
+                  {"output_mode", standin::fileMode(file.fileName())},
+                  {"folder_mode", standin::fileMode(QFileInfo(prefix).path())}});
     return 0;
 }
 
