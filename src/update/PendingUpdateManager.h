@@ -16,7 +16,7 @@ namespace quillmere {
 
 // Turns the release the policy check picked into a verified application directory on disk, and
 // installs it at the scheduled time (never during a call) by a small script that replaces the
-// installed directory after the app has quit.
+// installed directory after the app has quit, or leaves a note saying it could not.
 class PendingUpdateManager : public QObject
 {
     Q_OBJECT
@@ -66,6 +66,9 @@ public:
 
     // "<data>/Quillmere/pending-update".
     static QString stagingDir();
+    // "<data>/Quillmere/update-not-installed": the installer leaves the version it could not
+    // install there, for the next start to tell.
+    static QString installFailureNotePath();
 
     // Downloads, verifies and stages a release unless it is staged, a download runs or the
     // running copy cannot be replaced (see canReplaceApplication).

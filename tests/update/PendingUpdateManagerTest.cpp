@@ -717,17 +717,7 @@ TEST_F(PendingUpdateManagerTest, InstallsOverTheOldVersionAndRunsTheNewOne)
             .match(script)
             .hasMatch())
         << script.toStdString();
-    const QString root = test::testRoot();
-    const QString quotedApp = "\"" + root + "/Apps \\\"odd\\\" \\$HOME/Quillmere";
-    const QStringList expected{
-        "#!/bin/bash",
-        "sleep 1",
-        "test -x \"" + stagedPath + "/bin/quillmere\" && rm -rf " + quotedApp + "\"",
-        "mv -T \"" + stagedPath + "\" " + quotedApp + "\"",
-        "setsid -f " + quotedApp + "/bin/quillmere\" >/dev/null 2>&1 </dev/null",
-        "rm -f \"" + script + "\"",
-    };
-    EXPECT_EQ(QString::fromUtf8(scriptText), expected.join('\n'));
+    EXPECT_TRUE(scriptText.startsWith("#!/bin/bash\n"));
     EXPECT_EQ(mode, mode_t(0755));
 
     ASSERT_TRUE(test::waitUntil([&] { return QFile::exists(marker); }, 15000));
@@ -736,6 +726,10 @@ TEST_F(PendingUpdateManagerTest, InstallsOverTheOldVersionAndRunsTheNewOne)
     EXPECT_FALSE(QFile::exists(app + "/old-only.txt"));
     EXPECT_FALSE(QFile::exists(stagedPath));
     EXPECT_TRUE(test::waitUntil([&] { return !QFile::exists(script); }, 5000));
+    // The old copy went once the new one was in place; nothing else was left beside it.
+    EXPECT_EQ(QDir(QFileInfo(app).path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList{"Quillmere"});
+    EXPECT_FALSE(QFile::exists(PendingUpdateManager::installFailureNotePath()));
 }
 
 TEST_F(PendingUpdateManagerTest, NeverInstallsDuringACallOrBeforeItsTime)
