@@ -111,6 +111,20 @@ std::optional<QString> installRefusal(const QString& directory)
         .arg(directory);
 }
 
+// The installer's note, taken away as it is read; none when there is none.
+std::optional<QString> takeInstallFailure(const QString& path)
+{
+    QFile note(path);
+    if (!note.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QString version = QString::fromUtf8(note.read(256)).trimmed();
+    note.close();
+    note.remove();
+    return PendingUpdateError::notInstalled(isPlainVersion(version) ? version : QString(),
+                                            QCoreApplication::applicationVersion())
+        .message();
+}
+
 } // namespace
 
 PendingUpdateManager::PendingUpdateManager(QObject* parent)
@@ -121,6 +135,7 @@ PendingUpdateManager::PendingUpdateManager(Environment environment, QObject* par
     : QObject(parent), environment_(std::move(environment))
 {
     QDir(stagingDir()).removeRecursively();
+    installFailure_ = takeInstallFailure(installFailureNotePath());
     const std::optional<double> stored = Preferences::doubleValue(scheduledInstallTimeKey);
     scheduledInstallTime_ = stored && std::isfinite(*stored)
                                 ? Json::toDateTime(*stored)
@@ -148,6 +163,14 @@ QString PendingUpdateManager::installFailureNotePath()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
            QStringLiteral("/Quillmere/update-not-installed");
+}
+
+void PendingUpdateManager::dismissInstallFailure()
+{
+    if (!installFailure_)
+        return;
+    installFailure_.reset();
+    Q_EMIT installFailureChanged();
 }
 
 void PendingUpdateManager::setState(State state)
