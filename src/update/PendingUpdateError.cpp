@@ -64,4 +64,13 @@ PendingUpdateError PendingUpdateError::installerNotStarted()
     return {Kind::installerNotStarted, QStringLiteral("Couldn't start the update installer.")};
 }
 
+PendingUpdateError PendingUpdateError::notInstalled(const QString& version,
+                                                    const QString& runningVersion)
+{
+    const QString update = version.isEmpty() ? QStringLiteral("The update")
+                                             : QStringLiteral("The update to Quillmere ") + version;
+    return {Kind::notInstalled, update + QStringLiteral(" couldn't be installed, so Quillmere ") +
+                                    runningVersion + QStringLiteral(" is still running.")};
+}
+
 } // namespace quillmere

@@ -18,6 +18,7 @@ public:
         notSigned,
         installerNotPrepared,
         installerNotStarted,
+        notInstalled,
     };
 
     static PendingUpdateError downloadFailed(const QString& description);
@@ -30,6 +31,9 @@ public:
     static PendingUpdateError notSigned();
     static PendingUpdateError installerNotPrepared(const QString& description);
     static PendingUpdateError installerNotStarted();
+    // The installer could not put `version` (empty when unknown) in place and started the
+    // installed copy, `runningVersion`, again.
+    static PendingUpdateError notInstalled(const QString& version, const QString& runningVersion);
 
     Kind kind() const { return kind_; }
 

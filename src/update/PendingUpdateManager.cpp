@@ -9,6 +9,7 @@
 #include "update/OSVersion.h"
 #include "update/PendingUpdateError.h"
 #include "update/UpdateChecker.h"
+#include "update/UpdateInstaller.h"
 #include "update/UpdateRequests.h"
 #include "update/UpdateVerification.h"
 
@@ -91,19 +92,6 @@ bool isSignedByMaker(const QString& path, const QByteArray& signature)
     return valid;
 }
 
-// A path inside double quotes, read literally by the shell.
-QString quoted(const QString& path)
-{
-    QString text = QStringLiteral("\"");
-    for (const QChar c : path) {
-        if (c == QLatin1Char('"') || c == QLatin1Char('$') || c == QLatin1Char('`') ||
-            c == QLatin1Char('\\'))
-            text += QLatin1Char('\\');
-        text += c;
-    }
-    return text + QLatin1Char('"');
-}
-
 // Why `directory` must not be replaced, or none. A copy installed by a package manager (under
 // /usr, say) or a build tree is never deleted: only a self-contained Quillmere directory that
 // this user may replace is.
@@ -123,6 +111,20 @@ std::optional<QString> installRefusal(const QString& directory)
         .arg(directory);
 }
 
+// The installer's note, taken away as it is read; none when there is none.
+std::optional<QString> takeInstallFailure(const QString& path)
+{
+    QFile note(path);
+    if (!note.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QString version = QString::fromUtf8(note.read(256)).trimmed();
+    note.close();
+    note.remove();
+    return PendingUpdateError::notInstalled(isPlainVersion(version) ? version : QString(),
+                                            QCoreApplication::applicationVersion())
+        .message();
+}
+
 } // namespace
 
 PendingUpdateManager::PendingUpdateManager(QObject* parent)
@@ -133,6 +135,7 @@ PendingUpdateManager::PendingUpdateManager(Environment environment, QObject* par
     : QObject(parent), environment_(std::move(environment))
 {
     QDir(stagingDir()).removeRecursively();
+    installFailure_ = takeInstallFailure(installFailureNotePath());
     const std::optional<double> stored = Preferences::doubleValue(scheduledInstallTimeKey);
     scheduledInstallTime_ = stored && std::isfinite(*stored)
                                 ? Json::toDateTime(*stored)
@@ -154,6 +157,20 @@ QString PendingUpdateManager::stagingDir()
         QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
         QStringLiteral("/Quillmere/pending-update");
     return dir;
+}
+
+QString PendingUpdateManager::installFailureNotePath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           QStringLiteral("/Quillmere/update-not-installed");
+}
+
+void PendingUpdateManager::dismissInstallFailure()
+{
+    if (!installFailure_)
+        return;
+    installFailure_.reset();
+    Q_EMIT installFailureChanged();
 }
 
 void PendingUpdateManager::setState(State state)
@@ -458,8 +475,7 @@ void PendingUpdateManager::applyUpdate(const StagedUpdate& update)
         setState(State::failed(PendingUpdateError::installerNotPrepared(*refusal).message()));
         return;
     }
-    // The script deletes the installed copy before moving the staged one in: it must still be
-    // there.
+    // The script starts from the staged copy: it must still be there.
     const QString staged = update.stagedAppURL.toLocalFile();
     if (!QFileInfo::exists(staged + QStringLiteral("/bin/quillmere"))) {
         setState(State::failed(PendingUpdateError::installerNotPrepared(
@@ -468,22 +484,14 @@ void PendingUpdateManager::applyUpdate(const StagedUpdate& update)
         return;
     }
 
-    const QString script = QDir::tempPath() + QStringLiteral("/quillmere-apply-update-") +
-                           QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() +
-                           QStringLiteral(".sh");
-    const QStringList lines{
-        QStringLiteral("#!/bin/bash"),
-        QStringLiteral("sleep 1"),
-        QStringLiteral("test -x ") + quoted(staged + QStringLiteral("/bin/quillmere")) +
-            QStringLiteral(" && rm -rf ") + quoted(app),
-        QStringLiteral("mv -T ") + quoted(staged) + QLatin1Char(' ') + quoted(app),
-        QStringLiteral("setsid -f ") + quoted(app + QStringLiteral("/bin/quillmere")) +
-            QStringLiteral(" >/dev/null 2>&1 </dev/null"),
-        QStringLiteral("rm -f ") + quoted(script),
-    };
+    const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    const QString script =
+        QDir::tempPath() + QStringLiteral("/quillmere-apply-update-") + id + QStringLiteral(".sh");
+    const QString text = UpdateInstaller::scriptText(
+        {app, staged, script, installFailureNotePath(), update.version, id});
     QSaveFile file(script);
-    const QByteArray text = lines.join(QLatin1Char('\n')).toUtf8();
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.flush() ||
+    const QByteArray bytes = text.toUtf8();
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush() ||
         !file.commit()) {
         setState(
             State::failed(PendingUpdateError::installerNotPrepared(file.errorString()).message()));

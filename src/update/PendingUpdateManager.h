@@ -16,7 +16,7 @@ namespace quillmere {
 
 // Turns the release the policy check picked into a verified application directory on disk, and
 // installs it at the scheduled time (never during a call) by a small script that replaces the
-// installed directory after the app has quit.
+// installed directory after the app has quit, or leaves a note saying it could not.
 class PendingUpdateManager : public QObject
 {
     Q_OBJECT
@@ -56,7 +56,8 @@ public:
         std::chrono::milliseconds watchInterval{std::chrono::minutes(1)};
     };
 
-    // Empties the staging folder: a staged update never survives a relaunch.
+    // Empties the staging folder: a staged update never survives a relaunch. Takes up the note
+    // of an update that could not be installed (see installFailure).
     explicit PendingUpdateManager(QObject* parent = nullptr);
     explicit PendingUpdateManager(Environment environment, QObject* parent = nullptr);
     ~PendingUpdateManager() override;
@@ -66,6 +67,14 @@ public:
 
     // "<data>/Quillmere/pending-update".
     static QString stagingDir();
+    // "<data>/Quillmere/update-not-installed": the installer leaves the version it could not
+    // install there, for the next start to tell.
+    static QString installFailureNotePath();
+
+    // The sentence telling that the last update could not be installed and which version still
+    // runs, when the installer left its note; the note is removed as it is read.
+    std::optional<QString> installFailure() const { return installFailure_; }
+    void dismissInstallFailure();
 
     // Downloads, verifies and stages a release unless it is staged, a download runs or the
     // running copy cannot be replaced (see canReplaceApplication).
@@ -90,6 +99,7 @@ public:
 Q_SIGNALS:
     void stateChanged();
     void scheduledInstallTimeChanged();
+    void installFailureChanged();
     // The installer runs and will replace the application a second from now; the application
     // is asked to quit right after this signal.
     void installerStarted();
@@ -112,6 +122,7 @@ private:
     QNetworkAccessManager* network_ = new QNetworkAccessManager(this);
     State state_;
     QDateTime scheduledInstallTime_;
+    std::optional<QString> installFailure_;
     QTimer pollTimer_;
     std::function<bool()> isCapturingProvider_;
     bool installerStarted_ = false;

@@ -717,17 +717,7 @@ TEST_F(PendingUpdateManagerTest, InstallsOverTheOldVersionAndRunsTheNewOne)
             .match(script)
             .hasMatch())
         << script.toStdString();
-    const QString root = test::testRoot();
-    const QString quotedApp = "\"" + root + "/Apps \\\"odd\\\" \\$HOME/Quillmere";
-    const QStringList expected{
-        "#!/bin/bash",
-        "sleep 1",
-        "test -x \"" + stagedPath + "/bin/quillmere\" && rm -rf " + quotedApp + "\"",
-        "mv -T \"" + stagedPath + "\" " + quotedApp + "\"",
-        "setsid -f " + quotedApp + "/bin/quillmere\" >/dev/null 2>&1 </dev/null",
-        "rm -f \"" + script + "\"",
-    };
-    EXPECT_EQ(QString::fromUtf8(scriptText), expected.join('\n'));
+    EXPECT_TRUE(scriptText.startsWith("#!/bin/bash\n"));
     EXPECT_EQ(mode, mode_t(0755));
 
     ASSERT_TRUE(test::waitUntil([&] { return QFile::exists(marker); }, 15000));
@@ -736,6 +726,50 @@ TEST_F(PendingUpdateManagerTest, InstallsOverTheOldVersionAndRunsTheNewOne)
     EXPECT_FALSE(QFile::exists(app + "/old-only.txt"));
     EXPECT_FALSE(QFile::exists(stagedPath));
     EXPECT_TRUE(test::waitUntil([&] { return !QFile::exists(script); }, 5000));
+    // The old copy went once the new one was in place; nothing else was left beside it.
+    EXPECT_EQ(QDir(QFileInfo(app).path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList{"Quillmere"});
+    EXPECT_FALSE(QFile::exists(PendingUpdateManager::installFailureNotePath()));
+}
+
+// An update the installer cannot put in place leaves the installed version running, and its
+// next start says so, once.
+TEST_F(PendingUpdateManagerTest, AnUpdateThatCannotBeInstalledIsToldAtTheNextStart)
+{
+    QCoreApplication::setApplicationVersion("1.0");
+    const QString marker = test::testRoot() + "/ran-after-failed-install";
+    test::writeFile(installedApp + "/bin/quillmere",
+                    "#!/bin/sh\necho \"$0\" > \"" + marker.toUtf8() + ".part\" && mv \"" +
+                        marker.toUtf8() + ".part\" \"" + marker.toUtf8() + "\"\n");
+    auto manager = makeManager();
+    const StagedUpdate staged = stageRelease(*manager, {});
+    // The new copy's program lost its executable bit after it was staged.
+    QFile::setPermissions(staged.stagedAppURL.toLocalFile() + "/bin/quillmere",
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    manager->checkIfTimeToApply(true);
+    ASSERT_EQ(quits, 1);
+    ASSERT_TRUE(test::waitUntil([&] { return QFile::exists(marker); }, 15000));
+    EXPECT_EQ(test::readFile(marker).trimmed(), (installedApp + "/bin/quillmere").toUtf8());
+    EXPECT_EQ(UpdateVerification::infoValue(installedApp, "version"), "1.0");
+    EXPECT_EQ(test::readFile(installedApp + "/old-only.txt"), "from 1.0");
+
+    const QString note = PendingUpdateManager::installFailureNotePath();
+    ASSERT_TRUE(QFile::exists(note));
+    auto next = makeManager();
+    EXPECT_EQ(next->installFailure(), "The update to Quillmere 2.0 couldn't be installed, so "
+                                      "Quillmere 1.0 is still running.");
+    EXPECT_FALSE(QFile::exists(note));
+    int changes = 0;
+    QObject::connect(next.get(), &PendingUpdateManager::installFailureChanged, [&] { ++changes; });
+    next->dismissInstallFailure();
+    EXPECT_EQ(next->installFailure(), std::nullopt);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(makeManager()->installFailure(), std::nullopt);
+
+    // A note whose version is not one still tells that the update failed.
+    test::writeFile(note, "2.0 $(reboot)\n");
+    EXPECT_EQ(makeManager()->installFailure(),
+              "The update couldn't be installed, so Quillmere 1.0 is still running.");
 }
 
 TEST_F(PendingUpdateManagerTest, NeverInstallsDuringACallOrBeforeItsTime)

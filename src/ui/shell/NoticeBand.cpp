@@ -38,6 +38,18 @@ NoticeBand::NoticeBand(AppModel& model, UpdateChecker& checker, PendingUpdateMan
     terms_->addStretch();
     layout->addWidget(terms_);
 
+    notInstalled_ = new NoticeRow(T::warning, T::warningWash, this);
+    notInstalled_->setObjectName(QStringLiteral("notice.updateNotInstalled"));
+    // Known from the start: the installer's note is read as the manager is made.
+    if (const auto failure = manager.installFailure()) {
+        notInstalled_->addSymbol(QStringLiteral("exclamationmark.triangle.fill"));
+        notInstalled_->addText(*failure);
+        notInstalled_->addStretch();
+        notInstalled_->addDismiss(QStringLiteral("notice.updateNotInstalled.dismiss"), QString(),
+                                  [this] { manager_.dismissInstallFailure(); });
+    }
+    layout->addWidget(notInstalled_);
+
     update_ = new NoticeRow(T::accent, T::accentWash, this);
     update_->setObjectName(QStringLiteral("notice.update"));
     layout->addWidget(update_);
@@ -52,12 +64,14 @@ NoticeBand::NoticeBand(AppModel& model, UpdateChecker& checker, PendingUpdateMan
     connect(&checker, &UpdateChecker::needsNewerOSChanged, this, later);
     connect(&manager, &PendingUpdateManager::stateChanged, this, later);
     connect(&manager, &PendingUpdateManager::scheduledInstallTimeChanged, this, later);
+    connect(&manager, &PendingUpdateManager::installFailureChanged, this, later);
     refresh();
 }
 
 void NoticeBand::refresh()
 {
     terms_->setVisible(model_.updatedTermsPending());
+    notInstalled_->setVisible(manager_.installFailure().has_value());
     refreshUpdateStatus();
 }
 

@@ -16,9 +16,9 @@ class NoticeRow;
 class PendingUpdateManager;
 class UpdateChecker;
 
-// The notices above the main window's screens, stacked without spacing: the updated terms, the
-// update status (or the newer-system note), and the background model download. A notice with
-// nothing to say takes no space.
+// The notices above the main window's screens, stacked without spacing: the updated terms, an
+// update that could not be installed, the update status (or the newer-system note), and the
+// background model download. A notice with nothing to say takes no space.
 class NoticeBand : public QWidget
 {
     Q_OBJECT
@@ -45,6 +45,7 @@ private:
     PendingUpdateManager& manager_;
     ShellServices services_;
     NoticeRow* terms_;
+    NoticeRow* notInstalled_;
     NoticeRow* update_;
     ModelDownloadNotice* download_;
     // The release page nothing on this computer opened, said after its link until the next try.

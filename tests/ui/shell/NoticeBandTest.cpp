@@ -1,5 +1,6 @@
 #include "ShellTestSupport.h"
 
+#include "support/Files.h"
 #include "support/Soon.h"
 #include "ui/design/QMText.h"
 #include "ui/shell/ModelDownloadNotice.h"
@@ -233,4 +234,24 @@ TEST_F(NoticeBandTest, TheNewerSystemNoticeFollowsASnoozeAndStaysDismissed)
     check(later);
     ASSERT_TRUE(row("notice.update")->isVisible());
     EXPECT_TRUE(updateText().startsWith("Quillmere 99.1 requires"));
+}
+
+TEST_F(NoticeBandTest, AnUpdateThatCouldNotBeInstalledIsToldUntilDismissed)
+{
+    test::writeFile(PendingUpdateManager::installFailureNotePath(), "99.0\n");
+    const QString version = QCoreApplication::applicationVersion();
+    QCoreApplication::setApplicationVersion("1.0");
+    manager = services.makePendingUpdateManager();
+    QCoreApplication::setApplicationVersion(version);
+    makeBand();
+    NoticeRow* failed = row("notice.updateNotInstalled");
+    ASSERT_TRUE(failed->isVisible());
+    EXPECT_EQ(failed->foreground(), QMColor::Token::warning);
+    EXPECT_EQ(failed->findChild<QMText*>()->text(),
+              "The update to Quillmere 99.0 couldn't be installed, so Quillmere 1.0 is still "
+              "running.");
+    saveScreenshot(band.get(), "shell-notice-not-installed");
+    QTest::mouseClick(button("notice.updateNotInstalled.dismiss"), Qt::LeftButton);
+    EXPECT_SOON(!failed->isVisible());
+    EXPECT_EQ(band->sizeHint().height(), 0);
 }

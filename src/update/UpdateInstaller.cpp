@@ -1,0 +1,97 @@
+#include "update/UpdateInstaller.h"
+
+#include <QDir>
+#include <QStringList>
+
+namespace quillmere::UpdateInstaller {
+
+namespace {
+
+// Everything after the paths. Each step is checked; until the second rename the installed copy
+// has not been touched, and a failed second rename is undone by renaming it back.
+constexpr char body[] = R"SCRIPT(set -o pipefail
+runtime=share/quillmere/runtime
+
+# Each entry's name, kind and mode, and for files and links their size and target: a copy with
+# the same listing is complete. Folder sizes differ between file systems and are left out.
+listing() {
+    (cd -- "$1" &&
+        { find . -type d -printf '%P\t%y\t%m\n' &&
+            find . ! -type d -printf '%P\t%y\t%m\t%s\t%l\n'; } | LC_ALL=C sort)
+}
+
+start() {
+    setsid -f "$app/bin/quillmere" >/dev/null 2>&1 </dev/null
+}
+
+# The installed copy is whole again: drop the new one, leave the note for its next start and
+# start it.
+fail() {
+    rm -rf -- "$incoming"
+    printf '%s\n' "$version" >"$note.part" && mv -f -- "$note.part" "$note"
+    start
+    rm -f -- "$script"
+    exit 1
+}
+
+expected=$(listing "$staged") || fail
+mv -T -- "$staged" "$incoming" || fail
+actual=$(listing "$incoming") && [ "$actual" = "$expected" ] || fail
+[ -f "$incoming/bin/quillmere" ] && [ -x "$incoming/bin/quillmere" ] || fail
+
+# An update without model programs keeps the installed ones. Both folders share a file system,
+# so hard links cost no space where it allows them.
+if [ -d "$app/$runtime" ] && [ -z "$(ls -A -- "$incoming/$runtime" 2>/dev/null)" ]; then
+    rm -rf -- "$incoming/$runtime"
+    mkdir -p -- "$incoming/${runtime%/*}" || fail
+    cp -al -- "$app/$runtime" "$incoming/$runtime" 2>/dev/null ||
+        { rm -rf -- "$incoming/$runtime" && cp -a -- "$app/$runtime" "$incoming/$runtime"; } ||
+        fail
+fi
+
+mv -T -- "$app" "$previous" || fail
+if ! mv -T -- "$incoming" "$app"; then
+    # Should the old copy not go back either, both copies stay beside the folder for the user.
+    mv -T -- "$previous" "$app" || { rm -f -- "$script"; exit 1; }
+    fail
+fi
+rm -rf -- "$previous"
+start
+rm -f -- "$script")SCRIPT";
+
+} // namespace
+
+QString quoted(const QString& path)
+{
+    QString text = QStringLiteral("\"");
+    for (const QChar c : path) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('$') || c == QLatin1Char('`') ||
+            c == QLatin1Char('\\'))
+            text += QLatin1Char('\\');
+        text += c;
+    }
+    return text + QLatin1Char('"');
+}
+
+QString scriptText(const Paths& paths)
+{
+    const QString app = QDir::cleanPath(paths.app);
+    const auto assign = [](const char* name, const QString& value) {
+        return QLatin1String(name) + QLatin1Char('=') + quoted(value);
+    };
+    const QStringList lines{
+        QStringLiteral("#!/bin/bash"),
+        QStringLiteral("sleep 1"),
+        assign("app", app),
+        assign("staged", paths.staged),
+        assign("incoming", app + QStringLiteral(".incoming-") + paths.id),
+        assign("previous", app + QStringLiteral(".previous-") + paths.id),
+        assign("note", paths.failureNote),
+        assign("version", paths.version),
+        assign("script", paths.script),
+        QLatin1String(body),
+    };
+    return lines.join(QLatin1Char('\n'));
+}
+
+} // namespace quillmere::UpdateInstaller
