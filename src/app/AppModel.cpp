@@ -58,6 +58,9 @@ constexpr char deviceFallbackMessage[] =
 constexpr char micLostMessage[] =
     "Lost microphone input after switching devices, and automatic recovery couldn't restore "
     "it. The rest of this call may be missing your audio. Check your microphone.";
+constexpr char serverLostMessage[] = "The sound server was lost, so recording stopped.";
+constexpr char microphoneGoneMessage[] =
+    "The microphone was lost, so recording your side of the call stopped.";
 constexpr char interruptedMessage[] =
     "Processing was interrupted when Quillmere quit, and the recording is no longer available.";
 constexpr char recoveredImportFailedPrefix[] = "Couldn't import recovered recording: ";
@@ -278,6 +281,15 @@ void AppModel::wireCallbacks()
     connect(
         audioCapture_.get(), &AudioCapture::switchFailed, this,
         [this] { setCaptureError(QString::fromUtf8(micLostMessage)); }, Qt::QueuedConnection);
+    // Either capture, or both, may find the sound server gone for good; the message is the same.
+    const auto serverLost = [this] { setCaptureError(QString::fromUtf8(serverLostMessage)); };
+    connect(audioCapture_.get(), &AudioCapture::serverLost, this, serverLost, Qt::QueuedConnection);
+    connect(systemAudioCapture_.get(), &SystemAudioCapture::serverLost, this, serverLost,
+            Qt::QueuedConnection);
+    connect(
+        audioCapture_.get(), &AudioCapture::microphoneLost, this,
+        [this] { setCaptureError(QString::fromUtf8(microphoneGoneMessage)); },
+        Qt::QueuedConnection);
 
     // 6. In this order: the test peak and call-audio confirmation, the monitor write on the
     // calling thread, then the talk time.

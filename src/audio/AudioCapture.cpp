@@ -82,12 +82,10 @@ void AudioCapture::start(const QString& recordingPath, const std::optional<QStri
     if (!device)
         throw CaptureError(CaptureError::Kind::noInputDevice);
 
-    stream_ = std::make_unique<PulseRecordStream>(
-        *loop_, "Quillmere microphone", static_cast<uint32_t>(MicrophoneChunker::sampleRate),
-        [this](const float* samples, size_t frames) {
-            chunker_.receive(samples, frames, stream_->rate(), stream_->channels());
-        });
-    stream_->connect({*device, std::nullopt, false});
+    requestedDevice_ = inputDeviceUID;
+    gapSince_.reset();
+    ++streamGeneration_;
+    openStream(*device);
 
     auto file = std::make_unique<SoundFileWriter>();
     file->open(recordingPath, static_cast<int>(MicrophoneChunker::sampleRate));
@@ -103,6 +101,90 @@ void AudioCapture::start(const QString& recordingPath, const std::optional<QStri
     cleanup.dismiss();
     if (wasPaused)
         Q_EMIT isPausedChanged();
+}
+
+void AudioCapture::openStream(const QString& device)
+{
+    // The loss of the connection and the end of the stream are both told, the first one first;
+    // the generation lets only one of them through.
+    const qint64 generation = streamGeneration_;
+    const auto notice = [this, generation](bool serverGone) {
+        QMetaObject::invokeMethod(
+            this, [this, generation, serverGone] { inputEnded(generation, serverGone); },
+            Qt::QueuedConnection);
+    };
+    {
+        PulseLoop::Locker locker(*loop_);
+        loop_->setLostHandler([notice] { notice(true); });
+    }
+    stream_ = std::make_unique<PulseRecordStream>(
+        *loop_, "Quillmere microphone", static_cast<uint32_t>(MicrophoneChunker::sampleRate),
+        [this](const float* samples, size_t frames) {
+            if (gapSince_) {
+                // The time without audio becomes silence, so this side stays in time with the
+                // other; a pause drops that time anyway.
+                if (!paused_)
+                    chunker_.writeSilence(
+                        std::chrono::duration<double>(now() - *gapSince_).count());
+                gapSince_.reset();
+            }
+            chunker_.receive(samples, frames, stream_->rate(), stream_->channels());
+        });
+    PulseLoop* loop = loop_.get();
+    stream_->connect({device, std::nullopt, false},
+                     [notice, loop] { notice(!loop->isConnected()); });
+}
+
+void AudioCapture::inputEnded(qint64 generation, bool serverGone)
+{
+    if (!isRunning_ || generation != streamGeneration_)
+        return;
+    const qint64 lost = ++streamGeneration_;
+    ++switchGeneration_; // a pending switch check has no stream left to judge
+    {
+        PulseLoop::Locker locker(*loop_);
+        stream_.reset();
+        gapSince_ = now();
+    }
+    if (serverGone)
+        loop_.reset();
+    const auto attempts = std::max<qint64>(1, reconnectWindow_ / reconnectInterval_);
+    scheduleReconnect(lost, static_cast<int>(attempts));
+}
+
+void AudioCapture::scheduleReconnect(qint64 generation, int attemptsLeft)
+{
+    QTimer::singleShot(reconnectInterval_, this, [this, generation, attemptsLeft] {
+        if (!isRunning_ || generation != streamGeneration_ || reconnect())
+            return;
+        if (attemptsLeft > 1)
+            scheduleReconnect(generation, attemptsLeft - 1);
+        else if (loop_ && loop_->isConnected())
+            Q_EMIT microphoneLost();
+        else
+            Q_EMIT serverLost();
+    });
+}
+
+bool AudioCapture::reconnect()
+{
+    try {
+        if (!loop_ || !loop_->isConnected()) {
+            loop_.reset();
+            auto loop = std::make_unique<PulseLoop>("Quillmere");
+            // Short: this waits on the main thread, and the next attempt comes soon.
+            loop->connect(std::chrono::seconds(1));
+            loop_ = std::move(loop);
+        }
+        const std::optional<QString> device = chooseDevice(requestedDevice_);
+        if (!device)
+            return false;
+        openStream(*device);
+        return true;
+    } catch (const PulseError&) {
+        stream_.reset();
+        return false;
+    }
 }
 
 void AudioCapture::setPaused(bool paused)
@@ -121,20 +203,22 @@ void AudioCapture::stop()
         return;
     isRunning_ = false;
     ++switchGeneration_;
+    ++streamGeneration_;
     tearDown();
 }
 
 void AudioCapture::tearDown()
 {
-    if (loop_) {
-        // A chunk being handled on the capture thread finishes before the file closes.
-        PulseLoop::Locker locker(*loop_);
+    {
+        // A chunk being handled on the capture thread finishes before the file closes. A
+        // recording that lost its server has no loop left, and no thread to wait for.
+        std::optional<PulseLoop::Locker> locker;
+        if (loop_)
+            locker.emplace(*loop_);
         stream_.reset();
         chunker_.end();
         sessionFile_.reset();
     }
-    stream_.reset();
-    sessionFile_.reset();
     loop_.reset();
 }
 
@@ -142,6 +226,7 @@ void AudioCapture::switchInputDevice(const std::optional<QString>& uid)
 {
     if (!isRunning_ || !stream_)
         return;
+    requestedDevice_ = uid;
     {
         PulseLoop::Locker locker(*loop_);
         chunker_.writeSilence(1.0);
@@ -188,6 +273,7 @@ void AudioCapture::fallBackToDefault(qint64 generation)
     Q_EMIT deviceFallback();
     if (!isRunning_ || !stream_)
         return; // a listener stopped the recording
+    requestedDevice_.reset();
     if (replaceInput(std::nullopt)) {
         resetCalibration();
         scheduleSwitchCheck(generation, now(), true);
@@ -200,7 +286,7 @@ void AudioCapture::scheduleSwitchCheck(qint64 generation,
                                        std::chrono::steady_clock::time_point since, bool fellBack)
 {
     QTimer::singleShot(switchCheckDelay_, this, [this, generation, since, fellBack] {
-        if (!isRunning_ || switchGeneration_ != generation)
+        if (!isRunning_ || switchGeneration_ != generation || !loop_)
             return;
         std::optional<std::chrono::steady_clock::time_point> lastBufferAt;
         {

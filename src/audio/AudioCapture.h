@@ -69,12 +69,24 @@ public:
 
     // How long after a switch audio must have arrived; 2 s unless a test shortens it.
     void setSwitchCheckDelay(std::chrono::milliseconds delay) { switchCheckDelay_ = delay; }
+    // After the sound server or the microphone is lost mid-recording, a new stream is tried
+    // every `interval` until `window` has passed; 0.5 s and 5 s unless a test changes them.
+    void setReconnectTiming(std::chrono::milliseconds interval, std::chrono::milliseconds window)
+    {
+        reconnectInterval_ = interval;
+        reconnectWindow_ = window;
+    }
 
 Q_SIGNALS:
     // A switch found no audio on the chosen microphone and is falling back to the default.
     void deviceFallback();
     // A switch ended without audio, also on the default.
     void switchFailed();
+    // The connection to the sound server was lost and could not be made again in time; the
+    // recording stays open, without audio, until stopped.
+    void serverLost();
+    // The microphone went away mid-recording and no microphone could take its place in time.
+    void microphoneLost();
     void isPausedChanged();
 
 private:
@@ -85,6 +97,11 @@ private:
                              bool fellBack);
     void resetCalibration();
     void tearDown();
+    // Opens the recording stream on `device`, watched for its loss.
+    void openStream(const QString& device);
+    void inputEnded(qint64 generation, bool serverGone);
+    void scheduleReconnect(qint64 generation, int attemptsLeft);
+    bool reconnect();
 
     // Read by the chunker on the capture thread.
     std::atomic<bool> paused_{false};
@@ -97,6 +114,15 @@ private:
     bool isRunning_ = false;
     qint64 switchGeneration_ = 0;
     std::chrono::milliseconds switchCheckDelay_{2000};
+    // The microphone asked for, kept to open it again after a loss.
+    std::optional<QString> requestedDevice_;
+    // Voids the loss notices and reconnect attempts of an earlier stream.
+    qint64 streamGeneration_ = 0;
+    // Since when no audio came, while a lost input is being replaced; read and cleared by the
+    // first audio of the new stream, which writes that long a silence first.
+    std::optional<std::chrono::steady_clock::time_point> gapSince_;
+    std::chrono::milliseconds reconnectInterval_{500};
+    std::chrono::milliseconds reconnectWindow_{5000};
 };
 
 } // namespace quillmere

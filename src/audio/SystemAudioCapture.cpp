@@ -7,6 +7,7 @@
 #include "platform/RunBlocking.h"
 
 #include <QCoroFuture>
+#include <QTimer>
 
 #include <pulse/pulseaudio.h>
 
@@ -98,9 +99,32 @@ void SystemAudioCapture::startBlocking(const QString& recordingPath, bool onlyTh
     loop_ = std::move(loop);
     onlyThisApp_ = onlyThisApp;
 
+    const auto [result, status] = tapAndListen();
+    if (result == BuildResult::ok)
+        return;
+    loop_.reset();
+    recorder_.finish();
+    switch (result) {
+    case BuildResult::noOutputDevice:
+        throw SystemCaptureError(SystemCaptureError::Kind::noOutputDevice);
+    case BuildResult::permissionDenied:
+        throw SystemCaptureError(SystemCaptureError::Kind::permissionDenied);
+    default:
+        throw SystemCaptureError(SystemCaptureError::Kind::tapFailed, status);
+    }
+}
+
+std::pair<SystemAudioCapture::BuildResult, int> SystemAudioCapture::tapAndListen()
+{
     std::optional<std::pair<BuildResult, int>> outcome;
     {
         PulseLoop::Locker locker(*loop_);
+        // The loop cannot be let go of on its own thread: the main thread deals with the loss.
+        const quint64 connection = ++connection_;
+        loop_->setLostHandler([this, connection] {
+            QMetaObject::invokeMethod(
+                this, [this, connection] { connectionLost(connection); }, Qt::QueuedConnection);
+        });
         buildTap([this, &outcome](BuildResult result, int status) {
             outcome = {result, status};
             loop_->signal();
@@ -108,6 +132,7 @@ void SystemAudioCapture::startBlocking(const QString& recordingPath, bool onlyTh
         while (!outcome)
             loop_->wait();
     }
+    const bool wasRunning = isRunning_;
     if (outcome->first == BuildResult::ok) {
         isRunning_ = true;
         try {
@@ -117,9 +142,9 @@ void SystemAudioCapture::startBlocking(const QString& recordingPath, bool onlyTh
                              [this](int facility, int type, uint32_t index) {
                                  onServerEvent(facility, type, index);
                              });
-            return;
+            return *outcome;
         } catch (const PulseError& error) {
-            isRunning_ = false;
+            isRunning_ = wasRunning;
             outcome = {BuildResult::tapFailed, error.code()};
         }
     }
@@ -127,16 +152,7 @@ void SystemAudioCapture::startBlocking(const QString& recordingPath, bool onlyTh
         PulseLoop::Locker locker(*loop_);
         tearDownTap();
     }
-    loop_.reset();
-    recorder_.finish();
-    switch (outcome->first) {
-    case BuildResult::noOutputDevice:
-        throw SystemCaptureError(SystemCaptureError::Kind::noOutputDevice);
-    case BuildResult::permissionDenied:
-        throw SystemCaptureError(SystemCaptureError::Kind::permissionDenied);
-    default:
-        throw SystemCaptureError(SystemCaptureError::Kind::tapFailed, outcome->second);
-    }
+    return *outcome;
 }
 
 void SystemAudioCapture::stop()
@@ -145,13 +161,62 @@ void SystemAudioCapture::stop()
     if (!isRunning_)
         return;
     isRunning_ = false;
-    // The stream is gone before the file closes.
+    ++lossGeneration_;
+    // The stream is gone before the file closes. A recording that lost its server has no loop.
+    {
+        std::optional<PulseLoop::Locker> locker;
+        if (loop_)
+            locker.emplace(*loop_);
+        tearDownTap();
+    }
+    loop_.reset();
+    recorder_.finish();
+}
+
+void SystemAudioCapture::connectionLost(quint64 connection)
+{
+    std::lock_guard lifecycle(lifecycle_);
+    if (!isRunning_ || !loop_ || connection != connection_)
+        return;
     {
         PulseLoop::Locker locker(*loop_);
         tearDownTap();
     }
     loop_.reset();
-    recorder_.finish();
+    recorder_.markGap();
+    const auto attempts = std::max<qint64>(1, reconnectWindow_ / reconnectInterval_);
+    scheduleReconnect(++lossGeneration_, static_cast<int>(attempts));
+}
+
+void SystemAudioCapture::scheduleReconnect(quint64 generation, int attemptsLeft)
+{
+    QTimer::singleShot(reconnectInterval_, this, [this, generation, attemptsLeft] {
+        if (!isRunning_ || generation != lossGeneration_ || reconnect())
+            return;
+        if (attemptsLeft > 1)
+            scheduleReconnect(generation, attemptsLeft - 1);
+        else
+            Q_EMIT serverLost();
+    });
+}
+
+bool SystemAudioCapture::reconnect()
+{
+    std::lock_guard lifecycle(lifecycle_);
+    if (!isRunning_)
+        return true; // stopped meanwhile: nothing left to do
+    auto loop = std::make_unique<PulseLoop>("Quillmere");
+    try {
+        // Short: this waits on the main thread, and the next attempt comes soon.
+        loop->connect(std::chrono::seconds(1));
+    } catch (const PulseError&) {
+        return false;
+    }
+    loop_ = std::move(loop);
+    if (tapAndListen().first == BuildResult::ok)
+        return true;
+    loop_.reset();
+    return false;
 }
 
 void SystemAudioCapture::pause()
@@ -239,6 +304,8 @@ void SystemAudioCapture::buildTap(std::function<void(BuildResult, int)> done)
                     }
                     const int code = pa_context_errno(loop_->context());
                     if (generation == buildGeneration_ && tapped_) {
+                        if (!loop_->isConnected())
+                            return; // the whole connection is lost: built again on a new one
                         // The running stream ended, its output gone or reloaded, or the stream
                         // killed. The default output may keep its name, and then no output
                         // change would ever come to rebuild it.

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -58,11 +59,30 @@ public:
     bool isRunning() const { return isRunning_; }
     std::optional<QDateTime> recordingStartedAt() const;
 
+    // After the connection to the sound server is lost mid-recording, a new one is tried every
+    // `interval` until `window` has passed; 0.5 s and 5 s unless a test changes them.
+    void setReconnectTiming(std::chrono::milliseconds interval, std::chrono::milliseconds window)
+    {
+        reconnectInterval_ = interval;
+        reconnectWindow_ = window;
+    }
+
+Q_SIGNALS:
+    // The connection to the sound server was lost and could not be made again in time; the
+    // recording stays open, without audio, until stopped.
+    void serverLost();
+
 private:
     struct Tap;
     enum class BuildResult { ok, tapFailed, permissionDenied, noOutputDevice };
 
     void startBlocking(const QString& recordingPath, bool onlyThisApp);
+    // With a connected loop_: builds the tap and listens for device changes and for the loss
+    // of the connection. On failure the tap is gone and the outcome says why.
+    std::pair<BuildResult, int> tapAndListen();
+    void connectionLost(quint64 connection);
+    void scheduleReconnect(quint64 generation, int attemptsLeft);
+    bool reconnect();
     // On the loop's thread or with its lock held. `done` runs once, on the loop's thread.
     void buildTap(std::function<void(BuildResult, int status)> done);
     void attachToOwnPlayback(uint32_t sinkInput, uint32_t rate);
@@ -84,6 +104,12 @@ private:
     quint64 buildGeneration_ = 0;
     std::atomic<bool> isRunning_{false};
     bool onlyThisApp_ = false;
+    // Which connection a loss notice is about (under lifecycle_), and which loss the reconnect
+    // attempts on the main thread belong to (a stop voids them).
+    quint64 connection_ = 0;
+    quint64 lossGeneration_ = 0;
+    std::chrono::milliseconds reconnectInterval_{500};
+    std::chrono::milliseconds reconnectWindow_{5000};
 };
 
 } // namespace quillmere

@@ -8,8 +8,8 @@
 
 namespace quillmere {
 
-SystemAudioRecorder::SystemAudioRecorder(const SystemAudioCallbacks& callbacks)
-    : callbacks_(callbacks)
+SystemAudioRecorder::SystemAudioRecorder(const SystemAudioCallbacks& callbacks, Clock clock)
+    : callbacks_(callbacks), clock_(std::move(clock))
 {}
 
 void SystemAudioRecorder::prepare(const QString& path)
@@ -17,6 +17,7 @@ void SystemAudioRecorder::prepare(const QString& path)
     std::lock_guard lock(mutex_);
     pendingRecordingPath_ = path;
     isPaused_ = false;
+    gapSince_.reset();
     sessionFile_.close();
 }
 
@@ -30,7 +31,17 @@ void SystemAudioRecorder::finish()
 void SystemAudioRecorder::handle(const float* samples, size_t frames, StreamResampler& converter)
 {
     std::lock_guard lock(mutex_);
-    if (!samples || frames == 0 || isPaused_)
+    if (!samples || frames == 0)
+        return;
+    if (gapSince_) {
+        // Before a file exists there is no timeline to keep; a pause drops the time anyway.
+        if (sessionFile_.isOpen() && !isPaused_) {
+            const double seconds = std::chrono::duration<double>(clock_() - *gapSince_).count();
+            sessionFile_.writeSilence(static_cast<size_t>(std::llround(seconds * outputRate)));
+        }
+        gapSince_.reset();
+    }
+    if (isPaused_)
         return;
     const auto capacity =
         static_cast<size_t>(std::trunc(outputRate / converter.inputRate() * frames)) + 32;
@@ -70,6 +81,12 @@ void SystemAudioRecorder::pause()
     isPaused_ = true;
     if (sessionFile_.isOpen())
         sessionFile_.writeSilence(static_cast<size_t>(outputRate));
+}
+
+void SystemAudioRecorder::markGap()
+{
+    std::lock_guard lock(mutex_);
+    gapSince_ = clock_();
 }
 
 void SystemAudioRecorder::resume()

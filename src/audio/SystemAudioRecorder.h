@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -31,7 +32,10 @@ class SystemAudioRecorder
 public:
     static constexpr double outputRate = 16000.0;
 
-    explicit SystemAudioRecorder(const SystemAudioCallbacks& callbacks);
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+
+    explicit SystemAudioRecorder(const SystemAudioCallbacks& callbacks,
+                                 Clock clock = &std::chrono::steady_clock::now);
 
     // A recording into `path` is about to start: the file comes with the first audio.
     void prepare(const QString& path);
@@ -41,12 +45,17 @@ public:
     void handle(const float* samples, size_t frames, StreamResampler& converter);
     void pause();
     void resume();
+    // Audio stopped coming now (the server went away); the first audio that comes again is
+    // preceded by as much silence as the gap lasted, unless it comes while paused.
+    void markGap();
 
     std::optional<QDateTime> recordingStartedAt() const;
     bool hasFile() const;
 
 private:
     const SystemAudioCallbacks& callbacks_;
+    Clock clock_;
+    std::optional<std::chrono::steady_clock::time_point> gapSince_;
     // Recursive: a listener may pause from inside a callback.
     mutable std::recursive_mutex mutex_;
     std::optional<QString> pendingRecordingPath_;

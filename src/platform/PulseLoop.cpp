@@ -93,7 +93,21 @@ PulseLoop::PulseLoop(const char* clientName)
     mainloop_ = pa_threaded_mainloop_new();
     context_ = pa_context_new(pa_threaded_mainloop_get_api(mainloop_), clientName);
     pa_context_set_state_callback(
-        context_, [](pa_context*, void* self) { static_cast<PulseLoop*>(self)->signal(); }, this);
+        context_,
+        [](pa_context* context, void* self) {
+            auto* loop = static_cast<PulseLoop*>(self);
+            loop->signal();
+            const pa_context_state_t state = pa_context_get_state(context);
+            if (state == PA_CONTEXT_READY) {
+                loop->wasReady_ = true;
+            } else if (!PA_CONTEXT_IS_GOOD(state) && loop->wasReady_) {
+                loop->wasReady_ = false;
+                // The handler may let go of whatever owns this loop's streams.
+                if (auto handler = std::move(loop->lostHandler_))
+                    handler();
+            }
+        },
+        this);
     pa_context_set_subscribe_callback(
         context_,
         [](pa_context*, pa_subscription_event_type_t event, uint32_t index, void* self) {

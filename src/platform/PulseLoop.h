@@ -108,6 +108,10 @@ public:
     using EventHandler = std::function<void(int facility, int type, uint32_t index)>;
     void subscribe(uint32_t mask, EventHandler handler);
 
+    // Runs once on the loop's thread when a ready connection fails or is ended by the server,
+    // before the streams on it are told. Set with the lock held or before connecting.
+    void setLostHandler(std::function<void()> handler) { lostHandler_ = std::move(handler); }
+
     // Holds the lock from outside the loop's thread; on that thread (inside a callback) the
     // lock is already held and taking it again is not allowed, so it does nothing there.
     class Locker
@@ -137,6 +141,8 @@ private:
     pa_threaded_mainloop* mainloop_ = nullptr;
     pa_context* context_ = nullptr;
     EventHandler eventHandler_;
+    std::function<void()> lostHandler_;
+    bool wasReady_ = false;
     bool timedOut_ = false;
 };
 

@@ -48,7 +48,7 @@ bool PulseRecordStream::connectAsync(const Target& target, StateHandler handler)
                                     flags) == 0;
 }
 
-void PulseRecordStream::connect(const Target& target)
+void PulseRecordStream::connect(const Target& target, std::function<void()> ended)
 {
     PulseLoop::Locker locker(loop_);
     if (!connectAsync(target, [this](bool) { loop_.signal(); }))
@@ -62,6 +62,11 @@ void PulseRecordStream::connect(const Target& target)
         loop_.wait();
     }
     stateHandler_ = nullptr;
+    if (ended)
+        stateHandler_ = [ended = std::move(ended)](bool ready) {
+            if (!ready)
+                ended();
+        };
 }
 
 void PulseRecordStream::disconnect()

@@ -39,7 +39,9 @@ public:
     // at once.
     bool connectAsync(const Target& target, StateHandler handler);
     // Connects and waits until the stream is ready; throws PulseError. Not on the loop thread.
-    void connect(const Target& target);
+    // `ended`, when given, runs on the loop's thread if the ready stream later fails or is ended
+    // by the server (its source gone, or the connection lost).
+    void connect(const Target& target, std::function<void()> ended = {});
     void disconnect();
 
     bool isReady() const;

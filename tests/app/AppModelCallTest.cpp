@@ -618,10 +618,43 @@ TEST_F(AppModelCallTest, DeviceTroubleIsReported)
               "Lost microphone input after switching devices, and automatic recovery couldn't "
               "restore it. The rest of this call may be missing your audio. Check your "
               "microphone.");
+    Q_EMIT AppModelParts::audioCapture(*model).microphoneLost();
+    ASSERT_TRUE(waitUntil([&] {
+        return model->captureError() ==
+               "The microphone was lost, so recording your side of the call stopped.";
+    }));
 
     // A discarded call leaves the message alone.
     model->discardRecording();
     EXPECT_TRUE(model->captureError());
+}
+
+// The sound server dies mid-call and does not come back: the call says so, and keeps what both
+// sides recorded until then.
+TEST_F(AppModelCallTest, ASoundServerLostForGoodIsReported)
+{
+    auto ownServer = test::startSoundServer();
+    ownServer->makeCurrent();
+    auto model = makeCallModel();
+    AppModelParts::audioCapture(*model).setReconnectTiming(50ms, 300ms);
+    AppModelParts::systemAudioCapture(*model).setReconnectTiming(50ms, 300ms);
+    startCall(*model);
+    const CallSession call = model->callSessions().last();
+    const QString you = call.youRecordingURL.toLocalFile();
+    const QString them = call.themRecordingURL.toLocalFile();
+    FifoWriter mic(ownServer->path("mic.fifo"));
+    ASSERT_TRUE(mic.write(silence(48000, 0.5)));
+    ASSERT_TRUE(waitUntil([&] {
+        return test::readWav(you).samples.size() >= 24000 && !test::readWav(them).samples.empty();
+    }));
+
+    ownServer->kill();
+    ASSERT_TRUE(waitUntil([&] { return model->captureError().has_value(); }));
+    EXPECT_EQ(*model->captureError(), "The sound server was lost, so recording stopped.");
+    EXPECT_TRUE(model->isCapturing());
+    EXPECT_EQ(test::readWav(you).samples.size(), 24000u);
+    EXPECT_FALSE(test::readWav(them).samples.empty());
+    model->discardRecording();
 }
 
 // Markers count recorded time: now, less the recording's start, less the earlier pauses.

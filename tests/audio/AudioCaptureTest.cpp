@@ -7,6 +7,7 @@
 #include "support/WavFile.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QTest>
 
 #include <sndfile.h>
@@ -54,7 +55,10 @@ struct Recorder
         };
         QObject::connect(&capture, &AudioCapture::deviceFallback, [this] { ++fallbacks; });
         QObject::connect(&capture, &AudioCapture::switchFailed, [this] { ++failures; });
+        QObject::connect(&capture, &AudioCapture::serverLost, [this] { ++serverLosses; });
+        QObject::connect(&capture, &AudioCapture::microphoneLost, [this] { ++microphoneLosses; });
         capture.setSwitchCheckDelay(300ms);
+        capture.setReconnectTiming(50ms, 300ms);
     }
     bool waitForLevels(int count)
     {
@@ -67,7 +71,31 @@ struct Recorder
     std::atomic<double> lastDuration{0};
     int fallbacks = 0;
     int failures = 0;
+    int serverLosses = 0;
+    int microphoneLosses = 0;
 };
+
+// The length of the run of zeros between `before` and `after` in `samples`, which must hold
+// exactly `before`, that run, then `after`; -1 when it does not.
+qint64 silenceBetween(const std::vector<float>& samples, const std::vector<float>& before,
+                      const std::vector<float>& after)
+{
+    if (samples.size() < before.size() + after.size() ||
+        !std::equal(before.begin(), before.end(), samples.begin()) ||
+        !std::equal(after.begin(), after.end(), samples.end() - qsizetype(after.size())))
+        return -1;
+    const auto gapBegin = samples.begin() + qsizetype(before.size());
+    const auto gapEnd = samples.end() - qsizetype(after.size());
+    if (!std::all_of(gapBegin, gapEnd, [](float s) { return s == 0.0f; }))
+        return -1;
+    return gapEnd - gapBegin;
+}
+
+bool hasOurStream(const PulseTestServer& server)
+{
+    const auto outputs = server.pactl({"list", "short", "source-outputs"});
+    return outputs && !outputs->trimmed().isEmpty();
+}
 
 QString recordingPath(const char* name)
 {
@@ -318,7 +346,111 @@ TEST(AudioCaptureServerLoss, KeepsAPlayableFileWhenTheServerDies)
     server.kill();
     // Still readable before stop: the header is kept up to date as chunks are written.
     EXPECT_EQ(readWav(path).samples.size(), 9600u);
+    // No server comes back within the time allowed: the loss is reported, once, and the
+    // recording stays open until stopped.
+    ASSERT_TRUE(waitUntil([&] { return r.serverLosses == 1; }, 5000));
+    QTest::qWait(200);
+    EXPECT_EQ(r.serverLosses, 1);
+    EXPECT_EQ(r.microphoneLosses, 0);
+    EXPECT_TRUE(r.capture.isRunning());
     r.capture.stop();
     EXPECT_FALSE(r.capture.isRunning());
     EXPECT_EQ(readWav(path).samples.size(), 9600u);
+}
+
+// The server goes away and comes back at the same address: the recording goes on into the same
+// file, with the time it was away as silence, so that it stays in time with the other side.
+TEST(AudioCaptureServerLoss, GoesOnIntoTheSameFileWhenTheServerComesBack)
+{
+    PulseTestServer server({pipeSource("mic")});
+    ASSERT_TRUE(server.isRunning());
+    server.makeCurrent();
+    Recorder r;
+    r.capture.setReconnectTiming(50ms, 30s);
+    const QString path = recordingPath("back.wav");
+    r.capture.start(path, std::nullopt);
+    const auto before = pattern(9600, 0.0f);
+    const auto after = pattern(14400, -0.01f);
+    {
+        FifoWriter mic(server.path("mic.fifo"));
+        ASSERT_TRUE(mic.write(before));
+        ASSERT_TRUE(r.waitForLevels(2));
+    }
+
+    QElapsedTimer sinceKill;
+    sinceKill.start();
+    server.kill();
+    QTest::qWait(600); // away at least this long
+    ASSERT_TRUE(server.restart()) << server.log().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return hasOurStream(server); }));
+    FifoWriter mic(server.path("mic.fifo"));
+    ASSERT_TRUE(mic.write(after));
+    ASSERT_TRUE(r.waitForLevels(5));
+    const qint64 untilAudioMs = sinceKill.elapsed();
+    r.capture.stop();
+
+    EXPECT_EQ(r.serverLosses, 0);
+    EXPECT_EQ(r.microphoneLosses, 0);
+    const auto wav = readWav(path);
+    const qint64 gap = silenceBetween(wav.samples, before, after);
+    ASSERT_GE(gap, 0) << "before, silence, after: " << wav.samples.size() << " samples";
+    EXPECT_GE(gap, 600 * 48);
+    EXPECT_LE(gap, untilAudioMs * 48);
+}
+
+// A microphone unplugged with nothing to take its place: reported once no microphone came in
+// the time allowed; one plugged in again in time records on into the same file.
+TEST(AudioCaptureMicrophoneLoss, ReportsAMicrophoneGoneForGoodAndTakesOneThatComesBack)
+{
+    for (const bool comesBack : {false, true}) {
+        SCOPED_TRACE(comesBack ? "comes back" : "gone for good");
+        PulseTestServer server;
+        ASSERT_TRUE(server.isRunning());
+        server.makeCurrent();
+        const QStringList microphone{"load-module",      "module-pipe-source",
+                                     "source_name=mic",  "file=" + server.path("mic.fifo"),
+                                     "format=float32le", "rate=48000",
+                                     "channels=1"};
+        const auto module = server.pactl(microphone);
+        ASSERT_TRUE(module);
+        Recorder r;
+        if (comesBack)
+            r.capture.setReconnectTiming(50ms, 30s);
+        const QString path = recordingPath(comesBack ? "replugged.wav" : "unplugged.wav");
+        r.capture.start(path, QStringLiteral("mic"));
+        const auto before = pattern(9600, 0.0f);
+        const auto after = pattern(4800, -0.01f);
+        {
+            FifoWriter mic(server.path("mic.fifo"));
+            ASSERT_TRUE(mic.write(before));
+            ASSERT_TRUE(r.waitForLevels(2));
+        }
+        QElapsedTimer sinceUnplug;
+        sinceUnplug.start();
+        ASSERT_TRUE(server.pactl({"unload-module", module->trimmed()}));
+        ASSERT_TRUE(waitUntil([&] { return !hasOurStream(server); }));
+
+        if (!comesBack) {
+            ASSERT_TRUE(waitUntil([&] { return r.microphoneLosses == 1; }, 5000));
+            EXPECT_EQ(r.serverLosses, 0);
+            EXPECT_TRUE(r.capture.isRunning());
+            r.capture.stop();
+            EXPECT_EQ(readWav(path).samples, before);
+            continue;
+        }
+        QTest::qWait(300); // away at least this long
+        ASSERT_TRUE(server.pactl(microphone));
+        ASSERT_TRUE(waitUntil([&] { return hasOurStream(server); }));
+        FifoWriter mic(server.path("mic.fifo"));
+        ASSERT_TRUE(mic.write(after));
+        ASSERT_TRUE(r.waitForLevels(3));
+        const qint64 untilAudioMs = sinceUnplug.elapsed();
+        r.capture.stop();
+        EXPECT_EQ(r.microphoneLosses, 0);
+        EXPECT_EQ(r.serverLosses, 0);
+        const qint64 gap = silenceBetween(readWav(path).samples, before, after);
+        ASSERT_GE(gap, 0);
+        EXPECT_GE(gap, 300 * 48);
+        EXPECT_LE(gap, untilAudioMs * 48);
+    }
 }

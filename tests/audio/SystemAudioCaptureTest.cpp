@@ -8,6 +8,7 @@
 #include "support/WavFile.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QRegularExpression>
@@ -67,6 +68,8 @@ struct Listener
             if (buffer.sampleRate == 16000.0 && buffer.frameCount() > 0)
                 ++buffers;
         };
+        QObject::connect(&capture, &SystemAudioCapture::serverLost, [this] { ++serverLosses; });
+        capture.setReconnectTiming(std::chrono::milliseconds(50), std::chrono::milliseconds(300));
     }
     bool waitForBuffers(int more)
     {
@@ -100,6 +103,7 @@ struct Listener
     double seconds = 0.0;
     std::atomic<int> levels{0};
     std::atomic<int> buffers{0};
+    int serverLosses = 0;
 };
 
 // Our recording streams on the server: (index, source name).
@@ -483,8 +487,55 @@ TEST(SystemAudioCaptureOutputLoss, KeepsAPlayableFileWhenTheServerDies)
     EXPECT_TRUE(l.capture.isRunning());
     const size_t written = readWav(path).samples.size();
     EXPECT_GE(written, 3200u);
+    // No server comes back within the time allowed: the loss is reported, once, and the
+    // recording stays open until stopped.
+    ASSERT_TRUE(waitUntil([&] { return l.serverLosses == 1; }, 5000));
+    QTest::qWait(200);
+    EXPECT_EQ(l.serverLosses, 1);
+    EXPECT_TRUE(l.capture.isRunning());
     l.capture.stop();
     const auto wav = readWav(path);
     EXPECT_TRUE(wav.valid);
     EXPECT_EQ(wav.samples.size(), written);
+}
+
+// The server goes away and comes back at the same address: the call's audio goes on into the
+// same file, with the time it was away as silence before it.
+TEST(SystemAudioCaptureOutputLoss, GoesOnIntoTheSameFileWhenTheServerComesBack)
+{
+    PulseTestServer server({nullSink("speakers")});
+    ASSERT_TRUE(server.isRunning());
+    server.makeCurrent();
+    ASSERT_TRUE(server.keepBusy("speakers", 16000));
+    Listener l;
+    l.capture.setReconnectTiming(std::chrono::milliseconds(50), std::chrono::seconds(30));
+    const QString path = recordingPath("back.wav");
+    await(l.capture.start(path, false));
+    ASSERT_TRUE(l.waitForSeconds(0.2));
+
+    QElapsedTimer sinceKill;
+    sinceKill.start();
+    server.kill();
+    QTest::qWait(1000); // away at least this long
+    const size_t beforeLoss = readWav(path).samples.size();
+    ASSERT_TRUE(server.restart()) << server.log().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return ourStreams(server).size() == 1; }));
+    ASSERT_TRUE(server.keepBusy("speakers", 16000));
+    ASSERT_TRUE(l.waitForBuffers(1));
+    const auto played = tone(0.5, 16000, 0.5f);
+    ASSERT_TRUE(server.play("speakers", played, 16000));
+    ASSERT_TRUE(l.waitForSeconds(0.3));
+    const qint64 untilToneMs = sinceKill.elapsed();
+    l.capture.stop();
+
+    EXPECT_EQ(l.serverLosses, 0);
+    const auto wav = readWav(path);
+    ASSERT_TRUE(wav.valid);
+    const auto found = std::search(wav.samples.begin() + qsizetype(beforeLoss), wav.samples.end(),
+                                   played.begin() + 1600, played.begin() + 2400);
+    ASSERT_NE(found, wav.samples.end()) << "the tone played after the loss is in the same file";
+    const qint64 toneAt = (found - wav.samples.begin()) - 1600;
+    // Between the audio before the loss and the tone: at least the time the server was away.
+    EXPECT_GE(toneAt - qint64(beforeLoss), 1000 * 16);
+    EXPECT_LE(toneAt - qint64(beforeLoss), untilToneMs * 16);
 }

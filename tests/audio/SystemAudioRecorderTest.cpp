@@ -10,6 +10,7 @@
 
 using namespace quillmere;
 using quillmere::test::readWav;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -30,7 +31,8 @@ struct Rig
 
     QString path;
     SystemAudioCallbacks callbacks;
-    SystemAudioRecorder recorder{callbacks};
+    std::chrono::steady_clock::time_point now{};
+    SystemAudioRecorder recorder{callbacks, [this] { return now; }};
     std::vector<std::pair<float, double>> levels;
     std::vector<PcmBuffer> buffers;
 };
@@ -125,4 +127,37 @@ TEST(SystemAudioRecorder, UncreatableFileIsRetriedAndBuffersStillReported)
     EXPECT_TRUE(rig.recorder.hasFile());
     rig.recorder.finish();
     EXPECT_EQ(readWav(folder + QStringLiteral("/them.wav")).samples.size(), 160u);
+}
+
+// A gap is written as silence as long as it lasted, just before the audio that ends it; without
+// a file yet, or with the audio coming back while paused, there is no time to keep.
+TEST(SystemAudioRecorder, AGapBecomesSilenceBeforeTheAudioThatEndsIt)
+{
+    Rig rig("gap.wav");
+    StreamResampler same(16000, 16000);
+    rig.recorder.prepare(rig.path);
+    rig.recorder.markGap();
+    rig.now += 2s;
+    rig.feed(0.5f, 800, same);
+
+    rig.recorder.markGap();
+    rig.now += 1500ms;
+    rig.feed(0.25f, 800, same);
+
+    rig.recorder.markGap();
+    rig.now += 1s;
+    rig.recorder.pause();
+    rig.feed(0.75f, 800, same);
+    rig.recorder.resume();
+    rig.now += 1s;
+    rig.feed(0.125f, 800, same);
+    rig.recorder.finish();
+
+    std::vector<float> expected(800, 0.5f);
+    expected.resize(expected.size() + 24000, 0.0f);
+    expected.resize(expected.size() + 800, 0.25f);
+    expected.resize(expected.size() + 16000, 0.0f); // the pause's own second
+    expected.resize(expected.size() + 800, 0.125f);
+    EXPECT_EQ(readWav(rig.path).samples, expected);
+    EXPECT_EQ(rig.levels.size(), 3u) << "the silence is not reported as audio";
 }

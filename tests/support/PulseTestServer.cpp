@@ -1,6 +1,7 @@
 #include "support/PulseTestServer.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QThread>
 
@@ -14,6 +15,7 @@
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -106,7 +108,12 @@ PulseTestServer::PulseTestServer(const QStringList& script)
     if (file.open(QIODevice::WriteOnly))
         file.write(lines.join(QLatin1Char('\n')).toUtf8() + '\n');
     file.close();
+    launch();
+}
 
+void PulseTestServer::launch()
+{
+    const QString dir = dir_.path();
     // Everything the server keeps stays in the private folder, whoever runs the tests.
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* variable :
@@ -138,6 +145,22 @@ PulseTestServer::PulseTestServer(const QStringList& script)
 PulseTestServer::~PulseTestServer()
 {
     kill();
+}
+
+bool PulseTestServer::restart()
+{
+    kill();
+    // A killed server leaves its FIFOs behind, and a pipe source will not load over one.
+    for (const QString& name : QDir(dir_.path()).entryList(QDir::System | QDir::Hidden)) {
+        struct stat info
+        {
+        };
+        if (::lstat(QFile::encodeName(path(name)).constData(), &info) == 0 &&
+            S_ISFIFO(info.st_mode))
+            QFile::remove(path(name));
+    }
+    launch();
+    return isRunning() && accepts(path(QStringLiteral("native")));
 }
 
 bool PulseTestServer::isRunning() const

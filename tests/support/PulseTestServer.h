@@ -45,10 +45,14 @@ public:
     bool keepBusy(const QString& sink, int rate);
     // Ends the server at once, as a crash would.
     void kill();
+    // Starts the ended server again from its script, at the same address and in the same
+    // folder, its FIFOs made afresh; false when it does not come up.
+    bool restart();
     QString log() const;
 
 private:
     QProcessEnvironment clientEnvironment() const;
+    void launch();
 
     QTemporaryDir dir_;
     QProcess process_;
