@@ -8,6 +8,7 @@
 #include "audio/AudioCapture.h"
 #include "audio/SystemAudioCapture.h"
 #include "platform/SoundFileWriter.h"
+#include "platform/StoppableSleep.h"
 #include "platform/UserFacingError.h"
 #include "transcription/LiveTranscriber.h"
 
@@ -80,12 +81,17 @@ std::vector<float> chimeSamples()
 } // namespace
 
 AudioTests::AudioTests(AppModel& model)
-    : model_(model), sleep_([](std::chrono::milliseconds delay) -> QCoro::Task<void> {
-          co_await QCoro::sleepFor(delay);
+    : model_(model),
+      sleep_([](std::chrono::milliseconds delay, std::stop_token stop) -> QCoro::Task<void> {
+          StoppableSleep pause(delay, std::move(stop));
+          co_await pause;
       })
 {}
 
-AudioTests::~AudioTests() = default;
+AudioTests::~AudioTests()
+{
+    stop_.request_stop();
+}
 
 std::optional<QString> AudioTests::audioTestDirectory()
 {
@@ -184,10 +190,13 @@ void AudioTests::startMicTest()
 QCoro::Task<void> AudioTests::checkMicSilence(quint64 run)
 {
     QPointer<AudioTests> self(this);
-    auto waiting = sleep_(micSilenceCheck);
+    const std::stop_token stop = stop_.get_token();
+    auto waiting = sleep_(micSilenceCheck, stop);
     co_await std::move(waiting);
+    if (stop.stop_requested() || !self)
+        co_return;
     // After a stop and a quick new start, the new run's own check decides.
-    if (self && micTestRunning_ && run == micTestRun_ && !micTestSawSignal_)
+    if (micTestRunning_ && run == micTestRun_ && !micTestSawSignal_)
         setMicTestSilent(true);
 }
 
