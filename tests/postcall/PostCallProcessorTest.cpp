@@ -308,8 +308,9 @@ TEST_F(PostCallProcessorTest, AJobEndsWithItsProcessor)
         owned->setActivityStarter(
             [&ended](const QString&) { return std::make_unique<CountingToken>(ended); });
         owned->enqueue(meeting());
-        if (begun)
+        if (begun) {
             ASSERT_TRUE(test::waitUntil([&] { return running == 1; }));
+        }
         QObject::connect(owned.get(), &PostCallProcessor::sessionUpdated,
                          [&updates] { ++updates; });
 
