@@ -95,8 +95,7 @@ AudioTests::~AudioTests()
 
 std::optional<QString> AudioTests::audioTestDirectory()
 {
-    const QString path =
-        QDir::tempPath() + QStringLiteral("/quillmere-") + QString::number(::getuid());
+    QString path = QDir::tempPath() + QStringLiteral("/quillmere-") + QString::number(::getuid());
     const QByteArray native = QFile::encodeName(path);
     if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
         return std::nullopt;
@@ -139,7 +138,7 @@ std::optional<QString> AudioTests::testToneURL()
     const auto folder = audioTestDirectory();
     if (!folder)
         return std::nullopt;
-    const QString path = *folder + QLatin1Char('/') + QString::fromUtf8(testChimeFileName);
+    QString path = *folder + QLatin1Char('/') + QString::fromUtf8(testChimeFileName);
     if (isOwnRegularFile(path))
         return path;
     QFile::remove(path); // anything else under the name is not reused
