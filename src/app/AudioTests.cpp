@@ -8,6 +8,7 @@
 #include "audio/AudioCapture.h"
 #include "audio/SystemAudioCapture.h"
 #include "platform/SoundFileWriter.h"
+#include "platform/StoppableSleep.h"
 #include "platform/UserFacingError.h"
 #include "transcription/LiveTranscriber.h"
 
@@ -80,17 +81,21 @@ std::vector<float> chimeSamples()
 } // namespace
 
 AudioTests::AudioTests(AppModel& model)
-    : model_(model), sleep_([](std::chrono::milliseconds delay) -> QCoro::Task<void> {
-          co_await QCoro::sleepFor(delay);
+    : model_(model),
+      sleep_([](std::chrono::milliseconds delay, std::stop_token stop) -> QCoro::Task<void> {
+          StoppableSleep pause(delay, std::move(stop));
+          co_await pause;
       })
 {}
 
-AudioTests::~AudioTests() = default;
+AudioTests::~AudioTests()
+{
+    stop_.request_stop();
+}
 
 std::optional<QString> AudioTests::audioTestDirectory()
 {
-    const QString path =
-        QDir::tempPath() + QStringLiteral("/quillmere-") + QString::number(::getuid());
+    QString path = QDir::tempPath() + QStringLiteral("/quillmere-") + QString::number(::getuid());
     const QByteArray native = QFile::encodeName(path);
     if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
         return std::nullopt;
@@ -133,7 +138,7 @@ std::optional<QString> AudioTests::testToneURL()
     const auto folder = audioTestDirectory();
     if (!folder)
         return std::nullopt;
-    const QString path = *folder + QLatin1Char('/') + QString::fromUtf8(testChimeFileName);
+    QString path = *folder + QLatin1Char('/') + QString::fromUtf8(testChimeFileName);
     if (isOwnRegularFile(path))
         return path;
     QFile::remove(path); // anything else under the name is not reused
@@ -184,10 +189,13 @@ void AudioTests::startMicTest()
 QCoro::Task<void> AudioTests::checkMicSilence(quint64 run)
 {
     QPointer<AudioTests> self(this);
-    auto waiting = sleep_(micSilenceCheck);
+    const std::stop_token stop = stop_.get_token();
+    auto waiting = sleep_(micSilenceCheck, stop);
     co_await std::move(waiting);
+    if (stop.stop_requested() || !self)
+        co_return;
     // After a stop and a quick new start, the new run's own check decides.
-    if (self && micTestRunning_ && run == micTestRun_ && !micTestSawSignal_)
+    if (micTestRunning_ && run == micTestRun_ && !micTestSawSignal_)
         setMicTestSilent(true);
 }
 

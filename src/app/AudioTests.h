@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 
 namespace quillmere {
 
@@ -35,8 +36,9 @@ public:
     static constexpr char testChimeFileName[] = "quillmere-test-chime.wav";
     static constexpr char setupTestFilePrefix[] = "quillmere-setup-test-";
 
-    // Waits the given time; tests replace it to decide when a wait ends.
-    using Sleep = std::function<QCoro::Task<void>(std::chrono::milliseconds)>;
+    // Waits the given time, or less: it ends at once when the stop is requested, as the tests
+    // go. Tests replace it to decide when a wait ends.
+    using Sleep = std::function<QCoro::Task<void>(std::chrono::milliseconds, std::stop_token)>;
 
     explicit AudioTests(AppModel& model);
     ~AudioTests() override;
@@ -102,6 +104,8 @@ private:
     std::optional<QString> callAudioTestURL_;
     std::unique_ptr<TestTonePlayer> testTonePlayer_;
     Sleep sleep_;
+    // Requested as the tests go: a silence check still waiting ends then rather than outlive them.
+    std::stop_source stop_;
 };
 
 } // namespace quillmere

@@ -54,7 +54,7 @@ std::optional<QString> AudioCapture::chooseDevice(const std::optional<QString>& 
     if (uid) {
         if (isMicrophone(*uid)) {
             qCInfo(audioCaptureDebug, "input device: set to %s", qUtf8Printable(*uid));
-            return *uid;
+            return uid;
         }
         qCInfo(audioCaptureDebug, "input device: couldn't find %s, using system default",
                qUtf8Printable(*uid));

@@ -42,7 +42,7 @@ std::optional<QString> AudioOutputDevice::currentDefaultDeviceUID()
     try {
         PulseLoop loop("Quillmere devices");
         loop.connect();
-        const QString name = loop.serverInfo().defaultSinkName;
+        QString name = loop.serverInfo().defaultSinkName;
         if (name.isEmpty() || !loop.sinkIndex(name))
             return std::nullopt;
         return name;

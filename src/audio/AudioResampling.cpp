@@ -17,6 +17,7 @@
 #include <limits>
 #include <memory>
 #include <unistd.h>
+#include <utility>
 
 namespace quillmere::AudioResampling {
 
@@ -110,7 +111,7 @@ size_t readMonoInt16(const QString& path, double sampleRate, const Int16Sink& si
     if (!(sampleRate > 0) || !std::isfinite(sampleRate))
         throw ResamplingError(Kind::couldNotReadAudio);
     // Frame counts are 32-bit: longer files are not handled.
-    if (info.frames < 0 || info.frames > std::numeric_limits<uint32_t>::max())
+    if (info.frames < 0 || std::cmp_greater(info.frames, std::numeric_limits<uint32_t>::max()))
         throw ResamplingError(Kind::couldNotReadAudio);
 
     std::unique_ptr<StreamResampler> converter;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace quillmere {
 
@@ -80,7 +81,7 @@ void MicrophoneChunker::receive(const float* samples, size_t frames, double rate
         std::memcpy(pendingChunk_.data() + filled, samples, take * sizeof(float));
         samples += take;
         frames -= take;
-        if (static_cast<size_t>(pendingChunk_.size()) == chunkFrames) {
+        if (std::cmp_equal(pendingChunk_.size(), chunkFrames)) {
             QList<float> chunk = std::exchange(pendingChunk_, newChunk());
             handle(std::move(chunk));
             if (!file_)

@@ -9,6 +9,7 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace quillmere::DocxReader {
 
@@ -50,7 +51,7 @@ std::optional<QByteArray> readPart(zip_t* archive, const char* name)
     QByteArray bytes;
     bytes.resize(qsizetype(stat.size));
     zip_int64_t total = 0;
-    while (total < zip_int64_t(stat.size)) {
+    while (std::cmp_less(total, stat.size)) {
         const zip_int64_t got = zip_fread(entry.get(), bytes.data() + total, stat.size - total);
         if (got < 0)
             throw ReadError("the document is damaged");
@@ -58,7 +59,7 @@ std::optional<QByteArray> readPart(zip_t* archive, const char* name)
             break;
         total += got;
     }
-    if (total != zip_int64_t(stat.size))
+    if (!std::cmp_equal(total, stat.size))
         throw ReadError("the document is damaged");
     return bytes;
 }

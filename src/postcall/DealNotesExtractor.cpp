@@ -97,7 +97,7 @@ std::optional<QString> textField(const QJsonObject& object, const QString& key)
     const QJsonValue value = object.value(key);
     if (!value.isString())
         return std::nullopt;
-    const QString text = value.toString().trimmed();
+    QString text = value.toString().trimmed();
     if (isBlank(text))
         return std::nullopt;
     return text;

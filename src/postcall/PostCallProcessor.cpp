@@ -1,13 +1,15 @@
 #include "postcall/PostCallProcessor.h"
 
+#include "platform/StoppableSleep.h"
 #include "postcall/PostCallPipeline.h"
 #include "runtime/BackgroundSubprocesses.h"
 #include "runtime/SessionRecordingStore.h"
 
-#include <QCoroTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
+
+#include <utility>
 
 namespace quillmere {
 
@@ -22,8 +24,13 @@ PostCallProcessor::PostCallProcessor(QString whisperModelPath, QString whisperFa
     connect(&waitingForModels_, &QTimer::timeout, this, &PostCallProcessor::processNextIfIdle);
 }
 
-// A job still running keeps its own copies; its result handling sees that the processor is gone.
-PostCallProcessor::~PostCallProcessor() = default;
+// A job still running is stopped, so that its waits end now rather than outlive the processor;
+// it keeps its own copies, and its result handling sees that the processor is gone.
+PostCallProcessor::~PostCallProcessor()
+{
+    if (const std::shared_ptr<std::stop_source> job = std::exchange(currentJob_, nullptr))
+        job->request_stop();
+}
 
 QCoro::Task<std::optional<CallSession>> PostCallProcessor::process(CallSession session,
                                                                    QString whisperModelPath,
@@ -126,8 +133,10 @@ QCoro::Task<void> PostCallProcessor::runJob(CallSession session, QString whisper
 {
     QPointer<PostCallProcessor> self(this);
     // The job runs after the caller's own step, as a task of its own, never inside enqueue().
-    auto yielding = QCoro::sleepFor(std::chrono::milliseconds(0));
-    co_await std::move(yielding);
+    {
+        StoppableSleep yielding(std::chrono::milliseconds(0), job->get_token());
+        co_await yielding;
+    }
 
     std::optional<CallSession> result;
     if (self && !job->stop_requested()) {
@@ -142,10 +151,10 @@ QCoro::Task<void> PostCallProcessor::runJob(CallSession session, QString whisper
             result->status = CallSession::Status::failed(QString::fromUtf8(error.what()));
         }
     }
-    if (!self)
+    // Only the processor's end takes its job away while it runs.
+    if (!self || currentJob_ != job)
         co_return;
-    if (currentJob_ == job)
-        currentJob_.reset();
+    currentJob_.reset();
 
     if (!result) {
         session.status = CallSession::Status::queued();

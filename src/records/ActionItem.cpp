@@ -40,11 +40,11 @@ ActionItem readActionItem(JsonReader& r)
         else
             r.readOtherMember(key, others);
     });
-    return ActionItem{requiredMember(std::move(id), "id"),
+    return ActionItem{requiredMember(id, "id"),
                       requiredMember(std::move(text), "text"),
                       std::move(owner),
                       std::move(due),
-                      requiredMember(std::move(done), "done"),
+                      requiredMember(done, "done"),
                       std::move(remindersIdentifier),
                       std::move(others)};
 }

@@ -195,21 +195,20 @@ CallSession readCallSession(JsonReader& r)
         else
             r.readOtherMember(key, s.otherMembers);
     });
-    s.id = requiredMember(std::move(id), "id");
-    s.startedAt = requiredMember(std::move(startedAt), "startedAt");
+    s.id = requiredMember(id, "id");
+    s.startedAt = requiredMember(startedAt, "startedAt");
     s.status = requiredMember(std::move(status), "status");
     s.title = requiredMember(std::move(title), "title");
     s.sessionDirectory = requiredMember(std::move(sessionDirectory), "sessionDirectory");
     s.youRecordingURL = requiredMember(std::move(youRecordingURL), "youRecordingURL");
     s.themRecordingURL = requiredMember(std::move(themRecordingURL), "themRecordingURL");
-    s.totalPausedDuration = requiredMember(std::move(totalPausedDuration), "totalPausedDuration");
+    s.totalPausedDuration = requiredMember(totalPausedDuration, "totalPausedDuration");
     s.pauseMarkers = requiredMember(std::move(pauseMarkers), "pauseMarkers");
     s.deviceSwitchMarkers = requiredMember(std::move(deviceSwitchMarkers), "deviceSwitchMarkers");
     s.mergedTranscript = requiredMember(std::move(transcript), "mergedTranscript");
-    s.diarizationDegraded = requiredMember(std::move(diarizationDegraded), "diarizationDegraded");
-    s.transcriptionDegraded =
-        requiredMember(std::move(transcriptionDegraded), "transcriptionDegraded");
-    s.summaryFailed = requiredMember(std::move(summaryFailed), "summaryFailed");
+    s.diarizationDegraded = requiredMember(diarizationDegraded, "diarizationDegraded");
+    s.transcriptionDegraded = requiredMember(transcriptionDegraded, "transcriptionDegraded");
+    s.summaryFailed = requiredMember(summaryFailed, "summaryFailed");
     s.notes = requiredMember(std::move(notes), "notes");
     return s;
 }

@@ -31,9 +31,8 @@ ExtractedFact readExtractedFact(JsonReader& r)
         else
             r.readOtherMember(key, others);
     });
-    return ExtractedFact{requiredMember(std::move(id), "id"),
-                         requiredMember(std::move(text), "text"),
-                         requiredMember(std::move(confirmed), "confirmed"), std::move(others)};
+    return ExtractedFact{requiredMember(id, "id"), requiredMember(std::move(text), "text"),
+                         requiredMember(confirmed, "confirmed"), std::move(others)};
 }
 
 } // namespace quillmere

@@ -133,7 +133,7 @@ QString fromUrl(const QUrl& url)
 
 std::optional<QUrl> parseUrl(const QString& text)
 {
-    const QUrl url(text, QUrl::StrictMode);
+    QUrl url(text, QUrl::StrictMode);
     if (!url.isValid() || url.isRelative())
         return std::nullopt;
     return url;

@@ -142,7 +142,7 @@ private:
 };
 
 // The value of a member a record cannot do without; throws JsonError naming `key` when absent.
-template <typename T> T requiredMember(std::optional<T>&& value, const char* key)
+template <typename T> T requiredMember(std::optional<T> value, const char* key)
 {
     if (!value)
         throw JsonError(

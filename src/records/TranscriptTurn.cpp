@@ -39,9 +39,9 @@ StoredTranscriptTurn readTranscriptTurn(JsonReader& r)
             r.readOtherMember(key, others);
     });
     return StoredTranscriptTurn{
-        requiredMember(std::move(id), "id"),     requiredMember(std::move(speaker), "speaker"),
-        requiredMember(std::move(text), "text"), requiredMember(std::move(start), "start"),
-        requiredMember(std::move(end), "end"),   std::move(others)};
+        requiredMember(id, "id"),     requiredMember(std::move(speaker), "speaker"),
+        requiredMember(text, "text"), requiredMember(start, "start"),
+        requiredMember(end, "end"),   std::move(others)};
 }
 
 } // namespace quillmere

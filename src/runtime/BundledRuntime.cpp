@@ -102,7 +102,7 @@ QString liveModelPath(const QString& modelsDir, const QStringList& selectedLangu
 {
     if (qEnvironmentVariableIsSet("QUILLMERE_LIVE_MODEL"))
         return qEnvironmentVariable("QUILLMERE_LIVE_MODEL");
-    const QString small = inFolder(modelsDir, multilingualLiveModelFile);
+    QString small = inFolder(modelsDir, multilingualLiveModelFile);
     if (selectedLanguages != QStringList{QStringLiteral("en")} && QFileInfo::exists(small))
         return small;
     return inFolder(modelsDir, englishLiveModelFile);

@@ -22,6 +22,7 @@
 #include <chrono>
 #include <climits>
 #include <memory>
+#include <ranges>
 
 #include <signal.h>
 #include <unistd.h>
@@ -266,8 +267,8 @@ QString ModelServer::lastErrorLine(const QByteArray& errorOutput)
 {
     static const QRegularExpression colour(QStringLiteral("\x1b\\[[0-9;]*[A-Za-z]"));
     const QList<QByteArray> lines = errorOutput.split('\n');
-    for (auto line = lines.crbegin(); line != lines.crend(); ++line) {
-        QString text = QString::fromUtf8(*line).remove(colour).simplified();
+    for (const QByteArray& line : std::views::reverse(lines)) {
+        QString text = QString::fromUtf8(line).remove(colour).simplified();
         if (text.isEmpty())
             continue;
         if (text.size() > errorLineChars)

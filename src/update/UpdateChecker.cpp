@@ -150,7 +150,7 @@ UpdateChecker::Choice UpdateChecker::choose(const QJsonObject& policy, const QSt
 {
     const std::optional<QString> topURL = stringField(policy, QStringLiteral("download_url"));
     const std::optional<QString> topSHA = stringField(policy, QStringLiteral("sha256"));
-    const Choice fallback{latest, topURL, topSHA, minSupported, std::nullopt};
+    Choice fallback{latest, topURL, topSHA, minSupported, std::nullopt};
 
     const QJsonValue releases = policy.value(QStringLiteral("releases"));
     if (!releases.isArray())
@@ -249,7 +249,7 @@ std::optional<QUrl> UpdateChecker::policyURL()
         const QString text = qEnvironmentVariableIsSet("QUILLMERE_UPDATE_POLICY_URL")
                                  ? qEnvironmentVariable("QUILLMERE_UPDATE_POLICY_URL")
                                  : UpdateBuildSettings::defaultPolicyURL();
-        const QUrl parsed(text, QUrl::StrictMode);
+        QUrl parsed(text, QUrl::StrictMode);
         if (!parsed.isValid() || parsed.isRelative())
             return std::nullopt;
         return parsed;

@@ -6,13 +6,13 @@
 
 #include "app/AppModelTestSupport.h"
 #include "platform/Preferences.h"
+#include "platform/StoppableSleep.h"
 #include "platform/UserFacingError.h"
 
 #include "support/Await.h"
 #include "support/PulseTestServer.h"
 #include "support/QtPrinters.h"
 
-#include <QCoroSignal>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -72,6 +72,15 @@ QString privateFolder()
 QStringList testFiles()
 {
     return QDir(privateFolder()).entryList({"quillmere-setup-test-*"}, QDir::Files);
+}
+
+// A wait that ends only with its stop; `waiting` counts the waits not ended.
+QCoro::Task<void> sleepUntilStopped(int& waiting, std::stop_token stop)
+{
+    ++waiting;
+    StoppableSleep pause(std::chrono::hours(1), std::move(stop));
+    co_await pause;
+    --waiting;
 }
 
 } // namespace
@@ -233,17 +242,21 @@ TEST_F(AppModelAudioTestsTest, ASilenceCheckBelongsToItsOwnRun)
 {
     // The waits of the checks, each ended when the test says.
     std::vector<std::unique_ptr<QTimer>> waits;
+    size_t waitsEnded = 0;
     const auto endWait = [&](size_t i) {
         waits[i]->start(0);
-        return waitUntil([&] { return !waits[i]->isActive(); });
+        return waitUntil([&] { return waitsEnded == i + 1; });
     };
     auto model = makeModel();
     AudioTests& tests = model->audioTests();
-    tests.setSleep([&waits](std::chrono::milliseconds delay) -> QCoro::Task<void> {
+    tests.setSleep([&waits, &waitsEnded](std::chrono::milliseconds delay,
+                                         std::stop_token stop) -> QCoro::Task<void> {
         EXPECT_EQ(delay, std::chrono::milliseconds(3000));
         QTimer* wait = waits.emplace_back(std::make_unique<QTimer>()).get();
         wait->setSingleShot(true);
-        co_await qCoro(wait, &QTimer::timeout);
+        StoppableSignal timeout(wait, &QTimer::timeout, std::move(stop));
+        co_await timeout;
+        ++waitsEnded;
     });
     FifoWriter mic(server->path("mic.fifo")); // nothing arrives
 
@@ -259,6 +272,30 @@ TEST_F(AppModelAudioTestsTest, ASilenceCheckBelongsToItsOwnRun)
     ASSERT_TRUE(endWait(1));
     EXPECT_TRUE(tests.micTestSilent()) << "the running one's own check";
     tests.stopMicTest();
+}
+
+// A silence check still waiting when the tests go, running or stopped, ends with them rather
+// than wait for an event loop that may never run again (at exit).
+TEST_F(AppModelAudioTestsTest, ASilenceCheckEndsWithItsTests)
+{
+    for (const bool stopped : {false, true}) {
+        SCOPED_TRACE(stopped ? "the test stopped" : "the test running");
+        int waiting = 0;
+        auto model = makeModel();
+        model->audioTests().setSleep([&waiting](std::chrono::milliseconds, std::stop_token stop) {
+            return sleepUntilStopped(waiting, std::move(stop));
+        });
+        FifoWriter mic(server->path("mic.fifo")); // nothing arrives
+        model->audioTests().startMicTest();
+        ASSERT_TRUE(model->audioTests().micTestRunning())
+            << model->captureError().value_or("").toStdString();
+        if (stopped)
+            model->audioTests().stopMicTest();
+        ASSERT_EQ(waiting, 1);
+
+        model.reset();
+        EXPECT_EQ(waiting, 0) << "the check still waits";
+    }
 }
 
 TEST_F(AppModelAudioTestsTest, CallAudioTestHearsTheChimeAndRemembersIt)

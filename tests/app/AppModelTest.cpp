@@ -11,6 +11,7 @@
 #include "platform/AppPaths.h"
 #include "platform/Preferences.h"
 #include "platform/ProcessInfo.h"
+#include "platform/StoppableSleep.h"
 #include "postcall/PostCallProcessor.h"
 #include "records/AccountStore.h"
 #include "records/JsonConventions.h"
@@ -27,7 +28,6 @@
 #include "support/TestEnvironment.h"
 #include "support/WavFile.h"
 
-#include <QCoroTimer>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -340,8 +340,10 @@ PostCallProcessor::Pipeline heldPipeline(std::shared_ptr<const bool> released,
 {
     return [released, outcome](CallSession session, QString, QString, OnDemandModelServer&,
                                std::stop_token stop) -> QCoro::Task<std::optional<CallSession>> {
-        while (!*released && !stop.stop_requested())
-            co_await QCoro::sleepFor(std::chrono::milliseconds(10));
+        while (!*released && !stop.stop_requested()) {
+            StoppableSleep pause(std::chrono::milliseconds(10), stop);
+            co_await pause;
+        }
         if (!*released)
             co_return std::nullopt;
         session.status = outcome(session.title);

@@ -1,6 +1,7 @@
 #include "postcall/PostCallProcessor.h"
 
 #include "platform/AppPaths.h"
+#include "platform/StoppableSleep.h"
 #include "runtime/BackgroundSubprocesses.h"
 #include "runtime/ModelServer.h"
 #include "runtime/OnDemandModelServer.h"
@@ -270,6 +271,54 @@ TEST_F(PostCallProcessorTest, ACallWhileIdleOnlyHoldsTheQueue)
     processor.setCallLive(false);
     ASSERT_TRUE(test::waitUntil([&] { return events.size() == 3; }));
     EXPECT_EQ(events.last(), (Event{a.id, Kind::done}));
+}
+
+namespace {
+
+// A pipeline that waits until its stop; `running` counts the runs whose frame is still there.
+QCoro::Task<std::optional<CallSession>> heldUntilStopped(int& running, std::stop_token stop)
+{
+    struct Running
+    {
+        int& count;
+        explicit Running(int& count) : count(++count) {}
+        ~Running() { --count; }
+    } run(running);
+    StoppableSleep pause(1h, std::move(stop));
+    co_await pause;
+    co_return std::nullopt;
+}
+
+} // namespace
+
+// A processor that goes ends its job there and then, begun or not: nothing of it is left waiting
+// for an event loop that may never run again (at exit), and it reports nothing more.
+TEST_F(PostCallProcessorTest, AJobEndsWithItsProcessor)
+{
+    for (const bool begun : {false, true}) {
+        SCOPED_TRACE(begun ? "while the pipeline runs" : "before the job begins");
+        int running = 0;
+        int ended = 0;
+        int updates = 0;
+        auto owned = std::make_unique<PostCallProcessor>("primary.bin", "fallback.bin", gen);
+        owned->setPipeline(
+            [&running](CallSession, QString, QString, OnDemandModelServer&, std::stop_token stop) {
+                return heldUntilStopped(running, std::move(stop));
+            });
+        owned->setActivityStarter(
+            [&ended](const QString&) { return std::make_unique<CountingToken>(ended); });
+        owned->enqueue(meeting());
+        if (begun) {
+            ASSERT_TRUE(test::waitUntil([&] { return running == 1; }));
+        }
+        QObject::connect(owned.get(), &PostCallProcessor::sessionUpdated,
+                         [&updates] { ++updates; });
+
+        owned.reset();
+        EXPECT_EQ(running, 0) << "the pipeline still waits";
+        EXPECT_EQ(ended, 1) << "the job still holds its activity";
+        EXPECT_EQ(updates, 0);
+    }
 }
 
 TEST_F(PostCallProcessorTest, WaitsForMissingModels)

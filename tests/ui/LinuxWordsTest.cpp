@@ -166,6 +166,7 @@ TEST(LinuxWords, TheCheckReadsLiteralsNotComments)
               (QStringList{
                   "src/audio/Texts.cpp:10: macOS in \"Needs macOS \"",
                   "src/audio/Texts.cpp:10: this Mac in \" on this Mac\"",
+                  // One line, wrapped. NOLINTNEXTLINE(bugprone-suspicious-missing-comma)
                   "src/audio/Texts.cpp:5: System Settings in \"Allow it in System Settings, then "
                   "reopen.\"",
                   "src/audio/Texts.cpp:8: \u2318 in \"Press \\\"\u2318K\\\" to search\"",

@@ -882,7 +882,7 @@ TEST_F(PendingUpdateManagerTest, RefusesToInstallWhereItMustNot)
 TEST_F(PendingUpdateManagerTest, ACopyThatCannotBeReplacedDownloadsNothing)
 {
     // A copy installed by a package manager: a prefix like /usr, made in the test's own folder.
-    const QString prefix = test::testRoot() + "/system/usr";
+    QString prefix = test::testRoot() + "/system/usr";
     test::writeFile(prefix + "/bin/quillmere", "#!/bin/sh\n");
     test::writeFile(prefix + "/share/quillmere/resources.dat", "shared");
     const struct

@@ -206,7 +206,7 @@ QStringList paragraphBlocks(const QString& text)
 std::optional<QString> sectionHeading(const QString& block)
 {
     const qsizetype end = block.indexOf(QLatin1Char('\n'));
-    const QString line = trimmed(QStringView(block).left(end < 0 ? block.size() : end));
+    QString line = trimmed(QStringView(block).left(end < 0 ? block.size() : end));
     if (line.startsWith(QLatin1Char('#'))) {
         qsizetype hashes = 0;
         while (hashes < line.size() && line[hashes] == u'#')

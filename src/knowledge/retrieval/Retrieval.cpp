@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace quillmere::Retrieval {
 namespace {
@@ -46,7 +47,7 @@ struct BestScores
         if (std::isnan(score) || depth <= 0)
             return;
         const Scored entry{score, position};
-        if (qsizetype(heap.size()) < depth) {
+        if (std::cmp_less(heap.size(), depth)) {
             heap.push_back(entry);
             std::push_heap(heap.begin(), heap.end(), better);
         } else if (better(entry, heap.front())) {

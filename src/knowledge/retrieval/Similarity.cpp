@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace quillmere::Similarity {
 
@@ -74,7 +75,7 @@ double cosine(std::span<const float> a, float normA, std::span<const float> b, f
 QList<qsizetype> bestPositions(std::span<const double> scores, qsizetype k, double minScore)
 {
     std::vector<qsizetype> kept;
-    for (qsizetype i = 0; i < qsizetype(scores.size()); ++i) {
+    for (qsizetype i = 0; std::cmp_less(i, scores.size()); ++i) {
         if (scores[i] >= minScore)
             kept.push_back(i);
     }

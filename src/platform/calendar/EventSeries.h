@@ -6,7 +6,7 @@
 
 #include <optional>
 
-typedef struct icalcomponent_impl icalcomponent;
+using icalcomponent = struct icalcomponent_impl;
 
 namespace quillmere {
 

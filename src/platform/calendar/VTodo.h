@@ -6,7 +6,7 @@
 #include <QDateTime>
 #include <QString>
 
-typedef struct icalcomponent_impl icalcomponent;
+using icalcomponent = struct icalcomponent_impl;
 
 namespace quillmere {
 

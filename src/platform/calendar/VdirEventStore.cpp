@@ -160,7 +160,7 @@ VdirEventStore::~VdirEventStore() = default;
 
 QString VdirEventStore::defaultRoot()
 {
-    const QString configured = qEnvironmentVariable("QUILLMERE_CALENDARS_DIR");
+    QString configured = qEnvironmentVariable("QUILLMERE_CALENDARS_DIR");
     if (!configured.isEmpty())
         return configured;
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
@@ -236,7 +236,7 @@ void VdirEventStore::scan()
                         index.insert(identifier, path);
                 }
             }
-            files.insert(path, std::move(cached));
+            files.insert(path, cached);
             order.append(path);
         }
     }

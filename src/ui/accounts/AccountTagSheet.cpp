@@ -86,7 +86,7 @@ QVBoxLayout* section(const QString& label, QVBoxLayout* column, QWidget* parent)
 } // namespace
 
 AccountTagSheet::AccountTagSheet(AppModel& model, std::optional<QUuid> sessionID, QWidget* parent)
-    : QDialog(parent), model_(model), sessionID_(std::move(sessionID))
+    : QDialog(parent), model_(model), sessionID_(sessionID)
 {
     setObjectName(QStringLiteral("accountTagSheet"));
     setWindowTitle(QStringLiteral("Tag this call"));

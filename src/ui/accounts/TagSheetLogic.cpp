@@ -16,7 +16,7 @@ QString createRowText(const QString& query)
 
 std::optional<QString> createName(const QString& query)
 {
-    const QString name = query.trimmed();
+    QString name = query.trimmed();
     if (name.isEmpty())
         return std::nullopt;
     return name;

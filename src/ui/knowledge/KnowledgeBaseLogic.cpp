@@ -271,8 +271,7 @@ QString relativeDateText(const QDateTime& addedAt, const QDateTime& now, const Q
 QString addedLine(const QDateTime& addedAt, const QString& locale)
 {
     const QByteArray name = DateStyles::icuLocale(locale);
-    const QString fallback =
-        QStringLiteral("Added ") + QLocale().toString(addedAt, QLocale::ShortFormat);
+    QString fallback = QStringLiteral("Added ") + QLocale().toString(addedAt, QLocale::ShortFormat);
     UErrorCode status = U_ZERO_ERROR;
     UDateTimePatternGenerator* generator = udatpg_open(name.constData(), &status);
     if (U_FAILURE(status))

@@ -93,8 +93,8 @@ TagRowModel tagRowModel(const std::optional<CallSession>& session,
 
 double askSectionHeight(double total, double fraction, double floor)
 {
-    const double height = std::min(total - minSectionHeight,
-                                   std::max(std::max(minSectionHeight, floor), total * fraction));
+    const double height =
+        std::min(total - minSectionHeight, std::max({minSectionHeight, floor, total * fraction}));
     return std::max(0.0, height);
 }
 

@@ -48,7 +48,7 @@ QString rowTitle(const CallSession& session, const std::optional<QUuid>& current
                  const QString& liveTitle)
 {
     const bool isCurrent = currentSessionID && *currentSessionID == session.id;
-    const QString title = (isCurrent ? liveTitle : session.title).trimmed();
+    QString title = (isCurrent ? liveTitle : session.title).trimmed();
     if (!title.isEmpty())
         return title;
     return QString::fromUtf8(untitledPrefix) +

@@ -74,8 +74,7 @@ void UpcomingSection::refresh()
         return;
 
     QSet<QString> shown;
-    for (qsizetype i = 0; i < meetings.size(); ++i) {
-        const UpcomingMeeting& meeting = meetings.at(i);
+    for (const UpcomingMeeting& meeting : meetings) {
         if (shown.contains(meeting.id))
             continue;
         shown.insert(meeting.id);

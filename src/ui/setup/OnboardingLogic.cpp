@@ -29,7 +29,7 @@ RoleChoice seedRole(const std::optional<QString>& stored)
     if (!stored)
         return {};
     if (Onboarding::roles().contains(*stored))
-        return {*stored, {}};
+        return {stored, {}};
     return {QString::fromLatin1(otherRole), *stored};
 }
 
@@ -47,7 +47,7 @@ std::optional<QString> roleToStore(const RoleChoice& choice)
     if (!choice.selected)
         return std::nullopt;
     if (*choice.selected == QLatin1String(otherRole)) {
-        const QString text = trimWhitespaceAndNewlines(choice.other);
+        QString text = trimWhitespaceAndNewlines(choice.other);
         if (text.isEmpty())
             return std::nullopt;
         return text;

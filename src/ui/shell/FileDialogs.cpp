@@ -44,10 +44,13 @@ public:
         const std::shared_ptr<PanelAnswer> state = state_;
         const QPointer<QFileDialog> guard(dialog);
         state->connections << QObject::connect(dialog, &QDialog::finished, [state, guard](int r) {
-            const std::shared_ptr<PanelAnswer> keep = state; // the slot may go as it answers
+            // The slot, and the state it holds, may go as it answers: the copy keeps the state.
+            // NOLINTNEXTLINE(performance-unnecessary-copy-initialization)
+            const std::shared_ptr<PanelAnswer> keep = state;
             keep->answer(r == QDialog::Accepted && guard ? guard->selectedUrls() : QList<QUrl>());
         });
         state->connections << QObject::connect(dialog, &QObject::destroyed, [state] {
+            // NOLINTNEXTLINE(performance-unnecessary-copy-initialization): as above
             const std::shared_ptr<PanelAnswer> keep = state;
             keep->answer({});
         });
