@@ -145,12 +145,7 @@ TEST_F(SpeechActivityRun, FailuresAreProcessFailedAndLeaveNothingBehind)
 
 TEST_F(SpeechActivityRun, NoPrivateFolderRunsNothing)
 {
-    const QByteArray usual = qgetenv("TMPDIR");
-    const auto restore = qScopeGuard([&] { qputenv("TMPDIR", usual); });
-    // A file where the temporary folder should be: nothing can be made inside it.
-    const QString notAFolder = test::testRoot() + "/not-a-folder";
-    test::writeFile(notAFolder, "x");
-    qputenv("TMPDIR", QFile::encodeName(notAFolder));
+    const auto restore = test::unusableTemporaryFolder();
     try {
         test::await(SpeechActivityDetector::detect(recording));
         ADD_FAILURE() << "no error";

@@ -16,6 +16,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStringList>
 #include <QUuid>
 
@@ -107,6 +108,16 @@ inline QStringList argvOf(const QJsonObject& entry)
     for (const auto& value : entry.value("argv").toArray())
         argv << value.toString();
     return argv;
+}
+
+// Points TMPDIR at a regular file, where nothing can be made, until the returned guard goes.
+[[nodiscard]] inline auto unusableTemporaryFolder()
+{
+    const QByteArray usual = qgetenv("TMPDIR");
+    const QString notAFolder = testRoot() + "/not-a-folder";
+    writeFile(notAFolder, "x");
+    qputenv("TMPDIR", QFile::encodeName(notAFolder));
+    return qScopeGuard([usual] { qputenv("TMPDIR", usual); });
 }
 
 // Temporary files and folders of the given prefix left in this test's TMPDIR.

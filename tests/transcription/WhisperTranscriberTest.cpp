@@ -135,12 +135,7 @@ TEST_F(WhisperRun, AnotherUsersFileIsNotTheTranscript)
 
 TEST_F(WhisperRun, NoPrivateFolderRunsNothing)
 {
-    const QByteArray usual = qgetenv("TMPDIR");
-    const auto restore = qScopeGuard([&] { qputenv("TMPDIR", usual); });
-    // A file where the temporary folder should be: nothing can be made inside it.
-    const QString notAFolder = test::testRoot() + "/not-a-folder";
-    test::writeFile(notAFolder, "x");
-    qputenv("TMPDIR", QFile::encodeName(notAFolder));
+    const auto restore = test::unusableTemporaryFolder();
     try {
         transcribe(test::writeModel("ggml-large-v3.bin", {}));
         ADD_FAILURE() << "no error";
