@@ -387,9 +387,9 @@ SingleInstance::Start SingleInstance::claimOrActivate(const QString& dataFolder,
 QString SingleInstance::userPlace()
 {
     const QString uid = QString::number(::geteuid());
-    const QString runtime = qEnvironmentVariableIsSet("QUILLMERE_RUNTIME_DIR")
-                                ? qEnvironmentVariable("QUILLMERE_RUNTIME_DIR")
-                                : QStringLiteral("/run/user/") + uid;
+    QString runtime = qEnvironmentVariableIsSet("QUILLMERE_RUNTIME_DIR")
+                          ? qEnvironmentVariable("QUILLMERE_RUNTIME_DIR")
+                          : QStringLiteral("/run/user/") + uid;
     if (isOwnPrivateFolder(runtime))
         return runtime;
     // Made open to the user alone from the start; one that is wider, someone else's or a link is
