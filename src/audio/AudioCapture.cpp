@@ -148,22 +148,15 @@ void AudioCapture::inputEnded(qint64 generation, bool serverGone)
     }
     if (serverGone)
         loop_.reset();
-    const auto attempts = std::max<qint64>(1, reconnectWindow_ / reconnectInterval_);
-    scheduleReconnect(lost, static_cast<int>(attempts));
-}
-
-void AudioCapture::scheduleReconnect(qint64 generation, int attemptsLeft)
-{
-    QTimer::singleShot(reconnectInterval_, this, [this, generation, attemptsLeft] {
-        if (!isRunning_ || generation != streamGeneration_ || reconnect())
-            return;
-        if (attemptsLeft > 1)
-            scheduleReconnect(generation, attemptsLeft - 1);
-        else if (loop_ && loop_->isConnected())
-            Q_EMIT microphoneLost();
-        else
-            Q_EMIT serverLost();
-    });
+    retryReconnect(
+        this, reconnectTiming_, [this, lost] { return isRunning_ && lost == streamGeneration_; },
+        [this] { return reconnect(); },
+        [this] {
+            if (loop_ && loop_->isConnected())
+                Q_EMIT microphoneLost();
+            else
+                Q_EMIT serverLost();
+        });
 }
 
 bool AudioCapture::reconnect()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/MicrophoneChunker.h"
+#include "audio/ReconnectAttempts.h"
 #include "platform/UserFacingError.h"
 
 #include <QDateTime>
@@ -73,8 +74,7 @@ public:
     // every `interval` until `window` has passed; 0.5 s and 5 s unless a test changes them.
     void setReconnectTiming(std::chrono::milliseconds interval, std::chrono::milliseconds window)
     {
-        reconnectInterval_ = interval;
-        reconnectWindow_ = window;
+        reconnectTiming_ = {interval, window};
     }
 
 Q_SIGNALS:
@@ -100,7 +100,6 @@ private:
     // Opens the recording stream on `device`, watched for its loss.
     void openStream(const QString& device);
     void inputEnded(qint64 generation, bool serverGone);
-    void scheduleReconnect(qint64 generation, int attemptsLeft);
     bool reconnect();
 
     // Read by the chunker on the capture thread.
@@ -121,8 +120,7 @@ private:
     // Since when no audio came, while a lost input is being replaced; read and cleared by the
     // first audio of the new stream, which writes that long a silence first.
     std::optional<std::chrono::steady_clock::time_point> gapSince_;
-    std::chrono::milliseconds reconnectInterval_{500};
-    std::chrono::milliseconds reconnectWindow_{5000};
+    ReconnectTiming reconnectTiming_;
 };
 
 } // namespace quillmere

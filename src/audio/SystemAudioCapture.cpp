@@ -7,7 +7,6 @@
 #include "platform/RunBlocking.h"
 
 #include <QCoroFuture>
-#include <QTimer>
 
 #include <pulse/pulseaudio.h>
 
@@ -184,20 +183,10 @@ void SystemAudioCapture::connectionLost(quint64 connection)
     }
     loop_.reset();
     recorder_.markGap();
-    const auto attempts = std::max<qint64>(1, reconnectWindow_ / reconnectInterval_);
-    scheduleReconnect(++lossGeneration_, static_cast<int>(attempts));
-}
-
-void SystemAudioCapture::scheduleReconnect(quint64 generation, int attemptsLeft)
-{
-    QTimer::singleShot(reconnectInterval_, this, [this, generation, attemptsLeft] {
-        if (!isRunning_ || generation != lossGeneration_ || reconnect())
-            return;
-        if (attemptsLeft > 1)
-            scheduleReconnect(generation, attemptsLeft - 1);
-        else
-            Q_EMIT serverLost();
-    });
+    const quint64 loss = ++lossGeneration_;
+    retryReconnect(
+        this, reconnectTiming_, [this, loss] { return isRunning_ && loss == lossGeneration_; },
+        [this] { return reconnect(); }, [this] { Q_EMIT serverLost(); });
 }
 
 bool SystemAudioCapture::reconnect()

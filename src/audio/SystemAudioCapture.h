@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio/ReconnectAttempts.h"
 #include "audio/SystemAudioRecorder.h"
 #include "platform/UserFacingError.h"
 
@@ -63,8 +64,7 @@ public:
     // `interval` until `window` has passed; 0.5 s and 5 s unless a test changes them.
     void setReconnectTiming(std::chrono::milliseconds interval, std::chrono::milliseconds window)
     {
-        reconnectInterval_ = interval;
-        reconnectWindow_ = window;
+        reconnectTiming_ = {interval, window};
     }
 
 Q_SIGNALS:
@@ -81,7 +81,6 @@ private:
     // of the connection. On failure the tap is gone and the outcome says why.
     std::pair<BuildResult, int> tapAndListen();
     void connectionLost(quint64 connection);
-    void scheduleReconnect(quint64 generation, int attemptsLeft);
     bool reconnect();
     // On the loop's thread or with its lock held. `done` runs once, on the loop's thread.
     void buildTap(std::function<void(BuildResult, int status)> done);
@@ -108,8 +107,7 @@ private:
     // attempts on the main thread belong to (a stop voids them).
     quint64 connection_ = 0;
     quint64 lossGeneration_ = 0;
-    std::chrono::milliseconds reconnectInterval_{500};
-    std::chrono::milliseconds reconnectWindow_{5000};
+    ReconnectTiming reconnectTiming_;
 };
 
 } // namespace quillmere
