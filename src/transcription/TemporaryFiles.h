@@ -22,7 +22,6 @@ public:
 
     // False when the folder could not be made; then it has no path.
     bool isValid() const { return !path_.isEmpty(); }
-    QString path() const { return path_; }
     QString filePath(const QString& name) const;
 
 private:
