@@ -236,9 +236,11 @@ TEST_F(NoticeBandTest, TheNewerSystemNoticeFollowsASnoozeAndStaysDismissed)
     EXPECT_TRUE(updateText().startsWith("Quillmere 99.1 requires"));
 }
 
-TEST_F(NoticeBandTest, AnUpdateThatCouldNotBeInstalledIsToldUntilDismissed)
+// The reason comes from the installer's note; with no copy of that version at hand there is
+// nothing to install from here.
+TEST_F(NoticeBandTest, AnUpdateThatCouldNotBeInstalledIsToldWithItsReasonUntilDismissed)
 {
-    test::writeFile(PendingUpdateManager::installFailureNotePath(), "99.0\n");
+    test::writeFile(PendingUpdateManager::installFailureNotePath(), "99.0\nmove\n");
     const QString version = QCoreApplication::applicationVersion();
     QCoreApplication::setApplicationVersion("1.0");
     manager = services.makePendingUpdateManager();
@@ -247,11 +249,16 @@ TEST_F(NoticeBandTest, AnUpdateThatCouldNotBeInstalledIsToldUntilDismissed)
     NoticeRow* failed = row("notice.updateNotInstalled");
     ASSERT_TRUE(failed->isVisible());
     EXPECT_EQ(failed->foreground(), QMColor::Token::warning);
-    EXPECT_EQ(failed->findChild<QMText*>()->text(),
+    EXPECT_EQ(failed->findChild<QMText*>("notice.updateNotInstalled.text")->text(),
               "The update to Quillmere 99.0 couldn't be installed, so Quillmere 1.0 is still "
-              "running.");
+              "running. The installer couldn't put the new copy beside the installed one; the "
+              "disk may be full.");
+    EXPECT_EQ(button("notice.updateNotInstalled.install"), nullptr);
+    settle();
     saveScreenshot(band.get(), "shell-notice-not-installed");
     QTest::mouseClick(button("notice.updateNotInstalled.dismiss"), Qt::LeftButton);
     EXPECT_SOON(!failed->isVisible());
     EXPECT_EQ(band->sizeHint().height(), 0);
+    // Dismissed for this run; the version stays held back from the schedule.
+    EXPECT_TRUE(manager->installFailure());
 }
