@@ -4,6 +4,7 @@
 #include "support/Files.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TestEnvironment.h"
+#include "support/UpdatePackages.h"
 #include "update/OSVersion.h"
 #include "update/UpdateChecker.h"
 #include "update/UpdateVerification.h"
@@ -34,6 +35,7 @@
 #include <thread>
 
 using namespace quillmere;
+using namespace quillmere::test;
 
 inline void PrintTo(const QString& text, std::ostream* out)
 {
@@ -63,45 +65,6 @@ const QString notSigned = "The downloaded update isn't signed by Quillmere, so i
                           "installed. Will try again on the next check.";
 const QString serverError =
     "Update download failed (server error). Will try again on the next check.";
-
-// A maker's key made for this run; only its public half goes into the (isolated) settings.
-class SigningKey
-{
-public:
-    SigningKey() : key_(EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519"), &EVP_PKEY_free) {}
-
-    QString publicBase64() const
-    {
-        unsigned char raw[32];
-        size_t size = sizeof raw;
-        EVP_PKEY_get_raw_public_key(key_.get(), raw, &size);
-        return QString::fromLatin1(
-            QByteArray(reinterpret_cast<const char*>(raw), qsizetype(size)).toBase64());
-    }
-
-    QByteArray sign(const QByteArray& data) const
-    {
-        std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(),
-                                                                        &EVP_MD_CTX_free);
-        QByteArray signature(64, '\0');
-        size_t size = signature.size();
-        EVP_DigestSignInit(context.get(), nullptr, nullptr, nullptr, key_.get());
-        EVP_DigestSign(context.get(), reinterpret_cast<unsigned char*>(signature.data()), &size,
-                       reinterpret_cast<const unsigned char*>(data.constData()), data.size());
-        return signature.toBase64() + "\n";
-    }
-
-    void writePrivatePem(const QString& path) const
-    {
-        FILE* file = std::fopen(QFile::encodeName(path).constData(), "w");
-        ASSERT_TRUE(file);
-        PEM_write_PrivateKey(file, key_.get(), nullptr, nullptr, 0, nullptr, nullptr);
-        std::fclose(file);
-    }
-
-private:
-    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key_;
-};
 
 // Serves files by path with chosen statuses; anything else is 404.
 class PackageServer
@@ -150,55 +113,6 @@ private:
     std::map<std::string, std::pair<int, std::string>> files_;
     std::map<std::string, int> hits_;
 };
-
-struct AppSpec
-{
-    QString identifier = "com.quillmere.app";
-    QString version = "2.0";
-    std::optional<QString> minimumOS;
-    bool executable = true;
-    QByteArray program = "#!/bin/sh\nexit 0\n";
-    QByteArray info; // replaces app-info.json when set
-};
-
-// An application directory "<parent>/Quillmere" as a release or an installation holds it.
-QString makeApp(const QString& parent, const AppSpec& spec)
-{
-    const QString app = parent + "/Quillmere";
-    QDir(app).removeRecursively();
-    QDir().mkpath(app + "/lib");
-    test::writeFile(app + "/lib/resources.dat", "resources of " + spec.version.toUtf8());
-    QByteArray info = spec.info;
-    if (info.isEmpty()) {
-        info = "{\"identifier\": \"" + spec.identifier.toUtf8() + "\", \"version\": \"" +
-               spec.version.toUtf8() + "\"";
-        if (spec.minimumOS)
-            info += ", \"minimum_os\": \"" + spec.minimumOS->toUtf8() + "\"";
-        info += "}";
-    }
-    test::writeFile(app + "/app-info.json", info);
-    if (spec.executable) {
-        test::writeFile(app + "/bin/quillmere", spec.program);
-        QFile::setPermissions(app + "/bin/quillmere", QFileDevice::ReadOwner |
-                                                          QFileDevice::WriteOwner |
-                                                          QFileDevice::ExeOwner);
-    }
-    return app;
-}
-
-// The zip of a release: one top-level folder Quillmere/, Unix modes kept.
-QByteArray packageOf(const AppSpec& spec)
-{
-    static int count = 0;
-    const QString folder = test::testRoot() + QStringLiteral("/packages/%1").arg(++count);
-    makeApp(folder, spec);
-    QProcess zip;
-    zip.setWorkingDirectory(folder);
-    zip.start("/usr/bin/zip", {"-r", "-y", "-q", "package.zip", "Quillmere"});
-    EXPECT_TRUE(zip.waitForFinished());
-    EXPECT_EQ(zip.exitCode(), 0);
-    return test::readFile(folder + "/package.zip");
-}
 
 QString sha256(const QByteArray& bytes)
 {
@@ -921,8 +835,13 @@ TEST_F(PendingUpdateManagerTest, NoRoomBesideTheInstalledCopyKeepsTheAppRunning)
             EXPECT_EQ(test::readFile(PendingUpdateManager::installFailureNotePath()),
                       "2.0\nroom\n");
             EXPECT_TRUE(installerScripts().isEmpty());
-            // Once there is room, the user's request installs it.
+            // Once there is room, the user's request installs it, though not during a call.
             free = 1'000'000'000;
+            bool capturing = true;
+            manager->startWatchingSchedule([&] { return capturing; });
+            manager->retryInstallation();
+            EXPECT_EQ(quits, 0);
+            capturing = false;
             manager->retryInstallation();
             EXPECT_EQ(quits, 1);
         }
