@@ -269,15 +269,15 @@ void PendingUpdateManager::forgetInstallFailure()
 void PendingUpdateManager::failInstallation(const StagedUpdate& update, const QString& sentence,
                                             const QString& step)
 {
-    const StagedUpdate copy = update;
-    installFailure_ = InstallFailure{copy.version, sentence};
+    installFailure_ = InstallFailure{update.version, sentence};
     const QString path = installFailureNotePath();
     QSaveFile note(path);
-    const QByteArray text = (copy.version + QLatin1Char('\n') + step + QLatin1Char('\n')).toUtf8();
+    const QByteArray text =
+        (update.version + QLatin1Char('\n') + step + QLatin1Char('\n')).toUtf8();
     if (makeFolder(QFileInfo(path).path()) || !note.open(QIODevice::WriteOnly) ||
         note.write(text) != text.size() || !note.commit())
         qCWarning(updateLog).noquote() << "Could not note the failed installation in" << path;
-    setState(State::failed(sentence, copy));
+    setState(State::failed(sentence, update));
     Q_EMIT installFailureChanged();
 }
 
