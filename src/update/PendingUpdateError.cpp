@@ -65,12 +65,49 @@ PendingUpdateError PendingUpdateError::installerNotStarted()
 }
 
 PendingUpdateError PendingUpdateError::notInstalled(const QString& version,
-                                                    const QString& runningVersion)
+                                                    const QString& runningVersion,
+                                                    const QString& reason)
 {
     const QString update = version.isEmpty() ? QStringLiteral("The update")
                                              : QStringLiteral("The update to Quillmere ") + version;
-    return {Kind::notInstalled, update + QStringLiteral(" couldn't be installed, so Quillmere ") +
-                                    runningVersion + QStringLiteral(" is still running.")};
+    QString message = update + QStringLiteral(" couldn't be installed, so Quillmere ") +
+                      runningVersion + QStringLiteral(" is still running.");
+    if (!reason.isEmpty())
+        message += QLatin1Char(' ') + reason;
+    return {Kind::notInstalled, message};
+}
+
+QString PendingUpdateError::installerStepReason(const QString& step)
+{
+    static const std::pair<const char*, const char*> reasons[] = {
+        {"read", "The installer couldn't read the downloaded copy."},
+        {"move", "The installer couldn't put the new copy beside the installed one; the disk may "
+                 "be full."},
+        {"check", "The new copy didn't arrive whole beside the installed one; the disk may be "
+                  "full or may not keep file permissions."},
+        {"program", "The new copy's program can't be run from the installed copy's folder."},
+        {"runtime", "The installer couldn't carry the model programs over to the new copy; the "
+                    "disk may be full."},
+        {"swap", "The installer couldn't swap the new copy in for the installed one."},
+        {"room", "There wasn't enough free space beside the installed copy."},
+        {"installer", "The installer couldn't be prepared or started."},
+    };
+    for (const auto& [key, reason] : reasons)
+        if (step == QLatin1String(key))
+            return QString::fromUtf8(reason);
+    return {};
+}
+
+QString PendingUpdateError::noRoomReason(const QString& folder, qint64 needed, qint64 available)
+{
+    const auto size = [](qint64 bytes) {
+        return QString::asprintf("%.1f MB", double(bytes) / 1e6);
+    };
+    QString reason = QStringLiteral("Installing it needs ") + size(needed) +
+                     QStringLiteral(" free in \"") + folder + QStringLiteral("\", which has ") +
+                     size(available) +
+                     QStringLiteral(" free. Free some space there, then choose Install now.");
+    return reason;
 }
 
 } // namespace quillmere

@@ -31,9 +31,16 @@ public:
     static PendingUpdateError notSigned();
     static PendingUpdateError installerNotPrepared(const QString& description);
     static PendingUpdateError installerNotStarted();
-    // The installer could not put `version` (empty when unknown) in place and started the
-    // installed copy, `runningVersion`, again.
-    static PendingUpdateError notInstalled(const QString& version, const QString& runningVersion);
+    // `version` (empty when unknown) could not be put in place and the installed copy,
+    // `runningVersion`, still runs; `reason`, a sentence, says why when it is known.
+    static PendingUpdateError notInstalled(const QString& version, const QString& runningVersion,
+                                           const QString& reason = {});
+    // Why an installation failed, by the step its note names (the installer script's steps,
+    // "room" and "installer"); empty for an unknown step.
+    static QString installerStepReason(const QString& step);
+    // Why an installation was not started: `folder`'s file system has `available` bytes where
+    // the new copy needs `needed`.
+    static QString noRoomReason(const QString& folder, qint64 needed, qint64 available);
 
     Kind kind() const { return kind_; }
 

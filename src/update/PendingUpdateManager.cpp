@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QNetworkReply>
 #include <QPointer>
 #include <QProcess>
@@ -25,16 +26,24 @@
 #include <QSaveFile>
 #include <QScopeGuard>
 #include <QStandardPaths>
+#include <QStorageInfo>
 #include <QTemporaryFile>
 #include <QUuid>
 
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <sys/stat.h>
 
 namespace quillmere {
 
 namespace {
+
+Q_LOGGING_CATEGORY(updateLog, "com.quillmere.app.update")
+
+// Left free beyond the new copy itself: a file system filled to the last block fails the app's
+// own writes too.
+constexpr qint64 roomMargin = 16 << 20;
 
 const QString scheduledInstallTimeKey = QStringLiteral("com.quillmere.scheduledInstallTime");
 
@@ -111,18 +120,93 @@ std::optional<QString> installRefusal(const QString& directory)
         .arg(directory);
 }
 
-// The installer's note, taken away as it is read; none when there is none.
-std::optional<QString> takeInstallFailure(const QString& path)
+// The installer's note: the version that could not be installed and the step that failed;
+// none when there is none. A note that names no version cannot hold anything back and is told
+// once.
+std::optional<PendingUpdateManager::InstallFailure> readInstallFailure(const QString& path)
 {
     QFile note(path);
     if (!note.open(QIODevice::ReadOnly))
         return std::nullopt;
-    const QString version = QString::fromUtf8(note.read(256)).trimmed();
+    const QStringList lines = QString::fromUtf8(note.read(256)).split(QLatin1Char('\n'));
     note.close();
-    note.remove();
-    return PendingUpdateError::notInstalled(isPlainVersion(version) ? version : QString(),
-                                            QCoreApplication::applicationVersion())
-        .message();
+    QString version = lines.value(0).trimmed();
+    if (!isPlainVersion(version)) {
+        version.clear();
+        note.remove();
+    }
+    const QString reason = PendingUpdateError::installerStepReason(lines.value(1).trimmed());
+    return PendingUpdateManager::InstallFailure{
+        version,
+        PendingUpdateError::notInstalled(version, QCoreApplication::applicationVersion(), reason)
+            .message()};
+}
+
+// The free bytes of the file system holding `folder`, when known.
+std::optional<qint64> volumeFreeSpace(const QString& folder)
+{
+    const QStorageInfo storage(folder);
+    if (!storage.isValid() || storage.bytesAvailable() < 0)
+        return std::nullopt;
+    return storage.bytesAvailable();
+}
+
+bool onSameFileSystem(const QString& a, const QString& b)
+{
+    struct stat first
+    {
+    };
+    struct stat second
+    {
+    };
+    return ::stat(QFile::encodeName(a).constData(), &first) == 0 &&
+           ::stat(QFile::encodeName(b).constData(), &second) == 0 && first.st_dev == second.st_dev;
+}
+
+// What a copy of `folder` takes on another file system: each entry rounded up to whole blocks.
+qint64 footprint(const QString& folder)
+{
+    constexpr qint64 block = 4096;
+    const auto blocks = [](qint64 bytes) { return (bytes + block - 1) / block * block; };
+    qint64 total = block;
+    std::error_code error;
+    for (std::filesystem::recursive_directory_iterator
+             it(QFile::encodeName(folder).toStdString(),
+                std::filesystem::directory_options::skip_permission_denied, error),
+         end;
+         !error && it != end; it.increment(error)) {
+        const auto status = it->symlink_status(error);
+        std::error_code sizeError;
+        const auto size = std::filesystem::is_regular_file(status) ? it->file_size(sizeError) : 0;
+        total += std::max<qint64>(block, blocks(sizeError ? 0 : qint64(size)));
+    }
+    return total;
+}
+
+// What an installer that was stopped midway (the computer went off, say) left beside the
+// application folder: "<app>.incoming-<id>" and "<app>.previous-<id>". Removed only once the
+// folder itself is whole again, so never the one copy that is left.
+void removeInstallerLeftovers(const QString& app)
+{
+    if (installRefusal(app))
+        return;
+    const QFileInfo info(QDir::cleanPath(app));
+    const QRegularExpression leftover(QRegularExpression::anchoredPattern(
+        QRegularExpression::escape(info.fileName()) +
+        QStringLiteral("\\.(incoming|previous)-[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}")));
+    const QDir parent(info.absolutePath());
+    const QStringList names =
+        parent.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    for (const QString& name : names) {
+        if (!leftover.match(name).hasMatch())
+            continue;
+        std::error_code error;
+        // A link is removed itself, never what it points at.
+        std::filesystem::remove_all(QFile::encodeName(parent.filePath(name)).toStdString(), error);
+        if (error)
+            qCWarning(updateLog).noquote() << "Could not remove" << parent.filePath(name)
+                                           << QString::fromLocal8Bit(error.message());
+    }
 }
 
 } // namespace
@@ -135,7 +219,15 @@ PendingUpdateManager::PendingUpdateManager(Environment environment, QObject* par
     : QObject(parent), environment_(std::move(environment))
 {
     QDir(stagingDir()).removeRecursively();
-    installFailure_ = takeInstallFailure(installFailureNotePath());
+    installFailure_ = readInstallFailure(installFailureNotePath());
+    // That version runs now, installed after all: nothing is held back any more.
+    if (installFailure_ && !installFailure_->version.isEmpty() &&
+        installFailure_->version == QCoreApplication::applicationVersion()) {
+        QFile::remove(installFailureNotePath());
+        installFailure_.reset();
+    }
+    if (!isDevelopmentCopy())
+        removeInstallerLeftovers(applicationDirectory());
     const std::optional<double> stored = Preferences::doubleValue(scheduledInstallTimeKey);
     scheduledInstallTime_ = stored && std::isfinite(*stored)
                                 ? Json::toDateTime(*stored)
@@ -165,11 +257,27 @@ QString PendingUpdateManager::installFailureNotePath()
            QStringLiteral("/Quillmere/update-not-installed");
 }
 
-void PendingUpdateManager::dismissInstallFailure()
+void PendingUpdateManager::forgetInstallFailure()
 {
     if (!installFailure_)
         return;
     installFailure_.reset();
+    QFile::remove(installFailureNotePath());
+    Q_EMIT installFailureChanged();
+}
+
+void PendingUpdateManager::failInstallation(const StagedUpdate& update, const QString& sentence,
+                                            const QString& step)
+{
+    installFailure_ = InstallFailure{update.version, sentence};
+    const QString path = installFailureNotePath();
+    QSaveFile note(path);
+    const QByteArray text =
+        (update.version + QLatin1Char('\n') + step + QLatin1Char('\n')).toUtf8();
+    if (makeFolder(QFileInfo(path).path()) || !note.open(QIODevice::WriteOnly) ||
+        note.write(text) != text.size() || !note.commit())
+        qCWarning(updateLog).noquote() << "Could not note the failed installation in" << path;
+    setState(State::failed(sentence, update));
     Q_EMIT installFailureChanged();
 }
 
@@ -211,6 +319,9 @@ void PendingUpdateManager::downloadIfNeeded(const QString& version,
         return;
     if (state_.kind == State::Kind::staged && state_.staged->version == version)
         return;
+    // The copy an installation failed on waits for the user; fetching it again changes nothing.
+    if (state_.kind == State::Kind::failed && state_.staged && state_.staged->version == version)
+        return;
     if (state_.kind == State::Kind::downloading)
         return;
     // A copy that could never be replaced (a package manager's, say) fetches nothing: the user
@@ -240,8 +351,16 @@ QCoro::Task<> PendingUpdateManager::download(QString version, QUrl url, QString 
         result = State::failed(
             PendingUpdateError::downloadFailed(QString::fromLocal8Bit(error.what())).message());
     }
-    if (!stop.stop_requested())
-        setState(result);
+    if (stop.stop_requested())
+        co_return;
+    if (result.kind == State::Kind::staged) {
+        // A version whose installation failed waits for the user; another starts afresh.
+        if (installFailure_ && installFailure_->version == result.staged->version)
+            result = State::failed(installFailure_->sentence, result.staged);
+        else
+            forgetInstallFailure();
+    }
+    setState(result);
 }
 
 QCoro::Task<PendingUpdateManager::StagedUpdate>
@@ -465,7 +584,39 @@ void PendingUpdateManager::checkIfTimeToApply(bool forcingSchedule)
         applyUpdate(*state_.staged);
 }
 
-void PendingUpdateManager::applyUpdate(const StagedUpdate& update)
+bool PendingUpdateManager::canRetryInstallation() const
+{
+    return state_.kind == State::Kind::failed && state_.staged && !isDevelopmentCopy();
+}
+
+void PendingUpdateManager::retryInstallation()
+{
+    if (canRetryInstallation() && !isCapturing())
+        applyUpdate(*state_.staged);
+}
+
+std::optional<QString> PendingUpdateManager::roomShortage(const QString& app,
+                                                          const QString& staged) const
+{
+    const QString where = QFileInfo(QDir::cleanPath(app)).absolutePath();
+    const bool same = environment_.sameFileSystem ? environment_.sameFileSystem(staged, where)
+                                                  : onSameFileSystem(staged, where);
+    // On one file system the new copy arrives by a rename and takes no room of its own.
+    if (same)
+        return std::nullopt;
+    const auto free =
+        environment_.freeSpace ? environment_.freeSpace(where) : volumeFreeSpace(where);
+    // Unknown, the installer's own checks decide.
+    if (!free)
+        return std::nullopt;
+    const qint64 copy = footprint(staged);
+    const qint64 needed = copy + copy / 10 + roomMargin;
+    if (*free >= needed)
+        return std::nullopt;
+    return PendingUpdateError::noRoomReason(where, needed, *free);
+}
+
+void PendingUpdateManager::applyUpdate(StagedUpdate update)
 {
     // Once the installer runs, the app is on its way out; a second one would race the first.
     if (installerStarted_)
@@ -483,6 +634,16 @@ void PendingUpdateManager::applyUpdate(const StagedUpdate& update)
                                    .message()));
         return;
     }
+    // Where the new copy cannot be put beside the installed one, the app does not quit: every
+    // try would fail the same way.
+    if (const auto shortage = roomShortage(app, staged)) {
+        failInstallation(update,
+                         PendingUpdateError::notInstalled(
+                             update.version, QCoreApplication::applicationVersion(), *shortage)
+                             .message(),
+                         QStringLiteral("room"));
+        return;
+    }
 
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     const QString script =
@@ -493,8 +654,9 @@ void PendingUpdateManager::applyUpdate(const StagedUpdate& update)
     const QByteArray bytes = text.toUtf8();
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush() ||
         !file.commit()) {
-        setState(
-            State::failed(PendingUpdateError::installerNotPrepared(file.errorString()).message()));
+        failInstallation(update,
+                         PendingUpdateError::installerNotPrepared(file.errorString()).message(),
+                         QStringLiteral("installer"));
         return;
     }
     QFile written(script);
@@ -502,13 +664,15 @@ void PendingUpdateManager::applyUpdate(const StagedUpdate& update)
                                 QFileDevice::ExeOwner | QFileDevice::ReadGroup |
                                 QFileDevice::ExeGroup | QFileDevice::ReadOther |
                                 QFileDevice::ExeOther)) {
-        setState(State::failed(
-            PendingUpdateError::installerNotPrepared(written.errorString()).message()));
+        failInstallation(update,
+                         PendingUpdateError::installerNotPrepared(written.errorString()).message(),
+                         QStringLiteral("installer"));
         return;
     }
     // Detached, so that quitting the app does not end the installer with it.
     if (!QProcess::startDetached(QStringLiteral("/bin/bash"), {script}, QDir::tempPath())) {
-        setState(State::failed(PendingUpdateError::installerNotStarted().message()));
+        failInstallation(update, PendingUpdateError::installerNotStarted().message(),
+                         QStringLiteral("installer"));
         return;
     }
     installerStarted_ = true;

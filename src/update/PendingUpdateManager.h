@@ -36,12 +36,17 @@ public:
     {
         enum class Kind { failed, staged, idle, downloading };
         Kind kind = Kind::idle;
-        QString failure;                    // failed: the sentence the user reads
-        std::optional<StagedUpdate> staged; // staged
+        QString failure; // failed: the sentence the user reads
+        // staged: the update; failed: the verified copy an installation failed on, kept for the
+        // user to try again (see retryInstallation)
+        std::optional<StagedUpdate> staged;
 
         static State idle() { return {}; }
         static State downloading() { return {Kind::downloading, {}, {}}; }
-        static State failed(QString sentence) { return {Kind::failed, std::move(sentence), {}}; }
+        static State failed(QString sentence, std::optional<StagedUpdate> copy = {})
+        {
+            return {Kind::failed, std::move(sentence), std::move(copy)};
+        }
         static State stagedUpdate(StagedUpdate update) { return {Kind::staged, {}, update}; }
         friend bool operator==(const State&, const State&) = default;
     };
@@ -54,10 +59,23 @@ public:
         std::function<bool()> isDevelopmentCopy; // default: UpdateChecker's
         QString applicationDirectory;            // default: the running application's
         std::chrono::milliseconds watchInterval{std::chrono::minutes(1)};
+        // The free bytes of the file system holding a folder (none when unknown), and whether
+        // two paths lie on one file system; tests stand in for a small disk of its own.
+        std::function<std::optional<qint64>(const QString& folder)> freeSpace;
+        std::function<bool(const QString&, const QString&)> sameFileSystem;
+    };
+
+    // An installation that failed: no schedule installs that version again, only the user.
+    struct InstallFailure
+    {
+        QString version;
+        QString sentence; // which version, which still runs, and why when known
+        friend bool operator==(const InstallFailure&, const InstallFailure&) = default;
     };
 
     // Empties the staging folder: a staged update never survives a relaunch. Takes up the note
-    // of an update that could not be installed (see installFailure).
+    // of an update that could not be installed (see installFailure), and removes what an
+    // interrupted installer left beside a whole application folder.
     explicit PendingUpdateManager(QObject* parent = nullptr);
     explicit PendingUpdateManager(Environment environment, QObject* parent = nullptr);
     ~PendingUpdateManager() override;
@@ -67,17 +85,23 @@ public:
 
     // "<data>/Quillmere/pending-update".
     static QString stagingDir();
-    // "<data>/Quillmere/update-not-installed": the installer leaves the version it could not
-    // install there, for the next start to tell.
+    // "<data>/Quillmere/update-not-installed": the version that could not be installed and the
+    // step that failed, left by the installer (or the manager) for the next starts. It holds
+    // until another version is staged or that version runs.
     static QString installFailureNotePath();
 
-    // The sentence telling that the last update could not be installed and which version still
-    // runs, when the installer left its note; the note is removed as it is read.
-    std::optional<QString> installFailure() const { return installFailure_; }
-    void dismissInstallFailure();
+    // The last installation that failed, from the note or from this run.
+    std::optional<InstallFailure> installFailure() const { return installFailure_; }
+    // True when the user may try the failed installation again: its verified copy is at hand.
+    bool canRetryInstallation() const;
+    // The user's own request to install the copy an installation failed on; never made by the
+    // schedule. A call being recorded still prevents it.
+    void retryInstallation();
 
-    // Downloads, verifies and stages a release unless it is staged, a download runs or the
-    // running copy cannot be replaced (see canReplaceApplication).
+    // Downloads, verifies and stages a release unless it is staged, a download runs, its
+    // installation failed and its copy waits for the user, or the running copy cannot be
+    // replaced (see canReplaceApplication). A version whose installation failed is staged as
+    // failed, so that only the user installs it; another version forgets that failure.
     void downloadIfNeeded(const QString& version, const QString& downloadURLString,
                           const QString& expectedSHA256);
 
@@ -114,7 +138,13 @@ private:
     void watchTick();
     bool isDevelopmentCopy() const;
     QString applicationDirectory() const;
-    void applyUpdate(const StagedUpdate& update);
+    void applyUpdate(StagedUpdate update);
+    // Why the app's file system lacks room for `staged` beside `app`, or none.
+    std::optional<QString> roomShortage(const QString& app, const QString& staged) const;
+    // Fails the installation of `update` with `sentence`, keeping its copy, and notes the
+    // version with `step` so that later starts do not install it on their own.
+    void failInstallation(const StagedUpdate& update, const QString& sentence, const QString& step);
+    void forgetInstallFailure();
     void setState(State state);
 
     Environment environment_;
@@ -122,7 +152,7 @@ private:
     QNetworkAccessManager* network_ = new QNetworkAccessManager(this);
     State state_;
     QDateTime scheduledInstallTime_;
-    std::optional<QString> installFailure_;
+    std::optional<InstallFailure> installFailure_;
     QTimer pollTimer_;
     std::function<bool()> isCapturingProvider_;
     bool installerStarted_ = false;

@@ -24,20 +24,20 @@ start() {
     setsid -f "$app/bin/quillmere" >/dev/null 2>&1 </dev/null
 }
 
-# The installed copy is whole again: drop the new one, leave the note for its next start and
-# start it.
+# The installed copy is whole again: drop the new one, leave the note (the version and the step
+# that failed) for its next start and start it.
 fail() {
     rm -rf -- "$incoming"
-    printf '%s\n' "$version" >"$note.part" && mv -f -- "$note.part" "$note"
+    printf '%s\n%s\n' "$version" "$1" >"$note.part" && mv -f -- "$note.part" "$note"
     start
     rm -f -- "$script"
     exit 1
 }
 
-expected=$(listing "$staged") || fail
-mv -T -- "$staged" "$incoming" || fail
-actual=$(listing "$incoming") && [ "$actual" = "$expected" ] || fail
-[ -f "$incoming/bin/quillmere" ] && [ -x "$incoming/bin/quillmere" ] || fail
+expected=$(listing "$staged") || fail read
+mv -T -- "$staged" "$incoming" || fail move
+actual=$(listing "$incoming") && [ "$actual" = "$expected" ] || fail check
+[ -f "$incoming/bin/quillmere" ] && [ -x "$incoming/bin/quillmere" ] || fail program
 
 # An update without model programs keeps the installed ones. Both folders share a file system,
 # so hard links cost no space where it allows them.
@@ -46,14 +46,14 @@ if [ -d "$app/$runtime" ] && [ -z "$(ls -A -- "$incoming/$runtime" 2>/dev/null)"
     mkdir -p -- "$incoming/${runtime%/*}" || fail
     cp -al -- "$app/$runtime" "$incoming/$runtime" 2>/dev/null ||
         { rm -rf -- "$incoming/$runtime" && cp -a -- "$app/$runtime" "$incoming/$runtime"; } ||
-        fail
+        fail runtime
 fi
 
-mv -T -- "$app" "$previous" || fail
+mv -T -- "$app" "$previous" || fail swap
 if ! mv -T -- "$incoming" "$app"; then
     # Should the old copy not go back either, both copies stay beside the folder for the user.
     mv -T -- "$previous" "$app" || { rm -f -- "$script"; exit 1; }
-    fail
+    fail swap
 fi
 rm -rf -- "$previous"
 start

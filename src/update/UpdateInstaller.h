@@ -10,7 +10,8 @@ struct Paths
     QString app;         // the installed application folder
     QString staged;      // the verified new copy in the staging folder
     QString script;      // the script itself, removed as it ends
-    QString failureNote; // written, holding `version`, when the update could not be installed
+    QString failureNote; // written when the update could not be installed: `version`, then the
+                         // step that failed (one of `steps`)
     QString version;     // the staged update's version
     QString id;          // makes the names of the copies beside `app` unique to this run
 };
@@ -22,6 +23,10 @@ struct Paths
 // installed model programs (share/quillmere/runtime) come along when the update has none. Any
 // failure leaves or puts back the old copy, writes the failure note and starts the old copy.
 QString scriptText(const Paths& paths);
+
+// The steps the script names in its failure note: reading the staged copy, moving it beside the
+// installed one, checking it there, its program, carrying the model programs over, and the swap.
+inline constexpr const char* steps[] = {"read", "move", "check", "program", "runtime", "swap"};
 
 // `path` inside double quotes, read literally by the shell.
 QString quoted(const QString& path);

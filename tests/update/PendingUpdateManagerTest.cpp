@@ -4,6 +4,7 @@
 #include "support/Files.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TestEnvironment.h"
+#include "support/UpdatePackages.h"
 #include "update/OSVersion.h"
 #include "update/UpdateChecker.h"
 #include "update/UpdateVerification.h"
@@ -16,7 +17,9 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSettings>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
@@ -32,6 +35,7 @@
 #include <thread>
 
 using namespace quillmere;
+using namespace quillmere::test;
 
 inline void PrintTo(const QString& text, std::ostream* out)
 {
@@ -61,45 +65,6 @@ const QString notSigned = "The downloaded update isn't signed by Quillmere, so i
                           "installed. Will try again on the next check.";
 const QString serverError =
     "Update download failed (server error). Will try again on the next check.";
-
-// A maker's key made for this run; only its public half goes into the (isolated) settings.
-class SigningKey
-{
-public:
-    SigningKey() : key_(EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519"), &EVP_PKEY_free) {}
-
-    QString publicBase64() const
-    {
-        unsigned char raw[32];
-        size_t size = sizeof raw;
-        EVP_PKEY_get_raw_public_key(key_.get(), raw, &size);
-        return QString::fromLatin1(
-            QByteArray(reinterpret_cast<const char*>(raw), qsizetype(size)).toBase64());
-    }
-
-    QByteArray sign(const QByteArray& data) const
-    {
-        std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(),
-                                                                        &EVP_MD_CTX_free);
-        QByteArray signature(64, '\0');
-        size_t size = signature.size();
-        EVP_DigestSignInit(context.get(), nullptr, nullptr, nullptr, key_.get());
-        EVP_DigestSign(context.get(), reinterpret_cast<unsigned char*>(signature.data()), &size,
-                       reinterpret_cast<const unsigned char*>(data.constData()), data.size());
-        return signature.toBase64() + "\n";
-    }
-
-    void writePrivatePem(const QString& path) const
-    {
-        FILE* file = std::fopen(QFile::encodeName(path).constData(), "w");
-        ASSERT_TRUE(file);
-        PEM_write_PrivateKey(file, key_.get(), nullptr, nullptr, 0, nullptr, nullptr);
-        std::fclose(file);
-    }
-
-private:
-    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key_;
-};
 
 // Serves files by path with chosen statuses; anything else is 404.
 class PackageServer
@@ -149,55 +114,6 @@ private:
     std::map<std::string, int> hits_;
 };
 
-struct AppSpec
-{
-    QString identifier = "com.quillmere.app";
-    QString version = "2.0";
-    std::optional<QString> minimumOS;
-    bool executable = true;
-    QByteArray program = "#!/bin/sh\nexit 0\n";
-    QByteArray info; // replaces app-info.json when set
-};
-
-// An application directory "<parent>/Quillmere" as a release or an installation holds it.
-QString makeApp(const QString& parent, const AppSpec& spec)
-{
-    const QString app = parent + "/Quillmere";
-    QDir(app).removeRecursively();
-    QDir().mkpath(app + "/lib");
-    test::writeFile(app + "/lib/resources.dat", "resources of " + spec.version.toUtf8());
-    QByteArray info = spec.info;
-    if (info.isEmpty()) {
-        info = "{\"identifier\": \"" + spec.identifier.toUtf8() + "\", \"version\": \"" +
-               spec.version.toUtf8() + "\"";
-        if (spec.minimumOS)
-            info += ", \"minimum_os\": \"" + spec.minimumOS->toUtf8() + "\"";
-        info += "}";
-    }
-    test::writeFile(app + "/app-info.json", info);
-    if (spec.executable) {
-        test::writeFile(app + "/bin/quillmere", spec.program);
-        QFile::setPermissions(app + "/bin/quillmere", QFileDevice::ReadOwner |
-                                                          QFileDevice::WriteOwner |
-                                                          QFileDevice::ExeOwner);
-    }
-    return app;
-}
-
-// The zip of a release: one top-level folder Quillmere/, Unix modes kept.
-QByteArray packageOf(const AppSpec& spec)
-{
-    static int count = 0;
-    const QString folder = test::testRoot() + QStringLiteral("/packages/%1").arg(++count);
-    makeApp(folder, spec);
-    QProcess zip;
-    zip.setWorkingDirectory(folder);
-    zip.start("/usr/bin/zip", {"-r", "-y", "-q", "package.zip", "Quillmere"});
-    EXPECT_TRUE(zip.waitForFinished());
-    EXPECT_EQ(zip.exitCode(), 0);
-    return test::readFile(folder + "/package.zip");
-}
-
 QString sha256(const QByteArray& bytes)
 {
     return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
@@ -224,6 +140,8 @@ protected:
         QSettings(QSettings::IniFormat, QSettings::UserScope, "Quillmere", "Quillmere").clear();
         Preferences::setString("com.quillmere.updatePublicKey", key.publicBase64());
         now = QDateTime(QDate(2026, 6, 10), QTime(12, 0), Qt::LocalTime);
+        // The cases share a data folder; an installation one of them failed holds none back.
+        QFile::remove(PendingUpdateManager::installFailureNotePath());
         installApp("Installed");
     }
 
@@ -234,6 +152,8 @@ protected:
         environment.isDevelopmentCopy = [this] { return developmentCopy; };
         environment.applicationDirectory = installedApp;
         environment.watchInterval = watchInterval;
+        environment.freeSpace = freeSpace;
+        environment.sameFileSystem = sameFileSystem;
         auto manager = std::make_unique<PendingUpdateManager>(environment);
         QObject::connect(manager.get(), &PendingUpdateManager::installerStarted,
                          [this] { ++quits; });
@@ -299,7 +219,18 @@ protected:
     // the test's folder is ever replaced.
     QString installedApp;
     std::chrono::milliseconds watchInterval{std::chrono::minutes(1)};
+    // The system's own answers unless a case stands in for a disk of its own.
+    std::function<std::optional<qint64>(const QString&)> freeSpace;
+    std::function<bool(const QString&, const QString&)> sameFileSystem;
 };
+
+// A program that records the path it ran from in `marker`, written aside and renamed so that
+// the marker appears with its line or not at all.
+QByteArray reporter(const QString& marker)
+{
+    return "#!/bin/sh\necho \"$0\" > \"" + marker.toUtf8() + ".part\" && mv \"" + marker.toUtf8() +
+           ".part\" \"" + marker.toUtf8() + "\"\n";
+}
 
 } // namespace
 
@@ -732,44 +663,233 @@ TEST_F(PendingUpdateManagerTest, InstallsOverTheOldVersionAndRunsTheNewOne)
     EXPECT_FALSE(QFile::exists(PendingUpdateManager::installFailureNotePath()));
 }
 
-// An update the installer cannot put in place leaves the installed version running, and its
-// next start says so, once.
-TEST_F(PendingUpdateManagerTest, AnUpdateThatCannotBeInstalledIsToldAtTheNextStart)
+// An update the installer cannot put in place (here the move of the new copy beside the installed
+// one fails halfway, as on a full disk, every time) leaves the installed version running. However
+// often the app starts, with an install time long past, the schedule does not try that version
+// again: it waits, with the reason, for the user to ask. Another version starts afresh.
+TEST_F(PendingUpdateManagerTest, AnInstallationThatFailsIsNotRetriedByTheSchedule)
 {
     QCoreApplication::setApplicationVersion("1.0");
-    const QString marker = test::testRoot() + "/ran-after-failed-install";
-    test::writeFile(installedApp + "/bin/quillmere",
-                    "#!/bin/sh\necho \"$0\" > \"" + marker.toUtf8() + ".part\" && mv \"" +
-                        marker.toUtf8() + ".part\" \"" + marker.toUtf8() + "\"\n");
-    auto manager = makeManager();
-    const StagedUpdate staged = stageRelease(*manager, {});
-    // The new copy's program lost its executable bit after it was staged.
-    QFile::setPermissions(staged.stagedAppURL.toLocalFile() + "/bin/quillmere",
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    manager->checkIfTimeToApply(true);
-    ASSERT_EQ(quits, 1);
-    ASSERT_TRUE(test::waitUntil([&] { return QFile::exists(marker); }, 15000));
-    EXPECT_EQ(test::readFile(marker).trimmed(), (installedApp + "/bin/quillmere").toUtf8());
-    EXPECT_EQ(UpdateVerification::infoValue(installedApp, "version"), "1.0");
-    EXPECT_EQ(test::readFile(installedApp + "/old-only.txt"), "from 1.0");
+    const QString ranInstalled = test::testRoot() + "/ran-installed";
+    test::writeFile(installedApp + "/bin/quillmere", reporter(ranInstalled));
+    const QString diskFull = test::testRoot() + "/disk-full";
+    test::writeFile(diskFull, "");
+    const QString tools = test::testRoot() + "/tools";
+    const QString realMove = QStandardPaths::findExecutable("mv");
+    ASSERT_FALSE(realMove.isEmpty());
+    test::writeFile(tools + "/mv", "#!/bin/bash\nsrc=${@: -2:1}\ndst=${@: -1}\nif [ -e \"" +
+                                       diskFull.toUtf8() +
+                                       "\" ] && [[ $src == */pending-update/extracted-* ]]; then\n"
+                                       "    mkdir -p \"$dst/lib\"; exit 1\nfi\nexec \"" +
+                                       realMove.toUtf8() + "\" \"$@\"\n");
+    QFile::setPermissions(tools + "/mv",
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(tools) + ":" + path);
+    const auto restorePath = qScopeGuard([&] { qputenv("PATH", path); });
 
+    Preferences::setDouble("com.quillmere.scheduledInstallTime",
+                           Json::fromDateTime(now.addDays(-3)));
+    watchInterval = std::chrono::milliseconds(20);
+    const QString sha = publish("2.0", packageOf({}));
+    const QString reason = "The update to Quillmere 2.0 couldn't be installed, so Quillmere 1.0 "
+                           "is still running. The installer couldn't put the new copy beside the "
+                           "installed one; the disk may be full.";
     const QString note = PendingUpdateManager::installFailureNotePath();
-    ASSERT_TRUE(QFile::exists(note));
-    auto next = makeManager();
-    EXPECT_EQ(next->installFailure(), "The update to Quillmere 2.0 couldn't be installed, so "
-                                      "Quillmere 1.0 is still running.");
-    EXPECT_FALSE(QFile::exists(note));
-    int changes = 0;
-    QObject::connect(next.get(), &PendingUpdateManager::installFailureChanged, [&] { ++changes; });
-    next->dismissInstallFailure();
-    EXPECT_EQ(next->installFailure(), std::nullopt);
-    EXPECT_EQ(changes, 1);
-    EXPECT_EQ(makeManager()->installFailure(), std::nullopt);
 
-    // A note whose version is not one still tells that the update failed.
-    test::writeFile(note, "2.0 $(reboot)\n");
-    EXPECT_EQ(makeManager()->installFailure(),
-              "The update couldn't be installed, so Quillmere 1.0 is still running.");
+    std::unique_ptr<PendingUpdateManager> manager;
+    for (int start = 1; start <= 3; ++start) {
+        SCOPED_TRACE(testing::Message() << "start " << start);
+        manager.reset();
+        manager = makeManager();
+        manager->startWatchingSchedule([] { return false; });
+        manager->checkIfTimeToApply(false);
+        const State state = fetch(*manager, "2.0", sha);
+        test::waitUntil([] { return false; }, 300); // the watch tests many times
+        EXPECT_EQ(quits, 1);
+        if (start == 1) {
+            // The installer gives up and starts the installed copy again.
+            ASSERT_TRUE(test::waitUntil([&] { return QFile::exists(ranInstalled); }, 15000));
+            ASSERT_TRUE(test::waitUntil([&] { return installerScripts().isEmpty(); }, 5000));
+            EXPECT_EQ(UpdateVerification::infoValue(installedApp, "version"), "1.0");
+            EXPECT_EQ(test::readFile(note), "2.0\nmove\n");
+            continue;
+        }
+        EXPECT_EQ(state.kind, State::Kind::failed);
+        EXPECT_EQ(state.failure, reason);
+        EXPECT_EQ(manager->installFailure(), (PendingUpdateManager::InstallFailure{"2.0", reason}));
+        EXPECT_TRUE(manager->canRetryInstallation());
+        // The next daily check fetches nothing: the copy waits for the user.
+        manager->downloadIfNeeded("2.0", packageURL("2.0"), sha);
+        EXPECT_EQ(manager->state(), state);
+    }
+    EXPECT_EQ(server.hits("/releases/Quillmere-2.0.zip"), 3); // one a start, none a watch
+
+    // The user asks for it: it is tried, and fails the same way.
+    QFile::remove(ranInstalled);
+    manager->retryInstallation();
+    EXPECT_EQ(quits, 2);
+    ASSERT_TRUE(test::waitUntil([&] { return QFile::exists(ranInstalled); }, 15000));
+    ASSERT_TRUE(test::waitUntil([&] { return installerScripts().isEmpty(); }, 5000));
+
+    // A newer version starts afresh, and the schedule installs it.
+    QFile::remove(diskFull);
+    const QString ranNew = test::testRoot() + "/ran-new";
+    AppSpec next = releaseThatReports(ranNew);
+    next.version = "2.1";
+    manager.reset();
+    manager = makeManager();
+    EXPECT_TRUE(manager->installFailure());
+    manager->startWatchingSchedule([] { return false; });
+    EXPECT_EQ(fetch(*manager, "2.1", publish("2.1", packageOf(next))).kind, State::Kind::staged);
+    EXPECT_EQ(manager->installFailure(), std::nullopt);
+    EXPECT_FALSE(QFile::exists(note));
+    ASSERT_TRUE(test::waitUntil([&] { return quits == 3; }));
+    ASSERT_TRUE(test::waitUntil([&] { return QFile::exists(ranNew); }, 15000));
+    EXPECT_EQ(UpdateVerification::infoValue(installedApp, "version"), "2.1");
+}
+
+TEST_F(PendingUpdateManagerTest, ReadsTheInstallersNote)
+{
+    QCoreApplication::setApplicationVersion("1.0");
+    const QString failed = "The update to Quillmere 2.0 couldn't be installed, so Quillmere 1.0 "
+                           "is still running.";
+    const struct
+    {
+        const char* why;
+        QByteArray note;
+        std::optional<PendingUpdateManager::InstallFailure> failure;
+        bool kept;
+    } cases[] = {
+        {"a step", "2.0\nswap\n",
+         PendingUpdateManager::InstallFailure{
+             "2.0", failed + " The installer couldn't swap the new copy in for the installed one."},
+         true},
+        {"no step, as an older installer wrote it", "2.0\n",
+         PendingUpdateManager::InstallFailure{"2.0", failed}, true},
+        {"a step this version does not know", "2.0\n<b>rm -rf ~</b>\n",
+         PendingUpdateManager::InstallFailure{"2.0", failed}, true},
+        // Told once: with no version it can hold nothing back.
+        {"no version", "2.0 $(reboot)\nmove\n",
+         PendingUpdateManager::InstallFailure{
+             "", "The update couldn't be installed, so Quillmere 1.0 is still running. The "
+                 "installer couldn't put the new copy beside the installed one; the disk may "
+                 "be full."},
+         false},
+        {"the version that runs now", "1.0\nmove\n", std::nullopt, false},
+    };
+    const QString note = PendingUpdateManager::installFailureNotePath();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        test::writeFile(note, c.note);
+        EXPECT_EQ(makeManager()->installFailure(), c.failure);
+        EXPECT_EQ(QFile::exists(note), c.kept);
+    }
+}
+
+// Where the app's file system has no room for the new copy beside the installed one, the app
+// does not quit to install: every try would fail. The user can ask again once there is room.
+TEST_F(PendingUpdateManagerTest, NoRoomBesideTheInstalledCopyKeepsTheAppRunning)
+{
+    QCoreApplication::setApplicationVersion("1.0");
+    qint64 free = 0;
+    freeSpace = [&](const QString&) { return std::optional<qint64>(free); };
+    const struct
+    {
+        const char* why;
+        bool sameFileSystem;
+        qint64 free;
+        bool installs;
+    } cases[] = {
+        {"another disk with too little room", false, 1'000'000, false},
+        {"another disk with room", false, 1'000'000'000, true},
+        {"the same disk, where the copy arrives by a rename", true, 1'000, true},
+    };
+    int count = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        const QString app = installApp(QString("Apps %1").arg(++count));
+        QFile::remove(PendingUpdateManager::installFailureNotePath());
+        free = c.free;
+        sameFileSystem = [&c](const QString&, const QString&) { return c.sameFileSystem; };
+        quits = 0;
+        auto manager = makeManager();
+        const StagedUpdate staged = stageRelease(*manager, {});
+        manager->checkIfTimeToApply(true);
+        EXPECT_EQ(quits, c.installs ? 1 : 0);
+        if (!c.installs) {
+            const State state = manager->state();
+            EXPECT_EQ(state, State::failed(state.failure, staged));
+            const QRegularExpression sentence(
+                "^The update to Quillmere 2\\.0 couldn't be installed, so Quillmere 1\\.0 is "
+                "still running\\. Installing it needs (\\d+\\.\\d) MB free in \"" +
+                QRegularExpression::escape(QFileInfo(app).path()) +
+                "\", which has 1\\.0 MB free\\. Free some space there, then choose Install "
+                "now\\.$");
+            const auto match = sentence.match(state.failure);
+            ASSERT_TRUE(match.hasMatch()) << state.failure.toStdString();
+            // The copy itself and a margin.
+            EXPECT_GT(match.captured(1).toDouble(), 16.0);
+            EXPECT_EQ(manager->installFailure(),
+                      (PendingUpdateManager::InstallFailure{"2.0", state.failure}));
+            EXPECT_EQ(test::readFile(PendingUpdateManager::installFailureNotePath()),
+                      "2.0\nroom\n");
+            EXPECT_TRUE(installerScripts().isEmpty());
+            // Once there is room, the user's request installs it, though not during a call.
+            free = 1'000'000'000;
+            bool capturing = true;
+            manager->startWatchingSchedule([&] { return capturing; });
+            manager->retryInstallation();
+            EXPECT_EQ(quits, 0);
+            capturing = false;
+            manager->retryInstallation();
+            EXPECT_EQ(quits, 1);
+        }
+        ASSERT_TRUE(test::waitUntil([&] { return installerScripts().isEmpty(); }, 15000));
+        EXPECT_TRUE(test::waitUntil(
+            [&] { return UpdateVerification::infoValue(app, "version") == "2.0"; }, 5000));
+    }
+}
+
+// An installer stopped midway (the computer went off) leaves its copies beside the application
+// folder; a start removes them once the folder is whole, and nothing else.
+TEST_F(PendingUpdateManagerTest, AStartRemovesTheLeftoversOfAnInterruptedInstaller)
+{
+    const QString parent = QFileInfo(installedApp).path();
+    const QString outside = test::testRoot() + "/outside/kept.txt";
+    test::writeFile(outside, "not the installer's");
+    const QString id = "0F8FAD5B-D9CB-469F-A165-70867728950E";
+    const QStringList leftovers{"Quillmere.incoming-" + id, "Quillmere.previous-" + id};
+    const QString linkLeftover = "Quillmere.previous-6BA7B810-9DAD-11D1-80B4-00C04FD430C8";
+    const QStringList others{"Quillmere.previous-1234", "Quillmere.previous-" + id.toLower(),
+                             "Other.incoming-" + id, "Quillmere.incoming-" + id + ".txt"};
+    for (const QString& name : leftovers + others) {
+        test::writeFile(parent + "/" + name + "/lib/resources.dat", "a copy");
+        QFile::link(QFileInfo(outside).path(), parent + "/" + name + "/lib/outside");
+    }
+    QFile::link(QFileInfo(outside).path(), parent + "/" + linkLeftover);
+    const auto beside = [&] {
+        QStringList names = QDir(parent).entryList(QDir::AllEntries | QDir::NoDotAndDotDot |
+                                                   QDir::Hidden | QDir::System);
+        names.sort();
+        return names;
+    };
+    const QStringList before = beside();
+
+    // Not whole yet (its app-info.json is missing): the leftovers may be all there is.
+    const QByteArray info = test::readFile(installedApp + "/app-info.json");
+    QFile::remove(installedApp + "/app-info.json");
+    makeManager();
+    EXPECT_EQ(beside(), before);
+
+    test::writeFile(installedApp + "/app-info.json", info);
+    makeManager();
+    QStringList expected = others;
+    expected << "Quillmere";
+    expected.sort();
+    EXPECT_EQ(beside(), expected);
+    EXPECT_EQ(test::readFile(outside), "not the installer's");
+    EXPECT_EQ(test::readFile(installedApp + "/old-only.txt"), "from 1.0");
 }
 
 TEST_F(PendingUpdateManagerTest, NeverInstallsDuringACallOrBeforeItsTime)

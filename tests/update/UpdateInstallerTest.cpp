@@ -172,36 +172,46 @@ TEST_F(UpdateInstallerTest, SwapsInTheNewCopyKeepingTheInstalledModelPrograms)
 }
 
 // Whatever step fails, the installed copy is as it was, starts again and its next start learns
-// which update failed; nothing of the new copy is left beside it.
+// which update failed at which step; nothing of the new copy is left beside it.
 TEST_F(UpdateInstallerTest, AFailedStepLeavesTheInstalledCopyWholeAndStartsIt)
 {
     const struct
     {
         const char* why;
         std::function<void(UpdateInstallerTest&)> arrange;
+        QByteArray step;
     } cases[] = {
         {"the second rename fails",
          [](UpdateInstallerTest& t) {
              t.wrapMove(R"([ "$dst" = "$TEST_APP" ] && [ ! -e "$TEST_ROOT/refused" ] &&
                            { : > "$TEST_ROOT/refused"; exit 1; })");
-         }},
+         },
+         "swap"},
         {"the first rename fails",
-         [](UpdateInstallerTest& t) { t.wrapMove(R"([ "$src" = "$TEST_APP" ] && exit 1)"); }},
+         [](UpdateInstallerTest& t) { t.wrapMove(R"([ "$src" = "$TEST_APP" ] && exit 1)"); },
+         "swap"},
         {"the move of the new copy stops halfway (a full disk on another file system)",
          [](UpdateInstallerTest& t) {
              t.wrapMove(R"([ "$src" = "$TEST_STAGED" ] &&
                            { mkdir -p "$dst/lib" && cp "$src/app-info.json" "$dst"; exit 1; })");
-         }},
+         },
+         "move"},
         {"the new copy arrives with a file cut short",
          [](UpdateInstallerTest& t) {
              t.wrapMove(R"([ "$src" = "$TEST_STAGED" ] &&
                            { cp -a "$src" "$dst" && : > "$dst/lib/resources.dat"; exit 0; })");
-         }},
+         },
+         "check"},
         {"the new copy's program is not executable",
          [](UpdateInstallerTest& t) {
              QFile::setPermissions(t.staged + "/bin/quillmere",
                                    QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-         }},
+         },
+         "program"},
+        {"the staged copy cannot be read",
+         [](UpdateInstallerTest& t) { QDir(t.staged).removeRecursively(); }, "read"},
+        {"the model programs cannot be carried over",
+         [](UpdateInstallerTest& t) { t.writeTool("cp", "#!/bin/sh\nexit 1\n"); }, "runtime"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
@@ -216,6 +226,6 @@ TEST_F(UpdateInstallerTest, AFailedStepLeavesTheInstalledCopyWholeAndStartsIt)
         EXPECT_EQ(startedVersions(), "1.0\n");
         EXPECT_EQ(snapshot(app), before);
         EXPECT_EQ(beside(), QStringList{"Quillmere"});
-        EXPECT_EQ(test::readFile(note), "2.0\n");
+        EXPECT_EQ(test::readFile(note), "2.0\n" + c.step + "\n");
     }
 }

@@ -40,14 +40,6 @@ NoticeBand::NoticeBand(AppModel& model, UpdateChecker& checker, PendingUpdateMan
 
     notInstalled_ = new NoticeRow(T::warning, T::warningWash, this);
     notInstalled_->setObjectName(QStringLiteral("notice.updateNotInstalled"));
-    // Known from the start: the installer's note is read as the manager is made.
-    if (const auto failure = manager.installFailure()) {
-        notInstalled_->addSymbol(QStringLiteral("exclamationmark.triangle.fill"));
-        notInstalled_->addText(*failure);
-        notInstalled_->addStretch();
-        notInstalled_->addDismiss(QStringLiteral("notice.updateNotInstalled.dismiss"), QString(),
-                                  [this] { manager_.dismissInstallFailure(); });
-    }
     layout->addWidget(notInstalled_);
 
     update_ = new NoticeRow(T::accent, T::accentWash, this);
@@ -71,8 +63,33 @@ NoticeBand::NoticeBand(AppModel& model, UpdateChecker& checker, PendingUpdateMan
 void NoticeBand::refresh()
 {
     terms_->setVisible(model_.updatedTermsPending());
-    notInstalled_->setVisible(manager_.installFailure().has_value());
+    refreshInstallFailure();
     refreshUpdateStatus();
+}
+
+void NoticeBand::refreshInstallFailure()
+{
+    notInstalled_->clear();
+    const auto failure = manager_.installFailure();
+    if (!failure || failure->sentence == dismissedFailure_) {
+        notInstalled_->setVisible(false);
+        return;
+    }
+    notInstalled_->addSymbol(QStringLiteral("exclamationmark.triangle.fill"));
+    notInstalled_->addText(failure->sentence)
+        ->setObjectName(QStringLiteral("notice.updateNotInstalled.text"));
+    // No schedule installs that version again: only the user does, from here, and never
+    // during a call.
+    if (manager_.canRetryInstallation() && !model_.isCapturing())
+        notInstalled_->addTextButton(QStringLiteral("notice.updateNotInstalled.install"),
+                                     tr("Install now"), [this] { manager_.retryInstallation(); });
+    notInstalled_->addStretch();
+    notInstalled_->addDismiss(QStringLiteral("notice.updateNotInstalled.dismiss"), QString(),
+                              [this, sentence = failure->sentence] {
+                                  dismissedFailure_ = sentence;
+                                  refresh();
+                              });
+    notInstalled_->setVisible(true);
 }
 
 void NoticeBand::refreshUpdateStatus()

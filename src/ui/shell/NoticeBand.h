@@ -36,6 +36,7 @@ Q_SIGNALS:
     void rescheduleRequested();
 
 private:
+    void refreshInstallFailure();
     void refreshUpdateStatus();
     void fillUpdateNotice(const QString& version, const QString& releaseURL, bool dismissible);
     void addLink(NoticeRow* row, const QString& key, const QString& text, const QString& url);
@@ -48,6 +49,8 @@ private:
     NoticeRow* notInstalled_;
     NoticeRow* update_;
     ModelDownloadNotice* download_;
+    // The install failure the user dismissed; it shows again only when it changes.
+    QString dismissedFailure_;
     // The release page nothing on this computer opened, said after its link until the next try.
     std::optional<QUrl> unopenedRelease_;
     CoalescedRefresh refreshLater_{this, [this] { refresh(); }};

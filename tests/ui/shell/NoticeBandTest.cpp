@@ -2,6 +2,7 @@
 
 #include "support/Files.h"
 #include "support/Soon.h"
+#include "support/UpdatePackages.h"
 #include "ui/design/QMText.h"
 #include "ui/shell/ModelDownloadNotice.h"
 #include "ui/shell/NoticeBand.h"
@@ -9,6 +10,7 @@
 #include "ui/shell/NoticeRow.h"
 
 #include <QAbstractButton>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QTest>
@@ -236,9 +238,11 @@ TEST_F(NoticeBandTest, TheNewerSystemNoticeFollowsASnoozeAndStaysDismissed)
     EXPECT_TRUE(updateText().startsWith("Quillmere 99.1 requires"));
 }
 
-TEST_F(NoticeBandTest, AnUpdateThatCouldNotBeInstalledIsToldUntilDismissed)
+// The reason comes from the installer's note; with no copy of that version at hand there is
+// nothing to install from here.
+TEST_F(NoticeBandTest, AnUpdateThatCouldNotBeInstalledIsToldWithItsReasonUntilDismissed)
 {
-    test::writeFile(PendingUpdateManager::installFailureNotePath(), "99.0\n");
+    test::writeFile(PendingUpdateManager::installFailureNotePath(), "99.0\nmove\n");
     const QString version = QCoreApplication::applicationVersion();
     QCoreApplication::setApplicationVersion("1.0");
     manager = services.makePendingUpdateManager();
@@ -247,11 +251,77 @@ TEST_F(NoticeBandTest, AnUpdateThatCouldNotBeInstalledIsToldUntilDismissed)
     NoticeRow* failed = row("notice.updateNotInstalled");
     ASSERT_TRUE(failed->isVisible());
     EXPECT_EQ(failed->foreground(), QMColor::Token::warning);
-    EXPECT_EQ(failed->findChild<QMText*>()->text(),
+    EXPECT_EQ(failed->findChild<QMText*>("notice.updateNotInstalled.text")->text(),
               "The update to Quillmere 99.0 couldn't be installed, so Quillmere 1.0 is still "
-              "running.");
+              "running. The installer couldn't put the new copy beside the installed one; the "
+              "disk may be full.");
+    EXPECT_EQ(button("notice.updateNotInstalled.install"), nullptr);
+    settle();
     saveScreenshot(band.get(), "shell-notice-not-installed");
     QTest::mouseClick(button("notice.updateNotInstalled.dismiss"), Qt::LeftButton);
     EXPECT_SOON(!failed->isVisible());
     EXPECT_EQ(band->sizeHint().height(), 0);
+    // Dismissed for this run; the version stays held back from the schedule.
+    EXPECT_TRUE(manager->installFailure());
+}
+
+// An installation that failed for want of room waits for the user: the notice gives the room
+// needed and installs when asked.
+TEST_F(NoticeBandTest, AnInstallationThatFailedIsInstalledWhenTheUserAsks)
+{
+    SigningKey key;
+    Preferences::setString("com.quillmere.updatePublicKey", key.publicBase64());
+    AppSpec release;
+    release.version = "99.0";
+    const QByteArray zip = packageOf(release);
+    LoopbackHttpServer packages;
+    packages.server().Get("/Quillmere-99.0.zip",
+                          [&](const httplib::Request&, httplib::Response& res) {
+                              res.set_content(zip.toStdString(), "application/zip");
+                          });
+    const std::string signature = key.sign(zip).toStdString();
+    packages.server().Get("/Quillmere-99.0.zip.sig",
+                          [&](const httplib::Request&, httplib::Response& res) {
+                              res.set_content(signature, "text/plain");
+                          });
+    packages.start();
+
+    qint64 free = 1'000'000;
+    PendingUpdateManager::Environment environment;
+    environment.isDevelopmentCopy = [] { return false; };
+    environment.applicationDirectory = updateAppDir;
+    environment.freeSpace = [&](const QString&) { return std::optional<qint64>(free); };
+    environment.sameFileSystem = [](const QString&, const QString&) { return false; };
+    manager = std::make_unique<PendingUpdateManager>(environment);
+    int installs = 0;
+    QObject::connect(manager.get(), &PendingUpdateManager::installerStarted, [&] { ++installs; });
+    makeBand();
+    manager->downloadIfNeeded("99.0", packages.url("/Quillmere-99.0.zip"),
+                              QCryptographicHash::hash(zip, QCryptographicHash::Sha256).toHex());
+    ASSERT_TRUE(test::waitUntil([&] {
+        return manager->state().kind == PendingUpdateManager::State::Kind::staged;
+    })) << manager->state().failure.toStdString();
+    manager->checkIfTimeToApply(true);
+    EXPECT_EQ(installs, 0);
+
+    NoticeRow* failed = row("notice.updateNotInstalled");
+    EXPECT_SOON(failed->isVisible());
+    const QString text = failed->findChild<QMText*>("notice.updateNotInstalled.text")->text();
+    EXPECT_TRUE(text.contains(" MB free in \"" + QFileInfo(updateAppDir).path() +
+                              "\", which has 1.0 MB free."))
+        << text.toStdString();
+    settle();
+    saveScreenshot(band.get(), "shell-notice-not-installed-no-room");
+
+    free = 1'000'000'000;
+    QTest::mouseClick(button("notice.updateNotInstalled.install"), Qt::LeftButton);
+    EXPECT_EQ(installs, 1);
+    // The installer ends by removing its script: nothing runs on once the test's folder goes.
+    EXPECT_TRUE(test::waitUntil(
+        [] {
+            return QDir(QDir::tempPath())
+                .entryList({"quillmere-apply-update-*.sh"}, QDir::Files)
+                .isEmpty();
+        },
+        15000));
 }
