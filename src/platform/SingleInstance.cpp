@@ -40,8 +40,10 @@ constexpr auto retryPause = 50ms;
 // How long a start that cannot take the lock waits for a running copy to answer.
 constexpr auto unlockedAskLimit = 10s;
 
-// A local socket's name is a path of at most this many bytes.
-constexpr qsizetype longestSocketName = qsizetype(sizeof(sockaddr_un::sun_path)) - 1;
+// The longest path Qt listens on or connects to as a local socket: it keeps room in the address
+// for a zero before and after the name (as an abstract name takes), even for a path, so one byte
+// less than the kernel allows.
+constexpr qsizetype longestSocketName = qsizetype(sizeof(sockaddr_un::sun_path)) - 2;
 
 // True when `path` is itself a folder (not a link to one) of this user's that nobody else may
 // enter: only then are the lock and socket in it the user's alone.
@@ -372,11 +374,19 @@ SingleInstance::Start SingleInstance::claimOrActivate(const QString& dataFolder,
         Attempt tried = attempt(dataFolder, timeout);
         if (tried.start.holder || tried.start.answered)
             return std::move(tried.start);
-        const SocketName name(serverName(tried.busy));
-        if (const std::optional<QString> running = askOnce(name.name(), deadline)) {
-            tried.start.answered = true;
-            tried.start.runningDataFolder = *running;
-            return std::move(tried.start);
+        // The place whose lock is busy first; its holder may listen only in the other one (a
+        // data folder on a file system that cannot hold a socket).
+        QStringList asked{tried.busy};
+        for (const QString& place : placesFor(dataFolder))
+            if (place != tried.busy)
+                asked << place;
+        for (const QString& place : asked) {
+            const SocketName name(serverName(place));
+            if (const std::optional<QString> running = askOnce(name.name(), deadline)) {
+                tried.start.answered = true;
+                tried.start.runningDataFolder = *running;
+                return std::move(tried.start);
+            }
         }
         if (deadline.hasExpired())
             return std::move(tried.start);

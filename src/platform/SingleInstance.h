@@ -45,8 +45,9 @@ public:
 
     // A start: `holder` is set when this process is now the one to run; otherwise `answered`
     // tells whether the running copy was asked to come forward and answered within `timeout`,
-    // and `runningDataFolder` the data folder it said it uses. A holder that ends meanwhile
-    // leaves its place to this start.
+    // and `runningDataFolder` the data folder it said it uses. The copy is asked over the socket
+    // of the place whose lock is taken, then over the other place's. A holder that ends
+    // meanwhile leaves its place to this start.
     struct Start
     {
         std::unique_ptr<SingleInstance> holder;

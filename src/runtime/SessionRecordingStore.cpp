@@ -2,6 +2,7 @@
 
 #include "platform/AppPaths.h"
 #include "platform/AtomicFile.h"
+#include "platform/FolderLock.h"
 #include "platform/ProcessInfo.h"
 #include "records/JsonConventions.h"
 #include "runtime/BundledRuntime.h"
@@ -138,6 +139,15 @@ bool ownedByUs(const QString& path)
     {
     };
     return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && info.st_uid == ::geteuid();
+}
+
+// Whether the entry is a folder itself, not a link to one.
+bool isFolder(const QString& path)
+{
+    struct stat info
+    {
+    };
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 // The temporary files and folders of live and post-call transcription, as full paths.
@@ -368,9 +378,19 @@ QCoro::Task<> sweepOrphanedSessions(QList<QUrl> keeping, QList<QUrl> storedFolde
     }
     // The temporary directory is shared by all users: an entry of another user under one of our
     // names is not ours to remove. Checked last, on the entry as it is now.
-    for (const QString& path : leftovers)
-        if (ownedByUs(path))
-            removeAll(path);
+    for (const QString& path : leftovers) {
+        if (!ownedByUs(path))
+            continue;
+        // A run folder is locked for as long as a copy works in it (where the user's lock could
+        // not keep a second copy out); held here while the folder goes, so nobody takes it up.
+        if (isFolder(path)) {
+            const FolderLock lock(path);
+            if (lock.state() == FolderLock::State::held)
+                removeAll(path);
+            continue;
+        }
+        removeAll(path);
+    }
 }
 
 bool noteImportedMeeting(const QString& recoveredFolder, const QUuid& meetingID, QString* error)

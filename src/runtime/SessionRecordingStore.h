@@ -35,8 +35,9 @@ void deleteSessionDirectory(const QUrl& sessionDirectory);
 // the application model to import, or removed when it holds no recording. This part is done
 // when the call returns.
 // Then orphaned auxiliary programs are stopped and this user's leftover temporary files and
-// folders removed (another user's, under the same names, stay), once the programs are gone (without
-// blocking: the task finishes then). When the root cannot be listed, nothing at all happens.
+// folders removed (another user's, under the same names, stay, and so does a folder locked by a
+// run still working in it), once the programs are gone (without blocking: the task finishes
+// then). When the root cannot be listed, nothing at all happens.
 QCoro::Task<> sweepOrphanedSessions(QList<QUrl> keeping, QList<QUrl> storedFolders);
 
 // Notes in a recovered folder the meeting it is about to be imported as. False (with the reason

@@ -15,16 +15,30 @@ namespace quillmere::TemporaryFiles {
 
 PrivateFolder::PrivateFolder(const QString& prefix)
 {
-    QByteArray pattern = QFile::encodeName(QDir::tempPath() + u'/' + prefix) + "XXXXXX";
-    if (::mkdtemp(pattern.data()))
-        path_ = QFile::decodeName(pattern);
+    // The sweep of a copy starting meanwhile may lock a new folder before this does, and then
+    // removes it: another is made in its stead.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        QByteArray pattern = QFile::encodeName(QDir::tempPath() + u'/' + prefix) + "XXXXXX";
+        if (!::mkdtemp(pattern.data()))
+            return;
+        const QString path = QFile::decodeName(pattern);
+        lock_.emplace(path);
+        // Where the file system cannot lock a folder, it is used unlocked, as no copy can lock
+        // one there.
+        if (lock_->state() != FolderLock::State::taken) {
+            path_ = path;
+            return;
+        }
+        lock_.reset();
+    }
 }
 
 PrivateFolder::~PrivateFolder()
 {
     if (path_.isEmpty())
         return;
-    // remove_all removes links inside as links, never what they point to.
+    // remove_all removes links inside as links, never what they point to. The lock goes after
+    // the folder.
     std::error_code ignored;
     std::filesystem::remove_all(QFile::encodeName(path_).toStdString(), ignored);
 }

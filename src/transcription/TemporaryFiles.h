@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/FolderLock.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -12,6 +14,7 @@ namespace quillmere::TemporaryFiles {
 // A folder "<temporary directory>/<prefix><six random characters>" that only this user can
 // enter (mkdtemp, mode 0700), removed with everything in it when the object goes. The shared
 // temporary directory lets any user create names there first; names inside this folder are ours.
+// It is locked while it lives, so that the start-up sweep of another copy passes over it.
 class PrivateFolder
 {
 public:
@@ -26,6 +29,7 @@ public:
 
 private:
     QString path_;
+    std::optional<FolderLock> lock_;
 };
 
 // Creates the file empty and readable by its owner only, so that call audio written into it

@@ -162,6 +162,52 @@ TEST(SingleInstance, AStartOverAFolderInUseEndsWhateverItsEnvironment)
     }
 }
 
+TEST(SingleInstance, AStartFindsTheCopyOverItsFolderWhateverTheFolderLength)
+{
+    // Data folders around the longest name a local socket can take. The start comes from another
+    // place of the user's, so only the socket beside the data folder can lead it to the copy.
+    const QString base = test::testRoot() + QStringLiteral("/len");
+    ASSERT_LE(QFile::encodeName(base).size(), 80) << "the test folder is too deep for this test";
+    for (qsizetype length = 85; length <= 110; ++length) {
+        SCOPED_TRACE(length);
+        const QString folder =
+            base + u'/' + QString(length - QFile::encodeName(base).size() - 1, u'd');
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_EQ(QFile::encodeName(folder).size(), length);
+        auto holder = SingleInstance::claim(folder);
+        ASSERT_TRUE(holder);
+        QSignalSpy asked(holder.get(), &SingleInstance::activationRequested);
+
+        SingleInstance::Start start;
+        {
+            const OtherEnvironment elsewhere(true);
+            start = startFrom(folder);
+        }
+        EXPECT_FALSE(start.holder);
+        EXPECT_TRUE(start.answered);
+        EXPECT_EQ(start.runningDataFolder, folder);
+        EXPECT_EQ(asked.size(), 1);
+    }
+}
+
+TEST(SingleInstance, AStartAsksTheOtherPlaceWhenTheBusyOneDoesNotAnswer)
+{
+    // Nothing can listen beside the data folder (as on a file system that holds no sockets), so
+    // its holder listens only in the user's place.
+    const QString folder = dataFolder(QStringLiteral("socketless"));
+    ASSERT_TRUE(QDir().mkpath(SingleInstance::serverName(folder)));
+    auto holder = SingleInstance::claim(folder);
+    ASSERT_TRUE(holder);
+    EXPECT_TRUE(holder->holdsLock());
+    QSignalSpy asked(holder.get(), &SingleInstance::activationRequested);
+
+    const SingleInstance::Start start = startFrom(folder);
+    EXPECT_FALSE(start.holder);
+    EXPECT_TRUE(start.answered);
+    EXPECT_EQ(start.runningDataFolder, folder);
+    EXPECT_EQ(asked.size(), 1);
+}
+
 TEST(SingleInstance, TheUsersPlaceIsTheirsAloneAndFollowsNoVariable)
 {
     const QString runtime = test::testRoot() + QStringLiteral("/runtime");

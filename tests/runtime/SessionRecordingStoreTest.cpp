@@ -1,11 +1,13 @@
 #include "runtime/SessionRecordingStore.h"
 
+#include "platform/FolderLock.h"
 #include "platform/ProcessInfo.h"
 #include "records/MeetingStore.h"
 #include "support/Await.h"
 #include "support/Files.h"
 #include "support/StandinRuntime.h"
 #include "support/TestEnvironment.h"
+#include "transcription/TemporaryFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,12 +15,14 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -243,6 +247,45 @@ TEST_F(SessionRecordingStoreTest, TempEntriesGoOnlyWhenTheyAreOurOwn)
     QFile theirs(temp + "/" + foreign[2] + "/transcript.json");
     ASSERT_TRUE(theirs.open(QIODevice::ReadOnly));
     EXPECT_EQ(theirs.readAll(), "theirs");
+}
+
+TEST_F(SessionRecordingStoreTest, TempFoldersGoOnlyOnceNoRunWorksInThem)
+{
+    const QString temp = QDir::tempPath();
+    // A transcription of this run, under way.
+    std::optional<TemporaryFiles::PrivateFolder> ours(std::in_place, "quillmere-whisper-");
+    ASSERT_TRUE(ours->isValid());
+    const QString inOurs = ours->filePath("chunk.wav");
+    test::writeFile(inOurs, "audio");
+    // One of another copy's, locked by its process, and one a run that ended left behind.
+    const QString theirs = temp + "/quillmere-vad-Run4sX";
+    const QString left = temp + "/quillmere-whisper-End7kQ";
+    test::writeFile(theirs + "/chunk.wav", "audio");
+    test::writeFile(left + "/chunk.wav", "audio");
+    QProcess other;
+    other.start("/bin/sh", {"-c", R"(exec 9<"$0" && flock -x 9 && exec sleep 30)", theirs});
+    ASSERT_TRUE(other.waitForStarted());
+    const auto stop = qScopeGuard([&] {
+        other.kill();
+        other.waitForFinished();
+    });
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return FolderLock(theirs).state() == FolderLock::State::taken; }, 10000));
+
+    test::await(SessionRecordingStore::sweepOrphanedSessions({}, {}));
+    EXPECT_TRUE(QFile::exists(inOurs));
+    EXPECT_TRUE(QFile::exists(theirs + "/chunk.wav"));
+    EXPECT_FALSE(QFile::exists(left));
+
+    // Once the other run ends, the next sweep takes what it left; ours goes with its run.
+    other.kill();
+    other.waitForFinished();
+    test::await(SessionRecordingStore::sweepOrphanedSessions({}, {}));
+    EXPECT_TRUE(QFile::exists(inOurs));
+    EXPECT_FALSE(QFile::exists(theirs));
+    const QString oursFolder = QFileInfo(inOurs).path();
+    ours.reset();
+    EXPECT_FALSE(QFile::exists(oursFolder));
 }
 
 namespace {

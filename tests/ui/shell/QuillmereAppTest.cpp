@@ -202,6 +202,43 @@ TEST_F(QuillmereAppTest, AStartFromAnotherEnvironmentOverTheSameDataFolderEnds)
     EXPECT_TRUE(answers(first));
 }
 
+TEST_F(QuillmereAppTest, ASecondStartFindsTheRunningOneOverADataFolderAtTheSocketNameLimit)
+{
+    // A data folder of 90 bytes, whose socket's name is one byte longer than a local socket
+    // takes. The second start comes from another place of the user's own, so only the socket
+    // beside the data folder can lead it to the running copy.
+    const QString prefix = testRoot() + QStringLiteral("/h");
+    const QString dataHome = prefix + QString(80 - QFile::encodeName(prefix).size(), u'd');
+    const QString dataFolder = dataHome + QStringLiteral("/Quillmere");
+    ASSERT_EQ(QFile::encodeName(dataFolder).size(), 90);
+    QDir().mkpath(dataHome);
+    const QString elsewhere = testRoot() + QStringLiteral("/elsewhere");
+    QDir().mkpath(elsewhere + QStringLiteral("/runtime"));
+    QFile::setPermissions(elsewhere + QStringLiteral("/runtime"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+    QProcess& first = start(dataHome);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return first.state() == QProcess::Running &&
+                   SingleInstance::activateRunning(dataFolder, 1s) == dataFolder;
+        },
+        60000))
+        << first.readAllStandardError().toStdString();
+
+    QProcess& second = start(dataHome, [&](QProcessEnvironment& environment) {
+        environment.insert(QStringLiteral("QUILLMERE_RUNTIME_DIR"),
+                           elsewhere + QStringLiteral("/runtime"));
+    });
+    ASSERT_TRUE(second.waitForFinished(20000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    const std::string said = second.readAllStandardError().toStdString();
+    EXPECT_THAT(said, HasSubstr("already running"));
+    EXPECT_THAT(said, HasSubstr(dataFolder.toStdString()));
+    EXPECT_EQ(first.state(), QProcess::Running);
+}
+
 TEST_F(QuillmereAppTest, AStartOverAnotherDataFolderEndsAndNamesTheRunningOnes)
 {
     // What a start sweeps is the user's, not its data folder's: the temporary files of a live
