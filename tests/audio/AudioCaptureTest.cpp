@@ -499,7 +499,7 @@ TEST(AudioCaptureServerLoss, AServerThatNeverAnswersNeverStallsTheMainThread)
             QTest::qWait(2000);
             EXPECT_EQ(r.serverLosses, 0) << "a stop ends the tries";
         } else {
-            ASSERT_TRUE(waitUntil([&] { return r.serverLosses == 1; }, 10000));
+            EXPECT_TRUE(waitUntil([&] { return r.serverLosses == 1; }, 10000));
             EXPECT_LE(sinceLoss.elapsed(), 2500 + 1000);
             r.capture.stop();
         }

@@ -576,7 +576,7 @@ TEST(SystemAudioCaptureOutputLoss, AServerThatNeverAnswersNeverStallsTheMainThre
             QTest::qWait(2000);
             EXPECT_EQ(l.serverLosses, 0) << "a stop ends the tries";
         } else {
-            ASSERT_TRUE(waitUntil([&] { return l.serverLosses == 1; }, 10000));
+            EXPECT_TRUE(waitUntil([&] { return l.serverLosses == 1; }, 10000));
             EXPECT_LE(sinceLoss.elapsed(), 2500 + 1000);
             l.capture.stop();
         }
