@@ -268,12 +268,13 @@ void AudioCapture::finishTry(quint64 attempt, bool opened, bool serverAnswered,
     if (!isRunning_ || attempt != tryNumber_)
         return;
     serverAnswered_ = serverAnswered;
-    if (!opened) {
+    if (!opened || (!tryLoop_ && !loop_)) {
         abandonTry();
         done(false);
         return;
     }
     {
+        // The connection the try made, or the one it opened the stream on.
         PulseLoop& loop = tryLoop_ ? *tryLoop_ : *loop_;
         PulseLoop::Locker locker(loop);
         if (tryLoop_)
