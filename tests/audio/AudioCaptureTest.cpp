@@ -100,6 +100,16 @@ bool hasOurStream(const PulseTestServer& server)
     return outputs && !outputs->trimmed().isEmpty();
 }
 
+// A stream reopened after a loss is on the server, and the capture, told so through its event
+// loop, has taken it over: audio fed from now on is recorded.
+bool reopened(const PulseTestServer& server)
+{
+    if (!waitUntil([&] { return hasOurStream(server); }))
+        return false;
+    QTest::qWait(200);
+    return true;
+}
+
 QString recordingPath(const char* name)
 {
     return QDir::tempPath() + QLatin1Char('/') + QLatin1String(name);
@@ -387,7 +397,7 @@ TEST(AudioCaptureServerLoss, GoesOnIntoTheSameFileWhenTheServerComesBack)
     server.kill();
     QTest::qWait(600); // away at least this long
     ASSERT_TRUE(server.restart()) << server.log().toStdString();
-    ASSERT_TRUE(waitUntil([&] { return hasOurStream(server); }));
+    ASSERT_TRUE(reopened(server));
     FifoWriter mic(server.path("mic.fifo"));
     ASSERT_TRUE(mic.write(after));
     ASSERT_TRUE(r.waitForLevels(5));
@@ -453,7 +463,7 @@ TEST(AudioCaptureMicrophoneLoss, ReportsAMicrophoneGoneForGoodAndTakesOneThatCom
         }
         QTest::qWait(300); // away at least this long
         ASSERT_TRUE(server.pactl(microphone));
-        ASSERT_TRUE(waitUntil([&] { return hasOurStream(server); }));
+        ASSERT_TRUE(reopened(server));
         FifoWriter mic(server.path("mic.fifo"));
         ASSERT_TRUE(mic.write(after));
         ASSERT_TRUE(r.waitForLevels(3));
@@ -536,7 +546,7 @@ TEST(AudioCaptureServerLoss, APauseDuringALossDropsOnlyThePausedTime)
     const qint64 unpausedMs = sinceLoss.elapsed();
     r.capture.setPaused(true);
     ASSERT_TRUE(server.restart()) << server.log().toStdString();
-    ASSERT_TRUE(waitUntil([&] { return hasOurStream(server); }));
+    ASSERT_TRUE(reopened(server));
     {
         FifoWriter mic(server.path("mic.fifo"));
         ASSERT_TRUE(mic.write(pattern(4800, 0.02f))); // comes while paused: dropped
@@ -574,7 +584,7 @@ TEST(AudioCaptureMicrophoneLoss, TheMicrophoneChosenDuringTheTriesIsTheOneOpened
     ASSERT_TRUE(server.pactl({"unload-module", module->trimmed()}));
     ASSERT_TRUE(waitUntil([&] { return !hasOurStream(server); }));
     r.capture.switchInputDevice(QStringLiteral("mic3"));
-    ASSERT_TRUE(waitUntil([&] { return hasOurStream(server); }));
+    ASSERT_TRUE(reopened(server));
 
     {
         FifoWriter mic3(server.path("mic3.fifo"));
