@@ -59,6 +59,7 @@ constexpr char micLostMessage[] =
     "Lost microphone input after switching devices, and automatic recovery couldn't restore "
     "it. The rest of this call may be missing your audio. Check your microphone.";
 constexpr char serverLostMessage[] = "The sound server was lost, so recording stopped.";
+constexpr char outputMissingMessage[] = "Couldn't find a sound output to capture call audio from.";
 constexpr char microphoneGoneMessage[] =
     "The microphone was lost, so recording your side of the call stopped.";
 constexpr char interruptedMessage[] =
@@ -282,14 +283,21 @@ void AppModel::wireCallbacks()
         audioCapture_.get(), &AudioCapture::switchFailed, this,
         [this] { setCaptureError(QString::fromUtf8(micLostMessage)); }, Qt::QueuedConnection);
     // Either capture, or both, may find the sound server gone for good; the message is the same.
-    const auto serverLost = [this] { setCaptureError(QString::fromUtf8(serverLostMessage)); };
-    connect(audioCapture_.get(), &AudioCapture::serverLost, this, serverLost, Qt::QueuedConnection);
-    connect(systemAudioCapture_.get(), &SystemAudioCapture::serverLost, this, serverLost,
+    // A capture that runs for a set-up test, not a call, leaves the call's message alone.
+    const auto lossMessage = [this](const char* message) {
+        return [this, message] {
+            if (isCapturing_)
+                setCaptureError(QString::fromUtf8(message));
+        };
+    };
+    connect(audioCapture_.get(), &AudioCapture::serverLost, this, lossMessage(serverLostMessage),
             Qt::QueuedConnection);
-    connect(
-        audioCapture_.get(), &AudioCapture::microphoneLost, this,
-        [this] { setCaptureError(QString::fromUtf8(microphoneGoneMessage)); },
-        Qt::QueuedConnection);
+    connect(systemAudioCapture_.get(), &SystemAudioCapture::serverLost, this,
+            lossMessage(serverLostMessage), Qt::QueuedConnection);
+    connect(systemAudioCapture_.get(), &SystemAudioCapture::outputMissing, this,
+            lossMessage(outputMissingMessage), Qt::QueuedConnection);
+    connect(audioCapture_.get(), &AudioCapture::microphoneLost, this,
+            lossMessage(microphoneGoneMessage), Qt::QueuedConnection);
 
     // 6. In this order: the test peak and call-audio confirmation, the monitor write on the
     // calling thread, then the talk time.

@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace quillmere {
 
 namespace {
@@ -16,6 +18,30 @@ namespace {
 std::chrono::steady_clock::time_point now()
 {
     return std::chrono::steady_clock::now();
+}
+
+// The source to record for the microphone asked for (the default when none or unknown):
+// microphones only, as a monitor would record the speakers as the user.
+std::optional<QString> pickMicrophone(const std::optional<QString>& uid,
+                                      const QString& defaultSource,
+                                      const std::vector<PulseSourceInfo>& sources)
+{
+    auto isMicrophone = [&](const QString& name) {
+        return std::any_of(sources.begin(), sources.end(), [&](const PulseSourceInfo& s) {
+            return s.name == name && !s.isMonitor && s.channels > 0;
+        });
+    };
+    if (uid) {
+        if (isMicrophone(*uid)) {
+            qCInfo(audioCaptureDebug, "input device: set to %s", qUtf8Printable(*uid));
+            return uid;
+        }
+        qCInfo(audioCaptureDebug, "input device: couldn't find %s, using system default",
+               qUtf8Printable(*uid));
+    }
+    if (!defaultSource.isEmpty() && isMicrophone(defaultSource))
+        return defaultSource;
+    return std::nullopt;
 }
 
 } // namespace
@@ -37,31 +63,11 @@ AudioCapture::~AudioCapture()
 
 std::optional<QString> AudioCapture::chooseDevice(const std::optional<QString>& uid)
 {
-    QString defaultSource;
-    std::vector<PulseSourceInfo> sources;
     try {
-        defaultSource = loop_->serverInfo().defaultSourceName;
-        sources = loop_->sources();
+        return pickMicrophone(uid, loop_->serverInfo().defaultSourceName, loop_->sources());
     } catch (const PulseError&) {
         return std::nullopt;
     }
-    // Microphones only: a monitor would record the speakers as the user.
-    auto isMicrophone = [&](const QString& name) {
-        return std::any_of(sources.begin(), sources.end(), [&](const PulseSourceInfo& s) {
-            return s.name == name && !s.isMonitor && s.channels > 0;
-        });
-    };
-    if (uid) {
-        if (isMicrophone(*uid)) {
-            qCInfo(audioCaptureDebug, "input device: set to %s", qUtf8Printable(*uid));
-            return uid;
-        }
-        qCInfo(audioCaptureDebug, "input device: couldn't find %s, using system default",
-               qUtf8Printable(*uid));
-    }
-    if (!defaultSource.isEmpty() && isMicrophone(defaultSource))
-        return defaultSource;
-    return std::nullopt;
 }
 
 void AudioCapture::start(const QString& recordingPath, const std::optional<QString>& inputDeviceUID)
@@ -83,8 +89,10 @@ void AudioCapture::start(const QString& recordingPath, const std::optional<QStri
         throw CaptureError(CaptureError::Kind::noInputDevice);
 
     requestedDevice_ = inputDeviceUID;
-    gapSince_.reset();
-    ++streamGeneration_;
+    {
+        std::lock_guard lock(gapMutex_);
+        gap_ = RecordingGap();
+    }
     openStream(*device);
 
     auto file = std::make_unique<SoundFileWriter>();
@@ -103,87 +111,215 @@ void AudioCapture::start(const QString& recordingPath, const std::optional<QStri
         Q_EMIT isPausedChanged();
 }
 
-void AudioCapture::openStream(const QString& device)
+std::unique_ptr<PulseRecordStream> AudioCapture::makeStream(PulseLoop& loop, quint64 id)
 {
-    // The loss of the connection and the end of the stream are both told, the first one first;
-    // the generation lets only one of them through.
-    const qint64 generation = streamGeneration_;
-    const auto notice = [this, generation](bool serverGone) {
-        QMetaObject::invokeMethod(
-            this, [this, generation, serverGone] { inputEnded(generation, serverGone); },
-            Qt::QueuedConnection);
-    };
-    {
-        PulseLoop::Locker locker(*loop_);
-        loop_->setLostHandler([notice] { notice(true); });
-    }
-    stream_ = std::make_unique<PulseRecordStream>(
-        *loop_, "Quillmere microphone", static_cast<uint32_t>(MicrophoneChunker::sampleRate),
-        [this](const float* samples, size_t frames) {
-            if (gapSince_) {
-                // The time without audio becomes silence, so this side stays in time with the
-                // other; a pause drops that time anyway.
-                if (!paused_)
-                    chunker_.writeSilence(
-                        std::chrono::duration<double>(now() - *gapSince_).count());
-                gapSince_.reset();
-            }
+    return std::make_unique<PulseRecordStream>(
+        loop, "Quillmere microphone", static_cast<uint32_t>(MicrophoneChunker::sampleRate),
+        [this, id](const float* samples, size_t frames) {
+            // A stream being opened in place of another stays unheard until it takes over.
+            if (liveStream_.load() != id)
+                return;
+            closeGap();
             chunker_.receive(samples, frames, stream_->rate(), stream_->channels());
         });
-    PulseLoop* loop = loop_.get();
-    stream_->connect({device, std::nullopt, false},
-                     [notice, loop] { notice(!loop->isConnected()); });
 }
 
-void AudioCapture::inputEnded(qint64 generation, bool serverGone)
+void AudioCapture::openStream(const QString& device)
 {
-    if (!isRunning_ || generation != streamGeneration_)
+    const quint64 id = ++lastStreamId_;
+    auto stream = makeStream(*loop_, id);
+    PulseLoop* loop = loop_.get();
+    // Kept on this device: a server left to itself moves the stream of an unplugged microphone
+    // to its default source, which may be the speakers' monitor.
+    stream->connect({device, std::nullopt, true},
+                    [this, id, loop] { tellEnded(id, !loop->isConnected()); });
+    std::unique_ptr<PulseRecordStream> replaced;
+    PulseLoop::Locker locker(*loop_);
+    replaced = std::exchange(stream_, std::move(stream));
+    liveStream_ = id;
+    replaced.reset();
+}
+
+void AudioCapture::tellEnded(quint64 id, bool serverGone)
+{
+    QMetaObject::invokeMethod(
+        this, [this, id, serverGone] { inputEnded(id, serverGone); }, Qt::QueuedConnection);
+}
+
+void AudioCapture::inputEnded(quint64 id, bool serverGone)
+{
+    if (!isRunning_ || id != liveStream_.load() || !loop_)
         return;
-    const qint64 lost = ++streamGeneration_;
+    const qint64 loss = ++lossGeneration_;
     ++switchGeneration_; // a pending switch check has no stream left to judge
     {
+        std::lock_guard lock(gapMutex_);
+        gap_.begin(now(), paused_);
+    }
+    {
         PulseLoop::Locker locker(*loop_);
+        liveStream_ = 0;
         stream_.reset();
-        gapSince_ = now();
+        chunker_.flushPartialChunk();
     }
     if (serverGone)
         loop_.reset();
+    serverAnswered_ = !serverGone;
     retryReconnect(
-        this, reconnectTiming_, [this, lost] { return isRunning_ && lost == streamGeneration_; },
-        [this] { return reconnect(); },
+        this, reconnectTiming_, [this, loss] { return isRunning_ && loss == lossGeneration_; },
+        [this](std::function<void(bool)> done) { tryReopen(std::move(done)); },
+        [this] { abandonTry(); },
         [this] {
-            if (loop_ && loop_->isConnected())
+            if (serverAnswered_)
                 Q_EMIT microphoneLost();
             else
                 Q_EMIT serverLost();
         });
 }
 
-bool AudioCapture::reconnect()
+void AudioCapture::tryReopen(std::function<void(bool)> done)
 {
-    try {
-        if (!loop_ || !loop_->isConnected()) {
-            loop_.reset();
-            auto loop = std::make_unique<PulseLoop>("Quillmere");
-            // Short: this waits on the main thread, and the next attempt comes soon.
-            loop->connect(std::chrono::seconds(1));
-            loop_ = std::move(loop);
-        }
-        const std::optional<QString> device = chooseDevice(requestedDevice_);
-        if (!device)
-            return false;
-        openStream(*device);
-        return true;
-    } catch (const PulseError&) {
-        stream_.reset();
-        return false;
+    const quint64 attempt = ++tryNumber_;
+    const quint64 id = ++lastStreamId_;
+    tryStreamId_ = id;
+    // The device asked for now: a microphone chosen while the tries run is the one they open.
+    const std::optional<QString> requested = requestedDevice_;
+    if (loop_ && loop_->isConnected()) {
+        PulseLoop::Locker locker(*loop_);
+        reopenOn(loop_.get(), attempt, id, requested, done);
+        return;
     }
+    loop_.reset();
+    tryLoop_ = std::make_unique<PulseLoop>("Quillmere");
+    PulseLoop* loop = tryLoop_.get();
+    PulseLoop::Locker locker(*loop);
+    loop->connectAsync(reconnectTiming_.attemptLimit,
+                       [this, loop, attempt, id, requested, done](std::optional<PulseError> error) {
+                           if (attempt != tryNumber_)
+                               return;
+                           if (error)
+                               tellTry(attempt, false, error->code() != -1, done);
+                           else
+                               reopenOn(loop, attempt, id, requested, done);
+                       });
+}
+
+void AudioCapture::reopenOn(PulseLoop* loop, quint64 attempt, quint64 id,
+                            const std::optional<QString>& requested,
+                            const std::function<void(bool)>& done)
+{
+    loop->serverInfoAsync(
+        [this, loop, attempt, id, requested, done](std::optional<PulseServerInfo> server) {
+            if (attempt != tryNumber_)
+                return;
+            if (!server) {
+                tellTry(attempt, false, loop->isConnected(), done);
+                return;
+            }
+            loop->sourcesAsync([this, loop, attempt, id, requested, done,
+                                defaultSource = server->defaultSourceName](
+                                   std::optional<std::vector<PulseSourceInfo>> sources) {
+                if (attempt != tryNumber_)
+                    return;
+                const std::optional<QString> device =
+                    sources ? pickMicrophone(requested, defaultSource, *sources) : std::nullopt;
+                if (!device) {
+                    tellTry(attempt, false, loop->isConnected(), done);
+                    return;
+                }
+                tryStream_ = makeStream(*loop, id);
+                const bool started = tryStream_->connectAsync(
+                    {*device, std::nullopt, true}, [this, loop, attempt, id, done](bool ready) {
+                        if (ready) {
+                            tellTry(attempt, true, true, done);
+                            return;
+                        }
+                        const bool serverGone = !loop->isConnected();
+                        QMetaObject::invokeMethod(
+                            this,
+                            [this, attempt, id, serverGone, done] {
+                                if (liveStream_.load() == id)
+                                    inputEnded(id, serverGone);
+                                else
+                                    finishTry(attempt, false, !serverGone, done);
+                            },
+                            Qt::QueuedConnection);
+                    });
+                if (!started)
+                    tellTry(attempt, false, loop->isConnected(), done);
+            });
+        });
+}
+
+void AudioCapture::tellTry(quint64 attempt, bool opened, bool serverAnswered,
+                           const std::function<void(bool)>& done)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, attempt, opened, serverAnswered, done] {
+            finishTry(attempt, opened, serverAnswered, done);
+        },
+        Qt::QueuedConnection);
+}
+
+void AudioCapture::finishTry(quint64 attempt, bool opened, bool serverAnswered,
+                             const std::function<void(bool)>& done)
+{
+    if (!isRunning_ || attempt != tryNumber_)
+        return;
+    serverAnswered_ = serverAnswered;
+    if (!opened || (!tryLoop_ && !loop_)) {
+        abandonTry();
+        done(false);
+        return;
+    }
+    {
+        // The connection the try made, or the one it opened the stream on.
+        PulseLoop& loop = tryLoop_ ? *tryLoop_ : *loop_;
+        PulseLoop::Locker locker(loop);
+        if (tryLoop_)
+            loop_ = std::move(tryLoop_);
+        stream_ = std::move(tryStream_);
+        liveStream_ = tryStreamId_;
+    }
+    done(true);
+}
+
+void AudioCapture::abandonTry()
+{
+    ++tryNumber_;
+    if (PulseLoop* loop = tryLoop_ ? tryLoop_.get() : loop_.get()) {
+        PulseLoop::Locker locker(*loop);
+        tryStream_.reset();
+    }
+    tryLoop_.reset();
+}
+
+void AudioCapture::closeGap()
+{
+    double seconds = 0.0;
+    {
+        std::lock_guard lock(gapMutex_);
+        if (!gap_.isOpen())
+            return;
+        seconds = gap_.end(now());
+    }
+    // The time without audio, less any paused time, becomes silence, so this side stays in
+    // step with the call's clock and with the other side.
+    chunker_.writeSilence(seconds);
 }
 
 void AudioCapture::setPaused(bool paused)
 {
     if (paused_ == paused)
         return;
+    {
+        std::lock_guard lock(gapMutex_);
+        if (paused)
+            gap_.pause(now());
+        else
+            gap_.resume(now());
+    }
     if (paused)
         pendingPausePadding_ = true;
     paused_ = paused;
@@ -196,7 +332,8 @@ void AudioCapture::stop()
         return;
     isRunning_ = false;
     ++switchGeneration_;
-    ++streamGeneration_;
+    ++lossGeneration_;
+    abandonTry(); // the tries end at once
     tearDown();
 }
 
@@ -208,6 +345,7 @@ void AudioCapture::tearDown()
         std::optional<PulseLoop::Locker> locker;
         if (loop_)
             locker.emplace(*loop_);
+        liveStream_ = 0;
         stream_.reset();
         chunker_.end();
         sessionFile_.reset();
@@ -217,9 +355,16 @@ void AudioCapture::tearDown()
 
 void AudioCapture::switchInputDevice(const std::optional<QString>& uid)
 {
-    if (!isRunning_ || !stream_)
+    if (!isRunning_)
         return;
     requestedDevice_ = uid;
+    if (!stream_) {
+        // The input is being replaced after a loss: the tries open this microphone, and the
+        // second a switch adds to the file comes with the gap's silence.
+        std::lock_guard lock(gapMutex_);
+        gap_.addSilence(1.0);
+        return;
+    }
     {
         PulseLoop::Locker locker(*loop_);
         chunker_.writeSilence(1.0);
@@ -240,13 +385,8 @@ bool AudioCapture::replaceInput(const std::optional<QString>& uid)
     if (!device)
         return false;
     try {
-        uint32_t index = 0;
-        {
-            PulseLoop::Locker locker(*loop_);
-            index = stream_->index();
-        }
-        // On failure the server leaves the stream on its old source.
-        loop_->moveSourceOutput(index, *device);
+        // A new stream on the new device; on failure the old one records on.
+        openStream(*device);
         return true;
     } catch (const PulseError&) {
         return false;
@@ -255,6 +395,8 @@ bool AudioCapture::replaceInput(const std::optional<QString>& uid)
 
 void AudioCapture::resetCalibration()
 {
+    if (!loop_)
+        return;
     PulseLoop::Locker locker(*loop_);
     loop_->post([this] { chunker_.resetCalibration(); });
 }

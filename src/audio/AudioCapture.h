@@ -2,6 +2,7 @@
 
 #include "audio/MicrophoneChunker.h"
 #include "audio/ReconnectAttempts.h"
+#include "audio/RecordingGap.h"
 #include "platform/UserFacingError.h"
 
 #include <QDateTime>
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 namespace quillmere {
@@ -56,7 +58,8 @@ public:
     void start(const QString& recordingPath, const std::optional<QString>& inputDeviceUID);
     void stop();
     // Swaps the microphone of the running recording; never fails (see deviceFallback() and
-    // switchFailed()).
+    // switchFailed()). While a lost input is being replaced, it names the microphone that the
+    // next try opens.
     void switchInputDevice(const std::optional<QString>& uid);
 
     bool isRunning() const { return isRunning_; }
@@ -74,7 +77,8 @@ public:
     // every `interval` until `window` has passed; 0.5 s and 5 s unless a test changes them.
     void setReconnectTiming(std::chrono::milliseconds interval, std::chrono::milliseconds window)
     {
-        reconnectTiming_ = {interval, window};
+        reconnectTiming_.interval = interval;
+        reconnectTiming_.window = window;
     }
 
 Q_SIGNALS:
@@ -97,10 +101,27 @@ private:
                              bool fellBack);
     void resetCalibration();
     void tearDown();
-    // Opens the recording stream on `device`, watched for its loss.
+    // A recording stream of this capture on `loop`, numbered `id`: its audio is taken only
+    // while it is the live stream, and its end is told to inputEnded().
+    std::unique_ptr<PulseRecordStream> makeStream(PulseLoop& loop, quint64 id);
+    // Opens the recording stream on `device` and makes it the live one; the stream it replaces
+    // goes. Waits for the server; throws PulseError and then leaves the old stream live.
     void openStream(const QString& device);
-    void inputEnded(qint64 generation, bool serverGone);
-    bool reconnect();
+    // From the loop's thread: stream `id` ended; inputEnded() runs on the main thread.
+    void tellEnded(quint64 id, bool serverGone);
+    void inputEnded(quint64 id, bool serverGone);
+    // One reconnect try, set up on the loop's thread; `done` comes on the main thread.
+    void tryReopen(std::function<void(bool)> done);
+    void reopenOn(PulseLoop* loop, quint64 attempt, quint64 id,
+                  const std::optional<QString>& requested, const std::function<void(bool)>& done);
+    // From the loop's thread: the try's outcome, and whether a server answered it.
+    void tellTry(quint64 attempt, bool opened, bool serverAnswered,
+                 const std::function<void(bool)>& done);
+    void finishTry(quint64 attempt, bool opened, bool serverAnswered,
+                   const std::function<void(bool)>& done);
+    void abandonTry();
+    // Silence for a gap that audio has just ended, written ahead of that audio.
+    void closeGap();
 
     // Read by the chunker on the capture thread.
     std::atomic<bool> paused_{false};
@@ -115,11 +136,24 @@ private:
     std::chrono::milliseconds switchCheckDelay_{2000};
     // The microphone asked for, kept to open it again after a loss.
     std::optional<QString> requestedDevice_;
-    // Voids the loss notices and reconnect attempts of an earlier stream.
-    qint64 streamGeneration_ = 0;
-    // Since when no audio came, while a lost input is being replaced; read and cleared by the
-    // first audio of the new stream, which writes that long a silence first.
-    std::optional<std::chrono::steady_clock::time_point> gapSince_;
+    // The stream whose audio is recorded (0: none); a loss notice of any other is stale.
+    std::atomic<quint64> liveStream_{0};
+    quint64 lastStreamId_ = 0;
+    // Voids the reconnect tries of an earlier loss.
+    qint64 lossGeneration_ = 0;
+    // The reconnect try under way: its number (a newer one or a stop voids its answers), the
+    // connection it makes when the old one is gone, and the stream it opens. The stream
+    // belongs to the try's loop thread until the main thread takes it, with that loop locked.
+    std::atomic<quint64> tryNumber_{0};
+    std::unique_ptr<PulseLoop> tryLoop_;
+    std::unique_ptr<PulseRecordStream> tryStream_;
+    quint64 tryStreamId_ = 0;
+    // Whether the last try reached a server: at the end of the tries, the microphone was lost
+    // rather than the server.
+    bool serverAnswered_ = false;
+    // While a lost input is being replaced: how much silence the file owes when audio returns.
+    std::mutex gapMutex_;
+    RecordingGap gap_;
     ReconnectTiming reconnectTiming_;
 };
 

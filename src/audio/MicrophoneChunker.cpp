@@ -133,6 +133,18 @@ void MicrophoneChunker::writeSilence(double seconds)
         file_->writeSilence(frames);
 }
 
+void MicrophoneChunker::flushPartialChunk()
+{
+    QList<float> partial = std::exchange(pendingChunk_, newChunk());
+    if (!file_ || partial.isEmpty() || isPaused_.load())
+        return;
+    if (gain_ != 1.0f) {
+        for (float& s : partial)
+            s = std::clamp(s * gain_, -1.0f, 1.0f);
+    }
+    file_->write(partial.constData(), static_cast<size_t>(partial.size()));
+}
+
 void MicrophoneChunker::resetCalibration()
 {
     pendingPeak_ = 0.0f;

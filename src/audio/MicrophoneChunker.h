@@ -51,6 +51,10 @@ public:
     // Samples as the server delivered them; anything but 48 kHz mono is logged and dropped.
     void receive(const float* samples, size_t frames, double rate, unsigned channels);
     void writeSilence(double seconds);
+    // The input went away: what it delivered of the chunk being filled goes into the file now,
+    // after gain, ahead of whatever is written next; it is not reported. Dropped while paused,
+    // as a whole paused chunk would be.
+    void flushPartialChunk();
     void resetCalibration();
     // One chunk's contribution to the current speech burst and the gain calibration.
     void trackActivity(bool isRealSpeech, double duration, const std::function<float()>& peak);

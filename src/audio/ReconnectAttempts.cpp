@@ -2,42 +2,82 @@
 
 #include <QTimer>
 
-#include <algorithm>
 #include <memory>
 
 namespace quillmere {
 
 namespace {
 
-struct Steps
+struct Tries
 {
+    QObject* context;
+    ReconnectTiming timing;
     std::function<bool()> stillLost;
-    std::function<bool()> attempt;
+    ReconnectTry attempt;
+    std::function<void()> abandon;
     std::function<void()> giveUp;
+    quint64 current = 0; // the number of the latest try
+    bool running = false;
+    bool over = false;
 };
 
-void scheduleAttempt(QObject* context, std::chrono::milliseconds interval, int attemptsLeft,
-                     std::shared_ptr<const Steps> steps)
+void startTry(const std::shared_ptr<Tries>& tries);
+
+void scheduleTry(const std::shared_ptr<Tries>& tries)
 {
-    QTimer::singleShot(interval, context, [context, interval, attemptsLeft, steps] {
-        if (!steps->stillLost() || steps->attempt())
+    QTimer::singleShot(tries->timing.interval, tries->context, [tries] { startTry(tries); });
+}
+
+void startTry(const std::shared_ptr<Tries>& tries)
+{
+    if (tries->over)
+        return;
+    if (!tries->stillLost()) {
+        tries->over = true;
+        return;
+    }
+    const quint64 number = ++tries->current;
+    tries->running = true;
+    QTimer::singleShot(tries->timing.attemptLimit, tries->context, [tries, number] {
+        if (tries->over || !tries->running || number != tries->current)
             return;
-        if (attemptsLeft > 1)
-            scheduleAttempt(context, interval, attemptsLeft - 1, steps);
+        tries->running = false;
+        tries->abandon();
+        scheduleTry(tries);
+    });
+    tries->attempt([tries, number](bool succeeded) {
+        if (tries->over || !tries->running || number != tries->current)
+            return;
+        tries->running = false;
+        if (succeeded)
+            tries->over = true;
         else
-            steps->giveUp();
+            scheduleTry(tries);
     });
 }
 
 } // namespace
 
 void retryReconnect(QObject* context, ReconnectTiming timing, std::function<bool()> stillLost,
-                    std::function<bool()> attempt, std::function<void()> giveUp)
+                    ReconnectTry attempt, std::function<void()> abandon,
+                    std::function<void()> giveUp)
 {
-    const auto attempts = std::max<qint64>(1, timing.window / timing.interval);
-    scheduleAttempt(context, timing.interval, static_cast<int>(attempts),
-                    std::make_shared<const Steps>(
-                        Steps{std::move(stillLost), std::move(attempt), std::move(giveUp)}));
+    auto tries =
+        std::make_shared<Tries>(Tries{context, timing, std::move(stillLost), std::move(attempt),
+                                      std::move(abandon), std::move(giveUp)});
+    QTimer::singleShot(timing.window, context, [tries] {
+        if (tries->over)
+            return;
+        tries->over = true;
+        if (!tries->stillLost())
+            return;
+        if (tries->running) {
+            tries->running = false;
+            tries->abandon();
+        }
+        tries->giveUp();
+    });
+    scheduleTry(tries);
 }
 
 } // namespace quillmere

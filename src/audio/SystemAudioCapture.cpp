@@ -161,6 +161,7 @@ void SystemAudioCapture::stop()
         return;
     isRunning_ = false;
     ++lossGeneration_;
+    ++tryNumber_; // a reconnect try under way ends with the loop below
     // The stream is gone before the file closes. A recording that lost its server has no loop.
     {
         std::optional<PulseLoop::Locker> locker;
@@ -183,29 +184,100 @@ void SystemAudioCapture::connectionLost(quint64 connection)
     }
     loop_.reset();
     recorder_.markGap();
+    lastTry_ = BuildResult::tapFailed;
     const quint64 loss = ++lossGeneration_;
     retryReconnect(
         this, reconnectTiming_, [this, loss] { return isRunning_ && loss == lossGeneration_; },
-        [this] { return reconnect(); }, [this] { Q_EMIT serverLost(); });
+        [this](std::function<void(bool)> done) { tryReconnect(std::move(done)); },
+        [this] {
+            std::lock_guard lifecycle(lifecycle_);
+            abandonTry();
+        },
+        [this] {
+            if (lastTry_ == BuildResult::noOutputDevice)
+                Q_EMIT outputMissing();
+            else
+                Q_EMIT serverLost();
+        });
 }
 
-bool SystemAudioCapture::reconnect()
+void SystemAudioCapture::tryReconnect(std::function<void(bool)> done)
 {
     std::lock_guard lifecycle(lifecycle_);
     if (!isRunning_)
-        return true; // stopped meanwhile: nothing left to do
-    auto loop = std::make_unique<PulseLoop>("Quillmere");
-    try {
-        // Short: this waits on the main thread, and the next attempt comes soon.
-        loop->connect(std::chrono::seconds(1));
-    } catch (const PulseError&) {
-        return false;
+        return;
+    const quint64 attempt = ++tryNumber_;
+    loop_ = std::make_unique<PulseLoop>("Quillmere");
+    PulseLoop::Locker locker(*loop_);
+    const quint64 connection = ++connection_;
+    loop_->setLostHandler([this, connection] {
+        QMetaObject::invokeMethod(
+            this, [this, connection] { connectionLost(connection); }, Qt::QueuedConnection);
+    });
+    // Everything from here on runs on the loop's thread; the main thread hears the outcome.
+    loop_->connectAsync(reconnectTiming_.attemptLimit, [this, attempt,
+                                                        done](std::optional<PulseError> error) {
+        if (attempt != tryNumber_)
+            return;
+        if (error) {
+            tellTry(attempt, BuildResult::tapFailed, done);
+            return;
+        }
+        buildTap([this, attempt, done](BuildResult result, int) {
+            if (attempt != tryNumber_)
+                return;
+            if (result != BuildResult::ok) {
+                tellTry(attempt, result, done);
+                return;
+            }
+            loop_->subscribeAsync(
+                PA_SUBSCRIPTION_MASK_SERVER | PA_SUBSCRIPTION_MASK_SINK |
+                    PA_SUBSCRIPTION_MASK_SINK_INPUT,
+                [this](int facility, int type, uint32_t index) {
+                    onServerEvent(facility, type, index);
+                },
+                [this, attempt, done](bool subscribed) {
+                    tellTry(attempt, subscribed ? BuildResult::ok : BuildResult::tapFailed, done);
+                });
+        });
+    });
+}
+
+void SystemAudioCapture::tellTry(quint64 attempt, BuildResult result,
+                                 const std::function<void(bool)>& done)
+{
+    QMetaObject::invokeMethod(
+        this, [this, attempt, result, done] { finishTry(attempt, result, done); },
+        Qt::QueuedConnection);
+}
+
+void SystemAudioCapture::finishTry(quint64 attempt, BuildResult result,
+                                   const std::function<void(bool)>& done)
+{
+    {
+        std::lock_guard lifecycle(lifecycle_);
+        if (!isRunning_ || attempt != tryNumber_)
+            return;
+        lastTry_ = result;
+        if (result != BuildResult::ok)
+            abandonTry();
     }
-    loop_ = std::move(loop);
-    if (tapAndListen().first == BuildResult::ok)
-        return true;
-    loop_.reset();
-    return false;
+    done(result == BuildResult::ok);
+}
+
+void SystemAudioCapture::abandonTry()
+{
+    ++tryNumber_;
+    if (!loop_)
+        return;
+    // Let go of under the loop's lock, so that none of its callbacks finds it half gone.
+    std::unique_ptr<PulseLoop> doomed;
+    {
+        PulseLoop::Locker locker(*loop_);
+        loop_->setLostHandler({});
+        tearDownTap();
+        doomed = std::move(loop_);
+    }
 }
 
 void SystemAudioCapture::pause()
@@ -368,7 +440,7 @@ void SystemAudioCapture::streamDied(quint64 generation)
 
 void SystemAudioCapture::onServerEvent(int facility, int type, uint32_t index)
 {
-    if (!isRunning_)
+    if (!isRunning_ || !loop_)
         return;
     if (facility == PA_SUBSCRIPTION_EVENT_SERVER && type == PA_SUBSCRIPTION_EVENT_CHANGE) {
         outputDeviceChanged();

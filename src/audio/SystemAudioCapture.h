@@ -64,13 +64,17 @@ public:
     // `interval` until `window` has passed; 0.5 s and 5 s unless a test changes them.
     void setReconnectTiming(std::chrono::milliseconds interval, std::chrono::milliseconds window)
     {
-        reconnectTiming_ = {interval, window};
+        reconnectTiming_.interval = interval;
+        reconnectTiming_.window = window;
     }
 
 Q_SIGNALS:
     // The connection to the sound server was lost and could not be made again in time; the
     // recording stays open, without audio, until stopped.
     void serverLost();
+    // The sound server came back after a loss, but without an output to record from; the
+    // recording stays open, without audio, until stopped.
+    void outputMissing();
 
 private:
     struct Tap;
@@ -81,7 +85,12 @@ private:
     // of the connection. On failure the tap is gone and the outcome says why.
     std::pair<BuildResult, int> tapAndListen();
     void connectionLost(quint64 connection);
-    bool reconnect();
+    // One reconnect try, set up on the new loop's thread; `done` comes on the main thread.
+    void tryReconnect(std::function<void(bool)> done);
+    void tellTry(quint64 attempt, BuildResult result, const std::function<void(bool)>& done);
+    void finishTry(quint64 attempt, BuildResult result, const std::function<void(bool)>& done);
+    // With lifecycle_ held: the connection of a try is given up.
+    void abandonTry();
     // On the loop's thread or with its lock held. `done` runs once, on the loop's thread.
     void buildTap(std::function<void(BuildResult, int status)> done);
     void attachToOwnPlayback(uint32_t sinkInput, uint32_t rate);
@@ -107,6 +116,10 @@ private:
     // attempts on the main thread belong to (a stop voids them).
     quint64 connection_ = 0;
     quint64 lossGeneration_ = 0;
+    // The reconnect try under way (a newer one or a stop voids the answers of an older one),
+    // and what the last one to answer found.
+    std::atomic<quint64> tryNumber_{0};
+    BuildResult lastTry_ = BuildResult::tapFailed;
     ReconnectTiming reconnectTiming_;
 };
 

@@ -17,7 +17,7 @@ void SystemAudioRecorder::prepare(const QString& path)
     std::lock_guard lock(mutex_);
     pendingRecordingPath_ = path;
     isPaused_ = false;
-    gapSince_.reset();
+    gap_ = RecordingGap();
     sessionFile_.close();
 }
 
@@ -33,13 +33,12 @@ void SystemAudioRecorder::handle(const float* samples, size_t frames, StreamResa
     std::lock_guard lock(mutex_);
     if (!samples || frames == 0)
         return;
-    if (gapSince_) {
-        // Before a file exists there is no timeline to keep; a pause drops the time anyway.
-        if (sessionFile_.isOpen() && !isPaused_) {
-            const double seconds = std::chrono::duration<double>(clock_() - *gapSince_).count();
+    if (gap_.isOpen()) {
+        // Before a file exists there is no timeline to keep. Paused time is dropped, as in any
+        // pause, but the gap's time before and after a pause is kept as silence.
+        const double seconds = gap_.end(clock_());
+        if (sessionFile_.isOpen())
             sessionFile_.writeSilence(static_cast<size_t>(std::llround(seconds * outputRate)));
-        }
-        gapSince_.reset();
     }
     if (isPaused_)
         return;
@@ -79,6 +78,7 @@ void SystemAudioRecorder::pause()
 {
     std::lock_guard lock(mutex_);
     isPaused_ = true;
+    gap_.pause(clock_());
     if (sessionFile_.isOpen())
         sessionFile_.writeSilence(static_cast<size_t>(outputRate));
 }
@@ -86,13 +86,14 @@ void SystemAudioRecorder::pause()
 void SystemAudioRecorder::markGap()
 {
     std::lock_guard lock(mutex_);
-    gapSince_ = clock_();
+    gap_.begin(clock_(), isPaused_);
 }
 
 void SystemAudioRecorder::resume()
 {
     std::lock_guard lock(mutex_);
     isPaused_ = false;
+    gap_.resume(clock_());
 }
 
 std::optional<QDateTime> SystemAudioRecorder::recordingStartedAt() const

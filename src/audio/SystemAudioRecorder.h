@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/PcmBuffer.h"
+#include "audio/RecordingGap.h"
 #include "platform/SoundFileWriter.h"
 
 #include <QDateTime>
@@ -45,8 +46,8 @@ public:
     void handle(const float* samples, size_t frames, StreamResampler& converter);
     void pause();
     void resume();
-    // Audio stopped coming now (the server went away); the first audio that comes again is
-    // preceded by as much silence as the gap lasted, unless it comes while paused.
+    // Audio stopped coming now (the server went away); the first audio that comes again, paused
+    // or not, is preceded by as much silence as the gap lasted while not paused.
     void markGap();
 
     std::optional<QDateTime> recordingStartedAt() const;
@@ -55,7 +56,7 @@ public:
 private:
     const SystemAudioCallbacks& callbacks_;
     Clock clock_;
-    std::optional<std::chrono::steady_clock::time_point> gapSince_;
+    RecordingGap gap_;
     // Recursive: a listener may pause from inside a callback.
     mutable std::recursive_mutex mutex_;
     std::optional<QString> pendingRecordingPath_;

@@ -37,6 +37,16 @@ PulseSinkInfo sinkInfo(const pa_sink_info* info)
             info->sample_spec.rate};
 }
 
+PulseSourceInfo sourceInfo(const pa_source_info* info)
+{
+    return {info->index,
+            text(info->name),
+            text(info->description),
+            info->monitor_of_sink != PA_INVALID_INDEX,
+            info->sample_spec.channels,
+            info->sample_spec.rate};
+}
+
 PulseSinkInputInfo sinkInputInfo(const pa_sink_input_info* info)
 {
     PulseSinkInputInfo item{info->index, info->sink, info->sample_spec.rate, {}};
@@ -100,6 +110,13 @@ PulseLoop::PulseLoop(const char* clientName)
             const pa_context_state_t state = pa_context_get_state(context);
             if (state == PA_CONTEXT_READY) {
                 loop->wasReady_ = true;
+                loop->finishConnecting(std::nullopt);
+            } else if (!PA_CONTEXT_IS_GOOD(state) && loop->connectDone_) {
+                const int code = pa_context_errno(context);
+                // Access refused is a real answer of the server; everything else means no server.
+                loop->finishConnecting(code == PA_ERR_ACCESS
+                                           ? PulseError(code, QString::fromUtf8(pa_strerror(code)))
+                                           : PulseError(-1, QString::fromUtf8(pa_strerror(code))));
             } else if (!PA_CONTEXT_IS_GOOD(state) && loop->wasReady_) {
                 loop->wasReady_ = false;
                 // The handler may let go of whatever owns this loop's streams.
@@ -123,6 +140,9 @@ PulseLoop::PulseLoop(const char* clientName)
 PulseLoop::~PulseLoop()
 {
     pa_threaded_mainloop_lock(mainloop_);
+    connectDone_ = nullptr;
+    if (connectTimer_)
+        pa_threaded_mainloop_get_api(mainloop_)->time_free(connectTimer_);
     pa_context_set_state_callback(context_, nullptr, nullptr);
     pa_context_set_subscribe_callback(context_, nullptr, nullptr);
     pa_context_disconnect(context_);
@@ -135,36 +155,50 @@ PulseLoop::~PulseLoop()
 void PulseLoop::connect(std::chrono::milliseconds timeout)
 {
     Locker locker(*this);
-    if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
-        throw PulseError(-1, QString::fromUtf8(pa_strerror(pa_context_errno(context_))));
-    // A server that accepts the socket but never answers must not hang the caller.
-    timedOut_ = false;
+    std::optional<std::optional<PulseError>> outcome;
+    connectAsync(timeout, [this, &outcome](std::optional<PulseError> error) {
+        outcome = std::move(error);
+        signal();
+    });
+    while (!outcome)
+        wait();
+    if (outcome->has_value())
+        throw **outcome;
+}
+
+void PulseLoop::connectAsync(std::chrono::milliseconds timeout, ConnectDone done)
+{
+    connectDone_ = std::move(done);
+    if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+        const PulseError error(-1, QString::fromUtf8(pa_strerror(pa_context_errno(context_))));
+        post([this, error] { finishConnecting(error); });
+        return;
+    }
+    // A server that accepts the socket but never answers must not keep anyone waiting.
     const auto usec = std::chrono::duration_cast<std::chrono::microseconds>(timeout).count();
-    pa_time_event* timer = pa_context_rttime_new(
-        context_, pa_rtclock_now() + usec,
+    connectTimer_ = pa_context_rttime_new(
+        context_, pa_rtclock_now() + static_cast<pa_usec_t>(usec),
         [](pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self) {
             auto* loop = static_cast<PulseLoop*>(self);
-            loop->timedOut_ = true;
-            loop->signal();
+            loop->finishConnecting(PulseError(-1, QString::fromUtf8(pa_strerror(PA_ERR_TIMEOUT))));
         },
         this);
-    for (;;) {
-        const pa_context_state_t state = pa_context_get_state(context_);
-        if (state == PA_CONTEXT_READY)
-            break;
-        if (!PA_CONTEXT_IS_GOOD(state) || timedOut_) {
-            if (timer)
-                pa_threaded_mainloop_get_api(mainloop_)->time_free(timer);
-            const int code = pa_context_errno(context_);
-            // Access refused is a real answer of the server; everything else means no server.
-            if (code == PA_ERR_ACCESS)
-                throw PulseError(code, QString::fromUtf8(pa_strerror(code)));
-            throw PulseError(-1, QString::fromUtf8(pa_strerror(timedOut_ ? PA_ERR_TIMEOUT : code)));
-        }
-        wait();
+}
+
+void PulseLoop::finishConnecting(std::optional<PulseError> error)
+{
+    if (connectTimer_) {
+        pa_threaded_mainloop_get_api(mainloop_)->time_free(connectTimer_);
+        connectTimer_ = nullptr;
     }
-    if (timer)
-        pa_threaded_mainloop_get_api(mainloop_)->time_free(timer);
+    ConnectDone done = std::move(connectDone_);
+    connectDone_ = nullptr;
+    if (!done)
+        return;
+    // A connection given up on ends here, so it can neither become ready nor be lost later.
+    if (error && PA_CONTEXT_IS_GOOD(pa_context_get_state(context_)))
+        pa_context_disconnect(context_);
+    done(std::move(error));
 }
 
 bool PulseLoop::isConnected() const
@@ -274,9 +308,7 @@ std::vector<PulseSourceInfo> PulseLoop::sources()
                 r->loop->signal();
                 return;
             }
-            r->items.push_back({info->index, text(info->name), text(info->description),
-                                info->monitor_of_sink != PA_INVALID_INDEX,
-                                info->sample_spec.channels, info->sample_spec.rate});
+            r->items.push_back(sourceInfo(info));
         },
         &request);
     if (!waitFor(op))
@@ -458,6 +490,72 @@ void PulseLoop::sinkInputsAsync(std::function<void(std::vector<PulseSinkInputInf
               },
               request),
           request);
+}
+
+void PulseLoop::sourcesAsync(std::function<void(std::optional<std::vector<PulseSourceInfo>>)> done)
+{
+    using Request = AsyncRequest<std::optional<std::vector<PulseSourceInfo>>>;
+    auto* request = new Request{std::move(done)};
+    track(pa_context_get_source_info_list(
+              context_,
+              [](pa_context*, const pa_source_info* info, int eol, void* data) {
+                  auto* r = static_cast<Request*>(data);
+                  if (eol < 0) {
+                      r->answer.reset();
+                      r->finish();
+                      return;
+                  }
+                  if (eol || !info) {
+                      if (!r->answer)
+                          r->answer.emplace();
+                      r->finish();
+                      return;
+                  }
+                  if (!r->answer)
+                      r->answer.emplace();
+                  r->answer->push_back(sourceInfo(info));
+              },
+              request),
+          request);
+}
+
+void PulseLoop::subscribeAsync(uint32_t mask, EventHandler handler, std::function<void(bool)> done)
+{
+    eventHandler_ = std::move(handler);
+    struct Request
+    {
+        std::function<void(bool)> done;
+    };
+    auto* request = new Request{std::move(done)};
+    pa_operation* op = pa_context_subscribe(
+        context_, static_cast<pa_subscription_mask_t>(mask),
+        [](pa_context*, int success, void* data) {
+            auto* r = static_cast<Request*>(data);
+            r->done(success != 0);
+            r->done = nullptr;
+        },
+        request);
+    // The request goes with the operation, answered or cancelled.
+    if (!op) {
+        post([request] {
+            request->done(false);
+            delete request;
+        });
+        return;
+    }
+    pa_operation_set_state_callback(
+        op,
+        [](pa_operation* operation, void* data) {
+            if (pa_operation_get_state(operation) == PA_OPERATION_RUNNING)
+                return;
+            auto* r = static_cast<Request*>(data);
+            pa_operation_set_state_callback(operation, nullptr, nullptr);
+            if (r->done)
+                r->done(false);
+            delete r;
+        },
+        request);
+    pa_operation_unref(op);
 }
 
 void PulseLoop::subscribe(uint32_t mask, EventHandler handler)

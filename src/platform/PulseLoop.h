@@ -13,6 +13,7 @@
 struct pa_threaded_mainloop;
 struct pa_context;
 struct pa_operation;
+struct pa_time_event;
 
 namespace quillmere {
 
@@ -68,6 +69,11 @@ public:
     // Connects to $PULSE_SERVER or libpulse's default server, never spawning one. Throws
     // PulseError (code -1 when no server answered in time).
     void connect(std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    // The same without waiting, for use on the loop's thread or with the lock held: `done` runs
+    // once on the loop's thread, with nothing when the connection is ready, or the error
+    // connect() would throw.
+    using ConnectDone = std::function<void(std::optional<PulseError>)>;
+    void connectAsync(std::chrono::milliseconds timeout, ConnectDone done);
     bool isConnected() const;
 
     pa_threaded_mainloop* mainloop() const { return mainloop_; }
@@ -103,10 +109,14 @@ public:
     void sinkInputInfoAsync(uint32_t index,
                             std::function<void(std::optional<PulseSinkInputInfo>)> done);
     void sinkInputsAsync(std::function<void(std::vector<PulseSinkInputInfo>)> done);
+    // Nothing when the server could not list them.
+    void sourcesAsync(std::function<void(std::optional<std::vector<PulseSourceInfo>>)> done);
 
     // Server events: `handler(facility, type, index)` runs on the loop's thread.
     using EventHandler = std::function<void(int facility, int type, uint32_t index)>;
     void subscribe(uint32_t mask, EventHandler handler);
+    // The same without waiting (loop thread or lock held); `done(succeeded)` on the loop's thread.
+    void subscribeAsync(uint32_t mask, EventHandler handler, std::function<void(bool)> done);
 
     // Runs once on the loop's thread when a ready connection fails or is ended by the server,
     // before the streams on it are told. Set with the lock held or before connecting.
@@ -137,13 +147,16 @@ public:
 
 private:
     void requireConnected() const;
+    void finishConnecting(std::optional<PulseError> error);
 
     pa_threaded_mainloop* mainloop_ = nullptr;
     pa_context* context_ = nullptr;
     EventHandler eventHandler_;
     std::function<void()> lostHandler_;
     bool wasReady_ = false;
-    bool timedOut_ = false;
+    // While connecting: who hears the outcome, and the timer that gives up on a silent server.
+    ConnectDone connectDone_;
+    pa_time_event* connectTimer_ = nullptr;
 };
 
 } // namespace quillmere

@@ -2,9 +2,11 @@
 // pipe source, the chime, and the call-audio test hearing this application's own playback.
 
 #include "app/AppModel.h"
+#include "app/AppModelParts.h"
 #include "app/AudioTests.h"
 
 #include "app/AppModelTestSupport.h"
+#include "audio/AudioCapture.h"
 #include "platform/Preferences.h"
 #include "platform/StoppableSleep.h"
 #include "platform/UserFacingError.h"
@@ -16,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -202,6 +205,26 @@ TEST_F(AppModelAudioTestsTest, StartUpSweepsTestRecordingsAndKeepsTheChime)
     EXPECT_TRUE(testFiles().isEmpty());
     EXPECT_TRUE(QFile::exists(chime));
     EXPECT_TRUE(QFile::exists(privateFolder() + "/notes.txt"));
+}
+
+// A sound server lost during the microphone test is the test's trouble, not a call's: the
+// call's message stays empty.
+TEST_F(AppModelAudioTestsTest, ALossDuringTheMicrophoneTestLeavesTheCallMessageAlone)
+{
+    auto ownServer = test::startSoundServer({.rate = 48000});
+    ownServer->makeCurrent();
+    auto model = makeModel();
+    AppModelParts::audioCapture(*model).setReconnectTiming(std::chrono::milliseconds(50),
+                                                           std::chrono::milliseconds(300));
+    QSignalSpy lost(&AppModelParts::audioCapture(*model), &AudioCapture::serverLost);
+    model->audioTests().startMicTest();
+    ASSERT_TRUE(model->audioTests().micTestRunning())
+        << model->captureError().value_or("").toStdString();
+    ownServer->kill();
+    ASSERT_TRUE(waitUntil([&] { return lost.count() == 1; }, 5000));
+    QTest::qWait(100);
+    EXPECT_FALSE(model->captureError()) << model->captureError().value_or("").toStdString();
+    model->audioTests().stopMicTest();
 }
 
 TEST_F(AppModelAudioTestsTest, MicTestReportsSilenceAndKeepsItsOutcomeWhenStopped)

@@ -624,6 +624,12 @@ TEST_F(AppModelCallTest, DeviceTroubleIsReported)
                "The microphone was lost, so recording your side of the call stopped.";
     }));
 
+    // A server back without an output: the call-audio message says the output is missing.
+    Q_EMIT AppModelParts::systemAudioCapture(*model).outputMissing();
+    ASSERT_TRUE(waitUntil([&] {
+        return model->captureError() == "Couldn't find a sound output to capture call audio from.";
+    }));
+
     // A discarded call leaves the message alone.
     model->discardRecording();
     EXPECT_TRUE(model->captureError());

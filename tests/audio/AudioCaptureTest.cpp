@@ -2,6 +2,7 @@
 #include "platform/PulseError.h"
 
 #include "support/LogCapture.h"
+#include "support/MainThreadStallMeter.h"
 #include "support/PulseTestServer.h"
 #include "support/TestEnvironment.h"
 #include "support/WavFile.h"
@@ -15,11 +16,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <iostream>
 
 using namespace quillmere;
 using namespace std::chrono_literals;
 using quillmere::test::FifoWriter;
 using quillmere::test::LogCapture;
+using quillmere::test::MainThreadStallMeter;
 using quillmere::test::nullSink;
 using quillmere::test::pipeSource;
 using quillmere::test::PulseTestServer;
@@ -95,6 +98,16 @@ bool hasOurStream(const PulseTestServer& server)
 {
     const auto outputs = server.pactl({"list", "short", "source-outputs"});
     return outputs && !outputs->trimmed().isEmpty();
+}
+
+// A stream reopened after a loss is on the server, and the capture, told so through its event
+// loop, has taken it over: audio fed from now on is recorded.
+bool reopened(const PulseTestServer& server)
+{
+    if (!waitUntil([&] { return hasOurStream(server); }))
+        return false;
+    QTest::qWait(200);
+    return true;
 }
 
 QString recordingPath(const char* name)
@@ -369,12 +382,14 @@ TEST(AudioCaptureServerLoss, GoesOnIntoTheSameFileWhenTheServerComesBack)
     r.capture.setReconnectTiming(50ms, 30s);
     const QString path = recordingPath("back.wav");
     r.capture.start(path, std::nullopt);
-    const auto before = pattern(9600, 0.0f);
+    // Two chunks and half of one: what came of the unfinished chunk belongs before the gap.
+    const auto before = pattern(12000, 0.0f);
     const auto after = pattern(14400, -0.01f);
     {
         FifoWriter mic(server.path("mic.fifo"));
         ASSERT_TRUE(mic.write(before));
         ASSERT_TRUE(r.waitForLevels(2));
+        QTest::qWait(300); // the half chunk arrives too
     }
 
     QElapsedTimer sinceKill;
@@ -382,7 +397,7 @@ TEST(AudioCaptureServerLoss, GoesOnIntoTheSameFileWhenTheServerComesBack)
     server.kill();
     QTest::qWait(600); // away at least this long
     ASSERT_TRUE(server.restart()) << server.log().toStdString();
-    ASSERT_TRUE(waitUntil([&] { return hasOurStream(server); }));
+    ASSERT_TRUE(reopened(server));
     FifoWriter mic(server.path("mic.fifo"));
     ASSERT_TRUE(mic.write(after));
     ASSERT_TRUE(r.waitForLevels(5));
@@ -396,6 +411,7 @@ TEST(AudioCaptureServerLoss, GoesOnIntoTheSameFileWhenTheServerComesBack)
     ASSERT_GE(gap, 0) << "before, silence, after: " << wav.samples.size() << " samples";
     EXPECT_GE(gap, 600 * 48);
     EXPECT_LE(gap, untilAudioMs * 48);
+    EXPECT_EQ(r.levels, 5) << "the half chunk is written, not reported";
 }
 
 // A microphone unplugged with nothing to take its place: reported once no microphone came in
@@ -404,8 +420,10 @@ TEST(AudioCaptureMicrophoneLoss, ReportsAMicrophoneGoneForGoodAndTakesOneThatCom
 {
     for (const bool comesBack : {false, true}) {
         SCOPED_TRACE(comesBack ? "comes back" : "gone for good");
-        PulseTestServer server;
+        // With an output, hence its monitor, which the server would move the stream to.
+        PulseTestServer server({nullSink("speakers")});
         ASSERT_TRUE(server.isRunning());
+        ASSERT_TRUE(server.keepBusy("speakers", 16000));
         server.makeCurrent();
         const QStringList microphone{"load-module",      "module-pipe-source",
                                      "source_name=mic",  "file=" + server.path("mic.fifo"),
@@ -434,13 +452,18 @@ TEST(AudioCaptureMicrophoneLoss, ReportsAMicrophoneGoneForGoodAndTakesOneThatCom
             ASSERT_TRUE(waitUntil([&] { return r.microphoneLosses == 1; }, 5000));
             EXPECT_EQ(r.serverLosses, 0);
             EXPECT_TRUE(r.capture.isRunning());
+            // What the speakers play is never taken for the user's voice.
+            ASSERT_TRUE(server.play("speakers", pattern(8000, 0.3f), 16000));
+            QTest::qWait(200);
+            EXPECT_FALSE(hasOurStream(server));
             r.capture.stop();
             EXPECT_EQ(readWav(path).samples, before);
+            EXPECT_EQ(r.levels, 2);
             continue;
         }
         QTest::qWait(300); // away at least this long
         ASSERT_TRUE(server.pactl(microphone));
-        ASSERT_TRUE(waitUntil([&] { return hasOurStream(server); }));
+        ASSERT_TRUE(reopened(server));
         FifoWriter mic(server.path("mic.fifo"));
         ASSERT_TRUE(mic.write(after));
         ASSERT_TRUE(r.waitForLevels(3));
@@ -453,4 +476,122 @@ TEST(AudioCaptureMicrophoneLoss, ReportsAMicrophoneGoneForGoodAndTakesOneThatCom
         EXPECT_GE(gap, 300 * 48);
         EXPECT_LE(gap, untilAudioMs * 48);
     }
+}
+
+// A server that accepts the connection but never answers (a restarted one that hangs): the
+// tries never hold the main thread, the loss is told when the window ends, and a stop ends the
+// tries at once.
+TEST(AudioCaptureServerLoss, AServerThatNeverAnswersNeverStallsTheMainThread)
+{
+    for (const bool stopWhileTrying : {false, true}) {
+        SCOPED_TRACE(stopWhileTrying ? "stopped while trying" : "tried to the end");
+        PulseTestServer server({pipeSource("mic")});
+        ASSERT_TRUE(server.isRunning());
+        server.makeCurrent();
+        Recorder r;
+        r.capture.setReconnectTiming(50ms, 2500ms);
+        r.capture.start(recordingPath("hung.wav"), std::nullopt);
+        FifoWriter mic(server.path("mic.fifo"));
+        ASSERT_TRUE(mic.write(pattern(4800, 0.0f)));
+        ASSERT_TRUE(r.waitForLevels(1));
+
+        MainThreadStallMeter stalls;
+        stalls.start();
+        QElapsedTimer sinceLoss;
+        sinceLoss.start();
+        ASSERT_TRUE(server.hang());
+        if (stopWhileTrying) {
+            QTest::qWait(1200); // a try is waiting on the server now
+            QElapsedTimer stopping;
+            stopping.start();
+            r.capture.stop();
+            EXPECT_LT(stopping.elapsed(), 100);
+            QTest::qWait(2000);
+            EXPECT_EQ(r.serverLosses, 0) << "a stop ends the tries";
+        } else {
+            EXPECT_TRUE(waitUntil([&] { return r.serverLosses == 1; }, 10000));
+            EXPECT_LE(sinceLoss.elapsed(), 2500 + 1000);
+            r.capture.stop();
+        }
+        stalls.stop();
+        std::cout << "longest main-thread stall while a stuck server is tried: "
+                  << stalls.longestMs() << " ms\n";
+        EXPECT_LT(stalls.longestMs(), 100);
+    }
+}
+
+// The server goes while recording, the call is paused, the server comes back and audio comes
+// while still paused, then the call resumes: the time lost before the pause is kept as silence,
+// so the file stays in step with the call's clock; only the paused time is dropped.
+TEST(AudioCaptureServerLoss, APauseDuringALossDropsOnlyThePausedTime)
+{
+    PulseTestServer server({pipeSource("mic")});
+    ASSERT_TRUE(server.isRunning());
+    server.makeCurrent();
+    Recorder r;
+    r.capture.setReconnectTiming(50ms, 30s);
+    const QString path = recordingPath("paused-gap.wav");
+    r.capture.start(path, std::nullopt);
+    const auto before = pattern(9600, 0.0f);
+    const auto after = pattern(9600, -0.01f);
+    {
+        FifoWriter mic(server.path("mic.fifo"));
+        ASSERT_TRUE(mic.write(before));
+        ASSERT_TRUE(r.waitForLevels(2));
+    }
+    QElapsedTimer sinceLoss;
+    sinceLoss.start();
+    server.kill();
+    QTest::qWait(700);
+    const qint64 unpausedMs = sinceLoss.elapsed();
+    r.capture.setPaused(true);
+    ASSERT_TRUE(server.restart()) << server.log().toStdString();
+    ASSERT_TRUE(reopened(server));
+    {
+        FifoWriter mic(server.path("mic.fifo"));
+        ASSERT_TRUE(mic.write(pattern(4800, 0.02f))); // comes while paused: dropped
+        ASSERT_TRUE(
+            waitUntil([&] { return readWav(path).samples.size() > before.size() + 48000; }, 5000));
+        QTest::qWait(300);
+        r.capture.setPaused(false);
+        ASSERT_TRUE(mic.write(after));
+        ASSERT_TRUE(r.waitForLevels(4));
+    }
+    r.capture.stop();
+
+    EXPECT_EQ(r.levels, 4);
+    const qint64 gap = silenceBetween(readWav(path).samples, before, after);
+    ASSERT_GE(gap, 0);
+    // The lost time before the pause, then the pause's own second.
+    EXPECT_NEAR(double(gap) / 48.0, double(unpausedMs) + 1000.0, 100.0);
+}
+
+// The microphone chosen while a lost one is being replaced is the one the tries open.
+TEST(AudioCaptureMicrophoneLoss, TheMicrophoneChosenDuringTheTriesIsTheOneOpened)
+{
+    PulseTestServer server({nullSink("speakers"), pipeSource("mic1"), pipeSource("mic3"),
+                            QStringLiteral("set-default-source mic1")});
+    ASSERT_TRUE(server.isRunning());
+    server.makeCurrent();
+    const auto module = server.pactl({"load-module", "module-pipe-source", "source_name=mic2",
+                                      "file=" + server.path("mic2.fifo"), "format=float32le",
+                                      "rate=48000", "channels=1"});
+    ASSERT_TRUE(module);
+    Recorder r;
+    r.capture.setReconnectTiming(400ms, 30s);
+    const QString path = recordingPath("chosen.wav");
+    r.capture.start(path, QStringLiteral("mic2"));
+    ASSERT_TRUE(server.pactl({"unload-module", module->trimmed()}));
+    ASSERT_TRUE(waitUntil([&] { return !hasOurStream(server); }));
+    r.capture.switchInputDevice(QStringLiteral("mic3"));
+    ASSERT_TRUE(reopened(server));
+
+    {
+        FifoWriter mic3(server.path("mic3.fifo"));
+        ASSERT_TRUE(mic3.write(pattern(4800, 0.0f)));
+        EXPECT_TRUE(r.waitForLevels(1));
+    }
+    r.capture.stop();
+    EXPECT_EQ(r.fallbacks, 0);
+    EXPECT_EQ(r.microphoneLosses, 0);
 }

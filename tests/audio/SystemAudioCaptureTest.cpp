@@ -3,6 +3,7 @@
 #include "platform/PulsePlaybackStream.h"
 
 #include "support/Await.h"
+#include "support/MainThreadStallMeter.h"
 #include "support/PulseTestServer.h"
 #include "support/TestEnvironment.h"
 #include "support/WavFile.h"
@@ -21,11 +22,13 @@
 
 #include <atomic>
 #include <cmath>
+#include <iostream>
 #include <mutex>
 #include <numbers>
 
 using namespace quillmere;
 using quillmere::test::await;
+using quillmere::test::MainThreadStallMeter;
 using quillmere::test::nullSink;
 using quillmere::test::PulseTestServer;
 using quillmere::test::readWav;
@@ -69,6 +72,8 @@ struct Listener
                 ++buffers;
         };
         QObject::connect(&capture, &SystemAudioCapture::serverLost, [this] { ++serverLosses; });
+        QObject::connect(&capture, &SystemAudioCapture::outputMissing,
+                         [this] { ++outputsMissing; });
         capture.setReconnectTiming(std::chrono::milliseconds(50), std::chrono::milliseconds(300));
     }
     bool waitForBuffers(int more)
@@ -104,6 +109,7 @@ struct Listener
     std::atomic<int> levels{0};
     std::atomic<int> buffers{0};
     int serverLosses = 0;
+    int outputsMissing = 0;
 };
 
 // Our recording streams on the server: (index, source name).
@@ -538,4 +544,68 @@ TEST(SystemAudioCaptureOutputLoss, GoesOnIntoTheSameFileWhenTheServerComesBack)
     // Between the audio before the loss and the tone: at least the time the server was away.
     EXPECT_GE(toneAt - qint64(beforeLoss), 1000 * 16);
     EXPECT_LE(toneAt - qint64(beforeLoss), untilToneMs * 16);
+}
+
+// A server that accepts the connection but never answers: the tries never hold the main thread,
+// the loss is told when the window ends, and a stop ends the tries at once.
+TEST(SystemAudioCaptureOutputLoss, AServerThatNeverAnswersNeverStallsTheMainThread)
+{
+    for (const bool stopWhileTrying : {false, true}) {
+        SCOPED_TRACE(stopWhileTrying ? "stopped while trying" : "tried to the end");
+        PulseTestServer server({nullSink("speakers")});
+        ASSERT_TRUE(server.isRunning());
+        server.makeCurrent();
+        ASSERT_TRUE(server.keepBusy("speakers", 16000));
+        Listener l;
+        l.capture.setReconnectTiming(std::chrono::milliseconds(50),
+                                     std::chrono::milliseconds(2500));
+        await(l.capture.start(recordingPath("hung.wav"), false));
+        ASSERT_TRUE(l.waitForSeconds(0.2));
+
+        MainThreadStallMeter stalls;
+        stalls.start();
+        QElapsedTimer sinceLoss;
+        sinceLoss.start();
+        ASSERT_TRUE(server.hang());
+        if (stopWhileTrying) {
+            QTest::qWait(1200); // a try is waiting on the server now
+            QElapsedTimer stopping;
+            stopping.start();
+            l.capture.stop();
+            EXPECT_LT(stopping.elapsed(), 100);
+            QTest::qWait(2000);
+            EXPECT_EQ(l.serverLosses, 0) << "a stop ends the tries";
+        } else {
+            EXPECT_TRUE(waitUntil([&] { return l.serverLosses == 1; }, 10000));
+            EXPECT_LE(sinceLoss.elapsed(), 2500 + 1000);
+            l.capture.stop();
+        }
+        stalls.stop();
+        std::cout << "longest main-thread stall while a stuck server is tried: "
+                  << stalls.longestMs() << " ms\n";
+        EXPECT_LT(stalls.longestMs(), 100);
+    }
+}
+
+// The server comes back without any output: what is told is the missing output, not a lost
+// server.
+TEST(SystemAudioCaptureOutputLoss, AServerBackWithoutAnOutputIsToldAsAMissingOutput)
+{
+    PulseTestServer server({nullSink("speakers")});
+    ASSERT_TRUE(server.isRunning());
+    server.makeCurrent();
+    ASSERT_TRUE(server.keepBusy("speakers", 16000));
+    Listener l;
+    l.capture.setReconnectTiming(std::chrono::milliseconds(50), std::chrono::milliseconds(1500));
+    await(l.capture.start(recordingPath("no-output.wav"), false));
+    ASSERT_TRUE(l.waitForSeconds(0.2));
+
+    server.kill();
+    ASSERT_TRUE(server.restart(QStringList{})) << server.log().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return l.outputsMissing + l.serverLosses > 0; }, 5000));
+    QTest::qWait(200);
+    EXPECT_EQ(l.outputsMissing, 1);
+    EXPECT_EQ(l.serverLosses, 0);
+    EXPECT_TRUE(l.capture.isRunning());
+    l.capture.stop();
 }

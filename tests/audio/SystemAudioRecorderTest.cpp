@@ -129,8 +129,9 @@ TEST(SystemAudioRecorder, UncreatableFileIsRetriedAndBuffersStillReported)
     EXPECT_EQ(readWav(folder + QStringLiteral("/them.wav")).samples.size(), 160u);
 }
 
-// A gap is written as silence as long as it lasted, just before the audio that ends it; without
-// a file yet, or with the audio coming back while paused, there is no time to keep.
+// A gap is written as silence as long as it lasted, just before the audio that ends it, less
+// the time paused meanwhile, whatever the order of loss, pause, resume and return; without a
+// file yet there is no time to keep.
 TEST(SystemAudioRecorder, AGapBecomesSilenceBeforeTheAudioThatEndsIt)
 {
     Rig rig("gap.wav");
@@ -144,20 +145,34 @@ TEST(SystemAudioRecorder, AGapBecomesSilenceBeforeTheAudioThatEndsIt)
     rig.now += 1500ms;
     rig.feed(0.25f, 800, same);
 
+    // Lost, then paused a second later; the audio comes back while paused.
     rig.recorder.markGap();
     rig.now += 1s;
     rig.recorder.pause();
+    rig.now += 3s;
     rig.feed(0.75f, 800, same);
     rig.recorder.resume();
     rig.now += 1s;
     rig.feed(0.125f, 800, same);
+
+    // Paused, then lost; resumed half a second before the audio comes back.
+    rig.recorder.pause();
+    rig.recorder.markGap();
+    rig.now += 2s;
+    rig.recorder.resume();
+    rig.now += 500ms;
+    rig.feed(0.375f, 800, same);
     rig.recorder.finish();
 
     std::vector<float> expected(800, 0.5f);
     expected.resize(expected.size() + 24000, 0.0f);
     expected.resize(expected.size() + 800, 0.25f);
     expected.resize(expected.size() + 16000, 0.0f); // the pause's own second
+    expected.resize(expected.size() + 16000, 0.0f); // the lost second before the pause
     expected.resize(expected.size() + 800, 0.125f);
+    expected.resize(expected.size() + 16000, 0.0f); // the second pause's own second
+    expected.resize(expected.size() + 8000, 0.0f);  // the lost half second after the resume
+    expected.resize(expected.size() + 800, 0.375f);
     EXPECT_EQ(readWav(rig.path).samples, expected);
-    EXPECT_EQ(rig.levels.size(), 3u) << "the silence is not reported as audio";
+    EXPECT_EQ(rig.levels.size(), 4u) << "the silence is not reported as audio";
 }

@@ -97,6 +97,12 @@ std::unique_ptr<PulseTestServer> startSoundServer(const SoundDesk& desk)
 
 PulseTestServer::PulseTestServer(const QStringList& script)
 {
+    writeScript(script);
+    launch();
+}
+
+void PulseTestServer::writeScript(const QStringList& script)
+{
     const QString dir = dir_.path();
     QStringList lines;
     for (QString line : script)
@@ -108,7 +114,6 @@ PulseTestServer::PulseTestServer(const QStringList& script)
     if (file.open(QIODevice::WriteOnly))
         file.write(lines.join(QLatin1Char('\n')).toUtf8() + '\n');
     file.close();
-    launch();
 }
 
 void PulseTestServer::launch()
@@ -145,11 +150,41 @@ void PulseTestServer::launch()
 PulseTestServer::~PulseTestServer()
 {
     kill();
+    closeHungSocket();
 }
 
-bool PulseTestServer::restart()
+bool PulseTestServer::hang()
 {
     kill();
+    closeHungSocket();
+    const QByteArray name = QFile::encodeName(path(QStringLiteral("native")));
+    QFile::remove(path(QStringLiteral("native")));
+    sockaddr_un address{};
+    if (static_cast<size_t>(name.size()) >= sizeof(address.sun_path))
+        return false;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, name.constData(), static_cast<size_t>(name.size()));
+    hungSocket_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    return hungSocket_ >= 0 &&
+           ::bind(hungSocket_, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0 &&
+           ::listen(hungSocket_, SOMAXCONN) == 0;
+}
+
+void PulseTestServer::closeHungSocket()
+{
+    if (hungSocket_ < 0)
+        return;
+    ::close(hungSocket_);
+    hungSocket_ = -1;
+    QFile::remove(path(QStringLiteral("native")));
+}
+
+bool PulseTestServer::restart(const std::optional<QStringList>& script)
+{
+    kill();
+    closeHungSocket();
+    if (script)
+        writeScript(*script);
     // A killed server leaves its FIFOs behind, and a pipe source will not load over one.
     for (const QString& name : QDir(dir_.path()).entryList(QDir::System | QDir::Hidden)) {
         struct stat info

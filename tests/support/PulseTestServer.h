@@ -45,18 +45,26 @@ public:
     bool keepBusy(const QString& sink, int rate);
     // Ends the server at once, as a crash would.
     void kill();
-    // Starts the ended server again from its script, at the same address and in the same
-    // folder, its FIFOs made afresh; false when it does not come up.
-    bool restart();
+    // Starts the ended server again from its script (or from `script`, which then replaces it),
+    // at the same address and in the same folder, its FIFOs made afresh; false when it does not
+    // come up.
+    bool restart(const std::optional<QStringList>& script = std::nullopt);
+    // Ends the server and leaves at its address a socket that listens but never accepts, as a
+    // server that hangs does: a client gets in and then hears nothing. restart() or the end of
+    // this object removes it.
+    bool hang();
     QString log() const;
 
 private:
     QProcessEnvironment clientEnvironment() const;
+    void writeScript(const QStringList& script);
     void launch();
+    void closeHungSocket();
 
     QTemporaryDir dir_;
     QProcess process_;
     std::vector<std::unique_ptr<QProcess>> players_;
+    int hungSocket_ = -1;
 };
 
 // Script lines that add devices. A null sink is an output that plays into nothing, in mono float

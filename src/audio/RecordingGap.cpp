@@ -1,0 +1,53 @@
+#include "audio/RecordingGap.h"
+
+#include <utility>
+
+namespace quillmere {
+
+namespace {
+
+double secondsBetween(RecordingGap::TimePoint from, RecordingGap::TimePoint to)
+{
+    return to > from ? std::chrono::duration<double>(to - from).count() : 0.0;
+}
+
+} // namespace
+
+void RecordingGap::begin(TimePoint now, bool paused)
+{
+    open_ = true;
+    owed_ = 0.0;
+    unpausedSince_.reset();
+    if (!paused)
+        unpausedSince_ = now;
+}
+
+void RecordingGap::pause(TimePoint now)
+{
+    if (open_ && unpausedSince_)
+        owed_ += secondsBetween(*unpausedSince_, now);
+    unpausedSince_.reset();
+}
+
+void RecordingGap::resume(TimePoint now)
+{
+    if (open_ && !unpausedSince_)
+        unpausedSince_ = now;
+}
+
+void RecordingGap::addSilence(double seconds)
+{
+    if (open_)
+        owed_ += seconds;
+}
+
+double RecordingGap::end(TimePoint now)
+{
+    if (!open_)
+        return 0.0;
+    pause(now);
+    open_ = false;
+    return std::exchange(owed_, 0.0);
+}
+
+} // namespace quillmere

@@ -1,0 +1,54 @@
+#include "audio/RecordingGap.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace quillmere;
+using namespace std::chrono_literals;
+
+// Steps at whole seconds: 'l' loss, 'p' pause, 'r' resume, 's' a switch of microphone, 'b' the
+// audio comes back; each step comes one second after the one before.
+TEST(RecordingGap, OwesTheUnpausedTimeOfTheGapInAnyOrder)
+{
+    const struct
+    {
+        std::string steps;
+        bool pausedAtLoss;
+        double silence;
+    } cases[] = {
+        {"lb", false, 1.0},  {"lpb", false, 1.0},  {"lprb", false, 2.0}, {"lpbr", false, 1.0},
+        {"lb", true, 0.0},   {"lrb", true, 1.0},   {"lrpb", true, 1.0},  {"lprprb", false, 3.0},
+        {"lsb", false, 3.0}, {"lpsb", false, 2.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.steps + (c.pausedAtLoss ? " paused at the loss" : ""));
+        RecordingGap gap;
+        RecordingGap::TimePoint now{};
+        double owed = -1.0;
+        for (const char step : c.steps) {
+            switch (step) {
+            case 'l':
+                gap.begin(now, c.pausedAtLoss);
+                break;
+            case 'p':
+                gap.pause(now);
+                break;
+            case 'r':
+                gap.resume(now);
+                break;
+            case 's':
+                gap.addSilence(1.0);
+                break;
+            case 'b':
+                EXPECT_TRUE(gap.isOpen());
+                owed = gap.end(now);
+                break;
+            }
+            now += 1s;
+        }
+        EXPECT_DOUBLE_EQ(owed, c.silence);
+        EXPECT_FALSE(gap.isOpen());
+        EXPECT_EQ(gap.end(now), 0.0) << "an ended gap owes nothing more";
+    }
+}
