@@ -398,11 +398,11 @@ TEST(AudioCaptureServerLoss, GoesOnIntoTheSameFileWhenTheServerComesBack)
     PulseTestServer server({pipeSource("mic")});
     ASSERT_TRUE(server.isRunning());
     server.makeCurrent();
+    LogCapture log(logCategory);
     Recorder r;
     r.capture.setReconnectTiming(50ms, 30s);
     const QString path = recordingPath("back.wav");
     r.capture.start(path, std::nullopt);
-    LogCapture log(logCategory);
     // Two chunks and half of one: what came of the unfinished chunk belongs before the gap.
     const auto before = pattern(12000, 0.0f);
     const auto after = pattern(14400, -0.01f);
@@ -460,10 +460,10 @@ TEST(AudioCaptureMicrophoneLoss, ReportsAMicrophoneGoneForGoodAndTakesOneThatCom
                                      "channels=1"};
         const auto module = server.pactl(microphone);
         ASSERT_TRUE(module);
+        LogCapture log(logCategory);
         Recorder r;
         if (comesBack)
             r.capture.setReconnectTiming(50ms, 30s);
-        LogCapture log(logCategory);
         const QString path = recordingPath(comesBack ? "replugged.wav" : "unplugged.wav");
         r.capture.start(path, QStringLiteral("mic"));
         const auto before = pattern(9600, 0.0f);
@@ -562,9 +562,9 @@ TEST(AudioCaptureServerLoss, APauseDuringALossDropsOnlyThePausedTime)
     ASSERT_TRUE(server.isRunning());
     server.makeCurrent();
     ManualClock clock;
+    LogCapture log(logCategory);
     Recorder r(clock.function());
     r.capture.setReconnectTiming(50ms, 30s);
-    LogCapture log(logCategory);
     const QString path = recordingPath("paused-gap.wav");
     r.capture.start(path, std::nullopt);
     const auto before = pattern(9600, 0.0f);
@@ -613,9 +613,9 @@ TEST(AudioCaptureMicrophoneLoss, TheMicrophoneChosenDuringTheTriesIsTheOneOpened
                                       "file=" + server.path("mic2.fifo"), "format=float32le",
                                       "rate=48000", "channels=1"});
     ASSERT_TRUE(module);
+    LogCapture log(logCategory);
     Recorder r;
     r.capture.setReconnectTiming(400ms, 30s);
-    LogCapture log(logCategory);
     const QString path = recordingPath("chosen.wav");
     r.capture.start(path, QStringLiteral("mic2"));
     ASSERT_TRUE(server.pactl({"unload-module", module->trimmed()}));
