@@ -15,11 +15,6 @@ namespace quillmere {
 
 namespace {
 
-std::chrono::steady_clock::time_point now()
-{
-    return std::chrono::steady_clock::now();
-}
-
 // The source to record for the microphone asked for (the default when none or unknown):
 // microphones only, as a monitor would record the speakers as the user.
 std::optional<QString> pickMicrophone(const std::optional<QString>& uid,
@@ -52,8 +47,9 @@ AudioCapture::CaptureError::CaptureError(Kind kind)
       kind_(kind)
 {}
 
-AudioCapture::AudioCapture(QObject* parent)
-    : QObject(parent), chunker_(*this, paused_, pendingPausePadding_, &now)
+AudioCapture::AudioCapture(QObject* parent, Clock clock)
+    : QObject(parent), clock_(std::move(clock)),
+      chunker_(*this, paused_, pendingPausePadding_, clock_)
 {}
 
 AudioCapture::~AudioCapture()
@@ -150,11 +146,13 @@ void AudioCapture::inputEnded(quint64 id, bool serverGone)
 {
     if (!isRunning_ || id != liveStream_.load() || !loop_)
         return;
+    qCInfo(audioCaptureDebug, "input lost: %s",
+           serverGone ? "the sound server went away" : "the microphone went away");
     const qint64 loss = ++lossGeneration_;
     ++switchGeneration_; // a pending switch check has no stream left to judge
     {
         std::lock_guard lock(gapMutex_);
-        gap_.begin(now(), paused_);
+        gap_.begin(clock_(), paused_);
     }
     {
         PulseLoop::Locker locker(*loop_);
@@ -282,6 +280,7 @@ void AudioCapture::finishTry(quint64 attempt, bool opened, bool serverAnswered,
         stream_ = std::move(tryStream_);
         liveStream_ = tryStreamId_;
     }
+    qCInfo(audioCaptureDebug, "input reopened after a loss");
     done(true);
 }
 
@@ -302,7 +301,7 @@ void AudioCapture::closeGap()
         std::lock_guard lock(gapMutex_);
         if (!gap_.isOpen())
             return;
-        seconds = gap_.end(now());
+        seconds = gap_.end(clock_());
     }
     // The time without audio, less any paused time, becomes silence, so this side stays in
     // step with the call's clock and with the other side.
@@ -316,9 +315,9 @@ void AudioCapture::setPaused(bool paused)
     {
         std::lock_guard lock(gapMutex_);
         if (paused)
-            gap_.pause(now());
+            gap_.pause(clock_());
         else
-            gap_.resume(now());
+            gap_.resume(clock_());
     }
     if (paused)
         pendingPausePadding_ = true;
@@ -370,7 +369,7 @@ void AudioCapture::switchInputDevice(const std::optional<QString>& uid)
         chunker_.writeSilence(1.0);
     }
     const qint64 generation = ++switchGeneration_;
-    const auto since = now();
+    const auto since = clock_();
     if (replaceInput(uid)) {
         resetCalibration();
         scheduleSwitchCheck(generation, since, false);
@@ -411,7 +410,7 @@ void AudioCapture::fallBackToDefault(qint64 generation)
     requestedDevice_.reset();
     if (replaceInput(std::nullopt)) {
         resetCalibration();
-        scheduleSwitchCheck(generation, now(), true);
+        scheduleSwitchCheck(generation, clock_(), true);
     } else {
         Q_EMIT switchFailed();
     }

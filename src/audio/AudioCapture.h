@@ -48,7 +48,9 @@ public:
         Kind kind_;
     };
 
-    explicit AudioCapture(QObject* parent = nullptr);
+    // `clock` times the gaps a loss leaves and the checks after a switch; tests set their own.
+    using Clock = MicrophoneChunker::Clock;
+    explicit AudioCapture(QObject* parent = nullptr, Clock clock = &std::chrono::steady_clock::now);
     ~AudioCapture() override;
 
     // Starts recording `inputDeviceUID` (a source name; the system default when missing or
@@ -123,6 +125,7 @@ private:
     // Silence for a gap that audio has just ended, written ahead of that audio.
     void closeGap();
 
+    Clock clock_;
     // Read by the chunker on the capture thread.
     std::atomic<bool> paused_{false};
     std::atomic<bool> pendingPausePadding_{false};

@@ -43,10 +43,28 @@ std::vector<float> pattern(size_t frames, float offset)
     return samples;
 }
 
+// A clock that moves only when told, from any thread.
+class ManualClock
+{
+public:
+    AudioCapture::Clock function()
+    {
+        return [this] {
+            return std::chrono::steady_clock::time_point(
+                std::chrono::steady_clock::duration(ticks_.load()));
+        };
+    }
+    void advance(std::chrono::steady_clock::duration by) { ticks_ += by.count(); }
+
+private:
+    std::atomic<std::chrono::steady_clock::rep> ticks_{0};
+};
+
 // A capture whose callbacks count what arrives, from the capture thread.
 struct Recorder
 {
-    Recorder()
+    explicit Recorder(AudioCapture::Clock clock = &std::chrono::steady_clock::now)
+        : capture(nullptr, std::move(clock))
     {
         capture.onLevel = [this](float, double duration, bool) {
             lastDuration = duration;
@@ -100,14 +118,16 @@ bool hasOurStream(const PulseTestServer& server)
     return outputs && !outputs->trimmed().isEmpty();
 }
 
-// A stream reopened after a loss is on the server, and the capture, told so through its event
-// loop, has taken it over: audio fed from now on is recorded.
-bool reopened(const PulseTestServer& server)
+// The capture has noticed the loss of its input, so the gap it leaves has begun.
+bool lost(const LogCapture& log, const char* what)
 {
-    if (!waitUntil([&] { return hasOurStream(server); }))
-        return false;
-    QTest::qWait(200);
-    return true;
+    return waitUntil([&] { return log.contains(QStringLiteral("input lost: ") + what); });
+}
+
+// The capture has taken over a stream reopened after a loss: audio fed from now on is recorded.
+bool reopened(const LogCapture& log)
+{
+    return waitUntil([&] { return log.contains(QStringLiteral("input reopened after a loss")); });
 }
 
 QString recordingPath(const char* name)
@@ -378,6 +398,7 @@ TEST(AudioCaptureServerLoss, GoesOnIntoTheSameFileWhenTheServerComesBack)
     PulseTestServer server({pipeSource("mic")});
     ASSERT_TRUE(server.isRunning());
     server.makeCurrent();
+    LogCapture log(logCategory);
     Recorder r;
     r.capture.setReconnectTiming(50ms, 30s);
     const QString path = recordingPath("back.wav");
@@ -389,15 +410,17 @@ TEST(AudioCaptureServerLoss, GoesOnIntoTheSameFileWhenTheServerComesBack)
         FifoWriter mic(server.path("mic.fifo"));
         ASSERT_TRUE(mic.write(before));
         ASSERT_TRUE(r.waitForLevels(2));
-        QTest::qWait(300); // the half chunk arrives too
+        // The server has read it all; what it has not passed on by the loss is lost with it.
+        ASSERT_TRUE(waitUntil([&] { return mic.isDrained(); }));
     }
 
     QElapsedTimer sinceKill;
     sinceKill.start();
     server.kill();
+    ASSERT_TRUE(lost(log, "the sound server went away"));
     QTest::qWait(600); // away at least this long
     ASSERT_TRUE(server.restart()) << server.log().toStdString();
-    ASSERT_TRUE(reopened(server));
+    ASSERT_TRUE(reopened(log));
     FifoWriter mic(server.path("mic.fifo"));
     ASSERT_TRUE(mic.write(after));
     ASSERT_TRUE(r.waitForLevels(5));
@@ -407,7 +430,13 @@ TEST(AudioCaptureServerLoss, GoesOnIntoTheSameFileWhenTheServerComesBack)
     EXPECT_EQ(r.serverLosses, 0);
     EXPECT_EQ(r.microphoneLosses, 0);
     const auto wav = readWav(path);
-    const qint64 gap = silenceBetween(wav.samples, before, after);
+    // All of the half chunk that came, none of it after the silence.
+    const auto kept =
+        std::mismatch(before.begin(), before.end(), wav.samples.begin(), wav.samples.end()).first -
+        before.begin();
+    EXPECT_GE(kept, 9600);
+    const std::vector<float> arrived(before.begin(), before.begin() + kept);
+    const qint64 gap = silenceBetween(wav.samples, arrived, after);
     ASSERT_GE(gap, 0) << "before, silence, after: " << wav.samples.size() << " samples";
     EXPECT_GE(gap, 600 * 48);
     EXPECT_LE(gap, untilAudioMs * 48);
@@ -431,6 +460,7 @@ TEST(AudioCaptureMicrophoneLoss, ReportsAMicrophoneGoneForGoodAndTakesOneThatCom
                                      "channels=1"};
         const auto module = server.pactl(microphone);
         ASSERT_TRUE(module);
+        LogCapture log(logCategory);
         Recorder r;
         if (comesBack)
             r.capture.setReconnectTiming(50ms, 30s);
@@ -446,7 +476,8 @@ TEST(AudioCaptureMicrophoneLoss, ReportsAMicrophoneGoneForGoodAndTakesOneThatCom
         QElapsedTimer sinceUnplug;
         sinceUnplug.start();
         ASSERT_TRUE(server.pactl({"unload-module", module->trimmed()}));
-        ASSERT_TRUE(waitUntil([&] { return !hasOurStream(server); }));
+        ASSERT_TRUE(lost(log, "the microphone went away"));
+        EXPECT_FALSE(hasOurStream(server)) << "not moved to another source";
 
         if (!comesBack) {
             ASSERT_TRUE(waitUntil([&] { return r.microphoneLosses == 1; }, 5000));
@@ -463,7 +494,7 @@ TEST(AudioCaptureMicrophoneLoss, ReportsAMicrophoneGoneForGoodAndTakesOneThatCom
         }
         QTest::qWait(300); // away at least this long
         ASSERT_TRUE(server.pactl(microphone));
-        ASSERT_TRUE(reopened(server));
+        ASSERT_TRUE(reopened(log));
         FifoWriter mic(server.path("mic.fifo"));
         ASSERT_TRUE(mic.write(after));
         ASSERT_TRUE(r.waitForLevels(3));
@@ -522,13 +553,17 @@ TEST(AudioCaptureServerLoss, AServerThatNeverAnswersNeverStallsTheMainThread)
 
 // The server goes while recording, the call is paused, the server comes back and audio comes
 // while still paused, then the call resumes: the time lost before the pause is kept as silence,
-// so the file stays in step with the call's clock; only the paused time is dropped.
+// so the file stays in step with the call's clock; only the paused time is dropped. The
+// capture's clock moves by hand, so the times are the ones below however late a busy machine
+// tells the loss.
 TEST(AudioCaptureServerLoss, APauseDuringALossDropsOnlyThePausedTime)
 {
     PulseTestServer server({pipeSource("mic")});
     ASSERT_TRUE(server.isRunning());
     server.makeCurrent();
-    Recorder r;
+    ManualClock clock;
+    LogCapture log(logCategory);
+    Recorder r(clock.function());
     r.capture.setReconnectTiming(50ms, 30s);
     const QString path = recordingPath("paused-gap.wav");
     r.capture.start(path, std::nullopt);
@@ -539,20 +574,21 @@ TEST(AudioCaptureServerLoss, APauseDuringALossDropsOnlyThePausedTime)
         ASSERT_TRUE(mic.write(before));
         ASSERT_TRUE(r.waitForLevels(2));
     }
-    QElapsedTimer sinceLoss;
-    sinceLoss.start();
     server.kill();
-    QTest::qWait(700);
-    const qint64 unpausedMs = sinceLoss.elapsed();
+    ASSERT_TRUE(lost(log, "the sound server went away"));
+    clock.advance(700ms);
     r.capture.setPaused(true);
+    clock.advance(4s);
     ASSERT_TRUE(server.restart()) << server.log().toStdString();
-    ASSERT_TRUE(reopened(server));
+    ASSERT_TRUE(reopened(log));
+    clock.advance(1s);
     {
         FifoWriter mic(server.path("mic.fifo"));
         ASSERT_TRUE(mic.write(pattern(4800, 0.02f))); // comes while paused: dropped
-        ASSERT_TRUE(
-            waitUntil([&] { return readWav(path).samples.size() > before.size() + 48000; }, 5000));
-        QTest::qWait(300);
+        // Written once that chunk is handled: the gap's silence, then the pause's second.
+        ASSERT_TRUE(waitUntil(
+            [&] { return readWav(path).samples.size() >= before.size() + 33600 + 48000; }, 5000));
+        clock.advance(300ms);
         r.capture.setPaused(false);
         ASSERT_TRUE(mic.write(after));
         ASSERT_TRUE(r.waitForLevels(4));
@@ -563,7 +599,7 @@ TEST(AudioCaptureServerLoss, APauseDuringALossDropsOnlyThePausedTime)
     const qint64 gap = silenceBetween(readWav(path).samples, before, after);
     ASSERT_GE(gap, 0);
     // The lost time before the pause, then the pause's own second.
-    EXPECT_NEAR(double(gap) / 48.0, double(unpausedMs) + 1000.0, 100.0);
+    EXPECT_EQ(gap, (700 + 1000) * 48);
 }
 
 // The microphone chosen while a lost one is being replaced is the one the tries open.
@@ -577,14 +613,16 @@ TEST(AudioCaptureMicrophoneLoss, TheMicrophoneChosenDuringTheTriesIsTheOneOpened
                                       "file=" + server.path("mic2.fifo"), "format=float32le",
                                       "rate=48000", "channels=1"});
     ASSERT_TRUE(module);
+    LogCapture log(logCategory);
     Recorder r;
     r.capture.setReconnectTiming(400ms, 30s);
     const QString path = recordingPath("chosen.wav");
     r.capture.start(path, QStringLiteral("mic2"));
     ASSERT_TRUE(server.pactl({"unload-module", module->trimmed()}));
-    ASSERT_TRUE(waitUntil([&] { return !hasOurStream(server); }));
+    // Chosen before the first try, which comes a while after the loss is noticed.
+    ASSERT_TRUE(lost(log, "the microphone went away"));
     r.capture.switchInputDevice(QStringLiteral("mic3"));
-    ASSERT_TRUE(reopened(server));
+    ASSERT_TRUE(reopened(log));
 
     {
         FifoWriter mic3(server.path("mic3.fifo"));

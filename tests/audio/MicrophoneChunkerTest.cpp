@@ -223,6 +223,29 @@ TEST(MicrophoneChunker, PauseWritesOneSecondOfSilenceAndNothingElse)
     EXPECT_EQ(written.back(), 0.75f);
 }
 
+// When the input goes, what it delivered of the unfinished chunk is written at once, ahead of
+// the silence for the gap and the audio after it, and is not reported; while paused it is
+// dropped like any paused audio.
+TEST(MicrophoneChunker, AnEndedInputWritesItsUnfinishedChunkBeforeWhatFollows)
+{
+    for (const bool paused : {false, true}) {
+        SCOPED_TRACE(paused ? "paused" : "recording");
+        Rig rig;
+        rig.feed(0.25f, chunk + chunk / 2);
+        rig.isPaused = paused;
+        rig.chunker.flushPartialChunk();
+        rig.isPaused = false;
+        rig.chunker.writeSilence(0.5);
+        rig.feed(0.75f);
+        EXPECT_EQ(rig.levels.size(), 2u);
+
+        std::vector<float> expected(paused ? chunk : chunk + chunk / 2, 0.25f);
+        expected.resize(expected.size() + 24000, 0.0f);
+        expected.resize(expected.size() + chunk, 0.75f);
+        EXPECT_EQ(rig.written(), expected);
+    }
+}
+
 TEST(MicrophoneChunker, DropsOtherFormatsAndIgnoresAudioBeforeBegin)
 {
     LogCapture log("com.quillmere.app.AudioCaptureDebug");

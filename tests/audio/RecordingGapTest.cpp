@@ -44,6 +44,8 @@ TEST(RecordingGap, OwesTheUnpausedTimeOfTheGapInAnyOrder)
                 EXPECT_TRUE(gap.isOpen());
                 owed = gap.end(now);
                 break;
+            default:
+                ADD_FAILURE() << "no such step: " << step;
             }
             now += 1s;
         }

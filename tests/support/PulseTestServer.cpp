@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -340,6 +341,12 @@ bool FifoWriter::write(const float* samples, size_t count)
         left -= static_cast<size_t>(n);
     }
     return true;
+}
+
+bool FifoWriter::isDrained() const
+{
+    int unread = 0;
+    return fd_ >= 0 && ::ioctl(fd_, FIONREAD, &unread) == 0 && unread == 0;
 }
 
 LiveMicrophone::LiveMicrophone(const QString& fifoPath, int rate)

@@ -107,6 +107,8 @@ public:
     ~FifoWriter();
     bool write(const float* samples, size_t count);
     bool write(const std::vector<float>& samples) { return write(samples.data(), samples.size()); }
+    // The reader has taken everything written so far.
+    bool isDrained() const;
 
 private:
     int fd_ = -1;
