@@ -16,13 +16,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <iostream>
 
 using namespace quillmere;
 using namespace std::chrono_literals;
+using quillmere::test::expectAHungServerNeverStalls;
 using quillmere::test::FifoWriter;
 using quillmere::test::LogCapture;
-using quillmere::test::MainThreadStallMeter;
 using quillmere::test::nullSink;
 using quillmere::test::pipeSource;
 using quillmere::test::PulseTestServer;
@@ -526,28 +525,9 @@ TEST(AudioCaptureServerLoss, AServerThatNeverAnswersNeverStallsTheMainThread)
         ASSERT_TRUE(mic.write(pattern(4800, 0.0f)));
         ASSERT_TRUE(r.waitForLevels(1));
 
-        MainThreadStallMeter stalls;
-        stalls.start();
-        QElapsedTimer sinceLoss;
-        sinceLoss.start();
-        ASSERT_TRUE(server.hang());
-        if (stopWhileTrying) {
-            QTest::qWait(1200); // a try is waiting on the server now
-            QElapsedTimer stopping;
-            stopping.start();
-            r.capture.stop();
-            EXPECT_LT(stopping.elapsed(), 100);
-            QTest::qWait(2000);
-            EXPECT_EQ(r.serverLosses, 0) << "a stop ends the tries";
-        } else {
-            EXPECT_TRUE(waitUntil([&] { return r.serverLosses == 1; }, 10000));
-            EXPECT_LE(sinceLoss.elapsed(), 2500 + 1000);
-            r.capture.stop();
-        }
-        stalls.stop();
-        std::cout << "longest main-thread stall while a stuck server is tried: "
-                  << stalls.longestMs() << " ms\n";
-        EXPECT_LT(stalls.longestMs(), 100);
+        expectAHungServerNeverStalls(
+            server, 2500ms, stopWhileTrying, [&] { r.capture.stop(); },
+            [&] { return r.serverLosses; });
     }
 }
 

@@ -22,13 +22,12 @@
 
 #include <atomic>
 #include <cmath>
-#include <iostream>
 #include <mutex>
 #include <numbers>
 
 using namespace quillmere;
 using quillmere::test::await;
-using quillmere::test::MainThreadStallMeter;
+using quillmere::test::expectAHungServerNeverStalls;
 using quillmere::test::nullSink;
 using quillmere::test::PulseTestServer;
 using quillmere::test::readWav;
@@ -562,28 +561,9 @@ TEST(SystemAudioCaptureOutputLoss, AServerThatNeverAnswersNeverStallsTheMainThre
         await(l.capture.start(recordingPath("hung.wav"), false));
         ASSERT_TRUE(l.waitForSeconds(0.2));
 
-        MainThreadStallMeter stalls;
-        stalls.start();
-        QElapsedTimer sinceLoss;
-        sinceLoss.start();
-        ASSERT_TRUE(server.hang());
-        if (stopWhileTrying) {
-            QTest::qWait(1200); // a try is waiting on the server now
-            QElapsedTimer stopping;
-            stopping.start();
-            l.capture.stop();
-            EXPECT_LT(stopping.elapsed(), 100);
-            QTest::qWait(2000);
-            EXPECT_EQ(l.serverLosses, 0) << "a stop ends the tries";
-        } else {
-            EXPECT_TRUE(waitUntil([&] { return l.serverLosses == 1; }, 10000));
-            EXPECT_LE(sinceLoss.elapsed(), 2500 + 1000);
-            l.capture.stop();
-        }
-        stalls.stop();
-        std::cout << "longest main-thread stall while a stuck server is tried: "
-                  << stalls.longestMs() << " ms\n";
-        EXPECT_LT(stalls.longestMs(), 100);
+        expectAHungServerNeverStalls(
+            server, std::chrono::milliseconds(2500), stopWhileTrying, [&] { l.capture.stop(); },
+            [&] { return l.serverLosses; });
     }
 }
 
