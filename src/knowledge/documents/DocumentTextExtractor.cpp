@@ -18,10 +18,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <mutex>
+#include <numeric>
 
 #include <sys/stat.h>
 
@@ -130,164 +133,129 @@ QList<Line> linesOf(const QList<Word>& words)
 struct Row
 {
     QString text;
-    double top, right, bottom;
-    Line line;      // the line it began as
-    bool continues; // that line carries on the text of the line before it
-    bool tableRow;  // it gathers the lines of its cells
+    double top, bottom;
 };
 
-// Whether a line follows right below another, with no gap of a line between them, in the same
-// size: a heading set larger says nothing of the width of the text below it.
-bool adjoins(const Line& line, const Line& next)
+// Whether two lines stand on one baseline as the cells of a table row do: set in one size, their
+// boxes level within a fraction of their height. Lines of prose columns that merely overlap in
+// height sit a few points apart.
+bool level(const Line& a, const Line& b)
 {
-    const double lineHeight = line.bottom - line.top, nextHeight = next.bottom - next.top;
-    const double height = std::max(lineHeight, nextHeight);
-    return next.middle() > line.bottom && next.top - line.bottom <= 0.8 * height &&
-           std::min(lineHeight, nextHeight) > 0.8 * height;
+    const double heightA = a.bottom - a.top, heightB = b.bottom - b.top;
+    const double height = std::max(heightA, heightB);
+    return std::min(heightA, heightB) > 0.7 * height &&
+           std::abs(a.bottom - b.bottom) <= 0.2 * height;
 }
 
-// Whether the text of a line goes on in the next one, as running text does: a word is broken
-// across the two, or the next line's first word would not have fitted after this one within the
-// right edge that the other lines of its column reach. A line of a word or two, as cells hold,
-// says nothing of how full it is, and neither does a line that reaches past all the others: the
-// edge is its own.
-bool continuesInto(const Line& line, const Line& next, double othersRight)
+// Whether a line reads as running text rather than as a cell: a word broken at its end, or a
+// sentence that ends before its end or at it. Cells of a word or a few hold no sentence.
+bool readsAsProse(const Line& line)
 {
-    static const QString hyphens = QStringLiteral("-\u2010");
-    static const QString sentenceEnds = QStringLiteral(".!?");
-    const QChar last = line.text.back();
-    if (line.text.size() > 1 && hyphens.contains(last) &&
-        line.text[line.text.size() - 2].isLetter())
-        return true;
-    const double space = 0.25 * (line.bottom - line.top);
-    return line.words > 2 && !sentenceEnds.contains(last) && next.text.front().isLetter() &&
-           line.right <= othersRight + 0.1 * (line.bottom - line.top) &&
-           line.right + space + next.firstWordWidth > othersRight;
+    static const QRegularExpression prose(
+        QStringLiteral("\\p{L}[-\u2010]$|\\p{L}[.!?]\\s+\\S|\\p{L}[.!?]$"));
+    return line.text.contains(prose);
 }
 
-// Whether a column read after the rows from `table` on lines up with them as the cells of a
-// table do. Its cells begin on the baselines where the cells beside them begin, and a cell that
-// runs long leaves a hole beside it. Prose set in columns, however narrow, has no such rows: its
-// text runs on from the foot of one column into the head of the next, its paragraphs begin
-// beside the middle of another's, and a column whose line pitch differs sits between the other's
-// baselines. Two texts that run on beside each other for lines on end are two columns of prose,
-// even where their paragraphs happen to begin side by side: a cell that wraps seldom runs as long
-// as the one beside it, and one-line cells of like widths only seem to run on for a line or two.
-bool alignsAsCells(const QList<Row>& rows, qsizetype table, const QList<Line>& column,
-                   const QList<bool>& continues)
+// The lines of the page grouped into rows of lines that stand level, top to bottom; each row's
+// lines left to right.
+QList<QList<qsizetype>> levelRows(const QList<Line>& lines)
 {
-    qsizetype agree = 0, disagree = continues[0] ? 1 : 0;
-    qsizetype run = 0;
-    for (qsizetype k = 0; k < column.size(); ++k) {
-        const Line& line = column[k];
-        bool above = false, beside = false, below = false, runsOn = false;
-        for (qsizetype r = table; r < rows.size(); ++r) {
-            const Row& row = rows[r];
-            if (sameRow(row.top, row.bottom, line.top, line.bottom)) {
-                beside = true;
-                // From the third line on end that runs on beside running text.
-                runsOn = k > 0 && continues[k] && row.continues;
-                if (runsOn && run >= 2)
-                    ++disagree;
-                if ((k > 0 || row.tableRow) && !continues[k])
-                    ++(row.continues ? disagree : agree);
-            } else if (row.top < line.bottom && line.top < row.bottom) {
-                beside = true;
-                ++disagree;
-            } else {
-                (row.bottom <= line.top ? above : below) = true;
+    QList<qsizetype> order(lines.size());
+    std::iota(order.begin(), order.end(), qsizetype(0));
+    std::stable_sort(order.begin(), order.end(),
+                     [&](qsizetype a, qsizetype b) { return lines[a].bottom < lines[b].bottom; });
+    QList<QList<qsizetype>> rows;
+    for (const qsizetype index : order) {
+        if (!rows.isEmpty() && level(lines[rows.last().first()], lines[index]))
+            rows.last().append(index);
+        else
+            rows.append(QList<qsizetype>{index});
+    }
+    for (QList<qsizetype>& row : rows) {
+        std::stable_sort(row.begin(), row.end(),
+                         [&](qsizetype a, qsizetype b) { return lines[a].left < lines[b].left; });
+    }
+    return rows;
+}
+
+// The tables of a page: runs of two rows or more, one below the other without a gap of more
+// than two lines, in which two lines or more stand level side by side and none reads as running
+// text. Prose set in columns on one baseline grid stands level too, but its lines hold sentences;
+// where they hold none, the text is left in poppler's order. Each line's table, or -1.
+QList<qsizetype> tablesOf(const QList<Line>& lines, QList<QList<qsizetype>>& tableRows)
+{
+    QList<qsizetype> tableOf(lines.size(), -1);
+    const QList<QList<qsizetype>> rows = levelRows(lines);
+    const auto gapBetween = [&](const QList<qsizetype>& above, const QList<qsizetype>& below) {
+        const Line& a = lines[above.first()];
+        const Line& b = lines[below.first()];
+        return b.top - a.bottom <= 2 * std::max(a.bottom - a.top, b.bottom - b.top);
+    };
+    // Lines that overlap across are no cells side by side.
+    const auto cells = [&](const QList<qsizetype>& row) {
+        for (qsizetype k = 1; k < row.size(); ++k) {
+            if (lines[row[k]].left < lines[row[k - 1]].right)
+                return false;
+        }
+        return row.size() >= 2 && std::none_of(row.begin(), row.end(), [&](qsizetype index) {
+                   return readsAsProse(lines[index]);
+               });
+    };
+    for (qsizetype r = 0; r < rows.size();) {
+        if (!cells(rows[r])) {
+            ++r;
+            continue;
+        }
+        qsizetype end = r + 1;
+        while (end < rows.size() && cells(rows[end]) && gapBetween(rows[end - 1], rows[end]))
+            ++end;
+        // A run with a row that holds sentences beside it is prose, whatever its other rows.
+        const bool besideProse =
+            (r > 0 && rows[r - 1].size() >= 2 && gapBetween(rows[r - 1], rows[r])) ||
+            (end < rows.size() && rows[end].size() >= 2 && gapBetween(rows[end - 1], rows[end]));
+        if (end - r >= 2 && !besideProse) {
+            const qsizetype table = tableRows.size();
+            for (qsizetype k = r; k < end; ++k) {
+                tableRows.append(rows[k]);
+                for (const qsizetype index : rows[k])
+                    tableOf[index] = table;
             }
         }
-        run = runsOn ? run + 1 : 0;
-        if (!beside && above && below)
-            ++agree;
+        r = end;
     }
-    return agree > disagree;
+    return tableOf;
 }
 
 // The page's lines in poppler's order, except that a table poppler read one column at a time
-// is put back row by row. A column is taken for the next column of a table when it begins on
-// the baseline of an earlier line, stands right of everything from there on, and lines up with
-// it as cells do.
+// is put back row by row where its first line comes.
 QList<Row> rowsOf(const QList<Line>& lines)
 {
+    QList<QList<qsizetype>> tableRows;
+    const QList<qsizetype> tableOf = tablesOf(lines, tableRows);
     QList<Row> rows;
-    for (qsizetype i = 0; i < lines.size();) {
-        // A column runs down the page; a line above the one before starts the next.
-        qsizetype end = i + 1;
-        while (end < lines.size() && lines[end].middle() > lines[end - 1].bottom)
-            ++end;
-        // The right edge of the rows beside, and the one the rows other than the last reach.
-        qsizetype table = -1;
-        double right = 0, othersRight = 0;
-        for (qsizetype r = rows.size() - 1; r >= 0; --r) {
-            right = std::max(right, rows[r].right);
-            if (r < rows.size() - 1)
-                othersRight = std::max(othersRight, rows[r].right);
-            if (sameRow(rows[r].top, rows[r].bottom, lines[i].top, lines[i].bottom)) {
-                table = r;
-                break;
-            }
+    QSet<qsizetype> written;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const qsizetype table = tableOf[i];
+        if (table < 0) {
+            rows.append({lines[i].text, lines[i].top, lines[i].bottom});
+            continue;
         }
-        // Which lines carry on the text of the line above them, within a block of lines with no
-        // gap between them (a heading or a paragraph apart is not part of the column's width);
-        // the first may carry on from the foot of the column before.
-        QList<bool> continues(end - i);
-        continues[0] = table >= 0 && continuesInto(rows.last().line, lines[i], othersRight);
-        for (qsizetype block = i; block < end;) {
-            qsizetype blockEnd = block + 1;
-            while (blockEnd < end && adjoins(lines[blockEnd - 1], lines[blockEnd]))
-                ++blockEnd;
-            // The right edge of the block's lines but the widest, and of all of them.
-            qsizetype widest = block;
-            double secondRight = 0;
-            for (qsizetype k = block + 1; k < blockEnd; ++k) {
-                if (lines[k].right > lines[widest].right) {
-                    secondRight = lines[widest].right;
-                    widest = k;
-                } else {
-                    secondRight = std::max(secondRight, lines[k].right);
-                }
-            }
-            for (qsizetype k = block + 1; k < blockEnd; ++k) {
-                const double edge = k - 1 == widest ? secondRight : lines[widest].right;
-                continues[k - i] = continuesInto(lines[k - 1], lines[k], edge);
-            }
-            block = blockEnd;
-        }
-        // The column ends where its cells do: the text below the table may follow on.
-        qsizetype cells = i;
-        while (table >= 0 && cells < end && lines[cells].left >= right)
-            ++cells;
-        if (table >= 0 && cells > i &&
-            alignsAsCells(rows, table, lines.mid(i, cells - i), continues.mid(0, cells - i)))
-            end = cells;
-        else
-            table = -1;
-        for (qsizetype k = i; k < end; ++k) {
-            const Line& line = lines[k];
-            const Row own{line.text, line.top,         line.right, line.bottom,
-                          line,      continues[k - i], false};
-            if (table < 0) {
-                rows.append(own);
+        if (written.contains(table))
+            continue;
+        written.insert(table);
+        for (const QList<qsizetype>& tableRow : std::as_const(tableRows)) {
+            if (tableOf[tableRow.first()] != table)
                 continue;
+            Row row{QString(), lines[tableRow.first()].top, lines[tableRow.first()].bottom};
+            for (const qsizetype index : tableRow) {
+                if (!row.text.isEmpty())
+                    row.text += QLatin1Char('\t');
+                row.text += lines[index].text;
+                row.top = std::min(row.top, lines[index].top);
+                row.bottom = std::max(row.bottom, lines[index].bottom);
             }
-            qsizetype at = table;
-            while (at < rows.size() && rows[at].bottom < line.middle() &&
-                   !sameRow(rows[at].top, rows[at].bottom, line.top, line.bottom))
-                ++at;
-            if (at < rows.size() && sameRow(rows[at].top, rows[at].bottom, line.top, line.bottom)) {
-                Row& row = rows[at];
-                row.text += QLatin1Char('\t') + line.text;
-                row.right = std::max(row.right, line.right);
-                row.top = std::min(row.top, line.top);
-                row.bottom = std::max(row.bottom, line.bottom);
-                row.tableRow = true;
-            } else {
-                rows.insert(at, own);
-            }
+            rows.append(row);
         }
-        i = end;
     }
     return rows;
 }
