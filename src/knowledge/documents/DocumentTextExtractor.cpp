@@ -78,14 +78,12 @@ struct Word
     bool spaceAfter;
 };
 
-// Words on one baseline.
+// Words on one baseline, left to right.
 struct Line
 {
     QString text;
     double left, top, right, bottom;
-    int words;
-    double firstWordWidth;
-    double middle() const { return (top + bottom) / 2; }
+    QList<Word> words;
 };
 
 // Two boxes sit on one baseline when each one's middle lies within the other's height.
@@ -95,12 +93,35 @@ bool sameRow(double topA, double bottomA, double topB, double bottomB)
     return middleA > topB && middleA < bottomB && middleB > topA && middleB < bottomA;
 }
 
+// One line of words. A gap poppler saw no space in keeps the word whole; a jump to another block
+// is a tab.
+Line lineOf(QList<Word> words)
+{
+    const Word& first = words.first();
+    Line line{first.text, first.left, first.top, first.right, first.bottom, {}};
+    for (qsizetype k = 1; k < words.size(); ++k) {
+        const Word& previous = words[k - 1];
+        const Word& word = words[k];
+        if (previous.spaceAfter)
+            line.text += QLatin1Char(' ');
+        else if (word.left - previous.right > 0.2 * (word.bottom - word.top))
+            line.text += QLatin1Char('\t');
+        line.text += word.text;
+        line.left = std::min(line.left, word.left);
+        line.right = std::max(line.right, word.right);
+        line.top = std::min(line.top, word.top);
+        line.bottom = std::max(line.bottom, word.bottom);
+    }
+    line.words = std::move(words);
+    return line;
+}
+
 // Words into lines: poppler sets the cells of a table row apart as separate blocks, so words
 // that follow each other on one baseline, left to right, form one line whatever block they came
-// from. A gap poppler saw no space in keeps the word whole; a jump to another block is a tab.
+// from.
 QList<Line> linesOf(const QList<Word>& words)
 {
-    QList<Line> lines;
+    QList<QList<Word>> runs;
     const Word* previous = nullptr;
     for (const Word& word : words) {
         if (word.text.isEmpty())
@@ -108,24 +129,15 @@ QList<Line> linesOf(const QList<Word>& words)
         const bool continues = previous &&
                                word.left >= previous->right - 0.5 * (word.bottom - word.top) &&
                                sameRow(previous->top, previous->bottom, word.top, word.bottom);
-        if (!continues) {
-            lines.append({word.text, word.left, word.top, word.right, word.bottom, 1,
-                          word.right - word.left});
-        } else {
-            Line& line = lines.last();
-            if (previous->spaceAfter)
-                line.text += QLatin1Char(' ');
-            else if (word.left - previous->right > 0.2 * (word.bottom - word.top))
-                line.text += QLatin1Char('\t');
-            line.text += word.text;
-            line.left = std::min(line.left, word.left);
-            line.right = std::max(line.right, word.right);
-            line.top = std::min(line.top, word.top);
-            line.bottom = std::max(line.bottom, word.bottom);
-            ++line.words;
-        }
+        if (continues)
+            runs.last().append(word);
+        else
+            runs.append({word});
         previous = &word;
     }
+    QList<Line> lines;
+    for (QList<Word>& run : runs)
+        lines.append(lineOf(std::move(run)));
     return lines;
 }
 
@@ -154,6 +166,75 @@ bool readsAsProse(const Line& line)
     static const QRegularExpression prose(
         QStringLiteral("\\p{L}[-\u2010]$|\\p{L}[.!?]\\s+\\S|\\p{L}[.!?]$"));
     return line.text.contains(prose);
+}
+
+// Whether the gap between two words of a line is the gutter between two columns of prose that
+// poppler read across as one line: lines of the same size around it reach across it too, some of
+// them hold sentences, and none sets a word into it. Justified text leaves gaps as wide between
+// its words, but the lines above and below fill them.
+bool isGutter(const QList<Line>& lines, qsizetype at, double left, double right)
+{
+    const Line& line = lines[at];
+    const double height = line.bottom - line.top;
+    if (right - left < 0.5 * height)
+        return false;
+    int across = 0, prose = 0;
+    for (qsizetype k = 0; k < lines.size(); ++k) {
+        const Line& other = lines[k];
+        const double otherHeight = other.bottom - other.top;
+        if (k == at || other.bottom < line.top - 6 * height || other.top > line.bottom + 6 * height)
+            continue;
+        for (const Word& word : other.words) {
+            if (word.right > left + 0.1 * height && word.left < right - 0.1 * height)
+                return false;
+        }
+        // A title or a heading set larger says nothing of the columns.
+        if (otherHeight > 1.3 * height || otherHeight < 0.7 * height)
+            continue;
+        if (other.left < left && other.right > right) {
+            ++across;
+            prose += readsAsProse(other) ? 1 : 0;
+        }
+    }
+    return across >= 3 && prose >= 1;
+}
+
+// Lines that poppler read across the gutters of prose columns, split at the gutters and read
+// column after column; the page's other lines keep their order.
+QList<Line> unwoven(const QList<Line>& lines)
+{
+    QList<Line> pieces;
+    QList<double> gutters;
+    qsizetype first = -1, last = -1;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QList<Word>& words = lines[i].words;
+        const qsizetype begin = pieces.size();
+        qsizetype start = 0;
+        for (qsizetype k = 1; k < words.size(); ++k) {
+            if (isGutter(lines, i, words[k - 1].right, words[k].left)) {
+                pieces.append(lineOf(words.mid(start, k - start)));
+                gutters.append((words[k - 1].right + words[k].left) / 2);
+                start = k;
+            }
+        }
+        if (start == 0) {
+            pieces.append(lines[i]);
+            continue;
+        }
+        pieces.append(lineOf(words.mid(start)));
+        if (first < 0)
+            first = begin;
+        last = pieces.size();
+    }
+    if (first < 0)
+        return lines;
+    const auto column = [&](const Line& piece) {
+        return std::count_if(gutters.begin(), gutters.end(),
+                             [&](double gutter) { return gutter < piece.left; });
+    };
+    std::stable_sort(pieces.begin() + first, pieces.begin() + last,
+                     [&](const Line& a, const Line& b) { return column(a) < column(b); });
+    return pieces;
 }
 
 // The lines of the page grouped into rows of lines that stand level, top to bottom; each row's
@@ -287,7 +368,7 @@ QString pageText(const poppler::page& page)
         words.append({fromUstring(box.text()), r.left(), r.top(), r.right(), r.bottom(),
                       box.has_space_after()});
     }
-    const QList<Row> rows = rowsOf(linesOf(words));
+    const QList<Row> rows = rowsOf(unwoven(linesOf(words)));
     QString text;
     for (qsizetype i = 0; i < rows.size(); ++i) {
         if (i > 0 && joinsHyphenated(rows[i - 1], rows[i])) {
