@@ -25,6 +25,7 @@
 #include <memory>
 #include <mutex>
 #include <numeric>
+#include <optional>
 
 #include <sys/stat.h>
 
@@ -168,35 +169,58 @@ bool readsAsProse(const Line& line)
     return line.text.contains(prose);
 }
 
-// Whether the gap between two words of a line is the gutter between two columns of prose that
-// poppler read across as one line: lines of the same size around it reach across it too, some of
-// them hold sentences, and none sets a word into it. Justified text leaves gaps as wide between
-// its words, but the lines above and below fill them.
-bool isGutter(const QList<Line>& lines, qsizetype at, double left, double right)
+// Where the gap between two words of a line holds the gutter between two columns of prose that
+// poppler read across as one line: a strip of the gap that no word of the lines around sets
+// foot in, which lines of the same size reach across too, some of them holding sentences.
+// Justified text leaves gaps as wide between its words, but the lines above and below fill
+// them. The middle of the strip, or nothing.
+std::optional<double> gutterIn(const QList<Line>& lines, qsizetype at, double left, double right)
 {
     const Line& line = lines[at];
     const double height = line.bottom - line.top;
     if (right - left < 0.5 * height)
-        return false;
-    int across = 0, prose = 0;
+        return std::nullopt;
+    QList<std::pair<double, double>> taken;
+    QList<qsizetype> around;
     for (qsizetype k = 0; k < lines.size(); ++k) {
         const Line& other = lines[k];
-        const double otherHeight = other.bottom - other.top;
         if (k == at || other.bottom < line.top - 6 * height || other.top > line.bottom + 6 * height)
             continue;
+        around.append(k);
         for (const Word& word : other.words) {
-            if (word.right > left + 0.1 * height && word.left < right - 0.1 * height)
-                return false;
+            if (word.right > left && word.left < right)
+                taken.append({word.left, word.right});
         }
+    }
+    // The widest strip of the gap that no word stands in.
+    std::sort(taken.begin(), taken.end());
+    double from = left, widest = 0, stripLeft = 0, stripRight = 0;
+    taken.append({right, right});
+    for (const auto& [wordLeft, wordRight] : std::as_const(taken)) {
+        if (wordLeft - from > widest) {
+            widest = wordLeft - from;
+            stripLeft = from;
+            stripRight = wordLeft;
+        }
+        from = std::max(from, wordRight);
+    }
+    if (widest < 0.5 * height)
+        return std::nullopt;
+    int across = 0, prose = 0;
+    for (const qsizetype k : std::as_const(around)) {
+        const Line& other = lines[k];
+        const double otherHeight = other.bottom - other.top;
         // A title or a heading set larger says nothing of the columns.
         if (otherHeight > 1.3 * height || otherHeight < 0.7 * height)
             continue;
-        if (other.left < left && other.right > right) {
+        if (other.left < stripLeft && other.right > stripRight) {
             ++across;
             prose += readsAsProse(other) ? 1 : 0;
         }
     }
-    return across >= 3 && prose >= 1;
+    if (across < 3 || prose < 1)
+        return std::nullopt;
+    return (stripLeft + stripRight) / 2;
 }
 
 // Lines that poppler read across the gutters of prose columns, split at the gutters and read
@@ -211,9 +235,9 @@ QList<Line> unwoven(const QList<Line>& lines)
         const qsizetype begin = pieces.size();
         qsizetype start = 0;
         for (qsizetype k = 1; k < words.size(); ++k) {
-            if (isGutter(lines, i, words[k - 1].right, words[k].left)) {
+            if (const auto gutter = gutterIn(lines, i, words[k - 1].right, words[k].left)) {
                 pieces.append(lineOf(words.mid(start, k - start)));
-                gutters.append((words[k - 1].right + words[k].left) / 2);
+                gutters.append(*gutter);
                 start = k;
             }
         }
