@@ -491,6 +491,23 @@ TEST(DocumentTextExtractor, PdfTableRowsReadOnOneLineWhateverTheCaseOfTheirCells
     }
 }
 
+// A boxed table of six rows whose cells of about three words run to like widths reads row by row,
+// and the paragraph after it stays after it.
+TEST(DocumentTextExtractor, PdfTableOfLikeWidthCellsReadsRowByRow)
+{
+    const QString text = extractText(knowledgeFixture(QStringLiteral("Support-groff.pdf")));
+    EXPECT_EQ(text,
+              QStringLiteral("Each plan comes with the support described below.\n\n"
+                             "Plan\tSupport\tResponse time\n"
+                             "Basic support plan\tEmail on working days\tWithin two days\n"
+                             "Small team plan\tEmail support only\tWithin one day\n"
+                             "School and campus plan\tEmail support in term\tWithin three days\n"
+                             "Large team plan\tPhone support too\tWithin four hours\n"
+                             "Whole company plan\tNamed contact person\tWithin one hour\n\n"
+                             "Urgent problems reach an engineer at any time."))
+        << QJsonDocument(QJsonArray{text}).toJson().toStdString();
+}
+
 // Prose set in two or three columns, English or German, with space between its paragraphs or
 // none (every line then on one baseline grid), by groff and by WeasyPrint: no line is woven with
 // the one beside it, and no fewer paragraphs come out whole than poppler's own reading order
