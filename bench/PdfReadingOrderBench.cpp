@@ -561,6 +561,8 @@ int main(int argc, char** argv)
     QTemporaryDir folder;
     if (!folder.isValid())
         return 1;
+    // QUILLMERE_BENCH_KEEP=1 keeps the generated documents to look at.
+    folder.setAutoRemove(!qEnvironmentVariableIsSet("QUILLMERE_BENCH_KEEP"));
     Random random{std::uint32_t(seed)};
     QList<Document> documents;
     for (int i = 0; i < tables; ++i)

@@ -162,71 +162,126 @@ bool level(const Line& a, const Line& b)
 
 // Whether a line reads as running text rather than as a cell: a word broken at its end, or a
 // sentence that ends before its end or at it. Cells of a word or a few hold no sentence.
-bool readsAsProse(const Line& line)
+bool readsAsProse(const QString& text)
 {
     static const QRegularExpression prose(
         QStringLiteral("\\p{L}[-\u2010]$|\\p{L}[.!?]\\s+\\S|\\p{L}[.!?]$"));
-    return line.text.contains(prose);
+    return text.contains(prose);
 }
 
-// Where the gap between two words of a line holds the gutter between two columns of prose that
-// poppler read across as one line: a strip of the gap that no word of the lines around sets
-// foot in, which lines of the same size reach across too, some of them holding sentences.
-// Justified text leaves gaps as wide between its words, but the lines above and below fill
-// them. The middle of the strip, or nothing.
-std::optional<double> gutterIn(const QList<Line>& lines, qsizetype at, double left, double right)
+// A gutter between two columns of prose: where it runs and how far down.
+struct Gutter
 {
-    const Line& line = lines[at];
-    const double height = line.bottom - line.top;
-    if (right - left < 0.5 * height)
-        return std::nullopt;
-    QList<std::pair<double, double>> taken;
-    QList<qsizetype> around;
-    for (qsizetype k = 0; k < lines.size(); ++k) {
-        const Line& other = lines[k];
-        if (k == at || other.bottom < line.top - 6 * height || other.top > line.bottom + 6 * height)
-            continue;
-        around.append(k);
-        for (const Word& word : other.words) {
-            if (word.right > left && word.left < right)
-                taken.append({word.left, word.right});
-        }
+    double middle, top, bottom;
+};
+
+// Finds the gutters between columns of prose in the gaps of a page's lines. A gutter is a strip
+// that no word sets foot in from line to line down the page, where the lines to its right start
+// level with each other and both sides hold sentences. Justified text leaves gaps as wide between
+// its words, but the lines above and below fill them, and the words after them start anywhere;
+// the columns of a table start level too, but their cells hold no sentences.
+class GutterFinder
+{
+public:
+    explicit GutterFinder(const QList<Line>& lines) : lines_(lines), order_(lines.size())
+    {
+        std::iota(order_.begin(), order_.end(), qsizetype(0));
+        std::stable_sort(order_.begin(), order_.end(),
+                         [&](qsizetype a, qsizetype b) { return lines_[a].top < lines_[b].top; });
     }
-    // The widest strip of the gap that no word stands in.
-    std::sort(taken.begin(), taken.end());
-    double from = left, widest = 0, stripLeft = 0, stripRight = 0;
-    taken.append({right, right});
-    for (const auto& [wordLeft, wordRight] : std::as_const(taken)) {
-        if (wordLeft - from > widest) {
-            widest = wordLeft - from;
-            stripLeft = from;
-            stripRight = wordLeft;
+
+    // The gutter in the gap between two words on the line, or nothing. Words of columns set
+    // side by side stand a little apart in height, so a line poppler read across them is
+    // taller than its words: the words tell the size of the text.
+    std::optional<Gutter> find(const Line& line, const Word& before, const Word& after)
+    {
+        const double left = before.right, right = after.left;
+        const double height = std::min(before.bottom - before.top, after.bottom - after.top);
+        const double narrowest = 0.5 * height;
+        if (!(height > 0) || right - left < narrowest)
+            return std::nullopt;
+        Strip strip{left, right, line.top, line.bottom, {}};
+        const auto start =
+            std::lower_bound(order_.begin(), order_.end(), line.top,
+                             [&](qsizetype index, double top) { return lines_[index].top < top; });
+        const qsizetype from = start - order_.begin();
+        // Down the page from the line, then up from it, until a line crosses the strip or
+        // the text breaks off.
+        for (qsizetype k = from; k < order_.size() && k < from + reach; ++k) {
+            const Line& other = lines_[order_[k]];
+            if (other.top > strip.bottom + 2 * height || !narrow(strip, other, narrowest))
+                break;
         }
-        from = std::max(from, wordRight);
-    }
-    if (widest < 0.5 * height)
-        return std::nullopt;
-    int across = 0, prose = 0;
-    for (const qsizetype k : std::as_const(around)) {
-        const Line& other = lines[k];
-        const double otherHeight = other.bottom - other.top;
-        // A title or a heading set larger says nothing of the columns.
-        if (otherHeight > 1.3 * height || otherHeight < 0.7 * height)
-            continue;
-        if (other.left < stripLeft && other.right > stripRight) {
-            ++across;
-            prose += readsAsProse(other) ? 1 : 0;
+        for (qsizetype k = from - 1; k >= 0 && k >= from - reach; --k) {
+            const Line& other = lines_[order_[k]];
+            if (other.bottom < strip.top - 2 * height || !narrow(strip, other, narrowest))
+                break;
         }
+        int level = 0;
+        bool proseLeft = false, proseRight = false;
+        for (const Line* other : std::as_const(strip.lines)) {
+            QString leftText, rightText;
+            const Word* first = nullptr;
+            for (const Word& word : other->words) {
+                if (word.right <= strip.left) {
+                    leftText += word.text + QLatin1Char(' ');
+                } else if (word.left >= strip.right) {
+                    if (!first || word.left < first->left)
+                        first = &word;
+                    rightText += word.text + QLatin1Char(' ');
+                }
+            }
+            // A heading or a title set in another size says nothing of the columns.
+            if (first && std::abs(first->left - strip.right) <= 0.05 * height &&
+                std::abs((first->bottom - first->top) - height) < 0.3 * height)
+                ++level;
+            proseLeft = proseLeft || readsAsProse(leftText.trimmed());
+            proseRight = proseRight || readsAsProse(rightText.trimmed());
+        }
+        if (level < 4 || !proseLeft || !proseRight)
+            return std::nullopt;
+        return Gutter{(strip.left + strip.right) / 2, strip.top, strip.bottom};
     }
-    if (across < 3 || prose < 1)
-        return std::nullopt;
-    return (stripLeft + stripRight) / 2;
-}
+
+private:
+    // No gutter search looks further than this many lines either way, so a page of any size
+    // costs at most this much per gap.
+    static constexpr qsizetype reach = 80;
+
+    struct Strip
+    {
+        double left, right, top, bottom;
+        QList<const Line*> lines;
+    };
+
+    // Whether the strip runs on past the line: it keeps the part up to its right edge, where
+    // the next column starts, that none of the line's words stand in, if that is wide enough.
+    static bool narrow(Strip& strip, const Line& line, double narrowest)
+    {
+        double left = strip.left;
+        for (const Word& word : line.words) {
+            if (word.right > left && word.left < strip.right)
+                left = word.right;
+        }
+        if (strip.right - left < narrowest)
+            return false;
+        strip.left = left;
+        strip.top = std::min(strip.top, line.top);
+        strip.bottom = std::max(strip.bottom, line.bottom);
+        strip.lines.append(&line);
+        return true;
+    }
+
+    const QList<Line>& lines_;
+    QList<qsizetype> order_;
+};
 
 // Lines that poppler read across the gutters of prose columns, split at the gutters and read
-// column after column; the page's other lines keep their order.
-QList<Line> unwoven(const QList<Line>& lines)
+// column after column; the page's other lines keep their order. The gutters found go to
+// gutters.
+QList<Line> unwoven(const QList<Line>& lines, QList<Gutter>& found)
 {
+    GutterFinder finder(lines);
     QList<Line> pieces;
     QList<double> gutters;
     qsizetype first = -1, last = -1;
@@ -235,9 +290,10 @@ QList<Line> unwoven(const QList<Line>& lines)
         const qsizetype begin = pieces.size();
         qsizetype start = 0;
         for (qsizetype k = 1; k < words.size(); ++k) {
-            if (const auto gutter = gutterIn(lines, i, words[k - 1].right, words[k].left)) {
+            if (const auto gutter = finder.find(lines[i], words[k - 1], words[k])) {
                 pieces.append(lineOf(words.mid(start, k - start)));
-                gutters.append(*gutter);
+                gutters.append(gutter->middle);
+                found.append(*gutter);
                 start = k;
             }
         }
@@ -303,7 +359,7 @@ QList<qsizetype> tablesOf(const QList<Line>& lines, QList<QList<qsizetype>>& tab
                 return false;
         }
         return row.size() >= 2 && std::none_of(row.begin(), row.end(), [&](qsizetype index) {
-                   return readsAsProse(lines[index]);
+                   return readsAsProse(lines[index].text);
                });
     };
     for (qsizetype r = 0; r < rows.size();) {
@@ -392,7 +448,8 @@ QString pageText(const poppler::page& page)
         words.append({fromUstring(box.text()), r.left(), r.top(), r.right(), r.bottom(),
                       box.has_space_after()});
     }
-    const QList<Row> rows = rowsOf(unwoven(linesOf(words)));
+    QList<Gutter> gutters;
+    const QList<Row> rows = rowsOf(unwoven(linesOf(words), gutters));
     QString text;
     for (qsizetype i = 0; i < rows.size(); ++i) {
         if (i > 0 && joinsHyphenated(rows[i - 1], rows[i])) {
