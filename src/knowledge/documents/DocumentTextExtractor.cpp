@@ -197,9 +197,23 @@ public:
     {
         const double left = before.right, right = after.left;
         const double height = std::min(before.bottom - before.top, after.bottom - after.top);
-        const double narrowest = 0.5 * height;
-        if (!(height > 0) || right - left < narrowest)
+        if (!(height > 0) || right - left < 0.5 * height)
             return std::nullopt;
+        // The next column starts where the gap ends, or, where poppler read on past a column
+        // into the one after, where the gap begins.
+        if (auto gutter = search(line, left, right, height, Edge::right))
+            return gutter;
+        return search(line, left, right, height, Edge::left);
+    }
+
+private:
+    // Which edge of the gap the strip keeps as it narrows: the start of the next column.
+    enum class Edge { left, right };
+
+    std::optional<Gutter> search(const Line& line, double left, double right, double height,
+                                 Edge edge)
+    {
+        const double narrowest = 0.5 * height;
         Strip strip{left, right, line.top, line.bottom, {}};
         const auto start =
             std::lower_bound(order_.begin(), order_.end(), line.top,
@@ -209,12 +223,12 @@ public:
         // the text breaks off.
         for (qsizetype k = from; k < order_.size() && k < from + reach; ++k) {
             const Line& other = lines_[order_[k]];
-            if (other.top > strip.bottom + 2 * height || !narrow(strip, other, narrowest))
+            if (other.top > strip.bottom + 2 * height || !narrow(strip, other, narrowest, edge))
                 break;
         }
         for (qsizetype k = from - 1; k >= 0 && k >= from - reach; --k) {
             const Line& other = lines_[order_[k]];
-            if (other.bottom < strip.top - 2 * height || !narrow(strip, other, narrowest))
+            if (other.bottom < strip.top - 2 * height || !narrow(strip, other, narrowest, edge))
                 break;
         }
         int level = 0;
@@ -243,7 +257,6 @@ public:
         return Gutter{(strip.left + strip.right) / 2, strip.top, strip.bottom};
     }
 
-private:
     // No gutter search looks further than this many lines either way, so a page of any size
     // costs at most this much per gap.
     static constexpr qsizetype reach = 80;
@@ -254,18 +267,23 @@ private:
         QList<const Line*> lines;
     };
 
-    // Whether the strip runs on past the line: it keeps the part up to its right edge, where
-    // the next column starts, that none of the line's words stand in, if that is wide enough.
-    static bool narrow(Strip& strip, const Line& line, double narrowest)
+    // Whether the strip runs on past the line: it keeps the part at its edge that none of the
+    // line's words stand in, if that is wide enough.
+    static bool narrow(Strip& strip, const Line& line, double narrowest, Edge edge)
     {
-        double left = strip.left;
+        double left = strip.left, right = strip.right;
         for (const Word& word : line.words) {
-            if (word.right > left && word.left < strip.right)
-                left = word.right;
+            if (word.right > left && word.left < right) {
+                if (edge == Edge::right)
+                    left = word.right;
+                else
+                    right = word.left;
+            }
         }
-        if (strip.right - left < narrowest)
+        if (right - left < narrowest)
             return false;
         strip.left = left;
+        strip.right = right;
         strip.top = std::min(strip.top, line.top);
         strip.bottom = std::max(strip.bottom, line.bottom);
         strip.lines.append(&line);
