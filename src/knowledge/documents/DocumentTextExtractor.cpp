@@ -17,6 +17,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -206,6 +207,30 @@ public:
         return search(line, left, right, height, Edge::left);
     }
 
+    // Whether two lines side by side on one baseline are pieces of one line of a column: a line
+    // of the text around, within the same run of a gutter, reaches from the start of the first
+    // to the end of the second.
+    bool spanned(const Line& a, const Line& b, const Gutter& gutter)
+    {
+        const double height = a.bottom - a.top;
+        const auto start =
+            std::lower_bound(order_.begin(), order_.end(), a.top - 3 * height,
+                             [&](qsizetype index, double top) { return lines_[index].top < top; });
+        for (auto k = start; k != order_.end() && k - start < 2 * reach; ++k) {
+            const Line& other = lines_[*k];
+            if (other.top > a.bottom + 3 * height)
+                break;
+            const double otherHeight = other.bottom - other.top;
+            if (&other == &a || &other == &b || otherHeight < 0.7 * height ||
+                otherHeight > 1.3 * height || other.top < gutter.top ||
+                other.bottom > gutter.bottom)
+                continue;
+            if (other.left <= a.left + 0.5 * height && other.right >= b.right - 0.5 * height)
+                return true;
+        }
+        return false;
+    }
+
 private:
     // Which edge of the gap the strip keeps as it narrows: the start of the next column.
     enum class Edge { left, right };
@@ -213,6 +238,8 @@ private:
     std::optional<Gutter> search(const Line& line, double left, double right, double height,
                                  Edge edge)
     {
+        if (work_ > maximumWork)
+            return std::nullopt;
         const double narrowest = 0.5 * height;
         Strip strip{left, right, line.top, line.bottom, {}};
         const auto start =
@@ -234,6 +261,7 @@ private:
         int level = 0;
         bool proseLeft = false, proseRight = false;
         for (const Line* other : std::as_const(strip.lines)) {
+            work_ += other->words.size();
             QString leftText, rightText;
             const Word* first = nullptr;
             for (const Word& word : other->words) {
@@ -257,9 +285,10 @@ private:
         return Gutter{(strip.left + strip.right) / 2, strip.top, strip.bottom};
     }
 
-    // No gutter search looks further than this many lines either way, so a page of any size
-    // costs at most this much per gap.
+    // No gutter search looks further than this many lines either way, and the searches of one
+    // page visit no more words than this in all, so a page of any size costs at most this much.
     static constexpr qsizetype reach = 80;
+    static constexpr qsizetype maximumWork = 4'000'000;
 
     struct Strip
     {
@@ -269,8 +298,9 @@ private:
 
     // Whether the strip runs on past the line: it keeps the part at its edge that none of the
     // line's words stand in, if that is wide enough.
-    static bool narrow(Strip& strip, const Line& line, double narrowest, Edge edge)
+    bool narrow(Strip& strip, const Line& line, double narrowest, Edge edge)
     {
+        work_ += line.words.size();
         double left = strip.left, right = strip.right;
         for (const Word& word : line.words) {
             if (word.right > left && word.left < right) {
@@ -292,6 +322,7 @@ private:
 
     const QList<Line>& lines_;
     QList<qsizetype> order_;
+    qsizetype work_ = 0;
 };
 
 // Lines that poppler read across the gutters of prose columns, split at the gutters and read
@@ -357,11 +388,88 @@ QList<QList<qsizetype>> levelRows(const QList<Line>& lines)
     return rows;
 }
 
+// Whether a gutter runs between two lines on one baseline.
+bool gutterBetween(const QList<Gutter>& gutters, const Line& a, const Line& b)
+{
+    return std::any_of(gutters.begin(), gutters.end(), [&](const Gutter& gutter) {
+        return gutter.top <= a.bottom && gutter.bottom >= a.top && gutter.middle > a.right &&
+               gutter.middle < b.left;
+    });
+}
+
+// Pieces of one line of a prose column that poppler set apart at a wide gap of justified text,
+// joined again: lines side by side on one baseline with a gutter beside them, none between them,
+// and a line of their column near them that reaches across both. Gutters found between lines side
+// by side go to gutters.
+QList<Line> rejoined(const QList<Line>& lines, QList<Gutter>& gutters)
+{
+    GutterFinder finder(lines);
+    const QList<QList<qsizetype>> rows = levelRows(lines);
+    for (const QList<qsizetype>& row : rows) {
+        for (qsizetype k = 1; k < row.size(); ++k) {
+            const Line& a = lines[row[k - 1]];
+            const Line& b = lines[row[k]];
+            if (b.left < a.right || gutterBetween(gutters, a, b))
+                continue;
+            if (const auto gutter = finder.find(a, a.words.last(), b.words.first()))
+                gutters.append(*gutter);
+        }
+    }
+    if (gutters.isEmpty())
+        return lines;
+    const auto inColumn = [&](const Line& a, const Line& b) {
+        return b.left >= a.right && !gutterBetween(gutters, a, b) &&
+               std::any_of(gutters.begin(), gutters.end(), [&](const Gutter& gutter) {
+                   return gutter.top <= a.bottom && gutter.bottom >= a.top &&
+                          (gutter.middle < a.left || gutter.middle > b.right) &&
+                          finder.spanned(a, b, gutter);
+               });
+    };
+    // Each line's place in the page's order: the first of the pieces it joins, or -1 for a
+    // piece joined to an earlier one.
+    QList<qsizetype> joinedTo(lines.size());
+    std::iota(joinedTo.begin(), joinedTo.end(), qsizetype(0));
+    QHash<qsizetype, QList<qsizetype>> groups;
+    for (const QList<qsizetype>& row : rows) {
+        qsizetype start = 0;
+        for (qsizetype k = 1; k <= row.size(); ++k) {
+            if (k < row.size() && inColumn(lines[row[k - 1]], lines[row[k]]))
+                continue;
+            if (k - start >= 2) {
+                const QList<qsizetype> group = row.mid(start, k - start);
+                const qsizetype first = *std::min_element(group.begin(), group.end());
+                for (const qsizetype index : group)
+                    joinedTo[index] = index == first ? first : -1;
+                groups.insert(first, group);
+            }
+            start = k;
+        }
+    }
+    if (groups.isEmpty())
+        return lines;
+    QList<Line> joined;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (joinedTo[i] < 0)
+            continue;
+        const auto group = groups.constFind(i);
+        if (group == groups.constEnd()) {
+            joined.append(lines[i]);
+            continue;
+        }
+        QList<Word> words;
+        for (const qsizetype index : *group)
+            words += lines[index].words;
+        joined.append(lineOf(std::move(words)));
+    }
+    return joined;
+}
+
 // The tables of a page: runs of two rows or more, one below the other without a gap of more
 // than two lines, in which two lines or more stand level side by side and none reads as running
 // text. Prose set in columns on one baseline grid stands level too, but its lines hold sentences;
 // where they hold none, the text is left in poppler's order. Each line's table, or -1.
-QList<qsizetype> tablesOf(const QList<Line>& lines, QList<QList<qsizetype>>& tableRows)
+QList<qsizetype> tablesOf(const QList<Line>& lines, const QList<Gutter>& gutters,
+                          QList<QList<qsizetype>>& tableRows)
 {
     QList<qsizetype> tableOf(lines.size(), -1);
     const QList<QList<qsizetype>> rows = levelRows(lines);
@@ -373,7 +481,8 @@ QList<qsizetype> tablesOf(const QList<Line>& lines, QList<QList<qsizetype>>& tab
     // Lines that overlap across are no cells side by side.
     const auto cells = [&](const QList<qsizetype>& row) {
         for (qsizetype k = 1; k < row.size(); ++k) {
-            if (lines[row[k]].left < lines[row[k - 1]].right)
+            if (lines[row[k]].left < lines[row[k - 1]].right ||
+                gutterBetween(gutters, lines[row[k - 1]], lines[row[k]]))
                 return false;
         }
         return row.size() >= 2 && std::none_of(row.begin(), row.end(), [&](qsizetype index) {
@@ -407,10 +516,10 @@ QList<qsizetype> tablesOf(const QList<Line>& lines, QList<QList<qsizetype>>& tab
 
 // The page's lines in poppler's order, except that a table poppler read one column at a time
 // is put back row by row where its first line comes.
-QList<Row> rowsOf(const QList<Line>& lines)
+QList<Row> rowsOf(const QList<Line>& lines, const QList<Gutter>& gutters)
 {
     QList<QList<qsizetype>> tableRows;
-    const QList<qsizetype> tableOf = tablesOf(lines, tableRows);
+    const QList<qsizetype> tableOf = tablesOf(lines, gutters, tableRows);
     QList<Row> rows;
     QSet<qsizetype> written;
     for (qsizetype i = 0; i < lines.size(); ++i) {
@@ -467,7 +576,8 @@ QString pageText(const poppler::page& page)
                       box.has_space_after()});
     }
     QList<Gutter> gutters;
-    const QList<Row> rows = rowsOf(unwoven(linesOf(words), gutters));
+    const QList<Line> lines = rejoined(unwoven(linesOf(words), gutters), gutters);
+    const QList<Row> rows = rowsOf(lines, gutters);
     QString text;
     for (qsizetype i = 0; i < rows.size(); ++i) {
         if (i > 0 && joinsHyphenated(rows[i - 1], rows[i])) {
