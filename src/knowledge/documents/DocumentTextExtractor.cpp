@@ -214,11 +214,11 @@ public:
     {
         const double height = a.bottom - a.top;
         const auto start =
-            std::lower_bound(order_.begin(), order_.end(), a.top - 3 * height,
+            std::lower_bound(order_.begin(), order_.end(), a.top - 8 * height,
                              [&](qsizetype index, double top) { return lines_[index].top < top; });
         for (auto k = start; k != order_.end() && k - start < 2 * reach; ++k) {
             const Line& other = lines_[*k];
-            if (other.top > a.bottom + 3 * height)
+            if (other.top > a.bottom + 8 * height)
                 break;
             const double otherHeight = other.bottom - other.top;
             if (&other == &a || &other == &b || otherHeight < 0.7 * height ||
@@ -403,20 +403,36 @@ bool gutterBetween(const QList<Gutter>& gutters, const Line& a, const Line& b)
 // by side go to gutters.
 QList<Line> rejoined(const QList<Line>& lines, QList<Gutter>& gutters)
 {
+    // Lines on one row stand this near each other in the order from top to bottom.
+    constexpr qsizetype nearby = 16;
     GutterFinder finder(lines);
-    const QList<QList<qsizetype>> rows = levelRows(lines);
-    for (const QList<qsizetype>& row : rows) {
-        for (qsizetype k = 1; k < row.size(); ++k) {
-            const Line& a = lines[row[k - 1]];
-            const Line& b = lines[row[k]];
-            if (b.left < a.right || gutterBetween(gutters, a, b))
-                continue;
-            if (const auto gutter = finder.find(a, a.words.last(), b.words.first()))
-                gutters.append(*gutter);
+    // Each line with the nearest line to its right on its row, level with it or not: columns
+    // whose paragraphs are spaced apart drift off one baseline grid.
+    QList<qsizetype> order(lines.size());
+    std::iota(order.begin(), order.end(), qsizetype(0));
+    std::stable_sort(order.begin(), order.end(),
+                     [&](qsizetype a, qsizetype b) { return lines[a].top < lines[b].top; });
+    for (qsizetype p = 0; p < order.size(); ++p) {
+        const Line& a = lines[order[p]];
+        const Word& last = a.words.last();
+        const Line* nearest = nullptr;
+        for (qsizetype q = std::max(qsizetype(0), p - nearby); q < order.size() && q <= p + nearby;
+             ++q) {
+            const Line& b = lines[order[q]];
+            const Word& first = b.words.first();
+            if (first.left >= last.right &&
+                sameRow(last.top, last.bottom, first.top, first.bottom) &&
+                (!nearest || b.left < nearest->left))
+                nearest = &b;
         }
+        if (!nearest || gutterBetween(gutters, a, *nearest))
+            continue;
+        if (const auto gutter = finder.find(a, last, nearest->words.first()))
+            gutters.append(*gutter);
     }
     if (gutters.isEmpty())
         return lines;
+    const QList<QList<qsizetype>> rows = levelRows(lines);
     const auto inColumn = [&](const Line& a, const Line& b) {
         return b.left >= a.right && !gutterBetween(gutters, a, b) &&
                std::any_of(gutters.begin(), gutters.end(), [&](const Gutter& gutter) {
