@@ -173,8 +173,27 @@ bool readsAsProse(const QString& text)
 // A gutter between two columns of prose: where it runs and how far down.
 struct Gutter
 {
-    double middle, top, bottom;
+    double left, right, top, bottom;
+    double middle() const { return (left + right) / 2; }
 };
+
+// No page has more gutters than this; a page made to show more keeps the ones found first.
+constexpr qsizetype maximumGutters = 64;
+
+// A gutter found again from another line lengthens the one found before.
+void addGutter(QList<Gutter>& gutters, const Gutter& found)
+{
+    for (Gutter& gutter : gutters) {
+        if (found.left < gutter.right && found.right > gutter.left && found.top <= gutter.bottom &&
+            found.bottom >= gutter.top) {
+            gutter.top = std::min(gutter.top, found.top);
+            gutter.bottom = std::max(gutter.bottom, found.bottom);
+            return;
+        }
+    }
+    if (gutters.size() < maximumGutters)
+        gutters.append(found);
+}
 
 // Finds the gutters between columns of prose in the gaps of a page's lines. A gutter is a strip
 // that no word sets foot in from line to line down the page, where the lines to its right start
@@ -217,6 +236,8 @@ public:
             std::lower_bound(order_.begin(), order_.end(), a.top - 8 * height,
                              [&](qsizetype index, double top) { return lines_[index].top < top; });
         for (auto k = start; k != order_.end() && k - start < 2 * reach; ++k) {
+            if (++work_ > maximumWork)
+                return false;
             const Line& other = lines_[*k];
             if (other.top > a.bottom + 8 * height)
                 break;
@@ -282,7 +303,7 @@ private:
         }
         if (level < 4 || !proseLeft || !proseRight)
             return std::nullopt;
-        return Gutter{(strip.left + strip.right) / 2, strip.top, strip.bottom};
+        return Gutter{strip.left, strip.right, strip.top, strip.bottom};
     }
 
     // No gutter search looks further than this many lines either way, and the searches of one
@@ -341,8 +362,8 @@ QList<Line> unwoven(const QList<Line>& lines, QList<Gutter>& found)
         for (qsizetype k = 1; k < words.size(); ++k) {
             if (const auto gutter = finder.find(lines[i], words[k - 1], words[k])) {
                 pieces.append(lineOf(words.mid(start, k - start)));
-                gutters.append(gutter->middle);
-                found.append(*gutter);
+                gutters.append(gutter->middle());
+                addGutter(found, *gutter);
                 start = k;
             }
         }
@@ -357,9 +378,10 @@ QList<Line> unwoven(const QList<Line>& lines, QList<Gutter>& found)
     }
     if (first < 0)
         return lines;
+    // A piece's column: how many of the splits lie left of it.
+    std::sort(gutters.begin(), gutters.end());
     const auto column = [&](const Line& piece) {
-        return std::count_if(gutters.begin(), gutters.end(),
-                             [&](double gutter) { return gutter < piece.left; });
+        return std::lower_bound(gutters.begin(), gutters.end(), piece.left) - gutters.begin();
     };
     std::stable_sort(pieces.begin() + first, pieces.begin() + last,
                      [&](const Line& a, const Line& b) { return column(a) < column(b); });
@@ -392,8 +414,8 @@ QList<QList<qsizetype>> levelRows(const QList<Line>& lines)
 bool gutterBetween(const QList<Gutter>& gutters, const Line& a, const Line& b)
 {
     return std::any_of(gutters.begin(), gutters.end(), [&](const Gutter& gutter) {
-        return gutter.top <= a.bottom && gutter.bottom >= a.top && gutter.middle > a.right &&
-               gutter.middle < b.left;
+        return gutter.top <= a.bottom && gutter.bottom >= a.top && gutter.middle() > a.right &&
+               gutter.middle() < b.left;
     });
 }
 
@@ -428,7 +450,7 @@ QList<Line> rejoined(const QList<Line>& lines, QList<Gutter>& gutters)
         if (!nearest || gutterBetween(gutters, a, *nearest))
             continue;
         if (const auto gutter = finder.find(a, last, nearest->words.first()))
-            gutters.append(*gutter);
+            addGutter(gutters, *gutter);
     }
     if (gutters.isEmpty())
         return lines;
@@ -437,7 +459,7 @@ QList<Line> rejoined(const QList<Line>& lines, QList<Gutter>& gutters)
         return b.left >= a.right && !gutterBetween(gutters, a, b) &&
                std::any_of(gutters.begin(), gutters.end(), [&](const Gutter& gutter) {
                    return gutter.top <= a.bottom && gutter.bottom >= a.top &&
-                          (gutter.middle < a.left || gutter.middle > b.right) &&
+                          (gutter.middle() < a.left || gutter.middle() > b.right) &&
                           finder.spanned(a, b, gutter);
                });
     };
