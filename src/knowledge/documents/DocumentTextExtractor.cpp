@@ -323,8 +323,10 @@ private:
     {
         work_ += line.words.size();
         double left = strip.left, right = strip.right;
+        // The edges of a justified column waver by a hair from line to line.
+        const double slack = 0.1 * narrowest;
         for (const Word& word : line.words) {
-            if (word.right > left && word.left < right) {
+            if (word.right > left + slack && word.left < right - slack) {
                 if (edge == Edge::right)
                     left = word.right;
                 else
@@ -378,6 +380,18 @@ QList<Line> unwoven(const QList<Line>& lines, QList<Gutter>& found)
     }
     if (first < 0)
         return lines;
+    // The lines next to the split ones that stand within a gutter's run belong to the columns
+    // too, such as a column's last line that poppler read after the lines split beside it.
+    const auto besideGutter = [&](const Line& piece) {
+        const double slack = 0.1 * (piece.bottom - piece.top);
+        return std::any_of(found.begin(), found.end(), [&](const Gutter& gutter) {
+            return piece.top >= gutter.top - slack && piece.bottom <= gutter.bottom + slack;
+        });
+    };
+    while (last < pieces.size() && besideGutter(pieces[last]))
+        ++last;
+    while (first > 0 && besideGutter(pieces[first - 1]))
+        --first;
     // A piece's column: how many of the splits lie left of it.
     std::sort(gutters.begin(), gutters.end());
     const auto column = [&](const Line& piece) {
