@@ -301,6 +301,8 @@ private:
             proseLeft = proseLeft || readsAsProse(leftText.trimmed());
             proseRight = proseRight || readsAsProse(rightText.trimmed());
         }
+        // The gaps of justified text line up by chance over two or three lines, but their far
+        // sides do not start level four times.
         if (level < 4 || !proseLeft || !proseRight)
             return std::nullopt;
         return Gutter{strip.left, strip.right, strip.top, strip.bottom};
