@@ -359,12 +359,12 @@ QList<Line> unwoven(const QList<Line>& lines, QList<Gutter>& found)
     QList<Line> pieces;
     QList<double> gutters;
     qsizetype first = -1, last = -1;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        const QList<Word>& words = lines[i].words;
+    for (const Line& line : lines) {
+        const QList<Word>& words = line.words;
         const qsizetype begin = pieces.size();
         qsizetype start = 0;
         for (qsizetype k = 1; k < words.size(); ++k) {
-            if (const auto gutter = finder.find(lines[i], words[k - 1], words[k])) {
+            if (const auto gutter = finder.find(line, words[k - 1], words[k])) {
                 pieces.append(lineOf(words.mid(start, k - start)));
                 gutters.append(gutter->middle());
                 addGutter(found, *gutter);
@@ -372,7 +372,7 @@ QList<Line> unwoven(const QList<Line>& lines, QList<Gutter>& found)
             }
         }
         if (start == 0) {
-            pieces.append(lines[i]);
+            pieces.append(line);
             continue;
         }
         pieces.append(lineOf(words.mid(start)));
