@@ -16,7 +16,8 @@
 //   bench_PdfReadingOrderBench [tables] [prose pages] [seed]
 //
 // Defaults: 40 tables, 40 prose pages, seed 1. QUILLMERE_BENCH_SHOW_MIXED=<reader> (extractor,
-// reference, layout or pdftotext) prints the lines of that reader that mix two columns.
+// reference, layout or pdftotext) prints the lines of that reader that mix two columns;
+// QUILLMERE_BENCH_KEEP=1 keeps the generated documents (their folder is in those lines).
 //
 // Needs groff (with tbl), WeasyPrint and pdftotext.
 
