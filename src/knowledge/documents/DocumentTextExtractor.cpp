@@ -17,11 +17,16 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <mutex>
+#include <numeric>
+#include <optional>
 
 #include <sys/stat.h>
 
@@ -75,14 +80,12 @@ struct Word
     bool spaceAfter;
 };
 
-// Words on one baseline.
+// Words on one baseline, left to right.
 struct Line
 {
     QString text;
     double left, top, right, bottom;
-    int words;
-    double firstWordWidth;
-    double middle() const { return (top + bottom) / 2; }
+    QList<Word> words;
 };
 
 // Two boxes sit on one baseline when each one's middle lies within the other's height.
@@ -92,12 +95,35 @@ bool sameRow(double topA, double bottomA, double topB, double bottomB)
     return middleA > topB && middleA < bottomB && middleB > topA && middleB < bottomA;
 }
 
+// One line of words. A gap poppler saw no space in keeps the word whole; a jump to another block
+// is a tab.
+Line lineOf(QList<Word> words)
+{
+    const Word& first = words.first();
+    Line line{first.text, first.left, first.top, first.right, first.bottom, {}};
+    for (qsizetype k = 1; k < words.size(); ++k) {
+        const Word& previous = words[k - 1];
+        const Word& word = words[k];
+        if (previous.spaceAfter)
+            line.text += QLatin1Char(' ');
+        else if (word.left - previous.right > 0.2 * (word.bottom - word.top))
+            line.text += QLatin1Char('\t');
+        line.text += word.text;
+        line.left = std::min(line.left, word.left);
+        line.right = std::max(line.right, word.right);
+        line.top = std::min(line.top, word.top);
+        line.bottom = std::max(line.bottom, word.bottom);
+    }
+    line.words = std::move(words);
+    return line;
+}
+
 // Words into lines: poppler sets the cells of a table row apart as separate blocks, so words
 // that follow each other on one baseline, left to right, form one line whatever block they came
-// from. A gap poppler saw no space in keeps the word whole; a jump to another block is a tab.
+// from.
 QList<Line> linesOf(const QList<Word>& words)
 {
-    QList<Line> lines;
+    QList<QList<Word>> runs;
     const Word* previous = nullptr;
     for (const Word& word : words) {
         if (word.text.isEmpty())
@@ -105,24 +131,15 @@ QList<Line> linesOf(const QList<Word>& words)
         const bool continues = previous &&
                                word.left >= previous->right - 0.5 * (word.bottom - word.top) &&
                                sameRow(previous->top, previous->bottom, word.top, word.bottom);
-        if (!continues) {
-            lines.append({word.text, word.left, word.top, word.right, word.bottom, 1,
-                          word.right - word.left});
-        } else {
-            Line& line = lines.last();
-            if (previous->spaceAfter)
-                line.text += QLatin1Char(' ');
-            else if (word.left - previous->right > 0.2 * (word.bottom - word.top))
-                line.text += QLatin1Char('\t');
-            line.text += word.text;
-            line.left = std::min(line.left, word.left);
-            line.right = std::max(line.right, word.right);
-            line.top = std::min(line.top, word.top);
-            line.bottom = std::max(line.bottom, word.bottom);
-            ++line.words;
-        }
+        if (continues)
+            runs.last().append(word);
+        else
+            runs.append({word});
         previous = &word;
     }
+    QList<Line> lines;
+    for (QList<Word>& run : runs)
+        lines.append(lineOf(std::move(run)));
     return lines;
 }
 
@@ -130,164 +147,457 @@ QList<Line> linesOf(const QList<Word>& words)
 struct Row
 {
     QString text;
-    double top, right, bottom;
-    Line line;      // the line it began as
-    bool continues; // that line carries on the text of the line before it
-    bool tableRow;  // it gathers the lines of its cells
+    double top, bottom;
 };
 
-// Whether a line follows right below another, with no gap of a line between them, in the same
-// size: a heading set larger says nothing of the width of the text below it.
-bool adjoins(const Line& line, const Line& next)
+// Whether two lines stand on one baseline as the cells of a table row do: set in one size, their
+// boxes level within a fraction of their height. Lines of prose columns that merely overlap in
+// height sit a few points apart.
+bool level(const Line& a, const Line& b)
 {
-    const double lineHeight = line.bottom - line.top, nextHeight = next.bottom - next.top;
-    const double height = std::max(lineHeight, nextHeight);
-    return next.middle() > line.bottom && next.top - line.bottom <= 0.8 * height &&
-           std::min(lineHeight, nextHeight) > 0.8 * height;
+    const double heightA = a.bottom - a.top, heightB = b.bottom - b.top;
+    const double height = std::max(heightA, heightB);
+    return std::min(heightA, heightB) > 0.7 * height &&
+           std::abs(a.bottom - b.bottom) <= 0.2 * height;
 }
 
-// Whether the text of a line goes on in the next one, as running text does: a word is broken
-// across the two, or the next line's first word would not have fitted after this one within the
-// right edge that the other lines of its column reach. A line of a word or two, as cells hold,
-// says nothing of how full it is, and neither does a line that reaches past all the others: the
-// edge is its own.
-bool continuesInto(const Line& line, const Line& next, double othersRight)
+// Whether a line reads as running text rather than as a cell: a word broken at its end, or a
+// sentence that ends before its end or at it. Cells of a word or a few hold no sentence.
+bool readsAsProse(const QString& text)
 {
-    static const QString hyphens = QStringLiteral("-\u2010");
-    static const QString sentenceEnds = QStringLiteral(".!?");
-    const QChar last = line.text.back();
-    if (line.text.size() > 1 && hyphens.contains(last) &&
-        line.text[line.text.size() - 2].isLetter())
-        return true;
-    const double space = 0.25 * (line.bottom - line.top);
-    return line.words > 2 && !sentenceEnds.contains(last) && next.text.front().isLetter() &&
-           line.right <= othersRight + 0.1 * (line.bottom - line.top) &&
-           line.right + space + next.firstWordWidth > othersRight;
+    static const QRegularExpression prose(
+        QStringLiteral("\\p{L}[-\u2010]$|\\p{L}[.!?]\\s+\\S|\\p{L}[.!?]$"));
+    return text.contains(prose);
 }
 
-// Whether a column read after the rows from `table` on lines up with them as the cells of a
-// table do. Its cells begin on the baselines where the cells beside them begin, and a cell that
-// runs long leaves a hole beside it. Prose set in columns, however narrow, has no such rows: its
-// text runs on from the foot of one column into the head of the next, its paragraphs begin
-// beside the middle of another's, and a column whose line pitch differs sits between the other's
-// baselines. Two texts that run on beside each other for lines on end are two columns of prose,
-// even where their paragraphs happen to begin side by side: a cell that wraps seldom runs as long
-// as the one beside it, and one-line cells of like widths only seem to run on for a line or two.
-bool alignsAsCells(const QList<Row>& rows, qsizetype table, const QList<Line>& column,
-                   const QList<bool>& continues)
+// A gutter between two columns of prose: where it runs and how far down.
+struct Gutter
 {
-    qsizetype agree = 0, disagree = continues[0] ? 1 : 0;
-    qsizetype run = 0;
-    for (qsizetype k = 0; k < column.size(); ++k) {
-        const Line& line = column[k];
-        bool above = false, beside = false, below = false, runsOn = false;
-        for (qsizetype r = table; r < rows.size(); ++r) {
-            const Row& row = rows[r];
-            if (sameRow(row.top, row.bottom, line.top, line.bottom)) {
-                beside = true;
-                // From the third line on end that runs on beside running text.
-                runsOn = k > 0 && continues[k] && row.continues;
-                if (runsOn && run >= 2)
-                    ++disagree;
-                if ((k > 0 || row.tableRow) && !continues[k])
-                    ++(row.continues ? disagree : agree);
-            } else if (row.top < line.bottom && line.top < row.bottom) {
-                beside = true;
-                ++disagree;
-            } else {
-                (row.bottom <= line.top ? above : below) = true;
+    double left, right, top, bottom;
+    double middle() const { return (left + right) / 2; }
+};
+
+// No page has more gutters than this; a page made to show more keeps the ones found first.
+constexpr qsizetype maximumGutters = 64;
+
+// A gutter found again from another line lengthens the one found before.
+void addGutter(QList<Gutter>& gutters, const Gutter& found)
+{
+    for (Gutter& gutter : gutters) {
+        if (found.left < gutter.right && found.right > gutter.left && found.top <= gutter.bottom &&
+            found.bottom >= gutter.top) {
+            gutter.top = std::min(gutter.top, found.top);
+            gutter.bottom = std::max(gutter.bottom, found.bottom);
+            return;
+        }
+    }
+    if (gutters.size() < maximumGutters)
+        gutters.append(found);
+}
+
+// Finds the gutters between columns of prose in the gaps of a page's lines. A gutter is a strip
+// that no word sets foot in from line to line down the page, where the lines to its right start
+// level with each other and both sides hold sentences. Justified text leaves gaps as wide between
+// its words, but the lines above and below fill them, and the words after them start anywhere;
+// the columns of a table start level too, but their cells hold no sentences.
+class GutterFinder
+{
+public:
+    explicit GutterFinder(const QList<Line>& lines) : lines_(lines), order_(lines.size())
+    {
+        std::iota(order_.begin(), order_.end(), qsizetype(0));
+        std::stable_sort(order_.begin(), order_.end(),
+                         [&](qsizetype a, qsizetype b) { return lines_[a].top < lines_[b].top; });
+    }
+
+    // The gutter in the gap between two words on the line, or nothing. Words of columns set
+    // side by side stand a little apart in height, so a line poppler read across them is
+    // taller than its words: the words tell the size of the text.
+    std::optional<Gutter> find(const Line& line, const Word& before, const Word& after)
+    {
+        const double left = before.right, right = after.left;
+        const double height = std::min(before.bottom - before.top, after.bottom - after.top);
+        if (!(height > 0) || right - left < 0.5 * height)
+            return std::nullopt;
+        // The next column starts where the gap ends, or, where poppler read on past a column
+        // into the one after, where the gap begins.
+        if (auto gutter = search(line, left, right, height, Edge::right))
+            return gutter;
+        return search(line, left, right, height, Edge::left);
+    }
+
+    // Whether two lines side by side on one baseline are pieces of one line of a column: a line
+    // of the text around, within the same run of a gutter, reaches from the start of the first
+    // to the end of the second.
+    bool spanned(const Line& a, const Line& b, const Gutter& gutter)
+    {
+        const double height = a.bottom - a.top;
+        const auto start =
+            std::lower_bound(order_.begin(), order_.end(), a.top - 8 * height,
+                             [&](qsizetype index, double top) { return lines_[index].top < top; });
+        for (auto k = start; k != order_.end() && k - start < 2 * reach; ++k) {
+            if (++work_ > maximumWork)
+                return false;
+            const Line& other = lines_[*k];
+            if (other.top > a.bottom + 8 * height)
+                break;
+            const double otherHeight = other.bottom - other.top;
+            if (&other == &a || &other == &b || otherHeight < 0.7 * height ||
+                otherHeight > 1.3 * height || other.top < gutter.top ||
+                other.bottom > gutter.bottom)
+                continue;
+            if (other.left <= a.left + 0.5 * height && other.right >= b.right - 0.5 * height)
+                return true;
+        }
+        return false;
+    }
+
+private:
+    // Which edge of the gap the strip keeps as it narrows: the start of the next column.
+    enum class Edge { left, right };
+
+    std::optional<Gutter> search(const Line& line, double left, double right, double height,
+                                 Edge edge)
+    {
+        if (work_ > maximumWork)
+            return std::nullopt;
+        const double narrowest = 0.5 * height;
+        Strip strip{left, right, line.top, line.bottom, {}};
+        const auto start =
+            std::lower_bound(order_.begin(), order_.end(), line.top,
+                             [&](qsizetype index, double top) { return lines_[index].top < top; });
+        const qsizetype from = start - order_.begin();
+        // Down the page from the line, then up from it, until a line crosses the strip or
+        // the text breaks off.
+        for (qsizetype k = from; k < order_.size() && k < from + reach; ++k) {
+            const Line& other = lines_[order_[k]];
+            if (other.top > strip.bottom + 2 * height || !narrow(strip, other, narrowest, edge))
+                break;
+        }
+        for (qsizetype k = from - 1; k >= 0 && k >= from - reach; --k) {
+            const Line& other = lines_[order_[k]];
+            if (other.bottom < strip.top - 2 * height || !narrow(strip, other, narrowest, edge))
+                break;
+        }
+        int level = 0;
+        bool proseLeft = false, proseRight = false;
+        for (const Line* other : std::as_const(strip.lines)) {
+            work_ += other->words.size();
+            QString leftText, rightText;
+            const Word* first = nullptr;
+            for (const Word& word : other->words) {
+                if (word.right <= strip.left) {
+                    leftText += word.text + QLatin1Char(' ');
+                } else if (word.left >= strip.right) {
+                    if (!first || word.left < first->left)
+                        first = &word;
+                    rightText += word.text + QLatin1Char(' ');
+                }
+            }
+            // A heading or a title set in another size says nothing of the columns.
+            if (first && std::abs(first->left - strip.right) <= 0.05 * height &&
+                std::abs((first->bottom - first->top) - height) < 0.3 * height)
+                ++level;
+            proseLeft = proseLeft || readsAsProse(leftText.trimmed());
+            proseRight = proseRight || readsAsProse(rightText.trimmed());
+        }
+        // The gaps of justified text line up by chance over two or three lines, but their far
+        // sides do not start level four times.
+        if (level < 4 || !proseLeft || !proseRight)
+            return std::nullopt;
+        return Gutter{strip.left, strip.right, strip.top, strip.bottom};
+    }
+
+    // No gutter search looks further than this many lines either way, and the searches of one
+    // page visit no more words than this in all, so a page of any size costs at most this much.
+    static constexpr qsizetype reach = 80;
+    static constexpr qsizetype maximumWork = 4'000'000;
+
+    struct Strip
+    {
+        double left, right, top, bottom;
+        QList<const Line*> lines;
+    };
+
+    // Whether the strip runs on past the line: it keeps the part at its edge that none of the
+    // line's words stand in, if that is wide enough.
+    bool narrow(Strip& strip, const Line& line, double narrowest, Edge edge)
+    {
+        work_ += line.words.size();
+        double left = strip.left, right = strip.right;
+        // The edges of a justified column waver by a hair from line to line.
+        const double slack = 0.1 * narrowest;
+        for (const Word& word : line.words) {
+            if (word.right > left + slack && word.left < right - slack) {
+                if (edge == Edge::right)
+                    left = word.right;
+                else
+                    right = word.left;
             }
         }
-        run = runsOn ? run + 1 : 0;
-        if (!beside && above && below)
-            ++agree;
+        if (right - left < narrowest)
+            return false;
+        strip.left = left;
+        strip.right = right;
+        strip.top = std::min(strip.top, line.top);
+        strip.bottom = std::max(strip.bottom, line.bottom);
+        strip.lines.append(&line);
+        return true;
     }
-    return agree > disagree;
+
+    const QList<Line>& lines_;
+    QList<qsizetype> order_;
+    qsizetype work_ = 0;
+};
+
+// Lines that poppler read across the gutters of prose columns, split at the gutters and read
+// column after column; the page's other lines keep their order. The gutters found go to
+// gutters.
+QList<Line> unwoven(const QList<Line>& lines, QList<Gutter>& found)
+{
+    GutterFinder finder(lines);
+    QList<Line> pieces;
+    QList<double> gutters;
+    qsizetype first = -1, last = -1;
+    for (const Line& line : lines) {
+        const QList<Word>& words = line.words;
+        const qsizetype begin = pieces.size();
+        qsizetype start = 0;
+        for (qsizetype k = 1; k < words.size(); ++k) {
+            if (const auto gutter = finder.find(line, words[k - 1], words[k])) {
+                pieces.append(lineOf(words.mid(start, k - start)));
+                gutters.append(gutter->middle());
+                addGutter(found, *gutter);
+                start = k;
+            }
+        }
+        if (start == 0) {
+            pieces.append(line);
+            continue;
+        }
+        pieces.append(lineOf(words.mid(start)));
+        if (first < 0)
+            first = begin;
+        last = pieces.size();
+    }
+    if (first < 0)
+        return lines;
+    // The lines next to the split ones that stand within a gutter's run belong to the columns
+    // too, such as a column's last line that poppler read after the lines split beside it.
+    const auto besideGutter = [&](const Line& piece) {
+        const double slack = 0.1 * (piece.bottom - piece.top);
+        return std::any_of(found.begin(), found.end(), [&](const Gutter& gutter) {
+            return piece.top >= gutter.top - slack && piece.bottom <= gutter.bottom + slack;
+        });
+    };
+    while (last < pieces.size() && besideGutter(pieces[last]))
+        ++last;
+    while (first > 0 && besideGutter(pieces[first - 1]))
+        --first;
+    // A piece's column: how many of the splits lie left of it.
+    std::sort(gutters.begin(), gutters.end());
+    const auto column = [&](const Line& piece) {
+        return std::lower_bound(gutters.begin(), gutters.end(), piece.left) - gutters.begin();
+    };
+    std::stable_sort(pieces.begin() + first, pieces.begin() + last,
+                     [&](const Line& a, const Line& b) { return column(a) < column(b); });
+    return pieces;
+}
+
+// The lines of the page grouped into rows of lines that stand level, top to bottom; each row's
+// lines left to right.
+QList<QList<qsizetype>> levelRows(const QList<Line>& lines)
+{
+    QList<qsizetype> order(lines.size());
+    std::iota(order.begin(), order.end(), qsizetype(0));
+    std::stable_sort(order.begin(), order.end(),
+                     [&](qsizetype a, qsizetype b) { return lines[a].bottom < lines[b].bottom; });
+    QList<QList<qsizetype>> rows;
+    for (const qsizetype index : order) {
+        if (!rows.isEmpty() && level(lines[rows.last().first()], lines[index]))
+            rows.last().append(index);
+        else
+            rows.append(QList<qsizetype>{index});
+    }
+    for (QList<qsizetype>& row : rows) {
+        std::stable_sort(row.begin(), row.end(),
+                         [&](qsizetype a, qsizetype b) { return lines[a].left < lines[b].left; });
+    }
+    return rows;
+}
+
+// Whether a gutter runs between two lines on one baseline.
+bool gutterBetween(const QList<Gutter>& gutters, const Line& a, const Line& b)
+{
+    return std::any_of(gutters.begin(), gutters.end(), [&](const Gutter& gutter) {
+        return gutter.top <= a.bottom && gutter.bottom >= a.top && gutter.middle() > a.right &&
+               gutter.middle() < b.left;
+    });
+}
+
+// Pieces of one line of a prose column that poppler set apart at a wide gap of justified text,
+// joined again: lines side by side on one baseline with a gutter beside them, none between them,
+// and a line of their column near them that reaches across both. Gutters found between lines side
+// by side go to gutters.
+QList<Line> rejoined(const QList<Line>& lines, QList<Gutter>& gutters)
+{
+    // Lines on one row stand this near each other in the order from top to bottom.
+    constexpr qsizetype nearby = 16;
+    GutterFinder finder(lines);
+    // Each line with the nearest line to its right on its row, level with it or not: columns
+    // whose paragraphs are spaced apart drift off one baseline grid.
+    QList<qsizetype> order(lines.size());
+    std::iota(order.begin(), order.end(), qsizetype(0));
+    std::stable_sort(order.begin(), order.end(),
+                     [&](qsizetype a, qsizetype b) { return lines[a].top < lines[b].top; });
+    for (qsizetype p = 0; p < order.size(); ++p) {
+        const Line& a = lines[order[p]];
+        const Word& last = a.words.last();
+        const Line* nearest = nullptr;
+        for (qsizetype q = std::max(qsizetype(0), p - nearby); q < order.size() && q <= p + nearby;
+             ++q) {
+            const Line& b = lines[order[q]];
+            const Word& first = b.words.first();
+            if (first.left >= last.right &&
+                sameRow(last.top, last.bottom, first.top, first.bottom) &&
+                (!nearest || b.left < nearest->left))
+                nearest = &b;
+        }
+        if (!nearest || gutterBetween(gutters, a, *nearest))
+            continue;
+        if (const auto gutter = finder.find(a, last, nearest->words.first()))
+            addGutter(gutters, *gutter);
+    }
+    if (gutters.isEmpty())
+        return lines;
+    const QList<QList<qsizetype>> rows = levelRows(lines);
+    const auto inColumn = [&](const Line& a, const Line& b) {
+        return b.left >= a.right && !gutterBetween(gutters, a, b) &&
+               std::any_of(gutters.begin(), gutters.end(), [&](const Gutter& gutter) {
+                   return gutter.top <= a.bottom && gutter.bottom >= a.top &&
+                          (gutter.middle() < a.left || gutter.middle() > b.right) &&
+                          finder.spanned(a, b, gutter);
+               });
+    };
+    // Each line's place in the page's order: the first of the pieces it joins, or -1 for a
+    // piece joined to an earlier one.
+    QList<qsizetype> joinedTo(lines.size());
+    std::iota(joinedTo.begin(), joinedTo.end(), qsizetype(0));
+    QHash<qsizetype, QList<qsizetype>> groups;
+    for (const QList<qsizetype>& row : rows) {
+        qsizetype start = 0;
+        for (qsizetype k = 1; k <= row.size(); ++k) {
+            if (k < row.size() && inColumn(lines[row[k - 1]], lines[row[k]]))
+                continue;
+            if (k - start >= 2) {
+                const QList<qsizetype> group = row.mid(start, k - start);
+                const qsizetype first = *std::min_element(group.begin(), group.end());
+                for (const qsizetype index : group)
+                    joinedTo[index] = index == first ? first : -1;
+                groups.insert(first, group);
+            }
+            start = k;
+        }
+    }
+    if (groups.isEmpty())
+        return lines;
+    QList<Line> joined;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (joinedTo[i] < 0)
+            continue;
+        const auto group = groups.constFind(i);
+        if (group == groups.constEnd()) {
+            joined.append(lines[i]);
+            continue;
+        }
+        QList<Word> words;
+        for (const qsizetype index : *group)
+            words += lines[index].words;
+        joined.append(lineOf(std::move(words)));
+    }
+    return joined;
+}
+
+// The tables of a page: runs of two rows or more, one below the other without a gap of more
+// than two lines, in which two lines or more stand level side by side and none reads as running
+// text. Prose set in columns on one baseline grid stands level too, but its lines hold sentences;
+// where they hold none, the text is left in poppler's order. Each line's table, or -1.
+QList<qsizetype> tablesOf(const QList<Line>& lines, const QList<Gutter>& gutters,
+                          QList<QList<qsizetype>>& tableRows)
+{
+    QList<qsizetype> tableOf(lines.size(), -1);
+    const QList<QList<qsizetype>> rows = levelRows(lines);
+    const auto gapBetween = [&](const QList<qsizetype>& above, const QList<qsizetype>& below) {
+        const Line& a = lines[above.first()];
+        const Line& b = lines[below.first()];
+        return b.top - a.bottom <= 2 * std::max(a.bottom - a.top, b.bottom - b.top);
+    };
+    // Lines that overlap across are no cells side by side.
+    const auto cells = [&](const QList<qsizetype>& row) {
+        for (qsizetype k = 1; k < row.size(); ++k) {
+            if (lines[row[k]].left < lines[row[k - 1]].right ||
+                gutterBetween(gutters, lines[row[k - 1]], lines[row[k]]))
+                return false;
+        }
+        return row.size() >= 2 && std::none_of(row.begin(), row.end(), [&](qsizetype index) {
+                   return readsAsProse(lines[index].text);
+               });
+    };
+    for (qsizetype r = 0; r < rows.size();) {
+        if (!cells(rows[r])) {
+            ++r;
+            continue;
+        }
+        qsizetype end = r + 1;
+        while (end < rows.size() && cells(rows[end]) && gapBetween(rows[end - 1], rows[end]))
+            ++end;
+        // A run with a row that holds sentences beside it is prose, whatever its other rows.
+        const bool besideProse =
+            (r > 0 && rows[r - 1].size() >= 2 && gapBetween(rows[r - 1], rows[r])) ||
+            (end < rows.size() && rows[end].size() >= 2 && gapBetween(rows[end - 1], rows[end]));
+        if (end - r >= 2 && !besideProse) {
+            const qsizetype table = tableRows.size();
+            for (qsizetype k = r; k < end; ++k) {
+                tableRows.append(rows[k]);
+                for (const qsizetype index : rows[k])
+                    tableOf[index] = table;
+            }
+        }
+        r = end;
+    }
+    return tableOf;
 }
 
 // The page's lines in poppler's order, except that a table poppler read one column at a time
-// is put back row by row. A column is taken for the next column of a table when it begins on
-// the baseline of an earlier line, stands right of everything from there on, and lines up with
-// it as cells do.
-QList<Row> rowsOf(const QList<Line>& lines)
+// is put back row by row where its first line comes.
+QList<Row> rowsOf(const QList<Line>& lines, const QList<Gutter>& gutters)
 {
+    QList<QList<qsizetype>> tableRows;
+    const QList<qsizetype> tableOf = tablesOf(lines, gutters, tableRows);
     QList<Row> rows;
-    for (qsizetype i = 0; i < lines.size();) {
-        // A column runs down the page; a line above the one before starts the next.
-        qsizetype end = i + 1;
-        while (end < lines.size() && lines[end].middle() > lines[end - 1].bottom)
-            ++end;
-        // The right edge of the rows beside, and the one the rows other than the last reach.
-        qsizetype table = -1;
-        double right = 0, othersRight = 0;
-        for (qsizetype r = rows.size() - 1; r >= 0; --r) {
-            right = std::max(right, rows[r].right);
-            if (r < rows.size() - 1)
-                othersRight = std::max(othersRight, rows[r].right);
-            if (sameRow(rows[r].top, rows[r].bottom, lines[i].top, lines[i].bottom)) {
-                table = r;
-                break;
-            }
+    QSet<qsizetype> written;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const qsizetype table = tableOf[i];
+        if (table < 0) {
+            rows.append({lines[i].text, lines[i].top, lines[i].bottom});
+            continue;
         }
-        // Which lines carry on the text of the line above them, within a block of lines with no
-        // gap between them (a heading or a paragraph apart is not part of the column's width);
-        // the first may carry on from the foot of the column before.
-        QList<bool> continues(end - i);
-        continues[0] = table >= 0 && continuesInto(rows.last().line, lines[i], othersRight);
-        for (qsizetype block = i; block < end;) {
-            qsizetype blockEnd = block + 1;
-            while (blockEnd < end && adjoins(lines[blockEnd - 1], lines[blockEnd]))
-                ++blockEnd;
-            // The right edge of the block's lines but the widest, and of all of them.
-            qsizetype widest = block;
-            double secondRight = 0;
-            for (qsizetype k = block + 1; k < blockEnd; ++k) {
-                if (lines[k].right > lines[widest].right) {
-                    secondRight = lines[widest].right;
-                    widest = k;
-                } else {
-                    secondRight = std::max(secondRight, lines[k].right);
-                }
-            }
-            for (qsizetype k = block + 1; k < blockEnd; ++k) {
-                const double edge = k - 1 == widest ? secondRight : lines[widest].right;
-                continues[k - i] = continuesInto(lines[k - 1], lines[k], edge);
-            }
-            block = blockEnd;
-        }
-        // The column ends where its cells do: the text below the table may follow on.
-        qsizetype cells = i;
-        while (table >= 0 && cells < end && lines[cells].left >= right)
-            ++cells;
-        if (table >= 0 && cells > i &&
-            alignsAsCells(rows, table, lines.mid(i, cells - i), continues.mid(0, cells - i)))
-            end = cells;
-        else
-            table = -1;
-        for (qsizetype k = i; k < end; ++k) {
-            const Line& line = lines[k];
-            const Row own{line.text, line.top,         line.right, line.bottom,
-                          line,      continues[k - i], false};
-            if (table < 0) {
-                rows.append(own);
+        if (written.contains(table))
+            continue;
+        written.insert(table);
+        for (const QList<qsizetype>& tableRow : std::as_const(tableRows)) {
+            if (tableOf[tableRow.first()] != table)
                 continue;
+            Row row{QString(), lines[tableRow.first()].top, lines[tableRow.first()].bottom};
+            for (const qsizetype index : tableRow) {
+                if (!row.text.isEmpty())
+                    row.text += QLatin1Char('\t');
+                row.text += lines[index].text;
+                row.top = std::min(row.top, lines[index].top);
+                row.bottom = std::max(row.bottom, lines[index].bottom);
             }
-            qsizetype at = table;
-            while (at < rows.size() && rows[at].bottom < line.middle() &&
-                   !sameRow(rows[at].top, rows[at].bottom, line.top, line.bottom))
-                ++at;
-            if (at < rows.size() && sameRow(rows[at].top, rows[at].bottom, line.top, line.bottom)) {
-                Row& row = rows[at];
-                row.text += QLatin1Char('\t') + line.text;
-                row.right = std::max(row.right, line.right);
-                row.top = std::min(row.top, line.top);
-                row.bottom = std::max(row.bottom, line.bottom);
-                row.tableRow = true;
-            } else {
-                rows.insert(at, own);
-            }
+            rows.append(row);
         }
-        i = end;
     }
     return rows;
 }
@@ -319,7 +629,9 @@ QString pageText(const poppler::page& page)
         words.append({fromUstring(box.text()), r.left(), r.top(), r.right(), r.bottom(),
                       box.has_space_after()});
     }
-    const QList<Row> rows = rowsOf(linesOf(words));
+    QList<Gutter> gutters;
+    const QList<Line> lines = rejoined(unwoven(linesOf(words), gutters), gutters);
+    const QList<Row> rows = rowsOf(lines, gutters);
     QString text;
     for (qsizetype i = 0; i < rows.size(); ++i) {
         if (i > 0 && joinsHyphenated(rows[i - 1], rows[i])) {

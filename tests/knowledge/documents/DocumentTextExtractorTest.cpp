@@ -6,9 +6,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRegularExpression>
@@ -84,6 +86,69 @@ QString writeTextPdf(const QString& name, const QList<QStringList>& pages)
         for (const QString& line : pages[p]) {
             painter.drawText(72, y, line);
             y += 24;
+        }
+    }
+    painter.end();
+    return path;
+}
+
+// A page of paragraphs set justified in columns under a full-width title, as a typesetter sets
+// them: each column's lines run its full width with the space shared out between their words,
+// but for a paragraph's last; a little space between paragraphs; each column set lower than the
+// one before it by stagger points, as columns drift apart where their paragraphs fall
+// differently.
+QString writeJustifiedColumnsPdf(const QString& name, const QStringList& paragraphs, int columns,
+                                 double stagger)
+{
+    const QString path = tempFile(name);
+    QPdfWriter writer(path);
+    writer.setResolution(72);
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    QPainter painter(&writer);
+    painter.setFont(QFont(QStringLiteral("DejaVu Sans"), 16));
+    painter.drawText(QPointF(48, 60), QStringLiteral("Quillmere for sales teams"));
+    const QFont body(QStringLiteral("DejaVu Sans"), 9);
+    painter.setFont(body);
+    const QFontMetricsF metrics(body);
+    const double gutter = 9, width = (595 - 96 - (columns - 1) * gutter) / columns;
+    const double space = metrics.horizontalAdvance(QLatin1Char(' '));
+    struct SetLine
+    {
+        QStringList words;
+        bool last;
+    };
+    QList<SetLine> lines;
+    for (const QString& paragraph : paragraphs) {
+        QStringList words;
+        double used = 0;
+        for (const QString& word : paragraph.split(QLatin1Char(' '))) {
+            const double advance = metrics.horizontalAdvance(word);
+            if (!words.isEmpty() && used + space + advance > width) {
+                lines.append({words, false});
+                words.clear();
+                used = 0;
+            }
+            used += (words.isEmpty() ? 0 : space) + advance;
+            words << word;
+        }
+        lines.append({words, true});
+    }
+    const qsizetype perColumn = (lines.size() + columns - 1) / columns;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const qsizetype column = i / perColumn;
+        double y = 90 + double(column) * stagger;
+        for (qsizetype k = column * perColumn; k < i; ++k)
+            y += 12 + (lines[k].last ? 6 : 0);
+        double natural = 0;
+        for (const QString& word : std::as_const(lines[i].words))
+            natural += metrics.horizontalAdvance(word);
+        const qsizetype gaps = lines[i].words.size() - 1;
+        const double gap = lines[i].last || gaps == 0 ? space : (width - natural) / double(gaps);
+        double x = 48 + double(column) * (width + gutter);
+        for (const QString& word : std::as_const(lines[i].words)) {
+            painter.drawText(QPointF(x, y), word);
+            x += metrics.horizontalAdvance(word) + gap;
         }
     }
     painter.end();
@@ -491,6 +556,23 @@ TEST(DocumentTextExtractor, PdfTableRowsReadOnOneLineWhateverTheCaseOfTheirCells
     }
 }
 
+// A boxed table of six rows whose cells of about three words run to like widths reads row by row,
+// and the paragraph after it stays after it.
+TEST(DocumentTextExtractor, PdfTableOfLikeWidthCellsReadsRowByRow)
+{
+    const QString text = extractText(knowledgeFixture(QStringLiteral("Support-groff.pdf")));
+    EXPECT_EQ(text,
+              QStringLiteral("Each plan comes with the support described below.\n\n"
+                             "Plan\tSupport\tResponse time\n"
+                             "Basic support plan\tEmail on working days\tWithin two days\n"
+                             "Small team plan\tEmail support only\tWithin one day\n"
+                             "School and campus plan\tEmail support in term\tWithin three days\n"
+                             "Large team plan\tPhone support too\tWithin four hours\n"
+                             "Whole company plan\tNamed contact person\tWithin one hour\n\n"
+                             "Urgent problems reach an engineer at any time."))
+        << QJsonDocument(QJsonArray{text}).toJson().toStdString();
+}
+
 // Prose set in two or three columns, English or German, with space between its paragraphs or
 // none (every line then on one baseline grid), by groff and by WeasyPrint: no line is woven with
 // the one beside it, and no fewer paragraphs come out whole than poppler's own reading order
@@ -530,6 +612,36 @@ TEST(DocumentTextExtractor, PdfProseColumnsAreNeverWoven)
         const qsizetype poppler = wholeParagraphs(popplerReadingOrder(path), paragraphs);
         EXPECT_GE(poppler, paragraphs.size() - 1);
         EXPECT_GE(wholeParagraphs(text, paragraphs), poppler) << json;
+    }
+}
+
+// Justified prose in two or three columns, level with each other or each set a little lower:
+// every paragraph comes out whole and in its order, and no line holds words of two columns, even
+// where poppler sets the last words of a column's lines apart as a block of their own.
+TEST(DocumentTextExtractor, PdfJustifiedColumnsReadWhole)
+{
+    const QStringList paragraphs = paragraphsOf(QStringLiteral("Brochure.txt"));
+    ASSERT_GE(paragraphs.size(), 10);
+    const QString flowing = paragraphs.join(QLatin1Char(' '));
+    for (const int columns : {2, 3}) {
+        for (const double stagger : {0.0, 3.0, 6.0}) {
+            const QString name = QStringLiteral("Justified-%1-%2.pdf").arg(columns).arg(stagger);
+            SCOPED_TRACE(name.toStdString());
+            const QString text =
+                extractText(writeJustifiedColumnsPdf(name, paragraphs, columns, stagger));
+            const auto json = QJsonDocument(QJsonArray{text}).toJson().toStdString();
+            const QString whole = text.simplified();
+            qsizetype at = 0;
+            for (const QString& paragraph : paragraphs) {
+                const qsizetype found = whole.indexOf(paragraph, at);
+                EXPECT_GE(found, at) << paragraph.toStdString() << "\n" << json;
+                if (found >= 0)
+                    at = found + paragraph.size();
+            }
+            const QStringList lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            for (const QString& line : lines.mid(1))
+                EXPECT_TRUE(flowing.contains(line.simplified())) << line.toStdString();
+        }
     }
 }
 
