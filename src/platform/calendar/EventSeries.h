@@ -7,6 +7,7 @@
 #include <optional>
 
 using icalcomponent = struct icalcomponent_impl;
+using icalproperty = struct icalproperty_impl;
 
 namespace quillmere {
 
@@ -22,7 +23,9 @@ public:
 
     void appendOccurrences(qint64 windowStart, qint64 windowEnd, QList<CalendarEvent>& out) const;
 
-    // Occurrences of one series that one query lists at most, and rule steps it tries.
+    // Occurrences of one series that one query lists at most, and candidate steps (days,
+    // months or years) one rule may walk in one query; a rule that walks further is not
+    // expanded again.
     static constexpr int maxOccurrences = 1000;
     static constexpr int maxSteps = 100000;
 
@@ -44,8 +47,19 @@ private:
                   qint64 windowEnd) const;
     static CalendarEvent occurrence(const Instance& instance, qint64 start);
 
+    // What one repeat rule of the master is known to do; the series lives as long as its
+    // file is unchanged, and so does this.
+    struct RuleMemo
+    {
+        std::optional<bool> expandable;  // its parts can match and each search ends soon
+        std::optional<qint64> lastStart; // a counted series that ended: its last start
+        bool logged = false;
+    };
+    void leaveOut(RuleMemo& memo, icalproperty* rule, const char* reason) const;
+
     std::optional<Instance> master_;
     QList<Instance> overrides_;
+    mutable QList<RuleMemo> ruleMemos_; // one per RRULE of the master, in order
 };
 
 } // namespace quillmere
