@@ -605,6 +605,7 @@ void EventSeries::appendRuleOccurrences(qint64 windowStart, qint64 windowEnd,
         const icaltimetype limit = fromSeconds(windowEnd + 2 * 86400, *dtstart);
         if (icaltime_is_null_time(rule.until) || icaltime_compare(rule.until, limit) > 0)
             bounded.until = limit;
+        ++ruleWalks_;
         icalrecur_iterator* iterator = icalrecur_iterator_new(bounded, *dtstart);
         if (!iterator)
             continue;
@@ -697,6 +698,13 @@ void EventSeries::appendOccurrences(qint64 windowStart, qint64 windowEnd,
         if (!excluded.contains(start))
             out.append(occurrence(*master_, start));
     }
+}
+
+qint64 EventSeries::ruleWalks_ = 0;
+
+qint64 EventSeries::ruleWalks()
+{
+    return ruleWalks_;
 }
 
 void EventSeries::leaveOut(RuleMemo& memo, icalproperty* rule, const char* reason) const

@@ -29,6 +29,10 @@ public:
     static constexpr int maxOccurrences = 1000;
     static constexpr int maxSteps = 100000;
 
+    // Repeat rules walked with libical since the program started: a listing over files that
+    // did not change walks no rule whose outcome is known.
+    static qint64 ruleWalks();
+
 private:
     struct Instance
     {
@@ -60,6 +64,7 @@ private:
     std::optional<Instance> master_;
     QList<Instance> overrides_;
     mutable QList<RuleMemo> ruleMemos_; // one per RRULE of the master, in order
+    static qint64 ruleWalks_;
 };
 
 } // namespace quillmere

@@ -1,5 +1,6 @@
 #include "platform/calendar/VdirEventStore.h"
 #include "platform/calendar/CalendarStoreError.h"
+#include "platform/calendar/EventSeries.h"
 #include "support/QtPrinters.h"
 #include "support/TestEnvironment.h"
 
@@ -406,6 +407,111 @@ TEST_F(VdirEventStoreTest, NoRepeatRuleHoldsTheListing)
               QStringList{"last 2026-04-30T08:00:00Z"});
     EXPECT_TRUE(store->calendarItem("both"));
     alarm(0);
+}
+
+// The warnings a block of code logs about rules it leaves out.
+class LeftOutLog
+{
+public:
+    LeftOutLog() : previous_(qInstallMessageHandler(&LeftOutLog::record)) { lines().clear(); }
+    ~LeftOutLog() { qInstallMessageHandler(previous_); }
+    static QStringList& lines()
+    {
+        static QStringList recorded;
+        return recorded;
+    }
+
+private:
+    static void record(QtMsgType, const QMessageLogContext&, const QString& message)
+    {
+        if (message.startsWith("Leaving out the repeats of event"))
+            lines().append(message.section(' ', 6, 6));
+    }
+    QtMessageHandler previous_;
+};
+
+TEST_F(VdirEventStoreTest, SetPositionsAndOrdinalDaysThatNeverMatchAreLeftOutOnce)
+{
+    // A set of one day has no second, no month has six Mondays or a first Monday on the 15th:
+    // libical searches month by month for thousands of years for each.
+    const QByteArray start = "DTSTART:20250106T100000Z\nDURATION:PT30M\nRRULE:";
+    write("work", "never.ics",
+          event("setpos-2", start + "FREQ=MONTHLY;BYMONTHDAY=15;BYSETPOS=2\n") +
+              event("setpos-6", start + "FREQ=MONTHLY;BYDAY=MO;BYSETPOS=6\n") +
+              event("sixth", start + "FREQ=MONTHLY;BYDAY=6MO\n") +
+              event("first-second", start + "FREQ=MONTHLY;BYDAY=1MO;BYSETPOS=2\n") +
+              event("first-15th", start + "FREQ=MONTHLY;BYDAY=1MO;BYMONTHDAY=15\n") +
+              event("week-54", start + "FREQ=YEARLY;BYWEEKNO=54\n") +
+              event("leap-never", "DTSTART:20250228T100000Z\nRRULE:FREQ=YEARLY;INTERVAL=4;"
+                                  "BYMONTH=2;BYMONTHDAY=29\n") +
+              event("until", start + "FREQ=MONTHLY;BYDAY=6MO;UNTIL=20260312T000000Z\n"));
+    // The same parts where they do match.
+    write("work", "fine.ics",
+          event("second-tue", start + "FREQ=MONTHLY;BYDAY=TU;BYSETPOS=2\n") +
+              event("last-weekday", start + "FREQ=MONTHLY;BYDAY=MO,TU,WE,TH,FR;BYSETPOS=-1\n") +
+              event("fifth-tue", start + "FREQ=MONTHLY;BYDAY=5TU\n") +
+              event("tue-10th", start + "FREQ=MONTHLY;BYDAY=TU;BYMONTHDAY=10\n") +
+              event("yearly-2tu", start + "FREQ=YEARLY;BYMONTH=3;BYDAY=2TU\n") +
+              event("leap-every-4", "DTSTART:20240229T100000Z\nRRULE:FREQ=YEARLY;INTERVAL=4;"
+                                    "BYMONTH=2;BYMONTHDAY=29\n") +
+              // Five Mondays in February come once in 28 years.
+              event("fifth-feb", start + "FREQ=YEARLY;BYMONTH=2;BYDAY=5MO\n"));
+
+    failAfter(60);
+    LeftOutLog log;
+    auto store = makeStore();
+    const QDateTime from = utc("2026-03-10T09:00:00Z"), to = utc("2026-03-11T09:00:00Z");
+    const QStringList expected{"second-tue 2026-03-10T10:00:00Z", "tue-10th 2026-03-10T10:00:00Z",
+                               "yearly-2tu 2026-03-10T10:00:00Z"};
+    EXPECT_EQ(starts(store->events(from, to)), expected);
+    EXPECT_EQ(starts(store->events(utc("2026-03-31T09:00:00Z"), utc("2026-04-01T09:00:00Z"))),
+              (QStringList{"last-weekday 2026-03-31T10:00:00Z", "fifth-tue 2026-03-31T10:00:00Z"}));
+    EXPECT_EQ(starts(store->events(utc("2028-02-29T00:00:00Z"), utc("2028-03-01T00:00:00Z"))),
+              (QStringList{"last-weekday 2028-02-29T10:00:00Z", "fifth-tue 2028-02-29T10:00:00Z",
+                           "leap-every-4 2028-02-29T10:00:00Z"}));
+    EXPECT_EQ(starts(store->events(utc("2044-02-29T00:00:00Z"), utc("2044-03-01T00:00:00Z"))),
+              (QStringList{"last-weekday 2044-02-29T10:00:00Z", "leap-every-4 2044-02-29T10:00:00Z",
+                           "fifth-feb 2044-02-29T10:00:00Z"}));
+    alarm(0);
+    // Each never-matching rule is told once, however often the calendar is listed; its first
+    // occurrence, DTSTART itself, stays listed.
+    EXPECT_EQ(QSet<QString>(log.lines().begin(), log.lines().end()),
+              (QSet<QString>{"setpos-2", "setpos-6", "sixth", "first-second", "first-15th",
+                             "week-54", "leap-never", "until"}));
+    EXPECT_EQ(log.lines().size(), 8);
+    EXPECT_EQ(
+        starts(store->events(utc("2025-01-06T00:00:00Z"), utc("2025-01-07T00:00:00Z"))).size(), 13);
+}
+
+TEST_F(VdirEventStoreTest, AListingOverUnchangedFilesWalksNoRuleWhoseOutcomeIsKnown)
+{
+    // A weekly series that ended last year, one that never matches, and one that goes on.
+    const QString path =
+        write("work", "series.ics",
+              event("ended", "DTSTART:20250106T100000Z\nRRULE:FREQ=WEEKLY;COUNT=30\n") +
+                  event("never", "DTSTART:20250106T100000Z\nRRULE:FREQ=MONTHLY;BYDAY=6MO\n") +
+                  event("weekly", "DTSTART:20250106T100000Z\nRRULE:FREQ=WEEKLY;COUNT=300\n"));
+    auto store = makeStore();
+    const QDateTime from = utc("2026-03-09T09:00:00Z"), to = utc("2026-03-10T09:00:00Z");
+    LeftOutLog log;
+    const qint64 first = EventSeries::ruleWalks();
+    EXPECT_EQ(starts(store->events(from, to)), QStringList{"weekly 2026-03-09T10:00:00Z"});
+    EXPECT_EQ(EventSeries::ruleWalks() - first, 2); // the ended one and the ongoing one
+    const qint64 second = EventSeries::ruleWalks();
+    EXPECT_EQ(starts(store->events(from, to)), QStringList{"weekly 2026-03-09T10:00:00Z"});
+    EXPECT_EQ(EventSeries::ruleWalks() - second, 1); // only the one that goes on
+    // Still listed where it ran.
+    EXPECT_EQ(starts(store->events(utc("2025-07-28T00:00:00Z"), utc("2025-07-29T00:00:00Z"))),
+              (QStringList{"ended 2025-07-28T10:00:00Z", "weekly 2025-07-28T10:00:00Z"}));
+    EXPECT_EQ(log.lines(), QStringList{"never"});
+
+    // A changed file is read afresh: what was known of its rules is forgotten.
+    write("work", "series.ics",
+          event("ended", "DTSTART:20250106T100000Z\nRRULE:FREQ=WEEKLY;COUNT=80\n") +
+              event("never", "DTSTART:20250106T100000Z\nRRULE:FREQ=MONTHLY;BYDAY=6MO\n"));
+    ASSERT_TRUE(QFile::exists(path));
+    EXPECT_EQ(starts(store->events(from, to)), QStringList{"ended 2026-03-09T10:00:00Z"});
+    EXPECT_EQ(log.lines(), (QStringList{"never", "never"}));
 }
 
 TEST_F(VdirEventStoreTest, ReadsAttendeesAndTheirAnswers)
