@@ -1,6 +1,7 @@
 #include "platform/calendar/VdirEventStore.h"
 #include "platform/calendar/CalendarStoreError.h"
 #include "platform/calendar/EventSeries.h"
+#include "platform/calendar/ICalendarFile.h"
 #include "support/QtPrinters.h"
 #include "support/TestEnvironment.h"
 
@@ -15,6 +16,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <random>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -512,6 +514,161 @@ TEST_F(VdirEventStoreTest, AListingOverUnchangedFilesWalksNoRuleWhoseOutcomeIsKn
     ASSERT_TRUE(QFile::exists(path));
     EXPECT_EQ(starts(store->events(from, to)), QStringList{"ended 2026-03-09T10:00:00Z"});
     EXPECT_EQ(log.lines(), (QStringList{"never", "never"}));
+}
+
+// A random repeat rule of many shapes, written as a calendar file would hold it.
+QByteArray randomRule(std::mt19937& random)
+{
+    const auto pick = [&random](int low, int high) {
+        return std::uniform_int_distribution<int>(low, high)(random);
+    };
+    const auto chance = [&](int percent) { return pick(1, 100) <= percent; };
+    const char* weekdays[] = {"MO", "TU", "WE", "TH", "FR", "SA", "SU"};
+    const char* frequencies[] = {"DAILY", "WEEKLY", "MONTHLY", "YEARLY", "HOURLY"};
+    const int frequency = pick(0, 100) < 3 ? 4 : pick(0, 3);
+    QByteArray rule = QByteArray("FREQ=") + frequencies[frequency];
+    const auto list = [&](const char* name, int count, auto value) {
+        QByteArrayList values;
+        for (int i = 0; i < count; ++i)
+            values.append(value());
+        rule += QByteArray(";") + name + "=" + values.join(',');
+    };
+    if (chance(40))
+        rule += ";INTERVAL=" + QByteArray::number(pick(2, frequency == 3 ? 5 : 4));
+    if (frequency == 4)
+        return rule + (chance(50) ? ";COUNT=" + QByteArray::number(pick(1, 40)) : "");
+    if (chance(30))
+        rule += ";COUNT=" + QByteArray::number(pick(1, 60));
+    else if (chance(25))
+        rule += ";UNTIL=" + QByteArray::number(pick(20260301, 20260331)) + "T120000Z";
+    const bool ordinals = frequency >= 2;
+    if (chance(55))
+        list("BYDAY", pick(1, 3), [&] {
+            QByteArray day = weekdays[pick(0, 6)];
+            if (ordinals && chance(40))
+                day.prepend(QByteArray::number(pick(1, 5) * (chance(25) ? -1 : 1)));
+            return day;
+        });
+    if (frequency != 1 && chance(35))
+        list("BYMONTHDAY", pick(1, 3),
+             [&] { return QByteArray::number(chance(25) ? -pick(1, 31) : pick(1, 31)); });
+    if (chance(25))
+        list("BYMONTH", pick(1, 4), [&] { return QByteArray::number(pick(1, 12)); });
+    if (frequency == 3 && chance(15))
+        list("BYWEEKNO", pick(1, 2),
+             [&] { return QByteArray::number(chance(20) ? -pick(1, 53) : pick(1, 53)); });
+    if ((frequency == 3 || frequency == 0) && chance(10))
+        list("BYYEARDAY", pick(1, 2),
+             [&] { return QByteArray::number(chance(20) ? -pick(1, 366) : pick(1, 366)); });
+    if (chance(15))
+        list("BYHOUR", pick(1, 2), [&] { return QByteArray::number(pick(0, 23)); });
+    if (frequency >= 2 && chance(30))
+        list("BYSETPOS", pick(1, 2),
+             [&] { return QByteArray::number(chance(30) ? -pick(1, 4) : pick(1, 4)); });
+    if (chance(15))
+        rule += QByteArray(";WKST=") + weekdays[pick(0, 6)];
+    return rule;
+}
+
+// What libical itself lists for a rule, walking from DTSTART without any guard: occurrences
+// lasting 30 minutes that overlap the window, EXDATE left out, RDATE added.
+QStringList libicalListing(const QByteArray& rule, const QDateTime& dtstart,
+                           const QDateTime& exdate, const QDateTime& rdate, const QDateTime& from,
+                           const QDateTime& to)
+{
+    const auto icalUtc = [](const QDateTime& t) {
+        return icaltime_from_timet_with_zone(t.toSecsSinceEpoch(), 0,
+                                             icaltimezone_get_utc_timezone());
+    };
+    icalrecurrencetype recurrence = icalrecurrencetype_from_string(rule.constData());
+    QList<qint64> found{dtstart.toSecsSinceEpoch(), rdate.toSecsSinceEpoch()};
+    if (icalrecur_iterator* iterator = icalrecur_iterator_new(recurrence, icalUtc(dtstart))) {
+        for (int i = 0; i < 100000; ++i) {
+            const icaltimetype next = icalrecur_iterator_next(iterator);
+            if (icaltime_is_null_time(next))
+                break;
+            const qint64 start = icaltime_as_timet_with_zone(next, icaltimezone_get_utc_timezone());
+            if (start >= to.toSecsSinceEpoch())
+                break;
+            found.append(start);
+        }
+        icalrecur_iterator_free(iterator);
+    }
+    QStringList listed;
+    QSet<qint64> seen;
+    for (qint64 start : found) {
+        if (seen.contains(start) || start == exdate.toSecsSinceEpoch() ||
+            start >= to.toSecsSinceEpoch() || start + 1800 <= from.toSecsSinceEpoch())
+            continue;
+        seen.insert(start);
+        listed.append(QDateTime::fromSecsSinceEpoch(start).toUTC().toString(Qt::ISODate));
+    }
+    listed.sort();
+    return listed;
+}
+
+TEST(RepeatRules, MatchingRulesAreListedAsLibicalExpandsThem)
+{
+    std::mt19937 random(20260310);
+    const QDateTime windows[][2] = {
+        {utc("2026-03-10T00:00:00Z"), utc("2026-03-11T00:00:00Z")},
+        {utc("2026-06-01T00:00:00Z"), utc("2026-06-08T00:00:00Z")},
+        {utc("2027-02-01T00:00:00Z"), utc("2027-03-03T00:00:00Z")},
+    };
+    int compared = 0, leftOut = 0, checkedLeftOut = 0;
+    LeftOutLog log;
+    for (int i = 0; i < 1200; ++i) {
+        const QByteArray rule = randomRule(random);
+        const QDateTime dtstart =
+            utc("2025-01-01T00:00:00Z")
+                .addDays(std::uniform_int_distribution<int>(0, 500)(random))
+                .addSecs(3600 * std::uniform_int_distribution<int>(7, 18)(random));
+        const QDateTime exdate =
+            dtstart.addDays(7 * std::uniform_int_distribution<int>(0, 80)(random));
+        const QDateTime rdate = utc("2026-03-10T20:00:00Z");
+        const auto stamp = [](const QDateTime& t) {
+            return t.toUTC().toString("yyyyMMdd'T'HHmmss'Z'").toLatin1();
+        };
+        const QByteArray text =
+            "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\nBEGIN:VEVENT\r\nUID:r\r\n"
+            "DTSTAMP:20260101T000000Z\r\nDTSTART:" +
+            stamp(dtstart) +
+            "\r\nDURATION:PT30M\r\n"
+            "RRULE:" +
+            rule + "\r\nEXDATE:" + stamp(exdate) + "\r\nRDATE:" + stamp(rdate) +
+            "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+        SCOPED_TRACE(text.toStdString());
+        log.lines().clear();
+        const auto file = ICalendarFile::parse(text, "work");
+        ASSERT_TRUE(file);
+        bool refused = false;
+        QList<QStringList> listings;
+        for (const auto& window : windows) {
+            QList<CalendarEvent> events;
+            file->appendOccurrences(window[0].toSecsSinceEpoch(), window[1].toSecsSinceEpoch(),
+                                    events);
+            QStringList listed;
+            for (const CalendarEvent& e : events)
+                listed.append(e.startDate.toUTC().toString(Qt::ISODate));
+            listed.sort();
+            listings.append(listed);
+            refused = refused || !log.lines().isEmpty();
+        }
+        // A rule left out must be one libical lists nothing for but its own dates; libical
+        // takes about a second to find that, so a few of them are checked.
+        if (refused && ++leftOut > 2)
+            continue;
+        checkedLeftOut += refused;
+        ++compared;
+        for (int w = 0; w < 3; ++w)
+            EXPECT_EQ(listings[w],
+                      libicalListing(rule, dtstart, exdate, rdate, windows[w][0], windows[w][1]))
+                << rule.constData() << " in window " << w;
+    }
+    std::printf("compared %d rules with libical's own listing; %d left out (%d of them "
+                "compared)\n",
+                compared, leftOut, checkedLeftOut);
+    EXPECT_GT(compared, 1000);
 }
 
 TEST_F(VdirEventStoreTest, ReadsAttendeesAndTheirAnswers)
