@@ -466,7 +466,7 @@ bool isSafeToExpand(const icalrecurrencetype& rule, const icaltimetype& dtstart)
     case ICAL_MONTHLY_RECURRENCE:
     case ICAL_YEARLY_RECURRENCE:
         return rule.interval > 0 && timesPerDay(rule) <= maxTimesPerDay &&
-               datePartsCanMatch(rule, dtstart.year) && periodsCanMatch(rule, dtstart);
+               periodsCanMatch(rule, dtstart);
     default:
         return false;
     }
