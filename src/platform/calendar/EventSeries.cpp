@@ -106,6 +106,42 @@ icaltimetype fromSeconds(qint64 seconds, const icaltimetype& like)
     return t;
 }
 
+// A wall-clock time as one number that orders like the time: days since the Julian epoch and
+// seconds of the day. A moment's wall clock at UTC is the same kind of number.
+qint64 wallClock(const icaltimetype& t)
+{
+    const qint64 day = QDate(t.year, t.month, t.day).toJulianDay() * 86400;
+    return t.is_date ? day : day + t.hour * 3600 + t.minute * 60 + qMin(t.second, 59);
+}
+
+constexpr qint64 epochWallClock = 2440588LL * 86400; // 1970-01-01 at 00:00
+
+qint64 wallClockOfMoment(qint64 seconds)
+{
+    return epochWallClock + seconds;
+}
+
+// The wall-clock time written the way `like` is written (date or date-time, same zone).
+icaltimetype fromWallClock(qint64 wall, const icaltimetype& like)
+{
+    const QDate date = QDate::fromJulianDay(wall / 86400);
+    icaltimetype t = like.is_date ? icaltime_null_date() : icaltime_null_time();
+    t.year = date.year();
+    t.month = date.month();
+    t.day = date.day();
+    if (!like.is_date) {
+        const int seconds = static_cast<int>(wall % 86400);
+        t.hour = seconds / 3600;
+        t.minute = seconds / 60 % 60;
+        t.second = seconds % 60;
+    }
+    t.zone = like.zone;
+    return t;
+}
+
+// How far a wall clock can be from UTC at most: offsets are written with two digits of hours.
+constexpr qint64 zoneSlack = 5 * 86400;
+
 qint64 localMidnightAfterDays(qint64 start, qint64 days)
 {
     const QDate date = QDateTime::fromSecsSinceEpoch(start).date().addDays(days);
@@ -580,6 +616,15 @@ void EventSeries::appendRuleOccurrences(qint64 windowStart, qint64 windowEnd,
     const qint64 span = allDay ? master.duration * 86400 + 2 * 3600 : master.duration;
     const qint64 earliest = windowStart - span - 86400;
 
+    // Occurrences of one rule's walk are checked against the window by their wall-clock time
+    // first: converting each one to a moment is what costs, and a counted series is walked
+    // from its first date.
+    const qint64 earliestWall = wallClockOfMoment(earliest);
+    const qint64 endWall = wallClockOfMoment(windowEnd);
+    const auto moment = [&dtstart](qint64 wall) {
+        return toSeconds(fromWallClock(wall, *dtstart));
+    };
+
     int ruleIndex = -1;
     for (icalproperty* property = icalcomponent_get_first_property(event, ICAL_RRULE_PROPERTY);
          property; property = icalcomponent_get_next_property(event, ICAL_RRULE_PROPERTY)) {
@@ -594,15 +639,48 @@ void EventSeries::appendRuleOccurrences(qint64 windowStart, qint64 windowEnd,
         }
         if (!*memo.expandable)
             continue;
-        // A counted series that ended before anything of it can reach the window.
-        if (memo.lastStart && *memo.lastStart < earliest)
-            continue;
+        const qsizetype before = starts.size();
+        const auto forget = [&] {
+            for (qsizetype i = before; i < starts.size(); ++i)
+                kept.remove(starts[i]);
+            starts.resize(before);
+        };
+
+        // A counted series found earlier is gone through again without libical: as far as it
+        // reaches past the window's end, or to its end, it lists exactly what a walk would.
+        CountedSeries& known = memo.counted;
+        if (rule.count > 0 && known.remembered) {
+            if (known.complete && !known.wallClocks.isEmpty() &&
+                known.wallClocks.last() + zoneSlack < earliestWall)
+                continue; // it ended before anything of it can reach the window
+            bool settled = known.complete || known.coveredTo >= endWall + zoneSlack;
+            for (qint64 wall : std::as_const(known.wallClocks)) {
+                if (starts.size() >= maxOccurrences) {
+                    settled = true;
+                    break;
+                }
+                if (wall + zoneSlack < earliestWall)
+                    continue;
+                const qint64 start = moment(wall);
+                if (start >= windowEnd) {
+                    settled = true;
+                    break;
+                }
+                keep(start);
+            }
+            if (settled)
+                continue;
+            forget(); // the window reaches past what is known: walk again
+        }
+
         // A rule that can still match, but rarely, would make libical search far past the
         // window for its next match: the search ends a little after the window instead. A
-        // COUNT, which cannot go with an UNTIL, is counted here.
+        // COUNT, which cannot go with an UNTIL, is counted here. A counted series searches a
+        // little further, so that what it finds still settles the next days' listings.
         icalrecurrencetype bounded = rule;
         bounded.count = 0;
-        const icaltimetype limit = fromSeconds(windowEnd + 2 * 86400, *dtstart);
+        const qint64 searched = rule.count > 0 ? 2 * 86400 + 2 * zoneSlack : 2 * 86400;
+        const icaltimetype limit = fromSeconds(windowEnd + searched, *dtstart);
         if (icaltime_is_null_time(rule.until) || icaltime_compare(rule.until, limit) > 0)
             bounded.until = limit;
         ++ruleWalks_;
@@ -611,20 +689,25 @@ void EventSeries::appendRuleOccurrences(qint64 windowStart, qint64 windowEnd,
             continue;
         const auto release = qScopeGuard([iterator] { icalrecur_iterator_free(iterator); });
         // Jumping ahead is only defined for rules without COUNT; the others walk from the start.
-        if (rule.count == 0 && earliest > master.start)
+        const bool jumped = rule.count == 0 && earliest > master.start;
+        if (jumped)
             icalrecur_iterator_set_start(iterator, fromSeconds(earliest, *dtstart));
+        // What this walk finds of a counted series, kept while it stays small.
+        CountedSeries found;
+        found.remembered = rule.count > 0;
         int produced = 0;
-        std::optional<qint64> last;
-        const qsizetype before = starts.size();
-        bool ended = false;
+        bool stopped = false; // by the window's end or the number of occurrences
         // Candidate steps libical has walked: days of a daily or weekly rule, months or years
         // of a monthly or yearly one, one a match for the others.
         qint64 steps = 0;
-        qint64 walkedFrom = candidateIndex(rule.freq, rule.count == 0 && earliest > master.start
-                                                          ? fromSeconds(earliest, *dtstart)
-                                                          : *dtstart);
-        while (starts.size() < maxOccurrences) {
-            icaltimetype next = icalrecur_iterator_next(iterator);
+        qint64 walkedFrom =
+            candidateIndex(rule.freq, jumped ? fromSeconds(earliest, *dtstart) : *dtstart);
+        while (true) {
+            if (starts.size() >= maxOccurrences) {
+                stopped = true;
+                break;
+            }
+            const icaltimetype next = icalrecur_iterator_next(iterator);
             if (icaltime_is_null_time(next) || !isUsable(next))
                 break;
             const qint64 index = candidateIndex(rule.freq, next);
@@ -633,27 +716,38 @@ void EventSeries::appendRuleOccurrences(qint64 windowStart, qint64 windowEnd,
             if (steps > maxSteps)
                 break;
             if (rule.count > 0 && ++produced > rule.count) {
-                ended = true;
+                found.complete = true;
                 break;
             }
-            next.zone = dtstart->zone;
-            const qint64 start = toSeconds(next);
-            if (start >= windowEnd)
+            const qint64 wall = wallClock(next);
+            if (found.remembered) {
+                if (found.wallClocks.size() < maxRemembered)
+                    found.wallClocks.append(wall);
+                else
+                    found = CountedSeries{};
+            }
+            if (wall + zoneSlack < earliestWall)
+                continue;
+            const qint64 start = moment(wall);
+            if (start >= windowEnd) {
+                stopped = true;
                 break;
-            last = start;
+            }
             keep(start);
         }
         if (steps > maxSteps) {
             // Walking this far has not reached the window: the rule is not expanded again.
             memo.expandable = false;
-            for (qsizetype i = before; i < starts.size(); ++i)
-                kept.remove(starts[i]);
-            starts.resize(before);
+            forget();
             leaveOut(memo, property, "it takes too many steps to reach the listed days");
             continue;
         }
-        if (ended && last)
-            memo.lastStart = last;
+        if (found.remembered) {
+            // Ended by the search's limit: nothing else falls before it.
+            if (!stopped && !found.complete)
+                found.coveredTo = wallClock(limit);
+            known = std::move(found);
+        }
     }
 
     for (icalproperty* property = icalcomponent_get_first_property(event, ICAL_RDATE_PROPERTY);

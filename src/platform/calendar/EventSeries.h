@@ -4,6 +4,7 @@
 
 #include <QList>
 
+#include <limits>
 #include <optional>
 
 using icalcomponent = struct icalcomponent_impl;
@@ -53,10 +54,22 @@ private:
 
     // What one repeat rule of the master is known to do; the series lives as long as its
     // file is unchanged, and so does this.
+    // The occurrences of a counted series from its first, as wall-clock times of its zone (see
+    // wallClock), so that a listing need not walk it from its start again.
+    struct CountedSeries
+    {
+        bool remembered = false;
+        QList<qint64> wallClocks;
+        bool complete = false; // its count is reached: nothing follows
+        qint64 coveredTo = std::numeric_limits<qint64>::min(); // nothing else falls up to here
+    };
+    // Occurrences of one counted series remembered at most; a longer one is walked each time.
+    static constexpr int maxRemembered = 4096;
+
     struct RuleMemo
     {
-        std::optional<bool> expandable;  // its parts can match and each search ends soon
-        std::optional<qint64> lastStart; // a counted series that ended: its last start
+        std::optional<bool> expandable; // its parts can match and each search ends soon
+        CountedSeries counted;
         bool logged = false;
     };
     void leaveOut(RuleMemo& memo, icalproperty* rule, const char* reason) const;

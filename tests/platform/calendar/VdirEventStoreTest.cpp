@@ -487,24 +487,36 @@ TEST_F(VdirEventStoreTest, SetPositionsAndOrdinalDaysThatNeverMatchAreLeftOutOnc
 
 TEST_F(VdirEventStoreTest, AListingOverUnchangedFilesWalksNoRuleWhoseOutcomeIsKnown)
 {
-    // A weekly series that ended last year, one that never matches, and one that goes on.
+    // A weekly series that ended last year, one that never matches, and a counted one that goes
+    // on: each would be walked from its first date.
     const QString path =
         write("work", "series.ics",
               event("ended", "DTSTART:20250106T100000Z\nRRULE:FREQ=WEEKLY;COUNT=30\n") +
                   event("never", "DTSTART:20250106T100000Z\nRRULE:FREQ=MONTHLY;BYDAY=6MO\n") +
                   event("weekly", "DTSTART:20250106T100000Z\nRRULE:FREQ=WEEKLY;COUNT=300\n"));
     auto store = makeStore();
-    const QDateTime from = utc("2026-03-09T09:00:00Z"), to = utc("2026-03-10T09:00:00Z");
     LeftOutLog log;
-    const qint64 first = EventSeries::ruleWalks();
-    EXPECT_EQ(starts(store->events(from, to)), QStringList{"weekly 2026-03-09T10:00:00Z"});
-    EXPECT_EQ(EventSeries::ruleWalks() - first, 2); // the ended one and the ongoing one
-    const qint64 second = EventSeries::ruleWalks();
-    EXPECT_EQ(starts(store->events(from, to)), QStringList{"weekly 2026-03-09T10:00:00Z"});
-    EXPECT_EQ(EventSeries::ruleWalks() - second, 1); // only the one that goes on
-    // Still listed where it ran.
-    EXPECT_EQ(starts(store->events(utc("2025-07-28T00:00:00Z"), utc("2025-07-29T00:00:00Z"))),
-              (QStringList{"ended 2025-07-28T10:00:00Z", "weekly 2025-07-28T10:00:00Z"}));
+    const auto listing = [&store](const char* from, const char* to) {
+        const qint64 walks = EventSeries::ruleWalks();
+        const QStringList listed = starts(store->events(utc(from), utc(to)));
+        return std::pair{listed, EventSeries::ruleWalks() - walks};
+    };
+    using Listing = std::pair<QStringList, qint64>;
+    const QStringList monday{"weekly 2026-03-09T10:00:00Z"};
+    EXPECT_EQ(listing("2026-03-09T09:00:00Z", "2026-03-10T09:00:00Z"), Listing(monday, 2));
+    // The same window, the next day's and one where both ran are listed from what is known.
+    EXPECT_EQ(listing("2026-03-09T09:00:00Z", "2026-03-10T09:00:00Z"), Listing(monday, 0));
+    EXPECT_EQ(listing("2026-03-10T09:00:00Z", "2026-03-11T09:00:00Z"), Listing({}, 0));
+    EXPECT_EQ(listing("2025-07-28T00:00:00Z", "2025-07-29T00:00:00Z"),
+              Listing({"ended 2025-07-28T10:00:00Z", "weekly 2025-07-28T10:00:00Z"}, 0));
+    // A window past what is known walks the series that goes on once more.
+    EXPECT_EQ(listing("2026-04-06T09:00:00Z", "2026-04-07T09:00:00Z"),
+              Listing({"weekly 2026-04-06T10:00:00Z"}, 1));
+    EXPECT_EQ(listing("2026-03-09T09:00:00Z", "2026-03-10T09:00:00Z"), Listing(monday, 0));
+    // Its last week, and nothing after it.
+    EXPECT_EQ(listing("2030-09-30T00:00:00Z", "2030-10-14T00:00:00Z"),
+              Listing({"weekly 2030-09-30T10:00:00Z"}, 1));
+    EXPECT_EQ(listing("2031-01-06T00:00:00Z", "2031-01-07T00:00:00Z"), Listing({}, 0));
     EXPECT_EQ(log.lines(), QStringList{"never"});
 
     // A changed file is read afresh: what was known of its rules is forgotten.
@@ -512,7 +524,8 @@ TEST_F(VdirEventStoreTest, AListingOverUnchangedFilesWalksNoRuleWhoseOutcomeIsKn
           event("ended", "DTSTART:20250106T100000Z\nRRULE:FREQ=WEEKLY;COUNT=80\n") +
               event("never", "DTSTART:20250106T100000Z\nRRULE:FREQ=MONTHLY;BYDAY=6MO\n"));
     ASSERT_TRUE(QFile::exists(path));
-    EXPECT_EQ(starts(store->events(from, to)), QStringList{"ended 2026-03-09T10:00:00Z"});
+    EXPECT_EQ(listing("2026-03-09T09:00:00Z", "2026-03-10T09:00:00Z"),
+              Listing({"ended 2026-03-09T10:00:00Z"}, 1));
     EXPECT_EQ(log.lines(), (QStringList{"never", "never"}));
 }
 
@@ -538,7 +551,7 @@ QByteArray randomRule(std::mt19937& random)
     if (frequency == 4)
         return rule + (chance(50) ? ";COUNT=" + QByteArray::number(pick(1, 40)) : "");
     if (chance(30))
-        rule += ";COUNT=" + QByteArray::number(pick(1, 60));
+        rule += ";COUNT=" + QByteArray::number(chance(30) ? pick(60, 400) : pick(1, 60));
     else if (chance(25))
         rule += ";UNTIL=" + QByteArray::number(pick(20260301, 20260331)) + "T120000Z";
     const bool ordinals = frequency >= 2;
@@ -570,18 +583,15 @@ QByteArray randomRule(std::mt19937& random)
     return rule;
 }
 
-// What libical itself lists for a rule, walking from DTSTART without any guard: occurrences
-// lasting 30 minutes that overlap the window, EXDATE left out, RDATE added.
-QStringList libicalListing(const QByteArray& rule, const QDateTime& dtstart,
-                           const QDateTime& exdate, const QDateTime& rdate, const QDateTime& from,
-                           const QDateTime& to)
+// What libical itself gives for a rule, walking from DTSTART without any guard up to `to`.
+QList<qint64> libicalStarts(const QByteArray& rule, const QDateTime& dtstart, const QDateTime& to)
 {
     const auto icalUtc = [](const QDateTime& t) {
         return icaltime_from_timet_with_zone(t.toSecsSinceEpoch(), 0,
                                              icaltimezone_get_utc_timezone());
     };
     icalrecurrencetype recurrence = icalrecurrencetype_from_string(rule.constData());
-    QList<qint64> found{dtstart.toSecsSinceEpoch(), rdate.toSecsSinceEpoch()};
+    QList<qint64> found;
     if (icalrecur_iterator* iterator = icalrecur_iterator_new(recurrence, icalUtc(dtstart))) {
         for (int i = 0; i < 100000; ++i) {
             const icaltimetype next = icalrecur_iterator_next(iterator);
@@ -594,6 +604,15 @@ QStringList libicalListing(const QByteArray& rule, const QDateTime& dtstart,
         }
         icalrecur_iterator_free(iterator);
     }
+    return found;
+}
+
+// Those of libical's starts, DTSTART and RDATE that a window lists: occurrences lasting 30
+// minutes that overlap it, EXDATE left out.
+QStringList libicalListing(QList<qint64> found, const QDateTime& dtstart, const QDateTime& exdate,
+                           const QDateTime& rdate, const QDateTime& from, const QDateTime& to)
+{
+    found << dtstart.toSecsSinceEpoch() << rdate.toSecsSinceEpoch();
     QStringList listed;
     QSet<qint64> seen;
     for (qint64 start : found) {
@@ -610,11 +629,17 @@ QStringList libicalListing(const QByteArray& rule, const QDateTime& dtstart,
 TEST(RepeatRules, MatchingRulesAreListedAsLibicalExpandsThem)
 {
     std::mt19937 random(20260310);
+    // Listed in this order from one parsed file: later windows, the next day's, an earlier one
+    // and the first again, so that what a listing remembers of a rule is used by the next.
     const QDateTime windows[][2] = {
         {utc("2026-03-10T00:00:00Z"), utc("2026-03-11T00:00:00Z")},
         {utc("2026-06-01T00:00:00Z"), utc("2026-06-08T00:00:00Z")},
         {utc("2027-02-01T00:00:00Z"), utc("2027-03-03T00:00:00Z")},
+        {utc("2025-08-04T00:00:00Z"), utc("2025-08-11T00:00:00Z")},
+        {utc("2026-03-10T00:00:00Z"), utc("2026-03-11T00:00:00Z")},
+        {utc("2026-03-11T00:00:00Z"), utc("2026-03-12T00:00:00Z")},
     };
+    const int windowCount = int(std::size(windows));
     int compared = 0, leftOut = 0, checkedLeftOut = 0;
     LeftOutLog log;
     for (int i = 0; i < 1200; ++i) {
@@ -660,9 +685,10 @@ TEST(RepeatRules, MatchingRulesAreListedAsLibicalExpandsThem)
             continue;
         checkedLeftOut += refused;
         ++compared;
-        for (int w = 0; w < 3; ++w)
+        const QList<qint64> found = libicalStarts(rule, dtstart, windows[2][1]);
+        for (int w = 0; w < windowCount; ++w)
             EXPECT_EQ(listings[w],
-                      libicalListing(rule, dtstart, exdate, rdate, windows[w][0], windows[w][1]))
+                      libicalListing(found, dtstart, exdate, rdate, windows[w][0], windows[w][1]))
                 << rule.constData() << " in window " << w;
     }
     std::printf("compared %d rules with libical's own listing; %d left out (%d of them "
