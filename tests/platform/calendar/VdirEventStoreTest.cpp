@@ -485,6 +485,26 @@ TEST_F(VdirEventStoreTest, SetPositionsAndOrdinalDaysThatNeverMatchAreLeftOutOnc
         starts(store->events(utc("2025-01-06T00:00:00Z"), utc("2025-01-07T00:00:00Z"))).size(), 13);
 }
 
+TEST_F(VdirEventStoreTest, ARuleThatWalksTooFarToReachTheWindowIsLeftOutOnce)
+{
+    // Each counted series is walked from its first day; three centuries of days are too many,
+    // seventy-six years are not.
+    write("work", "old.ics",
+          event("ancient", "DTSTART:17000101T090000Z\nRRULE:FREQ=DAILY;COUNT=500000\n") +
+              event("century", "DTSTART:19500102T090000Z\nRRULE:FREQ=DAILY;COUNT=40000\n"));
+    failAfter(60);
+    LeftOutLog log;
+    auto store = makeStore();
+    for (int listing = 0; listing < 2; ++listing)
+        EXPECT_EQ(starts(store->events(utc("2026-03-10T00:00:00Z"), utc("2026-03-11T00:00:00Z"))),
+                  QStringList{"century 2026-03-10T09:00:00Z"});
+    alarm(0);
+    EXPECT_EQ(log.lines(), QStringList{"ancient"});
+    // Its first day is still listed.
+    EXPECT_EQ(starts(store->events(utc("1700-01-01T00:00:00Z"), utc("1700-01-02T00:00:00Z"))),
+              QStringList{"ancient 1700-01-01T09:00:00Z"});
+}
+
 TEST_F(VdirEventStoreTest, AListingOverUnchangedFilesWalksNoRuleWhoseOutcomeIsKnown)
 {
     // A weekly series that ended last year, one that never matches, and a counted one that goes
