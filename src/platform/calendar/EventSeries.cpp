@@ -633,6 +633,7 @@ void EventSeries::appendRuleOccurrences(qint64 windowStart, qint64 windowEnd,
             ruleMemos_.resize(ruleIndex + 1);
         RuleMemo& memo = ruleMemos_[ruleIndex];
         if (!memo.expandable) {
+            ++ruleSearches_;
             memo.expandable = isSafeToExpand(rule, *dtstart);
             if (!*memo.expandable)
                 leaveOut(memo, property, "its parts never match or cannot be searched quickly");
@@ -683,7 +684,7 @@ void EventSeries::appendRuleOccurrences(qint64 windowStart, qint64 windowEnd,
         const icaltimetype limit = fromSeconds(windowEnd + searched, *dtstart);
         if (icaltime_is_null_time(rule.until) || icaltime_compare(rule.until, limit) > 0)
             bounded.until = limit;
-        ++ruleWalks_;
+        ++ruleSearches_;
         icalrecur_iterator* iterator = icalrecur_iterator_new(bounded, *dtstart);
         if (!iterator)
             continue;
@@ -794,11 +795,11 @@ void EventSeries::appendOccurrences(qint64 windowStart, qint64 windowEnd,
     }
 }
 
-qint64 EventSeries::ruleWalks_ = 0;
+qint64 EventSeries::ruleSearches_ = 0;
 
-qint64 EventSeries::ruleWalks()
+qint64 EventSeries::ruleSearches()
 {
-    return ruleWalks_;
+    return ruleSearches_;
 }
 
 void EventSeries::leaveOut(RuleMemo& memo, icalproperty* rule, const char* reason) const

@@ -30,9 +30,10 @@ public:
     static constexpr int maxOccurrences = 1000;
     static constexpr int maxSteps = 100000;
 
-    // Repeat rules walked with libical since the program started: a listing over files that
-    // did not change walks no rule whose outcome is known.
-    static qint64 ruleWalks();
+    // Searches of repeat rules since the program started: checks of whether a rule's parts can
+    // match, and walks with libical. A listing over files that did not change searches no rule
+    // whose outcome is known.
+    static qint64 ruleSearches();
 
 private:
     struct Instance
@@ -77,7 +78,7 @@ private:
     std::optional<Instance> master_;
     QList<Instance> overrides_;
     mutable QList<RuleMemo> ruleMemos_; // one per RRULE of the master, in order
-    static qint64 ruleWalks_;
+    static qint64 ruleSearches_;
 };
 
 } // namespace quillmere

@@ -505,25 +505,26 @@ TEST_F(VdirEventStoreTest, ARuleThatWalksTooFarToReachTheWindowIsLeftOutOnce)
               QStringList{"ancient 1700-01-01T09:00:00Z"});
 }
 
-TEST_F(VdirEventStoreTest, AListingOverUnchangedFilesWalksNoRuleWhoseOutcomeIsKnown)
+TEST_F(VdirEventStoreTest, AListingOverUnchangedFilesSearchesNoRuleWhoseOutcomeIsKnown)
 {
-    // A weekly series that ended last year, one that never matches, and a counted one that goes
-    // on: each would be walked from its first date.
+    // A weekly series that ended last year, two that never match, and a counted one that goes
+    // on: each would be checked, or walked from its first date, again.
     const QString path =
         write("work", "series.ics",
               event("ended", "DTSTART:20250106T100000Z\nRRULE:FREQ=WEEKLY;COUNT=30\n") +
                   event("never", "DTSTART:20250106T100000Z\nRRULE:FREQ=MONTHLY;BYDAY=6MO\n") +
+                  event("week-54", "DTSTART:20250106T100000Z\nRRULE:FREQ=YEARLY;BYWEEKNO=54\n") +
                   event("weekly", "DTSTART:20250106T100000Z\nRRULE:FREQ=WEEKLY;COUNT=300\n"));
     auto store = makeStore();
     LeftOutLog log;
     const auto listing = [&store](const char* from, const char* to) {
-        const qint64 walks = EventSeries::ruleWalks();
+        const qint64 searches = EventSeries::ruleSearches();
         const QStringList listed = starts(store->events(utc(from), utc(to)));
-        return std::pair{listed, EventSeries::ruleWalks() - walks};
+        return std::pair{listed, EventSeries::ruleSearches() - searches};
     };
     using Listing = std::pair<QStringList, qint64>;
     const QStringList monday{"weekly 2026-03-09T10:00:00Z"};
-    EXPECT_EQ(listing("2026-03-09T09:00:00Z", "2026-03-10T09:00:00Z"), Listing(monday, 2));
+    EXPECT_EQ(listing("2026-03-09T09:00:00Z", "2026-03-10T09:00:00Z"), Listing(monday, 6));
     // The same window, the next day's and one where both ran are listed from what is known.
     EXPECT_EQ(listing("2026-03-09T09:00:00Z", "2026-03-10T09:00:00Z"), Listing(monday, 0));
     EXPECT_EQ(listing("2026-03-10T09:00:00Z", "2026-03-11T09:00:00Z"), Listing({}, 0));
@@ -537,7 +538,7 @@ TEST_F(VdirEventStoreTest, AListingOverUnchangedFilesWalksNoRuleWhoseOutcomeIsKn
     EXPECT_EQ(listing("2030-09-30T00:00:00Z", "2030-10-14T00:00:00Z"),
               Listing({"weekly 2030-09-30T10:00:00Z"}, 1));
     EXPECT_EQ(listing("2031-01-06T00:00:00Z", "2031-01-07T00:00:00Z"), Listing({}, 0));
-    EXPECT_EQ(log.lines(), QStringList{"never"});
+    EXPECT_EQ(log.lines(), (QStringList{"never", "week-54"}));
 
     // A changed file is read afresh: what was known of its rules is forgotten.
     write("work", "series.ics",
@@ -545,8 +546,8 @@ TEST_F(VdirEventStoreTest, AListingOverUnchangedFilesWalksNoRuleWhoseOutcomeIsKn
               event("never", "DTSTART:20250106T100000Z\nRRULE:FREQ=MONTHLY;BYDAY=6MO\n"));
     ASSERT_TRUE(QFile::exists(path));
     EXPECT_EQ(listing("2026-03-09T09:00:00Z", "2026-03-10T09:00:00Z"),
-              Listing({"ended 2026-03-09T10:00:00Z"}, 1));
-    EXPECT_EQ(log.lines(), (QStringList{"never", "never"}));
+              Listing({"ended 2026-03-09T10:00:00Z"}, 3));
+    EXPECT_EQ(log.lines(), (QStringList{"never", "week-54", "never"}));
 }
 
 // A random repeat rule of many shapes, written as a calendar file would hold it.
