@@ -1,10 +1,11 @@
 // Times the calls of the next 24 hours read from a vdir of many events, and the Reminders
 // completion lookups that follow a change of the store.
 // Then times listings over calendars of one kind of repeat rule each: rules that never match
-// (a set position or an ordinal day that no month has, a week 54), and weekly series whose
-// count ended long ago.
+// (a set position or an ordinal day that no month has, a week 54), weekly series of 300 from
+// 2025 that go on, and weekly series of 300 that ended years ago. The first listing of a kind
+// reads its files; the later ones find them unchanged.
 // Usage: bench_calendar_upcoming [events=5000] [linked reminders=200] [events per kind=500]
-//        [listings per kind=5]
+//        [listings per kind=5] [kinds=all, or names joined by commas]
 #include "app/CalendarMeetings.h"
 #include "app/RemindersBridge.h"
 #include "platform/calendar/VdirEventStore.h"
@@ -210,10 +211,15 @@ int main(int argc, char** argv)
               "FREQ=MONTHLY;BYDAY=6MO", "FREQ=MONTHLY;BYDAY=1MO;BYSETPOS=2"},
              "20250106T100000"},
             {"week_54", {"FREQ=YEARLY;BYWEEKNO=54"}, "20250106T100000"},
-            {"ended_count", {"FREQ=WEEKLY;COUNT=300"}, "20250106T100000"},
+            {"weekly_count_300", {"FREQ=WEEKLY;COUNT=300"}, "20250106T100000"},
+            {"ended_count", {"FREQ=WEEKLY;COUNT=300"}, "20150105T100000"},
         };
+        const QStringList chosen =
+            argc > 5 ? QString::fromLocal8Bit(argv[5]).split(',') : QStringList();
         std::vector<std::pair<std::string, KindFigures>> figures;
         for (const auto& kind : kinds) {
+            if (!chosen.isEmpty() && !chosen.contains(QLatin1String(kind.name)))
+                continue;
             const QString kindRoot = test::testRoot() + "/kinds/" + kind.name;
             writeRuleEvents(kindRoot + "/work", perKind, kind.rules, kind.start);
             const KindFigures f = timeKind(kindRoot, listings, now);
