@@ -649,6 +649,7 @@ QStringList libicalListing(QList<qint64> found, const QDateTime& dtstart, const 
 
 TEST(RepeatRules, MatchingRulesAreListedAsLibicalExpandsThem)
 {
+    // NOLINTNEXTLINE(bugprone-random-generator-seed): the same rules every run
     std::mt19937 random(20260310);
     // Listed in this order from one parsed file: later windows, the next day's, an earlier one
     // and the first again, so that what a listing remembers of a rule is used by the next.
