@@ -1,6 +1,11 @@
 // Times the calls of the next 24 hours read from a vdir of many events, and the Reminders
 // completion lookups that follow a change of the store.
-// Usage: bench_calendar_upcoming [events=5000] [linked reminders=200]
+// Then times listings over calendars of one kind of repeat rule each: rules that never match
+// (a set position or an ordinal day that no month has, a week 54), weekly series of 300 from
+// 2025 that go on, and weekly series of 300 that ended years ago. The first listing of a kind
+// reads its files; the later ones find them unchanged.
+// Usage: bench_calendar_upcoming [events=5000] [linked reminders=200] [events per kind=500]
+//        [listings per kind=5] [kinds=all, or names joined by commas]
 #include "app/CalendarMeetings.h"
 #include "app/RemindersBridge.h"
 #include "platform/calendar/VdirEventStore.h"
@@ -20,6 +25,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
+#include <utility>
 #include <vector>
 
 using namespace quillmere;
@@ -70,6 +77,49 @@ void writeEvents(const QString& root, int count, const QDateTime& now)
                 "END:VEVENT\nEND:VCALENDAR\n";
         writeFile(root + "/" + calendars[i % 5] + "/" + uid + ".ics", body);
     }
+}
+
+// One event a file, each with the given rule from `start`.
+void writeRuleEvents(const QString& folder, int count, const QList<QByteArray>& rules,
+                     const QByteArray& start)
+{
+    QDir().mkpath(folder);
+    for (int i = 0; i < count; ++i) {
+        const QByteArray uid = "rule-" + QByteArray::number(i);
+        writeFile(folder + "/" + uid + ".ics",
+                  "BEGIN:VCALENDAR\nVERSION:2.0\nPRODID:-//bench//EN\nBEGIN:VEVENT\nUID:" + uid +
+                      "\nDTSTAMP:20260101T000000Z\nSUMMARY:Series " + QByteArray::number(i) +
+                      "\nDTSTART;TZID=Europe/Berlin:" + start +
+                      "\nDURATION:PT30M\nRRULE:" + rules[i % rules.size()] +
+                      "\nATTENDEE:mailto:person1@company1.com\nEND:VEVENT\nEND:VCALENDAR\n");
+    }
+}
+
+struct KindFigures
+{
+    double firstMs = 0;
+    double unchangedMs = 0;
+};
+
+// The first listing parses the files; the later ones find them unchanged.
+KindFigures timeKind(const QString& root, int listings, const QDateTime& now)
+{
+    VdirEventStore::Options options;
+    options.root = root;
+    VdirEventStore store(options);
+    QElapsedTimer timer;
+    timer.start();
+    store.events(now, now.addSecs(CalendarMeetings::window));
+    KindFigures figures;
+    figures.firstMs = timer.nsecsElapsed() / 1e6;
+    std::vector<double> unchanged;
+    for (int round = 0; round < listings; ++round) {
+        timer.restart();
+        store.events(now, now.addSecs(CalendarMeetings::window));
+        unchanged.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    figures.unchangedMs = median(unchanged);
+    return figures;
 }
 
 } // namespace
@@ -147,8 +197,44 @@ int main(int argc, char** argv)
         std::printf("completion sync of %d linked reminders over %d files: %.1f ms "
                     "(target < 200 ms), %d changes\n",
                     linked, count + linked, syncMs, published);
+
+        const int perKind = argc > 3 ? wholeNumber(argv[3], "events per kind") : 500;
+        const int listings = argc > 4 ? wholeNumber(argv[4], "listings per kind") : 5;
+        const struct
+        {
+            const char* name;
+            QList<QByteArray> rules;
+            QByteArray start;
+        } kinds[] = {
+            {"never_matching_position",
+             {"FREQ=MONTHLY;BYMONTHDAY=15;BYSETPOS=2", "FREQ=MONTHLY;BYDAY=MO;BYSETPOS=6",
+              "FREQ=MONTHLY;BYDAY=6MO", "FREQ=MONTHLY;BYDAY=1MO;BYSETPOS=2"},
+             "20250106T100000"},
+            {"week_54", {"FREQ=YEARLY;BYWEEKNO=54"}, "20250106T100000"},
+            {"weekly_count_300", {"FREQ=WEEKLY;COUNT=300"}, "20250106T100000"},
+            {"ended_count", {"FREQ=WEEKLY;COUNT=300"}, "20150105T100000"},
+        };
+        const QStringList chosen =
+            argc > 5 ? QString::fromLocal8Bit(argv[5]).split(',') : QStringList();
+        std::vector<std::pair<std::string, KindFigures>> figures;
+        for (const auto& kind : kinds) {
+            if (!chosen.isEmpty() && !chosen.contains(QLatin1String(kind.name)))
+                continue;
+            const QString kindRoot = test::testRoot() + "/kinds/" + kind.name;
+            writeRuleEvents(kindRoot + "/work", perKind, kind.rules, kind.start);
+            const KindFigures f = timeKind(kindRoot, listings, now);
+            std::printf("%d events of %s: first listing %.1f ms, files unchanged: median %.1f ms "
+                        "(target < 100 ms)\n",
+                        perKind, kind.name, f.firstMs, f.unchangedMs);
+            figures.emplace_back(kind.name, f);
+        }
+
         bench::result("next_day_files_unchanged", warmMs, bench::Goal::below, 100, "ms");
         bench::result("completion_sync", syncMs, bench::Goal::below, 200, "ms");
+        for (const auto& [name, f] : figures) {
+            bench::result(name + "_first", f.firstMs, bench::Goal::below, 100, "ms");
+            bench::result(name + "_unchanged", f.unchangedMs, bench::Goal::below, 100, "ms");
+        }
     }
     return 0;
 }

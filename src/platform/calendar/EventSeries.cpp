@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QHash>
+#include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSet>
@@ -12,7 +13,12 @@
 
 #include <libical/ical.h>
 
+#include <array>
+#include <limits>
+
 namespace quillmere {
+
+Q_LOGGING_CATEGORY(lcCalendar, "quillmere.calendar")
 
 namespace {
 
@@ -99,6 +105,42 @@ icaltimetype fromSeconds(qint64 seconds, const icaltimetype& like)
         t.zone = like.zone;
     return t;
 }
+
+// A wall-clock time as one number that orders like the time: days since the Julian epoch and
+// seconds of the day. A moment's wall clock at UTC is the same kind of number.
+qint64 wallClock(const icaltimetype& t)
+{
+    const qint64 day = QDate(t.year, t.month, t.day).toJulianDay() * 86400;
+    return t.is_date ? day : day + t.hour * 3600 + t.minute * 60 + qMin(t.second, 59);
+}
+
+constexpr qint64 epochWallClock = 2440588LL * 86400; // 1970-01-01 at 00:00
+
+qint64 wallClockOfMoment(qint64 seconds)
+{
+    return epochWallClock + seconds;
+}
+
+// The wall-clock time written the way `like` is written (date or date-time, same zone).
+icaltimetype fromWallClock(qint64 wall, const icaltimetype& like)
+{
+    const QDate date = QDate::fromJulianDay(wall / 86400);
+    icaltimetype t = like.is_date ? icaltime_null_date() : icaltime_null_time();
+    t.year = date.year();
+    t.month = date.month();
+    t.day = date.day();
+    if (!like.is_date) {
+        const int seconds = static_cast<int>(wall % 86400);
+        t.hour = seconds / 3600;
+        t.minute = seconds / 60 % 60;
+        t.second = seconds % 60;
+    }
+    t.zone = like.zone;
+    return t;
+}
+
+// How far a wall clock can be from UTC at most: offsets are written with two digits of hours.
+constexpr qint64 zoneSlack = 5 * 86400;
 
 qint64 localMidnightAfterDays(qint64 start, qint64 days)
 {
@@ -276,11 +318,177 @@ bool datePartsCanMatch(const icalrecurrencetype& rule, int from)
     return false;
 }
 
+// The candidate days of one month or one year, read the way libical expands a monthly or a
+// yearly rule before it adds the times: the month, week, year-day and month-day parts filter
+// the days, BYDAY picks weekdays (an ordinal counts within the month when the rule is monthly
+// or names months, else within the year), a rule without day parts takes DTSTART's day, and
+// BYSETPOS then picks among the days left.
+class PeriodDays
+{
+public:
+    PeriodDays(const icalrecurrencetype& rule, const icaltimetype& dtstart)
+        : months_(listed(rule.by_month)), monthDays_(listed(rule.by_month_day)),
+          yearDays_(listed(rule.by_year_day)), weeks_(listed(rule.by_week_no)),
+          weekStart_(qtWeekday(rule.week_start)), monthly_(rule.freq == ICAL_MONTHLY_RECURRENCE),
+          start_(dtstart.year, dtstart.month, dtstart.day)
+    {
+        for (int day : listed(rule.by_day))
+            weekdays_.append(
+                {icalrecurrencetype_day_position(static_cast<short>(day)),
+                 qtWeekday(icalrecurrencetype_day_day_of_week(static_cast<short>(day)))});
+        // A set holds as many days as its smallest listed position asks for at least.
+        needed_ = 1;
+        const QList<int> positions = listed(rule.by_set_pos);
+        if (!positions.isEmpty()) {
+            needed_ = std::numeric_limits<int>::max();
+            for (int position : positions) {
+                if (position != 0)
+                    needed_ = qMin(needed_, qAbs(position));
+            }
+        }
+        noDayParts_ =
+            monthDays_.isEmpty() && yearDays_.isEmpty() && weeks_.isEmpty() && weekdays_.isEmpty();
+    }
+
+    // Whether the month (`month` 1 to 12) or, for a yearly rule, the year holds a day the rule
+    // picks.
+    bool picksAny(int year, int month) const
+    {
+        const QDate yearStart(year, 1, 1);
+        const int daysInYear = yearStart.daysInYear();
+        const int yearStartWeekday = yearStart.dayOfWeek();
+        // Where week 1 of the year before, this year, and the two after start, in days since
+        // 1 January.
+        std::array<int, 4> weekOnes{};
+        if (!weeks_.isEmpty()) {
+            for (int i = 0; i < 4; ++i)
+                weekOnes[i] =
+                    static_cast<int>(yearStart.daysTo(firstWeekStart(year - 1 + i, weekStart_)));
+        }
+        const int firstMonth = monthly_ ? month : 1;
+        const int lastMonth = monthly_ ? month : 12;
+        int found = 0;
+        for (int m = firstMonth; m <= lastMonth; ++m) {
+            if (!months_.isEmpty() && !months_.contains(m))
+                continue;
+            const QDate monthStart(year, m, 1);
+            const int daysInMonth = monthStart.daysInMonth();
+            const int monthOffset = monthStart.dayOfYear() - 1; // days before the month
+            for (int day = 1; day <= daysInMonth; ++day) {
+                const int yearDay = monthOffset + day; // 1-based
+                const int weekday = (yearStartWeekday - 1 + yearDay - 1) % 7 + 1;
+                if (!picks(day, daysInMonth, yearDay, daysInYear, weekday, m, weekOnes))
+                    continue;
+                if (++found >= needed_)
+                    return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    bool picks(int day, int daysInMonth, int yearDay, int daysInYear, int weekday, int month,
+               const std::array<int, 4>& weekOnes) const
+    {
+        if (noDayParts_)
+            return day == start_.day() &&
+                   (monthly_ || !months_.isEmpty() || month == start_.month());
+        if (!matchesOrdinal(monthDays_, day, daysInMonth) ||
+            !matchesOrdinal(yearDays_, yearDay, daysInYear))
+            return false;
+        if (!weeks_.isEmpty()) {
+            // A day belongs to the week-numbering year whose week 1 it follows.
+            const int offset = yearDay - 1;
+            const int weekYear = offset >= weekOnes[2] ? 2 : offset < weekOnes[1] ? 0 : 1;
+            const int week = (offset - weekOnes[weekYear]) / 7 + 1;
+            const int weeksInYear = (weekOnes[weekYear + 1] - weekOnes[weekYear]) / 7;
+            if (!matchesOrdinal(weeks_, week, weeksInYear))
+                return false;
+            // Weeks alone take DTSTART's weekday.
+            if (weekdays_.isEmpty() && monthDays_.isEmpty() && yearDays_.isEmpty() &&
+                weekday != start_.dayOfWeek())
+                return false;
+        }
+        if (weekdays_.isEmpty())
+            return true;
+        const bool inMonth = monthly_ || !months_.isEmpty();
+        const int index = inMonth ? day : yearDay;
+        const int count = inMonth ? daysInMonth : daysInYear;
+        for (const auto& [ordinal, wanted] : weekdays_) {
+            if (wanted != weekday)
+                continue;
+            if (ordinal == 0 || (ordinal > 0 && (index - 1) / 7 + 1 == ordinal) ||
+                (ordinal < 0 && (count - index) / 7 + 1 == -ordinal))
+                return true;
+        }
+        return false;
+    }
+
+    QList<int> months_, monthDays_, yearDays_, weeks_;
+    QList<std::pair<int, int>> weekdays_; // (ordinal, Qt weekday)
+    int weekStart_;
+    bool monthly_;
+    QDate start_;
+    int needed_ = 1;
+    bool noDayParts_ = true;
+};
+// Where a moment lies among a rule's candidates: its day for daily and weekly rules, its month
+// or year for monthly and yearly ones. Sub-daily rules count each match as one step.
+qint64 candidateIndex(icalrecurrencetype_frequency frequency, const icaltimetype& t)
+{
+    switch (frequency) {
+    case ICAL_DAILY_RECURRENCE:
+    case ICAL_WEEKLY_RECURRENCE:
+        return QDate(t.year, t.month, t.day).toJulianDay();
+    case ICAL_MONTHLY_RECURRENCE:
+        return qint64(t.year) * 12 + t.month;
+    case ICAL_YEARLY_RECURRENCE:
+        return t.year;
+    default:
+        return 0;
+    }
+}
+
+// Steps after which a monthly or yearly rule's periods repeat: weekdays and leap years repeat
+// every 28 years (from 1901 to 2099), so the months or years a rule visits, INTERVAL apart,
+// come round again within 336 months or 28 years.
+constexpr int monthsInCycle = 28 * 12;
+constexpr int yearsInCycle = 28;
+
+// Whether a monthly or yearly rule picks a day in any period it visits. libical searches
+// period by period inside one call until a period holds a day the rule picks, so a rule that
+// passes here makes it search at most one cycle of periods.
+bool periodsCanMatch(const icalrecurrencetype& rule, const icaltimetype& dtstart)
+{
+    const PeriodDays days(rule, dtstart);
+    const int interval = qMax<int>(rule.interval, 1);
+    if (rule.freq == ICAL_MONTHLY_RECURRENCE) {
+        const int first = dtstart.year * 12 + dtstart.month - 1;
+        for (int step = 0; step < monthsInCycle; ++step) {
+            const int index = first + step * interval;
+            if (index / 12 > 9999)
+                break;
+            if (days.picksAny(index / 12, index % 12 + 1))
+                return true;
+        }
+        return false;
+    }
+    for (int step = 0; step < yearsInCycle; ++step) {
+        const int year = dtstart.year + step * interval;
+        if (year > 9999)
+            break;
+        if (days.picksAny(year, 1))
+            return true;
+    }
+    return false;
+}
+
 // libical searches for a rule's next match inside one call, walking every step (every second
-// of a sub-daily rule, every listed time of every day) until one matches or its year limit is
-// reached, and nothing can interrupt that call. Rules whose parts never match, sub-daily rules
-// with BY parts and daily rules with long lists of times are therefore not expanded.
-bool isSafeToExpand(const icalrecurrencetype& rule, int startYear)
+// of a sub-daily rule, every listed time of every day, every month or year of a monthly or
+// yearly rule) until one matches or its year limit is reached, and nothing can interrupt that
+// call. Rules whose parts never match, sub-daily rules with BY parts and daily rules with long
+// lists of times are therefore not expanded.
+bool isSafeToExpand(const icalrecurrencetype& rule, const icaltimetype& dtstart)
 {
     switch (rule.freq) {
     case ICAL_SECONDLY_RECURRENCE:
@@ -289,10 +497,12 @@ bool isSafeToExpand(const icalrecurrencetype& rule, int startYear)
         return !hasByParts(rule);
     case ICAL_DAILY_RECURRENCE:
     case ICAL_WEEKLY_RECURRENCE:
+        return rule.interval > 0 && timesPerDay(rule) <= maxTimesPerDay &&
+               datePartsCanMatch(rule, dtstart.year);
     case ICAL_MONTHLY_RECURRENCE:
     case ICAL_YEARLY_RECURRENCE:
         return rule.interval > 0 && timesPerDay(rule) <= maxTimesPerDay &&
-               datePartsCanMatch(rule, startYear);
+               periodsCanMatch(rule, dtstart);
     default:
         return false;
     }
@@ -406,38 +616,138 @@ void EventSeries::appendRuleOccurrences(qint64 windowStart, qint64 windowEnd,
     const qint64 span = allDay ? master.duration * 86400 + 2 * 3600 : master.duration;
     const qint64 earliest = windowStart - span - 86400;
 
+    // Occurrences of one rule's walk are checked against the window by their wall-clock time
+    // first: converting each one to a moment is what costs, and a counted series is walked
+    // from its first date.
+    const qint64 earliestWall = wallClockOfMoment(earliest);
+    const qint64 endWall = wallClockOfMoment(windowEnd);
+    const auto moment = [&dtstart](qint64 wall) {
+        return toSeconds(fromWallClock(wall, *dtstart));
+    };
+
+    int ruleIndex = -1;
     for (icalproperty* property = icalcomponent_get_first_property(event, ICAL_RRULE_PROPERTY);
          property; property = icalcomponent_get_next_property(event, ICAL_RRULE_PROPERTY)) {
         const icalrecurrencetype rule = icalproperty_get_rrule(property);
-        if (!isSafeToExpand(rule, dtstart->year))
+        if (++ruleIndex >= ruleMemos_.size())
+            ruleMemos_.resize(ruleIndex + 1);
+        RuleMemo& memo = ruleMemos_[ruleIndex];
+        if (!memo.expandable) {
+            ++ruleSearches_;
+            memo.expandable = isSafeToExpand(rule, *dtstart);
+            if (!*memo.expandable)
+                leaveOut(memo, property, "its parts never match or cannot be searched quickly");
+        }
+        if (!*memo.expandable)
             continue;
+        const qsizetype before = starts.size();
+        const auto forget = [&] {
+            for (qsizetype i = before; i < starts.size(); ++i)
+                kept.remove(starts[i]);
+            starts.resize(before);
+        };
+
+        // A counted series found earlier is gone through again without libical: as far as it
+        // reaches past the window's end, or to its end, it lists exactly what a walk would.
+        CountedSeries& known = memo.counted;
+        if (rule.count > 0 && known.remembered) {
+            if (known.complete && !known.wallClocks.isEmpty() &&
+                known.wallClocks.last() + zoneSlack < earliestWall)
+                continue; // it ended before anything of it can reach the window
+            bool settled = known.complete || known.coveredTo >= endWall + zoneSlack;
+            for (qint64 wall : std::as_const(known.wallClocks)) {
+                if (starts.size() >= maxOccurrences) {
+                    settled = true;
+                    break;
+                }
+                if (wall + zoneSlack < earliestWall)
+                    continue;
+                const qint64 start = moment(wall);
+                if (start >= windowEnd) {
+                    settled = true;
+                    break;
+                }
+                keep(start);
+            }
+            if (settled)
+                continue;
+            forget(); // the window reaches past what is known: walk again
+        }
+
         // A rule that can still match, but rarely, would make libical search far past the
         // window for its next match: the search ends a little after the window instead. A
-        // COUNT, which cannot go with an UNTIL, is counted here.
+        // COUNT, which cannot go with an UNTIL, is counted here. A counted series searches a
+        // little further, so that what it finds still settles the next days' listings.
         icalrecurrencetype bounded = rule;
         bounded.count = 0;
-        const icaltimetype limit = fromSeconds(windowEnd + 2 * 86400, *dtstart);
+        const qint64 searched = rule.count > 0 ? 2 * 86400 + 2 * zoneSlack : 2 * 86400;
+        const icaltimetype limit = fromSeconds(windowEnd + searched, *dtstart);
         if (icaltime_is_null_time(rule.until) || icaltime_compare(rule.until, limit) > 0)
             bounded.until = limit;
+        ++ruleSearches_;
         icalrecur_iterator* iterator = icalrecur_iterator_new(bounded, *dtstart);
         if (!iterator)
             continue;
         const auto release = qScopeGuard([iterator] { icalrecur_iterator_free(iterator); });
         // Jumping ahead is only defined for rules without COUNT; the others walk from the start.
-        if (rule.count == 0 && earliest > master.start)
+        const bool jumped = rule.count == 0 && earliest > master.start;
+        if (jumped)
             icalrecur_iterator_set_start(iterator, fromSeconds(earliest, *dtstart));
+        // What this walk finds of a counted series, kept while it stays small.
+        CountedSeries found;
+        found.remembered = rule.count > 0;
         int produced = 0;
-        for (int step = 0; step < maxSteps && starts.size() < maxOccurrences; ++step) {
-            icaltimetype next = icalrecur_iterator_next(iterator);
+        bool stopped = false; // by the window's end or the number of occurrences
+        // Candidate steps libical has walked: days of a daily or weekly rule, months or years
+        // of a monthly or yearly one, one a match for the others.
+        qint64 steps = 0;
+        qint64 walkedFrom =
+            candidateIndex(rule.freq, jumped ? fromSeconds(earliest, *dtstart) : *dtstart);
+        while (true) {
+            if (starts.size() >= maxOccurrences) {
+                stopped = true;
+                break;
+            }
+            const icaltimetype next = icalrecur_iterator_next(iterator);
             if (icaltime_is_null_time(next) || !isUsable(next))
                 break;
-            if (rule.count > 0 && ++produced > rule.count)
+            const qint64 index = candidateIndex(rule.freq, next);
+            steps += qMax<qint64>(index - walkedFrom, 1);
+            walkedFrom = index;
+            if (steps > maxSteps)
                 break;
-            next.zone = dtstart->zone;
-            const qint64 start = toSeconds(next);
-            if (start >= windowEnd)
+            if (rule.count > 0 && ++produced > rule.count) {
+                found.complete = true;
                 break;
+            }
+            const qint64 wall = wallClock(next);
+            if (found.remembered) {
+                if (found.wallClocks.size() < maxRemembered)
+                    found.wallClocks.append(wall);
+                else
+                    found = CountedSeries{};
+            }
+            if (wall + zoneSlack < earliestWall)
+                continue;
+            const qint64 start = moment(wall);
+            if (start >= windowEnd) {
+                stopped = true;
+                break;
+            }
             keep(start);
+        }
+        if (steps > maxSteps) {
+            // Walking this far has not reached the window: the rule is not expanded again.
+            memo.expandable = false;
+            forget();
+            leaveOut(memo, property, "it takes too many steps to reach the listed days");
+            continue;
+        }
+        if (found.remembered) {
+            // Ended by the search's limit: nothing else falls before it.
+            if (!stopped && !found.complete)
+                found.coveredTo = wallClock(limit);
+            known = std::move(found);
         }
     }
 
@@ -483,6 +793,25 @@ void EventSeries::appendOccurrences(qint64 windowStart, qint64 windowEnd,
         if (!excluded.contains(start))
             out.append(occurrence(*master_, start));
     }
+}
+
+qint64 EventSeries::ruleSearches_ = 0;
+
+qint64 EventSeries::ruleSearches()
+{
+    return ruleSearches_;
+}
+
+void EventSeries::leaveOut(RuleMemo& memo, icalproperty* rule, const char* reason) const
+{
+    if (memo.logged)
+        return;
+    memo.logged = true;
+    const char* text = icalproperty_get_value_as_string(rule);
+    qCWarning(lcCalendar).noquote()
+        << "Leaving out the repeats of event" << master_->event.identifier << "("
+        << master_->event.calendar << "): the rule" << QString::fromUtf8(text ? text : "")
+        << "is not expanded because" << reason;
 }
 
 CalendarEvent EventSeries::occurrence(const Instance& instance, qint64 start)

@@ -4,9 +4,11 @@
 
 #include <QList>
 
+#include <limits>
 #include <optional>
 
 using icalcomponent = struct icalcomponent_impl;
+using icalproperty = struct icalproperty_impl;
 
 namespace quillmere {
 
@@ -22,9 +24,16 @@ public:
 
     void appendOccurrences(qint64 windowStart, qint64 windowEnd, QList<CalendarEvent>& out) const;
 
-    // Occurrences of one series that one query lists at most, and rule steps it tries.
+    // Occurrences of one series that one query lists at most, and candidate steps (days,
+    // months or years) one rule may walk in one query; a rule that walks further is not
+    // expanded again.
     static constexpr int maxOccurrences = 1000;
     static constexpr int maxSteps = 100000;
+
+    // Searches of repeat rules since the program started: checks of whether a rule's parts can
+    // match, and walks with libical. A listing over files that did not change searches no rule
+    // whose outcome is known.
+    static qint64 ruleSearches();
 
 private:
     struct Instance
@@ -44,8 +53,32 @@ private:
                   qint64 windowEnd) const;
     static CalendarEvent occurrence(const Instance& instance, qint64 start);
 
+    // What one repeat rule of the master is known to do; the series lives as long as its
+    // file is unchanged, and so does this.
+    // The occurrences of a counted series from its first, as wall-clock times of its zone (see
+    // wallClock), so that a listing need not walk it from its start again.
+    struct CountedSeries
+    {
+        bool remembered = false;
+        QList<qint64> wallClocks;
+        bool complete = false; // its count is reached: nothing follows
+        qint64 coveredTo = std::numeric_limits<qint64>::min(); // nothing else falls up to here
+    };
+    // Occurrences of one counted series remembered at most; a longer one is walked each time.
+    static constexpr int maxRemembered = 4096;
+
+    struct RuleMemo
+    {
+        std::optional<bool> expandable; // its parts can match and each search ends soon
+        CountedSeries counted;
+        bool logged = false;
+    };
+    void leaveOut(RuleMemo& memo, icalproperty* rule, const char* reason) const;
+
     std::optional<Instance> master_;
     QList<Instance> overrides_;
+    mutable QList<RuleMemo> ruleMemos_; // one per RRULE of the master, in order
+    static qint64 ruleSearches_;
 };
 
 } // namespace quillmere

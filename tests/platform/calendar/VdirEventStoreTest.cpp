@@ -1,5 +1,7 @@
 #include "platform/calendar/VdirEventStore.h"
 #include "platform/calendar/CalendarStoreError.h"
+#include "platform/calendar/EventSeries.h"
+#include "platform/calendar/ICalendarFile.h"
 #include "support/QtPrinters.h"
 #include "support/TestEnvironment.h"
 
@@ -14,6 +16,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <random>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -406,6 +409,314 @@ TEST_F(VdirEventStoreTest, NoRepeatRuleHoldsTheListing)
               QStringList{"last 2026-04-30T08:00:00Z"});
     EXPECT_TRUE(store->calendarItem("both"));
     alarm(0);
+}
+
+// The warnings a block of code logs about rules it leaves out.
+class LeftOutLog
+{
+public:
+    LeftOutLog() : previous_(qInstallMessageHandler(&LeftOutLog::record)) { lines().clear(); }
+    ~LeftOutLog() { qInstallMessageHandler(previous_); }
+    static QStringList& lines()
+    {
+        static QStringList recorded;
+        return recorded;
+    }
+
+private:
+    static void record(QtMsgType, const QMessageLogContext&, const QString& message)
+    {
+        if (message.startsWith("Leaving out the repeats of event"))
+            lines().append(message.section(' ', 6, 6));
+    }
+    QtMessageHandler previous_;
+};
+
+TEST_F(VdirEventStoreTest, SetPositionsAndOrdinalDaysThatNeverMatchAreLeftOutOnce)
+{
+    // A set of one day has no second, no month has six Mondays or a first Monday on the 15th:
+    // libical searches month by month for thousands of years for each.
+    const QByteArray start = "DTSTART:20250106T100000Z\nDURATION:PT30M\nRRULE:";
+    write("work", "never.ics",
+          event("setpos-2", start + "FREQ=MONTHLY;BYMONTHDAY=15;BYSETPOS=2\n") +
+              event("setpos-6", start + "FREQ=MONTHLY;BYDAY=MO;BYSETPOS=6\n") +
+              event("sixth", start + "FREQ=MONTHLY;BYDAY=6MO\n") +
+              event("first-second", start + "FREQ=MONTHLY;BYDAY=1MO;BYSETPOS=2\n") +
+              event("first-15th", start + "FREQ=MONTHLY;BYDAY=1MO;BYMONTHDAY=15\n") +
+              event("week-54", start + "FREQ=YEARLY;BYWEEKNO=54\n") +
+              event("leap-never", "DTSTART:20250228T100000Z\nRRULE:FREQ=YEARLY;INTERVAL=4;"
+                                  "BYMONTH=2;BYMONTHDAY=29\n") +
+              event("until", start + "FREQ=MONTHLY;BYDAY=6MO;UNTIL=20260312T000000Z\n"));
+    // The same parts where they do match.
+    write("work", "fine.ics",
+          event("second-tue", start + "FREQ=MONTHLY;BYDAY=TU;BYSETPOS=2\n") +
+              event("last-weekday", start + "FREQ=MONTHLY;BYDAY=MO,TU,WE,TH,FR;BYSETPOS=-1\n") +
+              event("fifth-tue", start + "FREQ=MONTHLY;BYDAY=5TU\n") +
+              event("tue-10th", start + "FREQ=MONTHLY;BYDAY=TU;BYMONTHDAY=10\n") +
+              event("yearly-2tu", start + "FREQ=YEARLY;BYMONTH=3;BYDAY=2TU\n") +
+              event("leap-every-4", "DTSTART:20240229T100000Z\nRRULE:FREQ=YEARLY;INTERVAL=4;"
+                                    "BYMONTH=2;BYMONTHDAY=29\n") +
+              // Five Mondays in February come once in 28 years.
+              event("fifth-feb", start + "FREQ=YEARLY;BYMONTH=2;BYDAY=5MO\n"));
+
+    failAfter(60);
+    LeftOutLog log;
+    auto store = makeStore();
+    const QDateTime from = utc("2026-03-10T09:00:00Z"), to = utc("2026-03-11T09:00:00Z");
+    const QStringList expected{"second-tue 2026-03-10T10:00:00Z", "tue-10th 2026-03-10T10:00:00Z",
+                               "yearly-2tu 2026-03-10T10:00:00Z"};
+    EXPECT_EQ(starts(store->events(from, to)), expected);
+    EXPECT_EQ(starts(store->events(utc("2026-03-31T09:00:00Z"), utc("2026-04-01T09:00:00Z"))),
+              (QStringList{"last-weekday 2026-03-31T10:00:00Z", "fifth-tue 2026-03-31T10:00:00Z"}));
+    EXPECT_EQ(starts(store->events(utc("2028-02-29T00:00:00Z"), utc("2028-03-01T00:00:00Z"))),
+              (QStringList{"last-weekday 2028-02-29T10:00:00Z", "fifth-tue 2028-02-29T10:00:00Z",
+                           "leap-every-4 2028-02-29T10:00:00Z"}));
+    EXPECT_EQ(starts(store->events(utc("2044-02-29T00:00:00Z"), utc("2044-03-01T00:00:00Z"))),
+              (QStringList{"last-weekday 2044-02-29T10:00:00Z", "leap-every-4 2044-02-29T10:00:00Z",
+                           "fifth-feb 2044-02-29T10:00:00Z"}));
+    alarm(0);
+    // Each never-matching rule is told once, however often the calendar is listed; its first
+    // occurrence, DTSTART itself, stays listed.
+    EXPECT_EQ(QSet<QString>(log.lines().begin(), log.lines().end()),
+              (QSet<QString>{"setpos-2", "setpos-6", "sixth", "first-second", "first-15th",
+                             "week-54", "leap-never", "until"}));
+    EXPECT_EQ(log.lines().size(), 8);
+    EXPECT_EQ(
+        starts(store->events(utc("2025-01-06T00:00:00Z"), utc("2025-01-07T00:00:00Z"))).size(), 13);
+}
+
+TEST_F(VdirEventStoreTest, ARuleThatWalksTooFarToReachTheWindowIsLeftOutOnce)
+{
+    // Each counted series is walked from its first day; three centuries of days are too many,
+    // seventy-six years are not.
+    write("work", "old.ics",
+          event("ancient", "DTSTART:17000101T090000Z\nRRULE:FREQ=DAILY;COUNT=500000\n") +
+              event("century", "DTSTART:19500102T090000Z\nRRULE:FREQ=DAILY;COUNT=40000\n"));
+    failAfter(60);
+    LeftOutLog log;
+    auto store = makeStore();
+    for (int listing = 0; listing < 2; ++listing)
+        EXPECT_EQ(starts(store->events(utc("2026-03-10T00:00:00Z"), utc("2026-03-11T00:00:00Z"))),
+                  QStringList{"century 2026-03-10T09:00:00Z"});
+    alarm(0);
+    EXPECT_EQ(log.lines(), QStringList{"ancient"});
+    // Its first day is still listed.
+    EXPECT_EQ(starts(store->events(utc("1700-01-01T00:00:00Z"), utc("1700-01-02T00:00:00Z"))),
+              QStringList{"ancient 1700-01-01T09:00:00Z"});
+}
+
+TEST_F(VdirEventStoreTest, AListingOverUnchangedFilesSearchesNoRuleWhoseOutcomeIsKnown)
+{
+    // A weekly series that ended last year, two that never match, and a counted one that goes
+    // on: each would be checked, or walked from its first date, again.
+    const QString path =
+        write("work", "series.ics",
+              event("ended", "DTSTART:20250106T100000Z\nRRULE:FREQ=WEEKLY;COUNT=30\n") +
+                  event("never", "DTSTART:20250106T100000Z\nRRULE:FREQ=MONTHLY;BYDAY=6MO\n") +
+                  event("week-54", "DTSTART:20250106T100000Z\nRRULE:FREQ=YEARLY;BYWEEKNO=54\n") +
+                  event("weekly", "DTSTART:20250106T100000Z\nRRULE:FREQ=WEEKLY;COUNT=300\n"));
+    auto store = makeStore();
+    LeftOutLog log;
+    const auto listing = [&store](const char* from, const char* to) {
+        const qint64 searches = EventSeries::ruleSearches();
+        const QStringList listed = starts(store->events(utc(from), utc(to)));
+        return std::pair{listed, EventSeries::ruleSearches() - searches};
+    };
+    using Listing = std::pair<QStringList, qint64>;
+    const QStringList monday{"weekly 2026-03-09T10:00:00Z"};
+    EXPECT_EQ(listing("2026-03-09T09:00:00Z", "2026-03-10T09:00:00Z"), Listing(monday, 6));
+    // The same window, the next day's and one where both ran are listed from what is known.
+    EXPECT_EQ(listing("2026-03-09T09:00:00Z", "2026-03-10T09:00:00Z"), Listing(monday, 0));
+    EXPECT_EQ(listing("2026-03-10T09:00:00Z", "2026-03-11T09:00:00Z"), Listing({}, 0));
+    EXPECT_EQ(listing("2025-07-28T00:00:00Z", "2025-07-29T00:00:00Z"),
+              Listing({"ended 2025-07-28T10:00:00Z", "weekly 2025-07-28T10:00:00Z"}, 0));
+    // A window past what is known walks the series that goes on once more.
+    EXPECT_EQ(listing("2026-04-06T09:00:00Z", "2026-04-07T09:00:00Z"),
+              Listing({"weekly 2026-04-06T10:00:00Z"}, 1));
+    EXPECT_EQ(listing("2026-03-09T09:00:00Z", "2026-03-10T09:00:00Z"), Listing(monday, 0));
+    // Its last week, and nothing after it.
+    EXPECT_EQ(listing("2030-09-30T00:00:00Z", "2030-10-14T00:00:00Z"),
+              Listing({"weekly 2030-09-30T10:00:00Z"}, 1));
+    EXPECT_EQ(listing("2031-01-06T00:00:00Z", "2031-01-07T00:00:00Z"), Listing({}, 0));
+    EXPECT_EQ(log.lines(), (QStringList{"never", "week-54"}));
+
+    // A changed file is read afresh: what was known of its rules is forgotten.
+    write("work", "series.ics",
+          event("ended", "DTSTART:20250106T100000Z\nRRULE:FREQ=WEEKLY;COUNT=80\n") +
+              event("never", "DTSTART:20250106T100000Z\nRRULE:FREQ=MONTHLY;BYDAY=6MO\n"));
+    ASSERT_TRUE(QFile::exists(path));
+    EXPECT_EQ(listing("2026-03-09T09:00:00Z", "2026-03-10T09:00:00Z"),
+              Listing({"ended 2026-03-09T10:00:00Z"}, 3));
+    EXPECT_EQ(log.lines(), (QStringList{"never", "week-54", "never"}));
+}
+
+// A random repeat rule of many shapes, written as a calendar file would hold it.
+QByteArray randomRule(std::mt19937& random)
+{
+    const auto pick = [&random](int low, int high) {
+        return std::uniform_int_distribution<int>(low, high)(random);
+    };
+    const auto chance = [&](int percent) { return pick(1, 100) <= percent; };
+    const char* weekdays[] = {"MO", "TU", "WE", "TH", "FR", "SA", "SU"};
+    const char* frequencies[] = {"DAILY", "WEEKLY", "MONTHLY", "YEARLY", "HOURLY"};
+    const int frequency = pick(0, 100) < 3 ? 4 : pick(0, 3);
+    QByteArray rule = QByteArray("FREQ=") + frequencies[frequency];
+    const auto list = [&](const char* name, int count, auto value) {
+        QByteArrayList values;
+        for (int i = 0; i < count; ++i)
+            values.append(value());
+        rule += QByteArray(";") + name + "=" + values.join(',');
+    };
+    if (chance(40))
+        rule += ";INTERVAL=" + QByteArray::number(pick(2, frequency == 3 ? 5 : 4));
+    if (frequency == 4)
+        return rule + (chance(50) ? ";COUNT=" + QByteArray::number(pick(1, 40)) : "");
+    if (chance(30))
+        rule += ";COUNT=" + QByteArray::number(chance(30) ? pick(60, 400) : pick(1, 60));
+    else if (chance(25))
+        rule += ";UNTIL=" + QByteArray::number(pick(20260301, 20260331)) + "T120000Z";
+    const bool ordinals = frequency >= 2;
+    if (chance(55))
+        list("BYDAY", pick(1, 3), [&] {
+            QByteArray day = weekdays[pick(0, 6)];
+            if (ordinals && chance(40))
+                day.prepend(QByteArray::number(pick(1, 5) * (chance(25) ? -1 : 1)));
+            return day;
+        });
+    if (frequency != 1 && chance(35))
+        list("BYMONTHDAY", pick(1, 3),
+             [&] { return QByteArray::number(chance(25) ? -pick(1, 31) : pick(1, 31)); });
+    if (chance(25))
+        list("BYMONTH", pick(1, 4), [&] { return QByteArray::number(pick(1, 12)); });
+    if (frequency == 3 && chance(15))
+        list("BYWEEKNO", pick(1, 2),
+             [&] { return QByteArray::number(chance(20) ? -pick(1, 53) : pick(1, 53)); });
+    if ((frequency == 3 || frequency == 0) && chance(10))
+        list("BYYEARDAY", pick(1, 2),
+             [&] { return QByteArray::number(chance(20) ? -pick(1, 366) : pick(1, 366)); });
+    if (chance(15))
+        list("BYHOUR", pick(1, 2), [&] { return QByteArray::number(pick(0, 23)); });
+    if (frequency >= 2 && chance(30))
+        list("BYSETPOS", pick(1, 2),
+             [&] { return QByteArray::number(chance(30) ? -pick(1, 4) : pick(1, 4)); });
+    if (chance(15))
+        rule += QByteArray(";WKST=") + weekdays[pick(0, 6)];
+    return rule;
+}
+
+// What libical itself gives for a rule, walking from DTSTART without any guard up to `to`.
+QList<qint64> libicalStarts(const QByteArray& rule, const QDateTime& dtstart, const QDateTime& to)
+{
+    const auto icalUtc = [](const QDateTime& t) {
+        return icaltime_from_timet_with_zone(t.toSecsSinceEpoch(), 0,
+                                             icaltimezone_get_utc_timezone());
+    };
+    icalrecurrencetype recurrence = icalrecurrencetype_from_string(rule.constData());
+    QList<qint64> found;
+    if (icalrecur_iterator* iterator = icalrecur_iterator_new(recurrence, icalUtc(dtstart))) {
+        for (int i = 0; i < 100000; ++i) {
+            const icaltimetype next = icalrecur_iterator_next(iterator);
+            if (icaltime_is_null_time(next))
+                break;
+            const qint64 start = icaltime_as_timet_with_zone(next, icaltimezone_get_utc_timezone());
+            if (start >= to.toSecsSinceEpoch())
+                break;
+            found.append(start);
+        }
+        icalrecur_iterator_free(iterator);
+    }
+    return found;
+}
+
+// Those of libical's starts, DTSTART and RDATE that a window lists: occurrences lasting 30
+// minutes that overlap it, EXDATE left out.
+QStringList libicalListing(QList<qint64> found, const QDateTime& dtstart, const QDateTime& exdate,
+                           const QDateTime& rdate, const QDateTime& from, const QDateTime& to)
+{
+    found << dtstart.toSecsSinceEpoch() << rdate.toSecsSinceEpoch();
+    QStringList listed;
+    QSet<qint64> seen;
+    for (qint64 start : found) {
+        if (seen.contains(start) || start == exdate.toSecsSinceEpoch() ||
+            start >= to.toSecsSinceEpoch() || start + 1800 <= from.toSecsSinceEpoch())
+            continue;
+        seen.insert(start);
+        listed.append(QDateTime::fromSecsSinceEpoch(start).toUTC().toString(Qt::ISODate));
+    }
+    listed.sort();
+    return listed;
+}
+
+TEST(RepeatRules, MatchingRulesAreListedAsLibicalExpandsThem)
+{
+    // NOLINTNEXTLINE(bugprone-random-generator-seed): the same rules every run
+    std::mt19937 random(20260310);
+    // Listed in this order from one parsed file: later windows, the next day's, an earlier one
+    // and the first again, so that what a listing remembers of a rule is used by the next.
+    const QDateTime windows[][2] = {
+        {utc("2026-03-10T00:00:00Z"), utc("2026-03-11T00:00:00Z")},
+        {utc("2026-06-01T00:00:00Z"), utc("2026-06-08T00:00:00Z")},
+        {utc("2027-02-01T00:00:00Z"), utc("2027-03-03T00:00:00Z")},
+        {utc("2025-08-04T00:00:00Z"), utc("2025-08-11T00:00:00Z")},
+        {utc("2026-03-10T00:00:00Z"), utc("2026-03-11T00:00:00Z")},
+        {utc("2026-03-11T00:00:00Z"), utc("2026-03-12T00:00:00Z")},
+    };
+    const int windowCount = int(std::size(windows));
+    int compared = 0, leftOut = 0, checkedLeftOut = 0;
+    LeftOutLog log;
+    for (int i = 0; i < 1200; ++i) {
+        const QByteArray rule = randomRule(random);
+        const QDateTime dtstart =
+            utc("2025-01-01T00:00:00Z")
+                .addDays(std::uniform_int_distribution<int>(0, 500)(random))
+                .addSecs(3600 * std::uniform_int_distribution<int>(7, 18)(random));
+        const QDateTime exdate =
+            dtstart.addDays(7 * std::uniform_int_distribution<int>(0, 80)(random));
+        const QDateTime rdate = utc("2026-03-10T20:00:00Z");
+        const auto stamp = [](const QDateTime& t) {
+            return t.toUTC().toString("yyyyMMdd'T'HHmmss'Z'").toLatin1();
+        };
+        const QByteArray text =
+            "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\nBEGIN:VEVENT\r\nUID:r\r\n"
+            "DTSTAMP:20260101T000000Z\r\nDTSTART:" +
+            stamp(dtstart) +
+            "\r\nDURATION:PT30M\r\n"
+            "RRULE:" +
+            rule + "\r\nEXDATE:" + stamp(exdate) + "\r\nRDATE:" + stamp(rdate) +
+            "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+        SCOPED_TRACE(text.toStdString());
+        log.lines().clear();
+        const auto file = ICalendarFile::parse(text, "work");
+        ASSERT_TRUE(file);
+        bool refused = false;
+        QList<QStringList> listings;
+        for (const auto& window : windows) {
+            QList<CalendarEvent> events;
+            file->appendOccurrences(window[0].toSecsSinceEpoch(), window[1].toSecsSinceEpoch(),
+                                    events);
+            QStringList listed;
+            for (const CalendarEvent& e : events)
+                listed.append(e.startDate.toUTC().toString(Qt::ISODate));
+            listed.sort();
+            listings.append(listed);
+            refused = refused || !log.lines().isEmpty();
+        }
+        // A rule left out must be one libical lists nothing for but its own dates; libical
+        // takes about a second to find that, so a few of them are checked.
+        if (refused && ++leftOut > 2)
+            continue;
+        checkedLeftOut += refused;
+        ++compared;
+        const QList<qint64> found = libicalStarts(rule, dtstart, windows[2][1]);
+        for (int w = 0; w < windowCount; ++w)
+            EXPECT_EQ(listings[w],
+                      libicalListing(found, dtstart, exdate, rdate, windows[w][0], windows[w][1]))
+                << rule.constData() << " in window " << w;
+    }
+    std::printf("compared %d rules with libical's own listing; %d left out (%d of them "
+                "compared)\n",
+                compared, leftOut, checkedLeftOut);
+    EXPECT_GT(compared, 1000);
 }
 
 TEST_F(VdirEventStoreTest, ReadsAttendeesAndTheirAnswers)
