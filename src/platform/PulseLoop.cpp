@@ -409,17 +409,6 @@ void PulseLoop::setDefaultSink(const QString& name)
         throw PulseError::fromContext(context_);
 }
 
-void PulseLoop::moveSourceOutput(uint32_t streamIndex, const QString& sourceName)
-{
-    Locker locker(*this);
-    requireConnected();
-    SuccessRequest request{this};
-    auto* op = pa_context_move_source_output_by_name(
-        context_, streamIndex, sourceName.toUtf8().constData(), onSuccess, &request);
-    if (!waitFor(op) || !request.success)
-        throw PulseError::fromContext(context_);
-}
-
 void PulseLoop::serverInfoAsync(std::function<void(std::optional<PulseServerInfo>)> done)
 {
     using Request = AsyncRequest<std::optional<PulseServerInfo>>;

@@ -98,9 +98,6 @@ public:
     std::optional<uint32_t> sinkIndex(const QString& name);
     std::vector<PulseSinkInputInfo> sinkInputs();
     void setDefaultSink(const QString& name);
-    // Moves a recording stream (by its index) to another source; throws PulseError when the
-    // server refuses, and the stream then stays where it was.
-    void moveSourceOutput(uint32_t streamIndex, const QString& sourceName);
 
     // The same questions without waiting, for use on the loop's thread (or with the lock held):
     // the answer, or nothing when the server had none, arrives on the loop's thread.
