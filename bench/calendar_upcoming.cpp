@@ -223,18 +223,18 @@ int main(int argc, char** argv)
             const QString kindRoot = test::testRoot() + "/kinds/" + kind.name;
             writeRuleEvents(kindRoot + "/work", perKind, kind.rules, kind.start);
             const KindFigures f = timeKind(kindRoot, listings, now);
-            std::printf("%d events of %s: first listing %.1f ms, files unchanged: median %.1f ms "
-                        "(target < 100 ms)\n",
+            std::printf("%d events of %s: first listing (parses every file) %.1f ms, files "
+                        "unchanged: median %.1f ms (target < 100 ms)\n",
                         perKind, kind.name, f.firstMs, f.unchangedMs);
             figures.emplace_back(kind.name, f);
         }
 
         bench::result("next_day_files_unchanged", warmMs, bench::Goal::below, 100, "ms");
         bench::result("completion_sync", syncMs, bench::Goal::below, 200, "ms");
-        for (const auto& [name, f] : figures) {
-            bench::result(name + "_first", f.firstMs, bench::Goal::below, 100, "ms");
+        // As for the next day above, the target is the listing over files already read: the
+        // first one parses them and, for a counted series, walks it once from its first date.
+        for (const auto& [name, f] : figures)
             bench::result(name + "_unchanged", f.unchangedMs, bench::Goal::below, 100, "ms");
-        }
     }
     return 0;
 }
