@@ -1,5 +1,6 @@
 #include "runtime/ModelDownloader.h"
 
+#include "platform/FreeSpace.h"
 #include "platform/HttpClient.h"
 #include "records/CallLanguages.h"
 #include "runtime/ModelFileWriter.h"
@@ -17,7 +18,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
-#include <QStorageInfo>
 
 #include <openssl/evp.h>
 
@@ -121,22 +121,6 @@ std::optional<ModelDownloader::Entry> entryFromJson(const QJsonValue& value)
 bool multilingualCalls()
 {
     return CallLanguages::selected() != QStringList{QStringLiteral("en")};
-}
-
-std::optional<qint64> volumeFreeSpace(const QString& folder)
-{
-    // The folder may not exist yet: ask for the nearest one that does.
-    QString existing = folder;
-    while (!existing.isEmpty() && !QFileInfo(existing).isDir()) {
-        const QString parent = QFileInfo(existing).path();
-        if (parent == existing)
-            break;
-        existing = parent;
-    }
-    QStorageInfo storage(existing);
-    if (!storage.isValid() || storage.bytesAvailable() < 0)
-        return std::nullopt;
-    return storage.bytesAvailable();
 }
 
 QString gigabytes(qint64 bytes)

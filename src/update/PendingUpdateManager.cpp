@@ -1,5 +1,6 @@
 #include "update/PendingUpdateManager.h"
 
+#include "platform/FreeSpace.h"
 #include "platform/Preferences.h"
 #include "platform/ProcessWait.h"
 #include "platform/RunBlocking.h"
@@ -26,7 +27,6 @@
 #include <QSaveFile>
 #include <QScopeGuard>
 #include <QStandardPaths>
-#include <QStorageInfo>
 #include <QTemporaryFile>
 #include <QUuid>
 
@@ -140,15 +140,6 @@ std::optional<PendingUpdateManager::InstallFailure> readInstallFailure(const QSt
         version,
         PendingUpdateError::notInstalled(version, QCoreApplication::applicationVersion(), reason)
             .message()};
-}
-
-// The free bytes of the file system holding `folder`, when known.
-std::optional<qint64> volumeFreeSpace(const QString& folder)
-{
-    const QStorageInfo storage(folder);
-    if (!storage.isValid() || storage.bytesAvailable() < 0)
-        return std::nullopt;
-    return storage.bytesAvailable();
 }
 
 bool onSameFileSystem(const QString& a, const QString& b)
