@@ -494,15 +494,12 @@ void PulseLoop::sourcesAsync(std::function<void(std::optional<std::vector<PulseS
                       r->finish();
                       return;
                   }
-                  if (eol || !info) {
-                      if (!r->answer)
-                          r->answer.emplace();
-                      r->finish();
-                      return;
-                  }
                   if (!r->answer)
                       r->answer.emplace();
-                  r->answer->push_back(sourceInfo(info));
+                  if (!eol && info)
+                      r->answer->push_back(sourceInfo(info));
+                  else
+                      r->finish();
               },
               request),
           request);
@@ -511,40 +508,17 @@ void PulseLoop::sourcesAsync(std::function<void(std::optional<std::vector<PulseS
 void PulseLoop::subscribeAsync(uint32_t mask, EventHandler handler, std::function<void(bool)> done)
 {
     eventHandler_ = std::move(handler);
-    struct Request
-    {
-        std::function<void(bool)> done;
-    };
+    using Request = AsyncRequest<bool>;
     auto* request = new Request{std::move(done)};
-    pa_operation* op = pa_context_subscribe(
-        context_, static_cast<pa_subscription_mask_t>(mask),
-        [](pa_context*, int success, void* data) {
-            auto* r = static_cast<Request*>(data);
-            r->done(success != 0);
-            r->done = nullptr;
-        },
-        request);
-    // The request goes with the operation, answered or cancelled.
-    if (!op) {
-        post([request] {
-            request->done(false);
-            delete request;
-        });
-        return;
-    }
-    pa_operation_set_state_callback(
-        op,
-        [](pa_operation* operation, void* data) {
-            if (pa_operation_get_state(operation) == PA_OPERATION_RUNNING)
-                return;
-            auto* r = static_cast<Request*>(data);
-            pa_operation_set_state_callback(operation, nullptr, nullptr);
-            if (r->done)
-                r->done(false);
-            delete r;
-        },
-        request);
-    pa_operation_unref(op);
+    track(pa_context_subscribe(
+              context_, static_cast<pa_subscription_mask_t>(mask),
+              [](pa_context*, int success, void* data) {
+                  auto* r = static_cast<Request*>(data);
+                  r->answer = success != 0;
+                  r->finish();
+              },
+              request),
+          request);
 }
 
 void PulseLoop::subscribe(uint32_t mask, EventHandler handler)
