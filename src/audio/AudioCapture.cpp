@@ -129,11 +129,10 @@ void AudioCapture::openStream(const QString& device)
     // to its default source, which may be the speakers' monitor.
     stream->connect({device, std::nullopt, true},
                     [this, id, loop] { tellEnded(id, !loop->isConnected()); });
-    std::unique_ptr<PulseRecordStream> replaced;
+    // The stream it replaces goes under the loop's lock, so none of its callbacks runs midway.
     PulseLoop::Locker locker(*loop_);
-    replaced = std::exchange(stream_, std::move(stream));
+    stream_ = std::move(stream);
     liveStream_ = id;
-    replaced.reset();
 }
 
 void AudioCapture::tellEnded(quint64 id, bool serverGone)

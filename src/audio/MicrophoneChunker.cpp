@@ -26,6 +26,15 @@ QList<float> newChunk()
     return chunk;
 }
 
+// The calibrated gain, clipped to full scale.
+void applyGain(QList<float>& samples, float gain)
+{
+    if (gain == 1.0f)
+        return;
+    for (float& s : samples)
+        s = std::clamp(s * gain, -1.0f, 1.0f);
+}
+
 float peakOf(const QList<float>& samples)
 {
     float peak = 0.0f;
@@ -94,10 +103,7 @@ void MicrophoneChunker::handle(QList<float> chunk)
 {
     lastBufferAt_ = clock_();
 
-    if (gain_ != 1.0f) {
-        for (float& s : chunk)
-            s = std::clamp(s * gain_, -1.0f, 1.0f);
-    }
+    applyGain(chunk, gain_);
 
     if (pendingPausePadding_.exchange(false))
         writeSilence(1.0);
@@ -138,10 +144,7 @@ void MicrophoneChunker::flushPartialChunk()
     QList<float> partial = std::exchange(pendingChunk_, newChunk());
     if (!file_ || partial.isEmpty() || isPaused_.load())
         return;
-    if (gain_ != 1.0f) {
-        for (float& s : partial)
-            s = std::clamp(s * gain_, -1.0f, 1.0f);
-    }
+    applyGain(partial, gain_);
     file_->write(partial.constData(), static_cast<size_t>(partial.size()));
 }
 
