@@ -621,8 +621,16 @@ void EventSeries::appendRuleOccurrences(qint64 windowStart, qint64 windowEnd,
     // from its first date.
     const qint64 earliestWall = wallClockOfMoment(earliest);
     const qint64 endWall = wallClockOfMoment(windowEnd);
-    const auto moment = [&dtstart](qint64 wall) {
-        return toSeconds(fromWallClock(wall, *dtstart));
+    // Lists the occurrence at wall-clock `wall` when it reaches into the window; false once it
+    // starts at or after the window's end, where a walk in order stops.
+    const auto offer = [&](qint64 wall) {
+        if (wall + zoneSlack < earliestWall)
+            return true;
+        const qint64 start = toSeconds(fromWallClock(wall, *dtstart));
+        if (start >= windowEnd)
+            return false;
+        keep(start);
+        return true;
     };
 
     int ruleIndex = -1;
@@ -660,14 +668,10 @@ void EventSeries::appendRuleOccurrences(qint64 windowStart, qint64 windowEnd,
                     settled = true;
                     break;
                 }
-                if (wall + zoneSlack < earliestWall)
-                    continue;
-                const qint64 start = moment(wall);
-                if (start >= windowEnd) {
+                if (!offer(wall)) {
                     settled = true;
                     break;
                 }
-                keep(start);
             }
             if (settled)
                 continue;
@@ -727,14 +731,10 @@ void EventSeries::appendRuleOccurrences(qint64 windowStart, qint64 windowEnd,
                 else
                     found = CountedSeries{};
             }
-            if (wall + zoneSlack < earliestWall)
-                continue;
-            const qint64 start = moment(wall);
-            if (start >= windowEnd) {
+            if (!offer(wall)) {
                 stopped = true;
                 break;
             }
-            keep(start);
         }
         if (steps > maxSteps) {
             // Walking this far has not reached the window: the rule is not expanded again.
