@@ -47,7 +47,7 @@ actual=$(listing "$incoming") && [ "$actual" = "$expected" ] || fail check
 # so hard links cost no space where it allows them.
 if [ -d "$app/$runtime" ] && [ -z "$(ls -A -- "$incoming/$runtime" 2>/dev/null)" ]; then
     rm -rf -- "$incoming/$runtime"
-    mkdir -p -- "$incoming/${runtime%/*}" || fail
+    mkdir -p -- "$incoming/${runtime%/*}" || fail runtime
     cp -al -- "$app/$runtime" "$incoming/$runtime" 2>/dev/null ||
         { rm -rf -- "$incoming/$runtime" && cp -a -- "$app/$runtime" "$incoming/$runtime"; } ||
         fail runtime
