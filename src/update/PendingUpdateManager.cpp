@@ -211,9 +211,10 @@ PendingUpdateManager::PendingUpdateManager(Environment environment, QObject* par
 {
     QDir(stagingDir()).removeRecursively();
     installFailure_ = readInstallFailure(installFailureNotePath());
-    // That version runs now, installed after all: nothing is held back any more.
+    // That version or a newer one runs now (installed after all, or by hand): nothing is held
+    // back any more, and the failure is no longer news.
     if (installFailure_ && !installFailure_->version.isEmpty() &&
-        installFailure_->version == QCoreApplication::applicationVersion()) {
+        !UpdateChecker::isOlder(QCoreApplication::applicationVersion(), installFailure_->version)) {
         QFile::remove(installFailureNotePath());
         installFailure_.reset();
     }

@@ -87,7 +87,7 @@ public:
     static QString stagingDir();
     // "<data>/Quillmere/update-not-installed": the version that could not be installed and the
     // step that failed, left by the installer (or the manager) for the next starts. It holds
-    // until another version is staged or that version runs.
+    // until another version is staged or that version or a newer one runs.
     static QString installFailureNotePath();
 
     // The last installation that failed, from the note or from this run.

@@ -12,12 +12,16 @@ namespace {
 constexpr char body[] = R"SCRIPT(set -o pipefail
 runtime=share/quillmere/runtime
 
-# Each entry's name, kind and mode, and for files and links their size and target: a copy with
-# the same listing is complete. Folder sizes differ between file systems and are left out.
+# Each entry's permission bits, kind and name, and for files and links their size and target:
+# a copy with the same listing is complete. Folder sizes differ between file systems and are
+# left out, and so are the set-ID and sticky bits: a folder with the set-group-ID bit passes it
+# on to every folder made in it. The bits come first, where no name can shift them.
 listing() {
     (cd -- "$1" &&
-        { find . -type d -printf '%P\t%y\t%m\n' &&
-            find . ! -type d -printf '%P\t%y\t%m\t%s\t%l\n'; } | LC_ALL=C sort)
+        { find . -type d -printf '%m\t%y\t%P\n' &&
+            find . ! -type d -printf '%m\t%y\t%s\t%P\t%l\n'; } |
+        awk 'BEGIN { FS = OFS = "\t" } { $1 = substr(sprintf("%04d", $1), 2); print }' |
+        LC_ALL=C sort)
 }
 
 start() {
@@ -43,7 +47,7 @@ actual=$(listing "$incoming") && [ "$actual" = "$expected" ] || fail check
 # so hard links cost no space where it allows them.
 if [ -d "$app/$runtime" ] && [ -z "$(ls -A -- "$incoming/$runtime" 2>/dev/null)" ]; then
     rm -rf -- "$incoming/$runtime"
-    mkdir -p -- "$incoming/${runtime%/*}" || fail
+    mkdir -p -- "$incoming/${runtime%/*}" || fail runtime
     cp -al -- "$app/$runtime" "$incoming/$runtime" 2>/dev/null ||
         { rm -rf -- "$incoming/$runtime" && cp -a -- "$app/$runtime" "$incoming/$runtime"; } ||
         fail runtime

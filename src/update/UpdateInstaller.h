@@ -18,10 +18,11 @@ struct Paths
 
 // The bash script that, a second after the app has quit, replaces the installed folder with the
 // staged one and starts the result. The new copy is first brought beside the installed one (so
-// into the same file system) and checked there: every file as staged and an executable
-// bin/quillmere. Only then do two renames swap the folders, and the old copy goes last. The
-// installed model programs (share/quillmere/runtime) come along when the update has none. Any
-// failure leaves or puts back the old copy, writes the failure note and starts the old copy.
+// into the same file system) and checked there: every entry as staged (name, kind, permission
+// bits, size, link target) and an executable bin/quillmere. Only then do two renames swap the
+// folders, and the old copy goes last. The installed model programs (share/quillmere/runtime) come
+// along when the update has none. Any failure leaves or puts back the old copy, writes the failure
+// note and starts the old copy.
 QString scriptText(const Paths& paths);
 
 // The steps the script names in its failure note: reading the staged copy, moving it beside the

@@ -777,6 +777,15 @@ TEST_F(PendingUpdateManagerTest, ReadsTheInstallersNote)
                  "be full."},
          false},
         {"the version that runs now", "1.0\nmove\n", std::nullopt, false},
+        // Installed by hand since, or put back: no longer an update to hold back or tell of.
+        {"the version that runs now, spelled out", "1.0.0\nmove\n", std::nullopt, false},
+        {"an older version", "0.9\nmove\n", std::nullopt, false},
+        {"a newer patch", "1.0.1\nmove\n",
+         PendingUpdateManager::InstallFailure{
+             "1.0.1", "The update to Quillmere 1.0.1 couldn't be installed, so Quillmere 1.0 is "
+                      "still running. The installer couldn't put the new copy beside the "
+                      "installed one; the disk may be full."},
+         true},
     };
     const QString note = PendingUpdateManager::installFailureNotePath();
     for (const auto& c : cases) {

@@ -9,11 +9,16 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <map>
+#include <memory>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 using namespace quillmere;
 
@@ -37,16 +42,57 @@ std::map<QString, QString> snapshot(const QString& folder)
     return entries;
 }
 
+// A folder where this user may write and run programs, on another file system than the test's
+// own folder (which holds the staged copy); empty when there is none.
+QString otherFileSystem()
+{
+    const auto device = [](const QString& path) -> std::optional<dev_t> {
+        struct stat info
+        {
+        };
+        if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+            return std::nullopt;
+        return info.st_dev;
+    };
+    const auto own = device(test::testRoot());
+    const QString candidates[] = {"/dev/shm", QString("/run/user/%1").arg(::getuid()), "/var/tmp",
+                                  "/tmp"};
+    for (const QString& candidate : candidates) {
+        const QByteArray path = QFile::encodeName(candidate);
+        struct statvfs volume
+        {
+        };
+        const auto there = device(candidate);
+        if (own && there && *there != *own && ::access(path.constData(), W_OK | X_OK) == 0 &&
+            ::statvfs(path.constData(), &volume) == 0 && (volume.f_flag & ST_NOEXEC) == 0)
+            return candidate;
+    }
+    return {};
+}
+
+class UpdateInstallerTest;
+using Arrangement = std::function<void(UpdateInstallerTest&)>;
+
 class UpdateInstallerTest : public ::testing::Test
 {
 public: // the cases' set-ups work on the fixture
-    // A folder of its own for each case.
-    void fresh()
+    // A folder of its own for each case. With `appsFolder`, the installed copy's parent lies
+    // there, group-shared: new folders made in it take its set-group-ID bit.
+    void fresh(const QString& appsFolder = {})
     {
         static int count = 0;
+        elsewhere.reset();
         root = test::testRoot() + QString("/installer-%1").arg(++count);
         // Spaces, quotes, a dollar sign and a backslash: the script must take each literally.
-        parent = root + "/Apps \"odd\" 'it''s' $HOME \\ `x`";
+        const QString parentName = "Apps \"odd\" 'it''s' $HOME \\ `x`";
+        parent = root + "/" + parentName;
+        if (!appsFolder.isEmpty()) {
+            elsewhere = std::make_unique<QTemporaryDir>(appsFolder + "/quillmere-installer-XXXXXX");
+            ASSERT_TRUE(elsewhere->isValid());
+            parent = elsewhere->path() + "/" + parentName;
+            QDir().mkpath(parent);
+            ASSERT_EQ(::chmod(QFile::encodeName(parent).constData(), 02775), 0);
+        }
         app = parent + "/Quillmere";
         staged = root + "/data/pending-update/extracted-2.0/Quillmere";
         note = root + "/data/update-not-installed";
@@ -64,6 +110,7 @@ public: // the cases' set-ups work on the fixture
                         "{\"identifier\": \"com.quillmere.app\", \"version\": \"" +
                             version.toUtf8() + "\"}");
         test::writeFile(folder + "/lib/resources.dat", "resources of " + version.toUtf8());
+        QFile::link("resources.dat", folder + "/lib/current");
         writeExecutable(folder + "/bin/quillmere", "#!/bin/sh\necho " + version.toUtf8() +
                                                        " >> \"" + QFile::encodeName(started) +
                                                        "\"\n");
@@ -126,7 +173,50 @@ public: // the cases' set-ups work on the fixture
         return QDir(parent).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
     }
 
+    // Installs 2.0 over 1.0 after `arrange`, which makes `step` fail: the installed copy is as
+    // it was, starts again and its next start learns which update failed at which step; nothing
+    // of the new copy is left beside it.
+    void expectFailureAt(const QByteArray& step, const Arrangement& arrange,
+                         const QString& appsFolder = {})
+    {
+        fresh(appsFolder);
+        makeCopy(app, "1.0");
+        makeRuntime(app, "installed programs");
+        makeCopy(staged, "2.0");
+        arrange(*this);
+        const auto before = snapshot(app);
+
+        EXPECT_NE(install(), 0);
+        EXPECT_EQ(startedVersions(), "1.0\n");
+        EXPECT_EQ(snapshot(app), before);
+        EXPECT_EQ(beside(), QStringList{"Quillmere"});
+        EXPECT_EQ(test::readFile(note), "2.0\n" + step + "\n");
+    }
+
     QString root, parent, app, staged, note, started, tools;
+    std::unique_ptr<QTemporaryDir> elsewhere;
+};
+
+// A move that delivers the new copy whole but for one change, made by `change` inside it ($dst).
+Arrangement deliveredWith(const QByteArray& change)
+{
+    return [change](UpdateInstallerTest& t) {
+        t.wrapMove(R"([ "$src" = "$TEST_STAGED" ] && { cp -a "$src" "$dst" && )" + change +
+                   "; exit 0; }");
+    };
+}
+
+// What the check beside the installed copy catches: each a copy that would not run as staged.
+const struct
+{
+    const char* why;
+    Arrangement arrange;
+} incompleteCopies[] = {
+    {"a file cut short", deliveredWith(R"(: > "$dst/lib/resources.dat")")},
+    {"a file missing", deliveredWith(R"(rm "$dst/lib/resources.dat")")},
+    {"the program's execute bit lost", deliveredWith(R"(chmod a-x "$dst/bin/quillmere")")},
+    {"a folder's search bit for others lost", deliveredWith(R"(chmod o-x "$dst/lib")")},
+    {"a link pointing elsewhere", deliveredWith(R"(ln -sfn app-info.json "$dst/lib/current")")},
 };
 
 } // namespace
@@ -171,14 +261,12 @@ TEST_F(UpdateInstallerTest, SwapsInTheNewCopyKeepingTheInstalledModelPrograms)
     }
 }
 
-// Whatever step fails, the installed copy is as it was, starts again and its next start learns
-// which update failed at which step; nothing of the new copy is left beside it.
 TEST_F(UpdateInstallerTest, AFailedStepLeavesTheInstalledCopyWholeAndStartsIt)
 {
     const struct
     {
         const char* why;
-        std::function<void(UpdateInstallerTest&)> arrange;
+        Arrangement arrange;
         QByteArray step;
     } cases[] = {
         {"the second rename fails",
@@ -196,12 +284,6 @@ TEST_F(UpdateInstallerTest, AFailedStepLeavesTheInstalledCopyWholeAndStartsIt)
                            { mkdir -p "$dst/lib" && cp "$src/app-info.json" "$dst"; exit 1; })");
          },
          "move"},
-        {"the new copy arrives with a file cut short",
-         [](UpdateInstallerTest& t) {
-             t.wrapMove(R"([ "$src" = "$TEST_STAGED" ] &&
-                           { cp -a "$src" "$dst" && : > "$dst/lib/resources.dat"; exit 0; })");
-         },
-         "check"},
         {"the new copy's program is not executable",
          [](UpdateInstallerTest& t) {
              QFile::setPermissions(t.staged + "/bin/quillmere",
@@ -215,17 +297,44 @@ TEST_F(UpdateInstallerTest, AFailedStepLeavesTheInstalledCopyWholeAndStartsIt)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
-        fresh();
-        makeCopy(app, "1.0");
-        makeRuntime(app, "installed programs");
-        makeCopy(staged, "2.0");
-        c.arrange(*this);
-        const auto before = snapshot(app);
+        expectFailureAt(c.step, c.arrange);
+    }
+    for (const auto& c : incompleteCopies) {
+        SCOPED_TRACE(std::string("the new copy arrives with ") + c.why);
+        expectFailureAt("check", c.arrange);
+    }
+}
 
-        EXPECT_NE(install(), 0);
-        EXPECT_EQ(startedVersions(), "1.0\n");
-        EXPECT_EQ(snapshot(app), before);
-        EXPECT_EQ(beside(), QStringList{"Quillmere"});
-        EXPECT_EQ(test::readFile(note), "2.0\n" + c.step + "\n");
+// Group-shared application folders are set up with the set-group-ID bit, which every folder
+// made in them takes on. From another file system the new copy arrives by a copy, so its folders
+// carry that bit where the staged ones do not: the copy is whole all the same.
+TEST_F(UpdateInstallerTest, InstallsIntoAGroupSharedFolderOnAnotherFileSystem)
+{
+    const QString appsFolder = otherFileSystem();
+    if (appsFolder.isEmpty())
+        GTEST_SKIP() << "no second file system where this user may write and run programs";
+
+    fresh(appsFolder);
+    makeCopy(app, "1.0");
+    makeRuntime(app, "installed programs");
+    makeCopy(staged, "2.0");
+    EXPECT_EQ(install(), 0);
+    EXPECT_EQ(startedVersions(), "2.0\n");
+    EXPECT_EQ(test::readFile(app + "/lib/resources.dat"), "resources of 2.0");
+    EXPECT_EQ(test::readFile(app + "/share/quillmere/runtime/bin/whisper-cli"),
+              "installed programs");
+    EXPECT_EQ(beside(), QStringList{"Quillmere"});
+    EXPECT_FALSE(QFile::exists(note));
+    // The layout this case is about: the new copy's folders took the parent's bit.
+    struct stat lib
+    {
+    };
+    ASSERT_EQ(::stat(QFile::encodeName(app + "/lib").constData(), &lib), 0);
+    EXPECT_TRUE(lib.st_mode & S_ISGID);
+
+    // What is not whole is still caught there.
+    for (const auto& c : incompleteCopies) {
+        SCOPED_TRACE(std::string("the new copy arrives with ") + c.why);
+        expectFailureAt("check", c.arrange, appsFolder);
     }
 }
