@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <random>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -920,6 +921,44 @@ TEST_F(VdirEventStoreTest, SeesChangesMadeJustBeforeItIsAsked)
     QFile::remove(path);
     EXPECT_EQ(starts(store->events(from, to)), QStringList{"b 2026-03-10T17:00:00Z"});
     EXPECT_FALSE(store->calendarItem("a"));
+}
+
+TEST_F(VdirEventStoreTest, SeesAnEditInPlaceOfTheSameSizeWhoseTimeWasPutBack)
+{
+    auto store = makeStore();
+    ASSERT_TRUE(store->requestFullAccess());
+    const auto weekly = [](const QByteArray& count) {
+        return event("weekly", "DTSTART:20250106T100000Z\nRRULE:FREQ=WEEKLY;COUNT=" + count + "\n");
+    };
+    const QString path = write("work", "series.ics", weekly("061"));
+    const QDateTime from = utc("2026-03-09T09:00:00Z"), to = utc("2026-03-10T09:00:00Z");
+    // Its last week, and nothing after it: the series is remembered as ended.
+    EXPECT_EQ(starts(store->events(from.addDays(-7), to.addDays(-7))),
+              QStringList{"weekly 2026-03-02T10:00:00Z"});
+    EXPECT_TRUE(store->events(from, to).isEmpty());
+
+    // Rewritten in place to the same size, its modification time then put back as sync tools
+    // and touch -r do.
+    struct stat before;
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &before), 0);
+    write("work", "series.ics", weekly("300"));
+    const struct timespec times[] = {{0, UTIME_OMIT}, before.st_mtim};
+    struct stat after;
+    while (true) {
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &after), 0);
+        if (after.st_ctim.tv_sec != before.st_ctim.tv_sec ||
+            after.st_ctim.tv_nsec != before.st_ctim.tv_nsec)
+            break;
+        // The clock the file system stamps changes with has not moved since the first write.
+        ::usleep(1000);
+    }
+    ASSERT_EQ(after.st_size, before.st_size);
+    ASSERT_EQ(after.st_ino, before.st_ino);
+    ASSERT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    ASSERT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+
+    EXPECT_EQ(starts(store->events(from, to)), QStringList{"weekly 2026-03-09T10:00:00Z"});
 }
 
 TEST_F(VdirEventStoreTest, ABurstOfChangesGivesOneSignal)
