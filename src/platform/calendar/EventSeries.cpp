@@ -13,6 +13,7 @@
 
 #include <libical/ical.h>
 
+#include <algorithm>
 #include <array>
 #include <limits>
 
@@ -228,6 +229,34 @@ bool hasByParts(const icalrecurrencetype& rule)
            rule.by_week_no[0] != ICAL_RECURRENCE_ARRAY_MAX ||
            rule.by_month[0] != ICAL_RECURRENCE_ARRAY_MAX ||
            rule.by_set_pos[0] != ICAL_RECURRENCE_ARRAY_MAX;
+}
+
+// A value written twice in a BY list counts once, as in a set. libical counts it twice: with
+// BYSETPOS it then finds no day in any month, searches to its last year inside one call and
+// gives up on the rule.
+template <std::size_t size> void dropRepeats(short (&list)[size])
+{
+    std::size_t kept = 0;
+    std::size_t i = 0;
+    for (; i < size && list[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i) {
+        if (std::find(list, list + kept, list[i]) == list + kept)
+            list[kept++] = list[i];
+    }
+    std::fill(list + kept, list + i, short(ICAL_RECURRENCE_ARRAY_MAX));
+}
+
+icalrecurrencetype withoutRepeats(icalrecurrencetype rule)
+{
+    dropRepeats(rule.by_second);
+    dropRepeats(rule.by_minute);
+    dropRepeats(rule.by_hour);
+    dropRepeats(rule.by_day);
+    dropRepeats(rule.by_month_day);
+    dropRepeats(rule.by_year_day);
+    dropRepeats(rule.by_week_no);
+    dropRepeats(rule.by_month);
+    dropRepeats(rule.by_set_pos);
+    return rule;
 }
 
 template <std::size_t size> QList<int> listed(const short (&list)[size])
@@ -636,7 +665,7 @@ void EventSeries::appendRuleOccurrences(qint64 windowStart, qint64 windowEnd,
     int ruleIndex = -1;
     for (icalproperty* property = icalcomponent_get_first_property(event, ICAL_RRULE_PROPERTY);
          property; property = icalcomponent_get_next_property(event, ICAL_RRULE_PROPERTY)) {
-        const icalrecurrencetype rule = icalproperty_get_rrule(property);
+        const icalrecurrencetype rule = withoutRepeats(icalproperty_get_rrule(property));
         if (++ruleIndex >= ruleMemos_.size())
             ruleMemos_.resize(ruleIndex + 1);
         RuleMemo& memo = ruleMemos_[ruleIndex];

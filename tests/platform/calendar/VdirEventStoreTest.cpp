@@ -551,6 +551,27 @@ TEST_F(VdirEventStoreTest, AListingOverUnchangedFilesSearchesNoRuleWhoseOutcomeI
     EXPECT_EQ(log.lines(), (QStringList{"never", "week-54", "never"}));
 }
 
+TEST_F(VdirEventStoreTest, AValueWrittenTwiceInAByListCountsOnce)
+{
+    // libical counts it twice: with a set position it finds no day in any month, and a
+    // repeated weekday or hour uses up a count twice as fast.
+    write("work", "repeats.ics",
+          event("last-28th", "DTSTART:20250106T100000Z\nRRULE:FREQ=MONTHLY;BYMONTHDAY=28,28;"
+                             "BYSETPOS=-1\n") +
+              event("mondays", "DTSTART:20260302T100000Z\nRRULE:FREQ=WEEKLY;COUNT=4;"
+                               "BYDAY=MO,MO\n") +
+              event("hours", "DTSTART:20260322T090000Z\nRRULE:FREQ=DAILY;COUNT=4;"
+                             "BYHOUR=9,9,15\n"));
+    LeftOutLog log;
+    auto store = makeStore();
+    EXPECT_EQ(starts(store->events(utc("2026-03-23T00:00:00Z"), utc("2026-03-29T00:00:00Z"))),
+              (QStringList{"hours 2026-03-23T09:00:00Z", "mondays 2026-03-23T10:00:00Z",
+                           "hours 2026-03-23T15:00:00Z", "last-28th 2026-03-28T10:00:00Z"}));
+    EXPECT_EQ(starts(store->events(utc("2026-04-27T00:00:00Z"), utc("2026-05-01T00:00:00Z"))),
+              QStringList{"last-28th 2026-04-28T10:00:00Z"});
+    EXPECT_TRUE(log.lines().isEmpty());
+}
+
 // A random repeat rule of many shapes, written as a calendar file would hold it.
 QByteArray randomRule(std::mt19937& random)
 {
@@ -605,14 +626,34 @@ QByteArray randomRule(std::mt19937& random)
     return rule;
 }
 
-// What libical itself gives for a rule, walking from DTSTART without any guard up to `to`.
+// The rule with a value written twice in a BY list written once: a list is a set.
+QByteArray withoutRepeats(const QByteArray& rule)
+{
+    QByteArrayList parts = rule.split(';');
+    for (QByteArray& part : parts) {
+        if (!part.startsWith("BY"))
+            continue;
+        const qsizetype equals = part.indexOf('=');
+        QByteArrayList values;
+        for (const QByteArray& value : part.mid(equals + 1).split(',')) {
+            if (!values.contains(value))
+                values.append(value);
+        }
+        part = part.left(equals + 1) + values.join(',');
+    }
+    return parts.join(';');
+}
+
+// What libical itself gives for a rule, with each value of a BY list once, walking from DTSTART
+// without any guard up to `to`.
 QList<qint64> libicalStarts(const QByteArray& rule, const QDateTime& dtstart, const QDateTime& to)
 {
     const auto icalUtc = [](const QDateTime& t) {
         return icaltime_from_timet_with_zone(t.toSecsSinceEpoch(), 0,
                                              icaltimezone_get_utc_timezone());
     };
-    icalrecurrencetype recurrence = icalrecurrencetype_from_string(rule.constData());
+    icalrecurrencetype recurrence =
+        icalrecurrencetype_from_string(withoutRepeats(rule).constData());
     QList<qint64> found;
     if (icalrecur_iterator* iterator = icalrecur_iterator_new(recurrence, icalUtc(dtstart))) {
         for (int i = 0; i < 100000; ++i) {
