@@ -551,6 +551,45 @@ TEST_F(VdirEventStoreTest, AListingOverUnchangedFilesSearchesNoRuleWhoseOutcomeI
     EXPECT_EQ(log.lines(), (QStringList{"never", "week-54", "never"}));
 }
 
+TEST_F(VdirEventStoreTest, NoRuleIsSearchedTwiceForAnUnchangedFile)
+{
+    // libical looks for a first 31st of September until its last year and gives up on the
+    // rule; a daily and a weekly rule go on, and one ended by its UNTIL.
+    write("work", "rules.ics",
+          event("yearly-31", "DTSTART:20250930T100000Z\nRRULE:FREQ=YEARLY;BYMONTHDAY=31\n") +
+              event("daily", "DTSTART:20250106T080000Z\nRRULE:FREQ=DAILY\n") +
+              event("weekly", "DTSTART:20250106T100000Z\nRRULE:FREQ=WEEKLY;BYDAY=MO\n") +
+              event("until", "DTSTART:20250106T120000Z\nRRULE:FREQ=WEEKLY;"
+                             "UNTIL=20260302T120000Z\n"));
+    auto store = makeStore();
+    LeftOutLog log;
+    const auto listing = [&store](const char* from, const char* to) {
+        const qint64 searches = EventSeries::ruleSearches();
+        const QStringList listed = starts(store->events(utc(from), utc(to)));
+        return std::pair{listed, EventSeries::ruleSearches() - searches};
+    };
+    using Listing = std::pair<QStringList, qint64>;
+    const QStringList monday{"weekly 2026-03-09T10:00:00Z", "daily 2026-03-10T08:00:00Z"};
+    EXPECT_EQ(listing("2026-03-09T09:00:00Z", "2026-03-10T09:00:00Z"), Listing(monday, 8));
+    // The same window and the next days' are listed from what is known.
+    EXPECT_EQ(listing("2026-03-09T09:00:00Z", "2026-03-10T09:00:00Z"), Listing(monday, 0));
+    EXPECT_EQ(listing("2026-03-10T09:00:00Z", "2026-03-11T09:00:00Z"),
+              Listing({"daily 2026-03-11T08:00:00Z"}, 0));
+    EXPECT_EQ(listing("2026-03-12T09:00:00Z", "2026-03-13T09:00:00Z"),
+              Listing({"daily 2026-03-13T08:00:00Z"}, 0));
+    // A window before what is known, or past it, is searched once more.
+    const QStringList earlier{"weekly 2026-03-02T10:00:00Z", "until 2026-03-02T12:00:00Z",
+                              "daily 2026-03-03T08:00:00Z"};
+    EXPECT_EQ(listing("2026-03-02T09:00:00Z", "2026-03-03T09:00:00Z"), Listing(earlier, 3));
+    EXPECT_EQ(listing("2026-03-02T09:00:00Z", "2026-03-03T09:00:00Z"), Listing(earlier, 0));
+    EXPECT_EQ(listing("2026-03-30T09:00:00Z", "2026-03-31T09:00:00Z"),
+              Listing({"weekly 2026-03-30T10:00:00Z", "daily 2026-03-31T08:00:00Z"}, 2));
+    EXPECT_EQ(log.lines(), QStringList{"yearly-31"});
+    // The rule libical gave up on still lists its first date.
+    EXPECT_EQ(listing("2025-09-30T09:00:00Z", "2025-09-30T11:00:00Z").first,
+              QStringList{"yearly-31 2025-09-30T10:00:00Z"});
+}
+
 TEST_F(VdirEventStoreTest, AValueWrittenTwiceInAByListCountsOnce)
 {
     // libical counts it twice: with a set position it finds no day in any month, and a
