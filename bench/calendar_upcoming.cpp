@@ -3,7 +3,9 @@
 // Then times listings over calendars of one kind of repeat rule each: rules that never match
 // (a set position or an ordinal day that no month has, a week 54), weekly series of 300 from
 // 2025 that go on, and weekly series of 300 that ended years ago. The first listing of a kind
-// reads its files; the later ones find them unchanged.
+// reads its files; the later ones find them unchanged. Last, among ordinary events, rules that
+// libical gives up on after a long search: a value repeated in a BY list with a set position,
+// and a yearly 31st from a month without one; the repeated value still lists every 28th.
 // Usage: bench_calendar_upcoming [events=5000] [linked reminders=200] [events per kind=500]
 //        [listings per kind=5] [kinds=all, or names joined by commas]
 #include "app/CalendarMeetings.h"
@@ -22,9 +24,12 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSet>
+#include <QTimeZone>
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -81,11 +86,11 @@ void writeEvents(const QString& root, int count, const QDateTime& now)
 
 // One event a file, each with the given rule from `start`.
 void writeRuleEvents(const QString& folder, int count, const QList<QByteArray>& rules,
-                     const QByteArray& start)
+                     const QByteArray& start, const QByteArray& prefix = "rule-")
 {
     QDir().mkpath(folder);
     for (int i = 0; i < count; ++i) {
-        const QByteArray uid = "rule-" + QByteArray::number(i);
+        const QByteArray uid = prefix + QByteArray::number(i);
         writeFile(folder + "/" + uid + ".ics",
                   "BEGIN:VCALENDAR\nVERSION:2.0\nPRODID:-//bench//EN\nBEGIN:VEVENT\nUID:" + uid +
                       "\nDTSTAMP:20260101T000000Z\nSUMMARY:Series " + QByteArray::number(i) +
@@ -229,12 +234,62 @@ int main(int argc, char** argv)
             figures.emplace_back(kind.name, f);
         }
 
+        // Rules libical searches long and gives up on, among ordinary events: two with a value
+        // repeated in a BY list, which means every 28th, and ten yearly 31sts from 30 September.
+        const char* unexpandable = "unexpandable_rules";
+        std::optional<std::pair<KindFigures, int>> unexpandableFigures;
+        if (chosen.isEmpty() || chosen.contains(QLatin1String(unexpandable))) {
+            const QString kindRoot = test::testRoot() + "/kinds/" + unexpandable;
+            writeEvents(kindRoot, 500, now);
+            const QByteArray repeated = "FREQ=MONTHLY;BYMONTHDAY=28,28;BYSETPOS=-1";
+            writeRuleEvents(kindRoot + "/repeated", 2, {repeated}, "20250106T100000", "repeated-");
+            writeRuleEvents(kindRoot + "/yearly", 10, {"FREQ=YEARLY;BYMONTHDAY=31"},
+                            "20250930T100000", "yearly-");
+            const KindFigures f = timeKind(kindRoot, listings, now);
+
+            // A first listing of the next three months lists each 28th at 10:00 in Berlin.
+            VdirEventStore::Options fresh;
+            fresh.root = kindRoot;
+            VdirEventStore store(fresh);
+            const QDateTime until = now.addDays(92);
+            const QTimeZone berlin("Europe/Berlin");
+            QSet<QString> expected;
+            for (QDate day = now.date().addDays(-1); day <= until.date(); day = day.addDays(1)) {
+                const QDateTime start(day, QTime(10, 0), berlin);
+                if (day.day() != 28 || start.addSecs(1800) <= now || start >= until)
+                    continue;
+                for (int i = 0; i < 2; ++i)
+                    expected.insert(QStringLiteral("repeated-%1 ").arg(i) +
+                                    start.toUTC().toString(Qt::ISODate));
+            }
+            QSet<QString> listed;
+            for (const CalendarEvent& event : store.events(now, until)) {
+                if (event.identifier.startsWith(QLatin1String("repeated-")))
+                    listed.insert(event.identifier + " " +
+                                  event.startDate.toUTC().toString(Qt::ISODate));
+            }
+            const int wrong = int((expected - listed).size() + (listed - expected).size());
+            std::printf("500 events with 2 of %s and 10 yearly 31sts from 30 September: first "
+                        "listing (parses every file) %.1f ms, files unchanged: median %.1f ms "
+                        "(target < 100 ms); first listing of three months: %d of %d 28ths, %d "
+                        "occurrences missed or wrongly listed\n",
+                        repeated.constData(), f.firstMs, f.unchangedMs,
+                        int((expected & listed).size()), int(expected.size()), wrong);
+            unexpandableFigures.emplace(f, wrong);
+        }
+
         bench::result("next_day_files_unchanged", warmMs, bench::Goal::below, 100, "ms");
         bench::result("completion_sync", syncMs, bench::Goal::below, 200, "ms");
         // As for the next day above, the target is the listing over files already read: the
         // first one parses them and, for a counted series, walks it once from its first date.
         for (const auto& [name, f] : figures)
             bench::result(name + "_unchanged", f.unchangedMs, bench::Goal::below, 100, "ms");
+        if (unexpandableFigures) {
+            bench::result(std::string(unexpandable) + "_unchanged",
+                          unexpandableFigures->first.unchangedMs, bench::Goal::below, 100, "ms");
+            bench::result("repeated_value_28ths_wrong", unexpandableFigures->second,
+                          bench::Goal::atMost, 0, "occurrences");
+        }
     }
     return 0;
 }

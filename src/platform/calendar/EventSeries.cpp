@@ -13,6 +13,7 @@
 
 #include <libical/ical.h>
 
+#include <algorithm>
 #include <array>
 #include <limits>
 
@@ -228,6 +229,34 @@ bool hasByParts(const icalrecurrencetype& rule)
            rule.by_week_no[0] != ICAL_RECURRENCE_ARRAY_MAX ||
            rule.by_month[0] != ICAL_RECURRENCE_ARRAY_MAX ||
            rule.by_set_pos[0] != ICAL_RECURRENCE_ARRAY_MAX;
+}
+
+// A value written twice in a BY list counts once, as in a set. libical counts it twice: with
+// BYSETPOS it then finds no day in any month, searches to its last year inside one call and
+// gives up on the rule.
+template <std::size_t size> void dropRepeats(short (&list)[size])
+{
+    std::size_t kept = 0;
+    std::size_t i = 0;
+    for (; i < size && list[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i) {
+        if (std::find(list, list + kept, list[i]) == list + kept)
+            list[kept++] = list[i];
+    }
+    std::fill(list + kept, list + i, short(ICAL_RECURRENCE_ARRAY_MAX));
+}
+
+icalrecurrencetype withoutRepeats(icalrecurrencetype rule)
+{
+    dropRepeats(rule.by_second);
+    dropRepeats(rule.by_minute);
+    dropRepeats(rule.by_hour);
+    dropRepeats(rule.by_day);
+    dropRepeats(rule.by_month_day);
+    dropRepeats(rule.by_year_day);
+    dropRepeats(rule.by_week_no);
+    dropRepeats(rule.by_month);
+    dropRepeats(rule.by_set_pos);
+    return rule;
 }
 
 template <std::size_t size> QList<int> listed(const short (&list)[size])
@@ -636,7 +665,7 @@ void EventSeries::appendRuleOccurrences(qint64 windowStart, qint64 windowEnd,
     int ruleIndex = -1;
     for (icalproperty* property = icalcomponent_get_first_property(event, ICAL_RRULE_PROPERTY);
          property; property = icalcomponent_get_next_property(event, ICAL_RRULE_PROPERTY)) {
-        const icalrecurrencetype rule = icalproperty_get_rrule(property);
+        const icalrecurrencetype rule = withoutRepeats(icalproperty_get_rrule(property));
         if (++ruleIndex >= ruleMemos_.size())
             ruleMemos_.resize(ruleIndex + 1);
         RuleMemo& memo = ruleMemos_[ruleIndex];
@@ -655,10 +684,11 @@ void EventSeries::appendRuleOccurrences(qint64 windowStart, qint64 windowEnd,
             starts.resize(before);
         };
 
-        // A counted series found earlier is gone through again without libical: as far as it
-        // reaches past the window's end, or to its end, it lists exactly what a walk would.
-        CountedSeries& known = memo.counted;
-        if (rule.count > 0 && known.remembered) {
+        // What an earlier walk found is gone through again without libical: from where that
+        // walk began, as far as it reaches past the window's end, or to the rule's end, it lists
+        // exactly what a walk would.
+        KnownOccurrences& known = memo.known;
+        if (known.remembered && earliest >= known.coveredFrom) {
             if (known.complete && !known.wallClocks.isEmpty() &&
                 known.wallClocks.last() + zoneSlack < earliestWall)
                 continue; // it ended before anything of it can reach the window
@@ -679,42 +709,54 @@ void EventSeries::appendRuleOccurrences(qint64 windowStart, qint64 windowEnd,
         }
 
         // A rule that can still match, but rarely, would make libical search far past the
-        // window for its next match: the search ends a little after the window instead. A
-        // COUNT, which cannot go with an UNTIL, is counted here. A counted series searches a
-        // little further, so that what it finds still settles the next days' listings.
+        // window for its next match: the search ends a little after the window instead, far
+        // enough that what it finds still settles the next days' listings. A COUNT, which
+        // cannot go with an UNTIL, is counted here.
         icalrecurrencetype bounded = rule;
         bounded.count = 0;
-        const qint64 searched = rule.count > 0 ? 2 * 86400 + 2 * zoneSlack : 2 * 86400;
-        const icaltimetype limit = fromSeconds(windowEnd + searched, *dtstart);
-        if (icaltime_is_null_time(rule.until) || icaltime_compare(rule.until, limit) > 0)
+        const icaltimetype limit = fromSeconds(windowEnd + 2 * 86400 + 2 * zoneSlack, *dtstart);
+        const bool untilWritten =
+            !icaltime_is_null_time(rule.until) && icaltime_compare(rule.until, limit) <= 0;
+        if (!untilWritten)
             bounded.until = limit;
         ++ruleSearches_;
-        icalrecur_iterator* iterator = icalrecur_iterator_new(bounded, *dtstart);
-        if (!iterator)
-            continue;
-        const auto release = qScopeGuard([iterator] { icalrecur_iterator_free(iterator); });
+        // libical looks for the first occurrence when it starts a walk, and a rule it finds none
+        // for after searching to its last year gives no walk: that search is not made again.
         // Jumping ahead is only defined for rules without COUNT; the others walk from the start.
         const bool jumped = rule.count == 0 && earliest > master.start;
+        icalrecur_iterator* iterator = icalrecur_iterator_new(bounded, *dtstart);
+        if (iterator && jumped &&
+            !icalrecur_iterator_set_start(iterator, fromSeconds(earliest, *dtstart))) {
+            icalrecur_iterator_free(iterator);
+            iterator = nullptr;
+        }
+        if (!iterator) {
+            memo.expandable = false;
+            leaveOut(memo, property, "libical finds no occurrence of it to start from");
+            continue;
+        }
+        const auto release = qScopeGuard([iterator] { icalrecur_iterator_free(iterator); });
+        // What this walk finds, kept while it stays small.
+        KnownOccurrences found;
+        found.remembered = true;
         if (jumped)
-            icalrecur_iterator_set_start(iterator, fromSeconds(earliest, *dtstart));
-        // What this walk finds of a counted series, kept while it stays small.
-        CountedSeries found;
-        found.remembered = rule.count > 0;
+            found.coveredFrom = earliest;
         int produced = 0;
-        bool stopped = false; // by the window's end or the number of occurrences
+        bool listing = true; // until an occurrence starts at or after the window's end
+        bool ranOut = false; // libical has no further occurrence up to the search's limit
         // Candidate steps libical has walked: days of a daily or weekly rule, months or years
         // of a monthly or yearly one, one a match for the others.
         qint64 steps = 0;
         qint64 walkedFrom =
             candidateIndex(rule.freq, jumped ? fromSeconds(earliest, *dtstart) : *dtstart);
         while (true) {
-            if (starts.size() >= maxOccurrences) {
-                stopped = true;
+            if (listing && starts.size() >= maxOccurrences)
+                break; // the listing holds as many occurrences as it may
+            const icaltimetype next = icalrecur_iterator_next(iterator);
+            if (icaltime_is_null_time(next) || !isUsable(next)) {
+                ranOut = true;
                 break;
             }
-            const icaltimetype next = icalrecur_iterator_next(iterator);
-            if (icaltime_is_null_time(next) || !isUsable(next))
-                break;
             const qint64 index = candidateIndex(rule.freq, next);
             steps += qMax<qint64>(index - walkedFrom, 1);
             walkedFrom = index;
@@ -729,24 +771,31 @@ void EventSeries::appendRuleOccurrences(qint64 windowStart, qint64 windowEnd,
                 if (found.wallClocks.size() < maxRemembered)
                     found.wallClocks.append(wall);
                 else
-                    found = CountedSeries{};
+                    found = KnownOccurrences{};
             }
-            if (!offer(wall)) {
-                stopped = true;
+            if (listing)
+                listing = offer(wall);
+            // Past the window the walk goes on to its limit while what it finds is kept, so
+            // that the next days' listings find it known.
+            if (!listing && (!found.remembered || found.wallClocks.size() >= maxRemembered))
                 break;
-            }
         }
-        if (steps > maxSteps) {
-            // Walking this far has not reached the window: the rule is not expanded again.
+        if (listing && steps > maxSteps) {
+            // Walking this far has not reached the window's end: the rule is not expanded again.
             memo.expandable = false;
             forget();
             leaveOut(memo, property, "it takes too many steps to reach the listed days");
             continue;
         }
         if (found.remembered) {
-            // Ended by the search's limit: nothing else falls before it.
-            if (!stopped && !found.complete)
-                found.coveredTo = wallClock(limit);
+            // Ended by the rule's own UNTIL, nothing follows; ended by the search's limit,
+            // nothing else falls before it.
+            if (ranOut) {
+                if (untilWritten)
+                    found.complete = true;
+                else
+                    found.coveredTo = wallClock(limit);
+            }
             known = std::move(found);
         }
     }

@@ -55,22 +55,27 @@ private:
 
     // What one repeat rule of the master is known to do; the series lives as long as its
     // file is unchanged, and so does this.
-    // The occurrences of a counted series from its first, as wall-clock times of its zone (see
-    // wallClock), so that a listing need not walk it from its start again.
-    struct CountedSeries
+    // The occurrences the rule's last walk found, in order, as wall-clock times of its zone (see
+    // wallClock), so that a listing of what it covered need not search the rule again. A
+    // counted series is walked from its first date, other rules from a little before the window.
+    struct KnownOccurrences
     {
         bool remembered = false;
         QList<qint64> wallClocks;
-        bool complete = false; // its count is reached: nothing follows
+        // The moment the walk began at: nothing before it was looked for.
+        qint64 coveredFrom = std::numeric_limits<qint64>::min();
+        bool complete = false; // its count or UNTIL is reached: nothing follows
         qint64 coveredTo = std::numeric_limits<qint64>::min(); // nothing else falls up to here
     };
-    // Occurrences of one counted series remembered at most; a longer one is walked each time.
+    // Occurrences one walk remembers at most; a counted series with more before the window is
+    // walked from its first date each time.
     static constexpr int maxRemembered = 4096;
 
     struct RuleMemo
     {
-        std::optional<bool> expandable; // its parts can match and each search ends soon
-        CountedSeries counted;
+        // Its parts can match, each search ends soon, and libical can walk it.
+        std::optional<bool> expandable;
+        KnownOccurrences known;
         bool logged = false;
     };
     void leaveOut(RuleMemo& memo, icalproperty* rule, const char* reason) const;

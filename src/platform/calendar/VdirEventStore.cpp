@@ -30,12 +30,14 @@ namespace quillmere {
 
 namespace {
 
-// Size, modification time and inode: an atomic replacement changes the inode even when the
-// new file has the old size and time.
+// Size, modification time, change time and inode: an atomic replacement changes the inode even
+// when the new file has the old size and time, and a file rewritten in place whose modification
+// time is put back (touch -r, rsync -t) still has a new change time, which no tool can set.
 QByteArray stampOf(const struct stat& info)
 {
-    const qint64 fields[] = {qint64(info.st_size), qint64(info.st_mtim.tv_sec),
-                             qint64(info.st_mtim.tv_nsec), qint64(info.st_ino)};
+    const qint64 fields[] = {qint64(info.st_size),         qint64(info.st_mtim.tv_sec),
+                             qint64(info.st_mtim.tv_nsec), qint64(info.st_ctim.tv_sec),
+                             qint64(info.st_ctim.tv_nsec), qint64(info.st_ino)};
     return QByteArray(reinterpret_cast<const char*>(fields), sizeof fields);
 }
 

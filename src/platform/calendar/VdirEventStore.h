@@ -18,7 +18,7 @@ class InotifyWatcher;
 // Calendars and reminders kept as iCalendar files in vdir folders, as vdirsyncer, khal and
 // todoman keep them: one folder per calendar under a root, one .ics file per item. New
 // reminders go to the root's "Reminders" folder. Parsed files are kept until their size,
-// time or inode changes; while a watcher on the root reports no change, the folders are not
+// times or inode change; while a watcher on the root reports no change, the folders are not
 // even listed again. Identifiers are found through an index of all files, never used as file
 // names of existing items.
 class VdirEventStore : public EventStore
@@ -56,7 +56,7 @@ public:
 private:
     struct CachedFile
     {
-        QByteArray stamp;                              // size, modification time and inode
+        QByteArray stamp;                              // size, times and inode
         std::shared_ptr<const ICalendarFile> contents; // none when unreadable
     };
 

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <random>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -550,6 +551,66 @@ TEST_F(VdirEventStoreTest, AListingOverUnchangedFilesSearchesNoRuleWhoseOutcomeI
     EXPECT_EQ(log.lines(), (QStringList{"never", "week-54", "never"}));
 }
 
+TEST_F(VdirEventStoreTest, NoRuleIsSearchedTwiceForAnUnchangedFile)
+{
+    // libical looks for a first 31st of September until its last year and gives up on the
+    // rule; a daily and a weekly rule go on, and one ended by its UNTIL.
+    write("work", "rules.ics",
+          event("yearly-31", "DTSTART:20250930T100000Z\nRRULE:FREQ=YEARLY;BYMONTHDAY=31\n") +
+              event("daily", "DTSTART:20250106T080000Z\nRRULE:FREQ=DAILY\n") +
+              event("weekly", "DTSTART:20250106T100000Z\nRRULE:FREQ=WEEKLY;BYDAY=MO\n") +
+              event("until", "DTSTART:20250106T120000Z\nRRULE:FREQ=WEEKLY;"
+                             "UNTIL=20260302T120000Z\n"));
+    auto store = makeStore();
+    LeftOutLog log;
+    const auto listing = [&store](const char* from, const char* to) {
+        const qint64 searches = EventSeries::ruleSearches();
+        const QStringList listed = starts(store->events(utc(from), utc(to)));
+        return std::pair{listed, EventSeries::ruleSearches() - searches};
+    };
+    using Listing = std::pair<QStringList, qint64>;
+    const QStringList monday{"weekly 2026-03-09T10:00:00Z", "daily 2026-03-10T08:00:00Z"};
+    EXPECT_EQ(listing("2026-03-09T09:00:00Z", "2026-03-10T09:00:00Z"), Listing(monday, 8));
+    // The same window and the next days' are listed from what is known.
+    EXPECT_EQ(listing("2026-03-09T09:00:00Z", "2026-03-10T09:00:00Z"), Listing(monday, 0));
+    EXPECT_EQ(listing("2026-03-10T09:00:00Z", "2026-03-11T09:00:00Z"),
+              Listing({"daily 2026-03-11T08:00:00Z"}, 0));
+    EXPECT_EQ(listing("2026-03-12T09:00:00Z", "2026-03-13T09:00:00Z"),
+              Listing({"daily 2026-03-13T08:00:00Z"}, 0));
+    // A window before what is known, or past it, is searched once more.
+    const QStringList earlier{"weekly 2026-03-02T10:00:00Z", "until 2026-03-02T12:00:00Z",
+                              "daily 2026-03-03T08:00:00Z"};
+    EXPECT_EQ(listing("2026-03-02T09:00:00Z", "2026-03-03T09:00:00Z"), Listing(earlier, 3));
+    EXPECT_EQ(listing("2026-03-02T09:00:00Z", "2026-03-03T09:00:00Z"), Listing(earlier, 0));
+    EXPECT_EQ(listing("2026-03-30T09:00:00Z", "2026-03-31T09:00:00Z"),
+              Listing({"weekly 2026-03-30T10:00:00Z", "daily 2026-03-31T08:00:00Z"}, 2));
+    EXPECT_EQ(log.lines(), QStringList{"yearly-31"});
+    // The rule libical gave up on still lists its first date.
+    EXPECT_EQ(listing("2025-09-30T09:00:00Z", "2025-09-30T11:00:00Z").first,
+              QStringList{"yearly-31 2025-09-30T10:00:00Z"});
+}
+
+TEST_F(VdirEventStoreTest, AValueWrittenTwiceInAByListCountsOnce)
+{
+    // libical counts it twice: with a set position it finds no day in any month, and a
+    // repeated weekday or hour uses up a count twice as fast.
+    write("work", "repeats.ics",
+          event("last-28th", "DTSTART:20250106T100000Z\nRRULE:FREQ=MONTHLY;BYMONTHDAY=28,28;"
+                             "BYSETPOS=-1\n") +
+              event("mondays", "DTSTART:20260302T100000Z\nRRULE:FREQ=WEEKLY;COUNT=4;"
+                               "BYDAY=MO,MO\n") +
+              event("hours", "DTSTART:20260322T090000Z\nRRULE:FREQ=DAILY;COUNT=4;"
+                             "BYHOUR=9,9,15\n"));
+    LeftOutLog log;
+    auto store = makeStore();
+    EXPECT_EQ(starts(store->events(utc("2026-03-23T00:00:00Z"), utc("2026-03-29T00:00:00Z"))),
+              (QStringList{"hours 2026-03-23T09:00:00Z", "mondays 2026-03-23T10:00:00Z",
+                           "hours 2026-03-23T15:00:00Z", "last-28th 2026-03-28T10:00:00Z"}));
+    EXPECT_EQ(starts(store->events(utc("2026-04-27T00:00:00Z"), utc("2026-05-01T00:00:00Z"))),
+              QStringList{"last-28th 2026-04-28T10:00:00Z"});
+    EXPECT_TRUE(log.lines().isEmpty());
+}
+
 // A random repeat rule of many shapes, written as a calendar file would hold it.
 QByteArray randomRule(std::mt19937& random)
 {
@@ -604,14 +665,34 @@ QByteArray randomRule(std::mt19937& random)
     return rule;
 }
 
-// What libical itself gives for a rule, walking from DTSTART without any guard up to `to`.
+// The rule with a value written twice in a BY list written once: a list is a set.
+QByteArray withoutRepeats(const QByteArray& rule)
+{
+    QByteArrayList parts = rule.split(';');
+    for (QByteArray& part : parts) {
+        if (!part.startsWith("BY"))
+            continue;
+        const qsizetype equals = part.indexOf('=');
+        QByteArrayList values;
+        for (const QByteArray& value : part.mid(equals + 1).split(',')) {
+            if (!values.contains(value))
+                values.append(value);
+        }
+        part = part.left(equals + 1) + values.join(',');
+    }
+    return parts.join(';');
+}
+
+// What libical itself gives for a rule, with each value of a BY list once, walking from DTSTART
+// without any guard up to `to`.
 QList<qint64> libicalStarts(const QByteArray& rule, const QDateTime& dtstart, const QDateTime& to)
 {
     const auto icalUtc = [](const QDateTime& t) {
         return icaltime_from_timet_with_zone(t.toSecsSinceEpoch(), 0,
                                              icaltimezone_get_utc_timezone());
     };
-    icalrecurrencetype recurrence = icalrecurrencetype_from_string(rule.constData());
+    icalrecurrencetype recurrence =
+        icalrecurrencetype_from_string(withoutRepeats(rule).constData());
     QList<qint64> found;
     if (icalrecur_iterator* iterator = icalrecur_iterator_new(recurrence, icalUtc(dtstart))) {
         for (int i = 0; i < 100000; ++i) {
@@ -920,6 +1001,44 @@ TEST_F(VdirEventStoreTest, SeesChangesMadeJustBeforeItIsAsked)
     QFile::remove(path);
     EXPECT_EQ(starts(store->events(from, to)), QStringList{"b 2026-03-10T17:00:00Z"});
     EXPECT_FALSE(store->calendarItem("a"));
+}
+
+TEST_F(VdirEventStoreTest, SeesAnEditInPlaceOfTheSameSizeWhoseTimeWasPutBack)
+{
+    auto store = makeStore();
+    ASSERT_TRUE(store->requestFullAccess());
+    const auto weekly = [](const QByteArray& count) {
+        return event("weekly", "DTSTART:20250106T100000Z\nRRULE:FREQ=WEEKLY;COUNT=" + count + "\n");
+    };
+    const QString path = write("work", "series.ics", weekly("061"));
+    const QDateTime from = utc("2026-03-09T09:00:00Z"), to = utc("2026-03-10T09:00:00Z");
+    // Its last week, and nothing after it: the series is remembered as ended.
+    EXPECT_EQ(starts(store->events(from.addDays(-7), to.addDays(-7))),
+              QStringList{"weekly 2026-03-02T10:00:00Z"});
+    EXPECT_TRUE(store->events(from, to).isEmpty());
+
+    // Rewritten in place to the same size, its modification time then put back as sync tools
+    // and touch -r do.
+    struct stat before;
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &before), 0);
+    write("work", "series.ics", weekly("300"));
+    const struct timespec times[] = {{0, UTIME_OMIT}, before.st_mtim};
+    struct stat after;
+    while (true) {
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &after), 0);
+        if (after.st_ctim.tv_sec != before.st_ctim.tv_sec ||
+            after.st_ctim.tv_nsec != before.st_ctim.tv_nsec)
+            break;
+        // The clock the file system stamps changes with has not moved since the first write.
+        ::usleep(1000);
+    }
+    ASSERT_EQ(after.st_size, before.st_size);
+    ASSERT_EQ(after.st_ino, before.st_ino);
+    ASSERT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    ASSERT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+
+    EXPECT_EQ(starts(store->events(from, to)), QStringList{"weekly 2026-03-09T10:00:00Z"});
 }
 
 TEST_F(VdirEventStoreTest, ABurstOfChangesGivesOneSignal)
