@@ -262,15 +262,19 @@ TEST_F(SessionRecordingStoreTest, TempFoldersGoOnlyOnceNoRunWorksInThem)
     const QString left = temp + "/quillmere-whisper-End7kQ";
     test::writeFile(theirs + "/chunk.wav", "audio");
     test::writeFile(left + "/chunk.wav", "audio");
+    // The shell says so only once flock(1), which shares its lock, has ended: from then on the
+    // shell, and the sleep it becomes, is the one holder, gone when the test has reaped it.
     QProcess other;
-    other.start("/bin/sh", {"-c", R"(exec 9<"$0" && flock -x 9 && exec sleep 30)", theirs});
+    other.start("/bin/sh",
+                {"-c", R"(exec 9<"$0" && flock -x 9 && echo locked && exec sleep 30)", theirs});
     ASSERT_TRUE(other.waitForStarted());
     const auto stop = qScopeGuard([&] {
         other.kill();
         other.waitForFinished();
     });
-    ASSERT_TRUE(test::waitUntil(
-        [&] { return FolderLock(theirs).state() == FolderLock::State::taken; }, 10000));
+    ASSERT_TRUE(test::waitUntil([&] { return other.canReadLine(); }, 10000));
+    ASSERT_EQ(other.readLine(), "locked\n");
+    ASSERT_EQ(FolderLock(theirs).state(), FolderLock::State::taken);
 
     test::await(SessionRecordingStore::sweepOrphanedSessions({}, {}));
     EXPECT_TRUE(QFile::exists(inOurs));

@@ -380,8 +380,12 @@ TEST_F(AskInlineViewTest, TheCheckUpdatesItsEntryInPlace)
     EXPECT_EQ(newest()->findChild<QMText*>("askSource")->text(), "Source: Prices.txt");
     test::saveScreenshot(window.get(), "ask-box-checking");
 
-    // The check doubts the answer: the card with the closest information folded away.
-    ASSERT_TRUE(test::waitUntil([&] { return !newest()->findChild<QMCheckingPill*>(); }));
+    // The check doubts the answer: the card with the closest information folded away. The
+    // rebuilt entry's layout shows it one turn of the event loop after it is built.
+    ASSERT_TRUE(test::waitUntil([&] {
+        QWidget* rebuilt = entryOf(first);
+        return !rebuilt->findChild<QMCheckingPill*>() && rebuilt->isVisible();
+    }));
     QWidget* entry = entryOf(first);
     ASSERT_TRUE(entry->findChild<QWidget*>("askDoubtCard"));
     EXPECT_EQ(entry->findChild<QMText*>("askDoubt")->text(),
@@ -402,6 +406,8 @@ TEST_F(AskInlineViewTest, TheCheckUpdatesItsEntryInPlace)
     ASSERT_TRUE(pill);
     EXPECT_EQ(pill->label(), "High confidence");
     EXPECT_TRUE(entryOf(first)->findChild<QWidget*>("askDoubtCard"));
+    // The card the user opened stays open.
+    EXPECT_TRUE(entryOf(first)->findChild<QWidget*>("askClosestContent")->isVisible());
 }
 
 TEST_F(AskInlineViewTest, ClearWhileACheckRunsLeavesTheHistoryEmpty)
