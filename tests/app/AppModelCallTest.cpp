@@ -23,6 +23,7 @@
 
 #include "support/Await.h"
 #include "support/LogCapture.h"
+#include "support/MainThreadStallMeter.h"
 #include "support/PulseTestServer.h"
 #include "support/QtPrinters.h"
 #include "support/StandinRuntime.h"
@@ -41,6 +42,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iostream>
 #include <numbers>
 #include <thread>
 
@@ -176,7 +178,7 @@ TEST_F(AppModelCallTest, AFailedStartUndoesEverything)
     // The microphone cannot start: no meeting, no folder, no live server.
     qputenv("PULSE_SERVER", "unix:" + QFile::encodeName(test::testRoot()) + "/no-such-server");
     model->startRecording();
-    EXPECT_FALSE(model->isCaptureStarting());
+    ASSERT_TRUE(waitUntil([&] { return !model->isCaptureStarting(); }));
     ASSERT_TRUE(model->captureError());
     EXPECT_TRUE(model->captureError()->startsWith("Couldn't start mic capture: "))
         << model->captureError()->toStdString();
@@ -204,6 +206,33 @@ TEST_F(AppModelCallTest, AFailedStartUndoesEverything)
     EXPECT_TRUE(folderEntries(SessionRecordingStore::rootDir()).isEmpty());
     EXPECT_TRUE(folderEntries(MeetingStore::defaultDirectory()).isEmpty());
     EXPECT_EQ(AppModelParts::liveWhisperServer(*model).process(), nullptr);
+}
+
+// A call started while the sound server hangs: the window stays live while the microphone's
+// start waits, the call shows it is starting, and then says why it could not start.
+TEST_F(AppModelCallTest, AStartAgainstAHungServerKeepsTheWindowLiveAndSaysWhy)
+{
+    PulseTestServer hung({test::pipeSource(QStringLiteral("mic"))});
+    ASSERT_TRUE(hung.isRunning());
+    hung.makeCurrent();
+    ASSERT_TRUE(hung.hang());
+    auto model = makeCallModel();
+    AppModelParts::audioCapture(*model).setServerLimit(1000ms);
+    test::MainThreadStallMeter stalls;
+    stalls.start();
+    model->startRecording();
+    EXPECT_TRUE(model->isCaptureStarting());
+    ASSERT_TRUE(waitUntil([&] { return !model->isCaptureStarting(); }, 5000));
+    stalls.stop();
+    std::cout << "longest main-thread stall while a call starts on a hung server: "
+              << stalls.longestMs() << " ms\n";
+    EXPECT_LT(stalls.longestMs(), 100);
+    ASSERT_TRUE(model->captureError());
+    EXPECT_TRUE(model->captureError()->startsWith("Couldn't start mic capture: "))
+        << model->captureError()->toStdString();
+    EXPECT_FALSE(model->isCapturing());
+    EXPECT_TRUE(model->callSessions().isEmpty());
+    EXPECT_TRUE(folderEntries(SessionRecordingStore::rootDir()).isEmpty());
 }
 
 TEST_F(AppModelCallTest, AWholeCallEndsAsADoneMeeting)
@@ -277,6 +306,8 @@ TEST_F(AppModelCallTest, AWholeCallEndsAsADoneMeeting)
     model->switchMicDevice(QStringLiteral("mic2"));
     EXPECT_EQ(model->audioDevices().selectedInputDeviceUID(), QStringLiteral("mic2"));
     EXPECT_EQ(meeting(*model, id)->deviceSwitchMarkers.size(), 1);
+    // The new microphone's stream opens on the sound server's thread.
+    ASSERT_TRUE(waitUntil([&] { return log.contains("device switch: input opened"); }));
     FifoWriter mic2(fifo("mic2"));
     ASSERT_TRUE(mic2.write(bursts(48000, 1.0, 0.3f, {{0.1, 0.9}})));
     EXPECT_TRUE(waitUntil([&] { return log.contains("device switch: audio flowing"); }));
@@ -350,6 +381,7 @@ TEST_F(AppModelCallTest, StartingACallEndsTheMicrophoneTest)
     model->audioTests().startMicTest();
     ASSERT_TRUE(model->audioTests().micTestRunning())
         << model->captureError().value_or("").toStdString();
+    ASSERT_TRUE(waitUntil([&] { return AppModelParts::audioCapture(*model).isRunning(); }));
     ASSERT_EQ(testRecordings().size(), 1);
 
     startCall(*model);

@@ -1,6 +1,7 @@
 #include "audio/AudioCapture.h"
 #include "platform/PulseError.h"
 
+#include "support/Await.h"
 #include "support/LogCapture.h"
 #include "support/MainThreadStallMeter.h"
 #include "support/PulseTestServer.h"
@@ -16,9 +17,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <iostream>
 
 using namespace quillmere;
 using namespace std::chrono_literals;
+using quillmere::test::await;
 using quillmere::test::expectAHungServerNeverStalls;
 using quillmere::test::FifoWriter;
 using quillmere::test::LogCapture;
@@ -168,12 +171,12 @@ TEST_F(AudioCaptureTest, RecordsExactlyTheMicrophoneSamplesInWholeChunks)
     LogCapture log(logCategory);
     Recorder r;
     const QString path = recordingPath("you.wav");
-    r.capture.start(path, QStringLiteral("mic1"));
+    await(r.capture.start(path, QStringLiteral("mic1")));
     ASSERT_TRUE(r.capture.isRunning());
     const auto startedAt = r.capture.recordingStartedAt();
     ASSERT_TRUE(startedAt);
     EXPECT_LE(startedAt->msecsTo(QDateTime::currentDateTime()), 5000);
-    r.capture.start(recordingPath("other.wav"), std::nullopt); // already running: nothing
+    await(r.capture.start(recordingPath("other.wav"), std::nullopt)); // already running: nothing
     EXPECT_FALSE(QFile::exists(recordingPath("other.wav")));
 
     const auto input = pattern(482400, 0.0f); // 10.05 s
@@ -203,7 +206,7 @@ TEST_F(AudioCaptureTest, PauseMarksTheFileWithOneSecondAndDropsWhatFollows)
     int pauseChanges = 0;
     QObject::connect(&r.capture, &AudioCapture::isPausedChanged, [&] { ++pauseChanges; });
     const QString path = recordingPath("paused.wav");
-    r.capture.start(path, QStringLiteral("mic1"));
+    await(r.capture.start(path, QStringLiteral("mic1")));
     const auto before = pattern(9600, 0.0f);
     const auto during = pattern(4800, 0.02f); // one chunk: the file shows when it was handled
     const auto after = pattern(4800, -0.01f);
@@ -237,7 +240,7 @@ TEST_F(AudioCaptureTest, UnknownMicrophoneRecordsTheDefault)
 {
     LogCapture log(logCategory);
     Recorder r;
-    r.capture.start(recordingPath("unknown.wav"), QStringLiteral("gone_mic"));
+    await(r.capture.start(recordingPath("unknown.wav"), QStringLiteral("gone_mic")));
     FifoWriter mic(fifo("mic1"));
     ASSERT_TRUE(mic.write(pattern(4800, 0.0f)));
     EXPECT_TRUE(r.waitForLevels(1));
@@ -251,7 +254,7 @@ TEST_F(AudioCaptureTest, SwitchWritesSilenceThenTheNewMicrophone)
     LogCapture log(logCategory);
     Recorder r;
     const QString path = recordingPath("switch.wav");
-    r.capture.start(path, std::nullopt);
+    await(r.capture.start(path, std::nullopt));
     const auto first = pattern(9600, 0.0f);
     const auto second = pattern(14400, -0.01f);
     {
@@ -260,6 +263,7 @@ TEST_F(AudioCaptureTest, SwitchWritesSilenceThenTheNewMicrophone)
         ASSERT_TRUE(r.waitForLevels(2));
     }
     r.capture.switchInputDevice(QStringLiteral("mic2"));
+    ASSERT_TRUE(waitUntil([&] { return log.contains("device switch: input opened"); }));
     FifoWriter mic2(fifo("mic2"));
     ASSERT_TRUE(mic2.write(second));
     ASSERT_TRUE(r.waitForLevels(5));
@@ -282,7 +286,7 @@ TEST_F(AudioCaptureTest, SilentSwitchFallsBackOnceThenGivesUp)
     LogCapture log(logCategory);
     Recorder r;
     const QString path = recordingPath("dead.wav");
-    r.capture.start(path, QStringLiteral("mic1"));
+    await(r.capture.start(path, QStringLiteral("mic1")));
     {
         FifoWriter mic1(fifo("mic1"));
         ASSERT_TRUE(mic1.write(pattern(4800, 0.0f)));
@@ -305,7 +309,7 @@ TEST_F(AudioCaptureTest, SecondSwitchVoidsTheFirstCheck)
 {
     Recorder r;
     r.capture.setSwitchCheckDelay(600ms);
-    r.capture.start(recordingPath("twice.wav"), QStringLiteral("mic1"));
+    await(r.capture.start(recordingPath("twice.wav"), QStringLiteral("mic1")));
     r.capture.switchInputDevice(QStringLiteral("mic2"));
     QTest::qWait(150);
     r.capture.switchInputDevice(QStringLiteral("mic2"));
@@ -319,7 +323,7 @@ TEST_F(AudioCaptureTest, SecondSwitchVoidsTheFirstCheck)
 TEST_F(AudioCaptureTest, StopVoidsPendingChecks)
 {
     Recorder r;
-    r.capture.start(recordingPath("stopped.wav"), QStringLiteral("mic1"));
+    await(r.capture.start(recordingPath("stopped.wav"), QStringLiteral("mic1")));
     r.capture.switchInputDevice(QStringLiteral("mic2"));
     r.capture.stop();
     QTest::qWait(500);
@@ -336,7 +340,7 @@ TEST(AudioCaptureWithoutMicrophone, FailsWithNoInputDeviceAndLeavesNothingRunnin
         SCOPED_TRACE(why);
         AudioCapture capture;
         try {
-            capture.start(recordingPath("none.wav"), std::nullopt);
+            await(capture.start(recordingPath("none.wav"), std::nullopt));
             FAIL() << "started";
         } catch (const AudioCapture::CaptureError& error) {
             EXPECT_EQ(error.kind(), AudioCapture::CaptureError::Kind::noInputDevice);
@@ -370,7 +374,7 @@ TEST(AudioCaptureServerLoss, KeepsAPlayableFileWhenTheServerDies)
     server.makeCurrent();
     Recorder r;
     const QString path = recordingPath("crash.wav");
-    r.capture.start(path, std::nullopt);
+    await(r.capture.start(path, std::nullopt));
     FifoWriter mic(server.path("mic.fifo"));
     ASSERT_TRUE(mic.write(pattern(9600, 0.0f)));
     ASSERT_TRUE(r.waitForLevels(2));
@@ -401,7 +405,7 @@ TEST(AudioCaptureServerLoss, GoesOnIntoTheSameFileWhenTheServerComesBack)
     Recorder r;
     r.capture.setReconnectTiming(50ms, 30s);
     const QString path = recordingPath("back.wav");
-    r.capture.start(path, std::nullopt);
+    await(r.capture.start(path, std::nullopt));
     // Two chunks and half of one: what came of the unfinished chunk belongs before the gap.
     const auto before = pattern(12000, 0.0f);
     const auto after = pattern(14400, -0.01f);
@@ -464,7 +468,7 @@ TEST(AudioCaptureMicrophoneLoss, ReportsAMicrophoneGoneForGoodAndTakesOneThatCom
         if (comesBack)
             r.capture.setReconnectTiming(50ms, 30s);
         const QString path = recordingPath(comesBack ? "replugged.wav" : "unplugged.wav");
-        r.capture.start(path, QStringLiteral("mic"));
+        await(r.capture.start(path, QStringLiteral("mic")));
         const auto before = pattern(9600, 0.0f);
         const auto after = pattern(4800, -0.01f);
         {
@@ -520,7 +524,7 @@ TEST(AudioCaptureServerLoss, AServerThatNeverAnswersNeverStallsTheMainThread)
         server.makeCurrent();
         Recorder r;
         r.capture.setReconnectTiming(50ms, 2500ms);
-        r.capture.start(recordingPath("hung.wav"), std::nullopt);
+        await(r.capture.start(recordingPath("hung.wav"), std::nullopt));
         FifoWriter mic(server.path("mic.fifo"));
         ASSERT_TRUE(mic.write(pattern(4800, 0.0f)));
         ASSERT_TRUE(r.waitForLevels(1));
@@ -546,7 +550,7 @@ TEST(AudioCaptureServerLoss, APauseDuringALossDropsOnlyThePausedTime)
     Recorder r(clock.function());
     r.capture.setReconnectTiming(50ms, 30s);
     const QString path = recordingPath("paused-gap.wav");
-    r.capture.start(path, std::nullopt);
+    await(r.capture.start(path, std::nullopt));
     const auto before = pattern(9600, 0.0f);
     const auto after = pattern(9600, -0.01f);
     {
@@ -597,7 +601,7 @@ TEST(AudioCaptureMicrophoneLoss, TheMicrophoneChosenDuringTheTriesIsTheOneOpened
     Recorder r;
     r.capture.setReconnectTiming(400ms, 30s);
     const QString path = recordingPath("chosen.wav");
-    r.capture.start(path, QStringLiteral("mic2"));
+    await(r.capture.start(path, QStringLiteral("mic2")));
     ASSERT_TRUE(server.pactl({"unload-module", module->trimmed()}));
     // Chosen before the first try, which comes a while after the loss is noticed.
     ASSERT_TRUE(lost(log, "the microphone went away"));
@@ -612,4 +616,155 @@ TEST(AudioCaptureMicrophoneLoss, TheMicrophoneChosenDuringTheTriesIsTheOneOpened
     r.capture.stop();
     EXPECT_EQ(r.fallbacks, 0);
     EXPECT_EQ(r.microphoneLosses, 0);
+}
+
+// A start against a server that never answers (a listener that never accepts), or that answers
+// the handshake and then hangs: the main thread stays live, and the start fails with the
+// capture's own error within its limit, leaving nothing behind.
+TEST(AudioCaptureStart, AServerThatDoesNotAnswerFailsTheStartWithoutHoldingTheMainThread)
+{
+    for (const bool afterHandshake : {false, true}) {
+        SCOPED_TRACE(afterHandshake ? "hangs after the handshake" : "never answers");
+        PulseTestServer server({pipeSource("mic")});
+        ASSERT_TRUE(server.isRunning());
+        server.makeCurrent();
+        LogCapture log(logCategory);
+        if (afterHandshake) {
+            // Stopped the moment the connection is ready, before any question is put to it.
+            log.setOnLine([&server](const QString& line) {
+                if (line == QLatin1String("connected to the sound server"))
+                    server.freeze();
+            });
+        } else {
+            ASSERT_TRUE(server.hang());
+        }
+        AudioCapture capture;
+        capture.setServerLimit(1500ms);
+        const QString path = recordingPath("hung-start.wav");
+        test::MainThreadStallMeter stalls;
+        stalls.start();
+        QElapsedTimer starting;
+        starting.start();
+        try {
+            await(capture.start(path, std::nullopt));
+            ADD_FAILURE() << "started";
+        } catch (const AudioCapture::CaptureError& error) {
+            EXPECT_EQ(error.kind(), AudioCapture::CaptureError::Kind::noInputDevice);
+        }
+        const qint64 tookMs = starting.elapsed();
+        stalls.stop();
+        std::cout << "longest main-thread stall while a start waits on a hung server: "
+                  << stalls.longestMs() << " ms\n";
+        EXPECT_LT(stalls.longestMs(), 100);
+        EXPECT_GE(tookMs, 1400);
+        EXPECT_LE(tookMs, 1500 + 1000);
+        EXPECT_EQ(log.contains("connected to the sound server"), afterHandshake);
+        EXPECT_FALSE(capture.isRunning());
+        EXPECT_FALSE(QFile::exists(path));
+        server.thaw();
+    }
+}
+
+// The server stops answering mid-call and the user picks another microphone: the switch never
+// holds the main thread; the hung server is a loss of the server, not a failed switch, and once
+// the server answers again the tries open the microphone that was picked.
+TEST(AudioCaptureSwitch, ASwitchWhileTheServerHangsKeepsTheMainThreadLiveAndThePick)
+{
+    PulseTestServer server({nullSink("speakers"), pipeSource("mic1"), pipeSource("mic2"),
+                            QStringLiteral("set-default-source mic1")});
+    ASSERT_TRUE(server.isRunning());
+    server.makeCurrent();
+    LogCapture log(logCategory);
+    Recorder r;
+    r.capture.setServerLimit(1000ms);
+    r.capture.setReconnectTiming(50ms, 30s);
+    await(r.capture.start(recordingPath("hung-switch.wav"), QStringLiteral("mic1")));
+    {
+        FifoWriter mic1(server.path("mic1.fifo"));
+        ASSERT_TRUE(mic1.write(pattern(4800, 0.0f)));
+        ASSERT_TRUE(r.waitForLevels(1));
+    }
+
+    test::MainThreadStallMeter stalls;
+    stalls.start();
+    ASSERT_TRUE(server.freeze());
+    r.capture.switchInputDevice(QStringLiteral("mic2"));
+    ASSERT_TRUE(waitUntil(
+        [&] { return log.contains(QStringLiteral("input lost: the sound server did not answer")); },
+        5000));
+    QTest::qWait(1000); // tries at the stopped server
+    stalls.stop();
+    std::cout << "longest main-thread stall across a switch with the server stopped: "
+              << stalls.longestMs() << " ms\n";
+    EXPECT_LT(stalls.longestMs(), 100);
+    EXPECT_EQ(r.fallbacks, 0);
+    EXPECT_EQ(r.failures, 0);
+
+    ASSERT_TRUE(server.thaw());
+    ASSERT_TRUE(reopened(log));
+    FifoWriter mic2(server.path("mic2.fifo"));
+    ASSERT_TRUE(mic2.write(pattern(4800, -0.01f)));
+    EXPECT_TRUE(r.waitForLevels(2)) << "the picked microphone records";
+    r.capture.stop();
+    EXPECT_EQ(r.fallbacks, 0);
+    EXPECT_EQ(r.failures, 0);
+    EXPECT_EQ(r.serverLosses, 0);
+}
+
+// The only microphone is unplugged for longer than the tries last, and its loss is told; the user
+// plugs it back and picks it: it is opened at once and records into the same file, after the
+// gap's silence.
+TEST(AudioCaptureMicrophoneLoss, AMicrophonePickedAfterTheLossIsToldRecords)
+{
+    PulseTestServer server({nullSink("speakers")});
+    ASSERT_TRUE(server.isRunning());
+    server.makeCurrent();
+    const QStringList microphone{"load-module",      "module-pipe-source",
+                                 "source_name=mic1", "file=" + server.path("mic1.fifo"),
+                                 "format=float32le", "rate=48000",
+                                 "channels=1"};
+    const auto module = server.pactl(microphone);
+    ASSERT_TRUE(module);
+    LogCapture log(logCategory);
+    Recorder r;
+    const QString path = recordingPath("picked-after.wav");
+    await(r.capture.start(path, QStringLiteral("mic1")));
+    const auto before = pattern(4800, 0.0f);
+    const auto after = pattern(4800, -0.01f);
+    {
+        FifoWriter mic1(server.path("mic1.fifo"));
+        ASSERT_TRUE(mic1.write(before));
+        ASSERT_TRUE(r.waitForLevels(1));
+    }
+    QElapsedTimer sinceUnplug;
+    sinceUnplug.start();
+    ASSERT_TRUE(server.pactl({"unload-module", module->trimmed()}));
+    ASSERT_TRUE(waitUntil([&] { return r.microphoneLosses == 1; }, 5000));
+
+    ASSERT_TRUE(server.pactl(microphone));
+    r.capture.switchInputDevice(QStringLiteral("mic1"));
+    ASSERT_TRUE(reopened(log));
+    FifoWriter mic1(server.path("mic1.fifo"));
+    ASSERT_TRUE(mic1.write(after));
+    ASSERT_TRUE(waitUntil([&] { return r.levels >= 2; }, 3000)) << "recorded within 3 s";
+    const qint64 untilAudioMs = sinceUnplug.elapsed();
+    r.capture.stop();
+    EXPECT_EQ(r.failures, 0);
+    const qint64 gap = silenceBetween(readWav(path).samples, before, after);
+    ASSERT_GE(gap, 0);
+    // The time the input was away, and the second the switch adds.
+    EXPECT_GE(gap, (300 + 1000) * 48);
+    EXPECT_LE(gap, (untilAudioMs + 1000) * 48);
+
+    // A microphone that cannot be opened either is told.
+    PulseTestServer other({pipeSource("mic")});
+    ASSERT_TRUE(other.isRunning());
+    other.makeCurrent();
+    Recorder lonely;
+    await(lonely.capture.start(recordingPath("picked-none.wav"), std::nullopt));
+    other.kill();
+    ASSERT_TRUE(waitUntil([&] { return lonely.serverLosses == 1; }, 5000));
+    lonely.capture.switchInputDevice(QStringLiteral("mic"));
+    EXPECT_TRUE(waitUntil([&] { return lonely.failures == 1; }, 8000));
+    lonely.capture.stop();
 }

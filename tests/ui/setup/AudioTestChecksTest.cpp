@@ -179,6 +179,8 @@ TEST_F(AudioTestChecksTest, ANewWindowStartsCleanAndEachRunShowsItsOwnState)
     showWindow();
     FifoWriter mic(server->path("mic1.fifo"));
     find("audioTest.micButton")->click();
+    // The capture starts on the sound server's thread.
+    ASSERT_TRUE(waitUntil([&] { return AppModelParts::audioCapture(*model).isRunning(); }));
     ASSERT_TRUE(mic.write(spokenTone(1.0)));
     ASSERT_TRUE(waitUntil([&] { return model->audioTests().micTestHeardSpeech(); }, 10000));
     EXPECT_SOON_EQ(text("audioTest.micStatus"), QString("Quillmere can hear you."));
