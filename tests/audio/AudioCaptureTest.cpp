@@ -1,4 +1,5 @@
 #include "audio/AudioCapture.h"
+#include "audio/SystemAudioCapture.h"
 #include "platform/PulseError.h"
 
 #include "support/Await.h"
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <iostream>
 
 using namespace quillmere;
@@ -767,4 +769,146 @@ TEST(AudioCaptureMicrophoneLoss, AMicrophonePickedAfterTheLossIsToldRecords)
     lonely.capture.switchInputDevice(QStringLiteral("mic"));
     EXPECT_TRUE(waitUntil([&] { return lonely.failures == 1; }, 8000));
     lonely.capture.stop();
+}
+
+namespace {
+
+// Both sides of a call from one server: a microphone that runs in real time and the speakers'
+// monitor, with the limits a test sets.
+struct Call
+{
+    // The microphone's FIFO holds one page, so a stopped server finds only a few milliseconds
+    // of sound waiting when it goes on, as with a real microphone.
+    explicit Call(PulseTestServer& server)
+        : microphone(server.path(QStringLiteral("mic.fifo")), 48000, 4096)
+    {
+        QObject::connect(&you.capture, &AudioCapture::serverLost, [this] { ++losses; });
+        QObject::connect(&you.capture, &AudioCapture::microphoneLost, [this] { ++losses; });
+        QObject::connect(&them, &SystemAudioCapture::serverLost, [this] { ++losses; });
+        QObject::connect(&them, &SystemAudioCapture::outputMissing, [this] { ++losses; });
+    }
+    void start(const char* name)
+    {
+        youPath = recordingPath((std::string(name) + "-you.wav").c_str());
+        themPath = recordingPath((std::string(name) + "-them.wav").c_str());
+        await(you.capture.start(youPath, std::nullopt));
+        await(them.start(themPath, false));
+    }
+    void stop()
+    {
+        you.capture.stop();
+        them.stop();
+    }
+
+    test::LiveMicrophone microphone;
+    Recorder you;
+    SystemAudioCapture them;
+    QString youPath;
+    QString themPath;
+    int losses = 0;
+};
+
+std::vector<float> beep(int rate)
+{
+    std::vector<float> samples(size_t(rate / 5));
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = 0.3f * float(std::sin(2 * 3.14159265 * 440.0 * double(i) / rate));
+    return samples;
+}
+
+// Where the beeps begin, in seconds from the file's start: the first loud sample after each
+// stretch of quiet at least half a second long.
+std::vector<double> beepsIn(const QString& path)
+{
+    const auto wav = readWav(path);
+    std::vector<double> onsets;
+    size_t quiet = 0;
+    for (size_t i = 0; i < wav.samples.size(); ++i) {
+        if (std::fabs(wav.samples[i]) > 0.1f) {
+            if (quiet >= size_t(wav.sampleRate / 2))
+                onsets.push_back(double(i) / wav.sampleRate);
+            quiet = 0;
+        } else {
+            ++quiet;
+        }
+    }
+    return onsets;
+}
+
+} // namespace
+
+// The server stops answering mid-call without dropping the connection (a wedged server): both
+// captures notice it within the limit and try again; once it answers, both record on into
+// their files with the time away as silence, so that a beep on both sides lies as far apart in
+// the two files as one before the stop did.
+TEST(CallAudioStall, AServerThatStopsAnsweringIsNoticedAndBothSidesStayAligned)
+{
+    auto server = test::startSoundServer();
+    server->makeCurrent();
+    LogCapture log(logCategory);
+    Call call(*server);
+    call.you.capture.setReconnectTiming(50ms, 30s);
+    call.you.capture.setStallLimit(1000ms);
+    call.them.setReconnectTiming(50ms, 30s);
+    call.them.setStallLimit(1000ms);
+    call.start("wedged");
+    const auto beepBoth = [&] {
+        call.microphone.say(beep(48000));
+        ASSERT_TRUE(server->play("speakers", beep(16000), 16000));
+    };
+    QTest::qWait(1000);
+    beepBoth();
+    QTest::qWait(1000);
+
+    ASSERT_TRUE(server->freeze());
+    QElapsedTimer sinceStop;
+    sinceStop.start();
+    // Noticed within the stall limit and the limit of the question that follows it.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return log.contains(QStringLiteral("input lost: the sound server stopped answering")) &&
+                   log.contains(
+                       QStringLiteral("call audio lost: the sound server stopped answering"));
+        },
+        6000))
+        << log.lines().join('\n').toStdString();
+    EXPECT_LE(sinceStop.elapsed(), 1000 + 1000 + 1500);
+    QTest::qWait(1000);
+    ASSERT_TRUE(server->thaw());
+    ASSERT_TRUE(reopened(log));
+    ASSERT_TRUE(waitUntil([&] { return log.contains("call audio reopened after a loss"); }));
+    QTest::qWait(1000);
+    beepBoth();
+    QTest::qWait(1000);
+    call.stop();
+    EXPECT_EQ(call.losses, 0);
+
+    const auto you = beepsIn(call.youPath);
+    const auto them = beepsIn(call.themPath);
+    ASSERT_EQ(you.size(), 2u);
+    ASSERT_EQ(them.size(), 2u);
+    const double before = you[0] - them[0];
+    const double after = you[1] - them[1];
+    std::cout << "the two sides drifted apart by " << std::fabs(after - before) * 1000
+              << " ms over the server's stop (you " << you[0] << ", " << you[1] << " s; them "
+              << them[0] << ", " << them[1] << " s)\n";
+    EXPECT_LT(std::fabs(after - before), 0.1);
+}
+
+// A quiet call: the speakers play nothing and the microphone hears silence. The monitor of an
+// idle output still delivers, in long blocks, and the microphone does too: nothing is lost.
+TEST(CallAudioStall, AQuietCallIsNeverALoss)
+{
+    auto server = test::startSoundServer({.busyOutput = false});
+    server->makeCurrent();
+    LogCapture log(logCategory);
+    Call call(*server);
+    call.start("quiet");
+    QTest::qWait(15000);
+    call.stop();
+    EXPECT_EQ(call.losses, 0);
+    for (const QString& line : log.lines())
+        EXPECT_FALSE(line.contains("lost")) << line.toStdString();
+    EXPECT_GE(readWav(call.youPath).samples.size(), size_t(48000 * 14));
+    EXPECT_GE(readWav(call.themPath).samples.size(), size_t(16000 * 12));
 }
