@@ -238,7 +238,7 @@ TEST_F(AppModelCallTest, AStartAgainstAHungServerKeepsTheWindowLiveAndSaysWhy)
 TEST_F(AppModelCallTest, AWholeCallEndsAsADoneMeeting)
 {
     auto model = makeCallModel();
-    model->audioDevices().refreshInputDevices();
+    test::await(model->audioDevices().refreshInputDevices());
     QStringList uids;
     for (const AudioInputDevice& device : model->audioDevices().availableInputDevices())
         uids << device.uid;
@@ -754,12 +754,43 @@ TEST_F(AppModelCallTest, LanguagesDefaultToEnglishOnlyWhenItIsTheOnlyOne)
     }
 }
 
+// The device lists and the output switch while the sound server hangs: the window stays live,
+// and each answer, empty or refused, comes within the limit.
+TEST_F(AppModelCallTest, DeviceQuestionsToAHungServerKeepTheWindowLive)
+{
+    PulseTestServer hung({test::pipeSource(QStringLiteral("mic"))});
+    ASSERT_TRUE(hung.isRunning());
+    hung.makeCurrent();
+    ASSERT_TRUE(hung.hang());
+    auto model = makeCallModel();
+    AudioDevices& devices = model->audioDevices();
+    devices.setServerLimit(500ms);
+    test::MainThreadStallMeter stalls;
+    stalls.start();
+    QElapsedTimer asking;
+    asking.start();
+    auto inputs = devices.refreshInputDevices();
+    auto outputs = devices.refreshOutputDevices();
+    auto output = devices.switchOutputDevice(QStringLiteral("speakers"));
+    test::await(std::move(inputs));
+    test::await(std::move(outputs));
+    test::await(std::move(output));
+    stalls.stop();
+    std::cout << "longest main-thread stall while devices are asked of a hung server: "
+              << stalls.longestMs() << " ms\n";
+    EXPECT_LT(stalls.longestMs(), 100);
+    EXPECT_LT(asking.elapsed(), 3 * 500 + 2000);
+    EXPECT_TRUE(devices.availableInputDevices().isEmpty());
+    EXPECT_TRUE(devices.availableOutputDevices().isEmpty());
+    EXPECT_EQ(model->captureError(), QStringLiteral("Couldn't switch audio output."));
+}
+
 TEST_F(AppModelCallTest, OutputDevicesFollowTheSoundServer)
 {
     ASSERT_TRUE(server->pactl({"load-module", "module-null-sink", "sink_name=headset",
                                "sink_properties=device.description=Headset"}));
     auto model = makeCallModel();
-    model->audioDevices().refreshOutputDevices();
+    test::await(model->audioDevices().refreshOutputDevices());
     QStringList uids;
     for (const AudioOutputDevice& device : model->audioDevices().availableOutputDevices())
         uids << device.uid;
@@ -768,12 +799,12 @@ TEST_F(AppModelCallTest, OutputDevicesFollowTheSoundServer)
     EXPECT_EQ(model->audioDevices().selectedOutputDeviceUID(), QStringLiteral("speakers"))
         << "the default";
 
-    model->audioDevices().switchOutputDevice(QStringLiteral("headset"));
+    test::await(model->audioDevices().switchOutputDevice(QStringLiteral("headset")));
     EXPECT_EQ(model->audioDevices().selectedOutputDeviceUID(), QStringLiteral("headset"));
     EXPECT_EQ(server->pactl({"get-default-sink"}).value_or("").trimmed(), "headset");
     EXPECT_FALSE(model->captureError());
 
-    model->audioDevices().switchOutputDevice(QStringLiteral("gone"));
+    test::await(model->audioDevices().switchOutputDevice(QStringLiteral("gone")));
     EXPECT_EQ(model->captureError(), QStringLiteral("Couldn't switch audio output."));
     EXPECT_EQ(model->audioDevices().selectedOutputDeviceUID(), QStringLiteral("headset"));
 
@@ -784,12 +815,12 @@ TEST_F(AppModelCallTest, OutputDevicesFollowTheSoundServer)
         if (line.contains("sink_name=headset"))
             server->pactl({"unload-module", line.section('\t', 0, 0)});
     }
-    model->audioDevices().refreshOutputDevices();
+    test::await(model->audioDevices().refreshOutputDevices());
     EXPECT_FALSE(model->audioDevices().selectedOutputDeviceUID());
-    model->audioDevices().refreshOutputDevices();
+    test::await(model->audioDevices().refreshOutputDevices());
     EXPECT_EQ(model->audioDevices().selectedOutputDeviceUID(), QStringLiteral("speakers"));
 
-    model->audioDevices().switchOutputDevice(std::nullopt);
+    test::await(model->audioDevices().switchOutputDevice(std::nullopt));
     EXPECT_FALSE(model->audioDevices().selectedOutputDeviceUID());
     EXPECT_EQ(server->pactl({"get-default-sink"}).value_or("").trimmed(), "speakers");
 }
