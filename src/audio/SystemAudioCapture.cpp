@@ -110,11 +110,14 @@ void SystemAudioCapture::startBlocking(const QString& recordingPath, bool onlyTh
 
     auto loop = std::make_unique<PulseLoop>("Quillmere");
     try {
-        loop->connect();
+        loop->connect(serverLimit_);
     } catch (const PulseError& error) {
         recorder_.finish();
         throw SystemCaptureError::fromPulseError(error.code());
     }
+    qCInfo(audioCaptureDebug, "call audio: connected to the sound server");
+    // A server that answers the handshake and then hangs fails the start as well.
+    loop->setReplyLimit(serverLimit_);
     loop_ = std::move(loop);
     onlyThisApp_ = onlyThisApp;
 
@@ -148,8 +151,11 @@ std::pair<SystemAudioCapture::BuildResult, int> SystemAudioCapture::tapAndListen
             outcome = {result, status};
             loop_->signal();
         });
-        while (!outcome)
-            loop_->wait();
+        if (!loop_->waitWithin(serverLimit_, [&outcome] { return outcome.has_value(); })) {
+            // No answer in time: the build is called off (its answer, if one comes, is void).
+            tearDownTap();
+            outcome = {BuildResult::tapFailed, -1};
+        }
     }
     const bool wasRunning = isRunning_;
     if (outcome->first == BuildResult::ok) {

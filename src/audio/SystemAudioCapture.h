@@ -68,6 +68,8 @@ public:
         reconnectTiming_.interval = interval;
         reconnectTiming_.window = window;
     }
+    // How long a start may wait on the sound server; 5 s unless a test shortens it.
+    void setServerLimit(std::chrono::milliseconds limit) { serverLimit_ = limit; }
     // A running, unpaused recording whose output's stream delivers nothing for this long, on a
     // server that then does not answer within the tries' limit, has lost its server (one that
     // stopped answering keeps its connection open; an output that plays nothing still delivers
@@ -131,6 +133,7 @@ private:
     BuildResult lastTry_ = BuildResult::tapFailed;
     ReconnectTiming reconnectTiming_;
     std::chrono::milliseconds stallLimit_{3000};
+    std::chrono::milliseconds serverLimit_{5000};
     // When the output's stream last delivered, or became live, in steady-clock ticks; 0 while
     // no stream of the default output records.
     std::atomic<std::chrono::steady_clock::rep> lastDeliveryAt_{0};

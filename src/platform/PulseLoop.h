@@ -89,6 +89,8 @@ public:
     // With the lock held: waits until the operation ends and releases it; false when it was
     // cancelled (the connection went away, or no answer came within the reply limit).
     bool waitFor(pa_operation* operation);
+    // With the lock held: sleeps until `done()` holds, or `limit` has passed; false then.
+    bool waitWithin(std::chrono::milliseconds limit, const std::function<bool()>& done);
     // How long the blocking helpers wait for an answer; 0 (the default) leaves it to libpulse's
     // own time-out of 30 s.
     void setReplyLimit(std::chrono::milliseconds limit) { replyLimit_ = limit; }
