@@ -70,7 +70,6 @@ public:
     void switchInputDevice(const std::optional<QString>& uid);
 
     bool isRunning() const { return isRunning_; }
-    bool isStarting() const { return starting_; }
     std::optional<QDateTime> recordingStartedAt() const { return recordingStartedAt_; }
 
     // While paused no microphone audio is written or reported. Pausing also arms one second of

@@ -912,3 +912,40 @@ TEST(CallAudioStall, AQuietCallIsNeverALoss)
     EXPECT_GE(readWav(call.youPath).samples.size(), size_t(48000 * 14));
     EXPECT_GE(readWav(call.themPath).samples.size(), size_t(16000 * 12));
 }
+
+// A microphone picked while a try is under way, after that try asked for the earlier one: the
+// try's stream on the earlier microphone is not kept, and the next try opens the one picked.
+TEST(AudioCaptureServerLoss, AMicrophonePickedDuringATryIsTheOneKept)
+{
+    PulseTestServer server(
+        {pipeSource("mic1"), pipeSource("mic2"), QStringLiteral("set-default-source mic1")});
+    ASSERT_TRUE(server.isRunning());
+    server.makeCurrent();
+    LogCapture log(logCategory);
+    Recorder r;
+    r.capture.setReconnectTiming(50ms, 30s);
+    await(r.capture.start(recordingPath("picked-during.wav"), QStringLiteral("mic1")));
+    server.kill();
+    ASSERT_TRUE(lost(log, "the sound server went away"));
+    // The try that reaches the server again is held right after its handshake.
+    std::atomic<bool> held = false;
+    log.setOnLine([&](const QString& line) {
+        if (line == QLatin1String("connected to the sound server") && !held.exchange(true))
+            server.freeze();
+    });
+    ASSERT_TRUE(server.restart()) << server.log().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return held.load(); }));
+    r.capture.switchInputDevice(QStringLiteral("mic2"));
+    ASSERT_TRUE(server.thaw());
+    ASSERT_TRUE(reopened(log));
+    {
+        FifoWriter mic1(server.path("mic1.fifo"));
+        ASSERT_TRUE(mic1.write(pattern(4800, 0.0f)));
+        QTest::qWait(300);
+        EXPECT_EQ(r.levels, 0) << "the earlier microphone is not recorded";
+    }
+    FifoWriter mic2(server.path("mic2.fifo"));
+    ASSERT_TRUE(mic2.write(pattern(4800, -0.01f)));
+    EXPECT_TRUE(r.waitForLevels(1)) << "the picked one is";
+    r.capture.stop();
+}
