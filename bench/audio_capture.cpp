@@ -186,7 +186,7 @@ int main(int argc, char** argv)
     system.onLevel = [&](float, double duration) { systemSeconds = systemSeconds + duration; };
     const auto wallStart = std::chrono::steady_clock::now();
     const qint64 cpuStart = processCpuNs();
-    mic.start(QDir::tempPath() + QStringLiteral("/you.wav"), std::nullopt);
+    quillmere::test::await(mic.start(QDir::tempPath() + QStringLiteral("/you.wav"), std::nullopt));
     quillmere::test::await(system.start(QDir::tempPath() + QStringLiteral("/them.wav"), false));
     const pid_t player = play(QStringLiteral("speakers"), raw);
     const pid_t pacer = pace(micFifo, speakersFifo, audio);

@@ -606,14 +606,6 @@ void AppModel::startRecording()
     const QUrl folder = SessionRecordingStore::makeSessionDirectory(id);
     const QString youPath = fileIn(folder, "you.wav");
     const QString themPath = fileIn(folder, "them.wav");
-    try {
-        audioCapture_->start(youPath, audioDevices_->selectedInputDeviceUID());
-    } catch (const std::exception& error) {
-        setCaptureError(QString::fromUtf8(micStartFailedPrefix) + describe(error));
-        stopLiveWhisperServer();
-        SessionRecordingStore::deleteSessionDirectory(folder);
-        return;
-    }
 
     currentSessionID_ = id;
     QList<CallSession> sessions = callSessions_;
@@ -628,9 +620,35 @@ void AppModel::startRecording()
 
     deferredStop_ = DeferredStop::none;
     setIsCaptureStarting(true);
-    // Later, not inline: the starting state must be visible before system audio starts.
-    QMetaObject::invokeMethod(
-        this, [this, id, themPath] { startSystemAudio(id, themPath); }, Qt::QueuedConnection);
+    // The captures start on the sound server's own threads; the window stays live and shows
+    // the call starting meanwhile.
+    startCaptures(id, youPath, themPath);
+}
+
+QCoro::Task<void> AppModel::startCaptures(QUuid sessionID, QString youPath, QString themPath)
+{
+    QPointer<AppModel> self(this);
+    const QUuid id = sessionID;
+    const QString you = std::move(youPath);
+    const QString them = std::move(themPath);
+    std::optional<QString> failure;
+    auto startingMicrophone = audioCapture_->start(you, audioDevices_->selectedInputDeviceUID());
+    try {
+        co_await std::move(startingMicrophone);
+    } catch (const std::exception& error) {
+        failure = describe(error);
+    }
+    if (!self)
+        co_return;
+    if (failure || !audioCapture_->isRunning()) {
+        // Without a failure, the start was taken back (the application is closing).
+        undoStart(
+            id, failure ? std::optional<QString>(QString::fromUtf8(micStartFailedPrefix) + *failure)
+                        : std::nullopt);
+        co_return;
+    }
+    auto startingSystemAudio = startSystemAudio(id, them);
+    co_await std::move(startingSystemAudio);
 }
 
 QCoro::Task<void> AppModel::startSystemAudio(QUuid sessionID, QString themPath)
@@ -659,8 +677,14 @@ QCoro::Task<void> AppModel::startSystemAudio(QUuid sessionID, QString themPath)
         co_return;
     }
 
+    undoStart(sessionID, QString::fromUtf8(systemAudioStartFailedPrefix) + *failure);
+}
+
+void AppModel::undoStart(const QUuid& sessionID, const std::optional<QString>& message)
+{
     audioCapture_->stop();
-    setCaptureError(QString::fromUtf8(systemAudioStartFailedPrefix) + *failure);
+    if (message)
+        setCaptureError(message);
     stopLiveWhisperServer();
     QList<CallSession> sessions = callSessions_;
     QUrl folder;

@@ -278,7 +278,10 @@ private:
     void handleInstalledModel(const QString& file);
 
     // Call lifecycle.
+    // The microphone, then system audio; a failure of either undoes the new meeting.
+    QCoro::Task<void> startCaptures(QUuid sessionID, QString youPath, QString themPath);
     QCoro::Task<void> startSystemAudio(QUuid sessionID, QString themPath);
+    void undoStart(const QUuid& sessionID, const std::optional<QString>& message);
     void carryOutDeferredStop();
     void stopLiveWhisperServer();
     void onIsCapturingAssigned(bool old, bool now);

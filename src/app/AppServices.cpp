@@ -1,5 +1,6 @@
 #include "app/AppServices.h"
 
+#include "audio/AudioOutputDevice.h"
 #include "audio/SystemAudioCapture.h"
 #include "platform/PulseLoop.h"
 #include "platform/SoundSettings.h"
@@ -22,7 +23,8 @@ bool setDefaultSink(const QString& uid)
 {
     try {
         PulseLoop loop;
-        loop.connect();
+        loop.connect(AudioOutputDevice::deviceLimit);
+        loop.setReplyLimit(AudioOutputDevice::deviceLimit);
         loop.setDefaultSink(uid);
         return true;
     } catch (const PulseError&) {

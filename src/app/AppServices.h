@@ -36,7 +36,8 @@ struct AppServices
     std::function<int(int basePort)> port;
     // Starts the system-audio capture of a call.
     SystemAudioStarter startSystemAudio;
-    // Makes the output `uid` the system default; false when the sound server refused.
+    // Makes the output `uid` the system default; false when the sound server refused. Blocking:
+    // called off the main thread.
     std::function<bool(const QString& uid)> setDefaultOutput;
     // The user's calendars and reminders; unset: the calendar folders of this user.
     std::function<std::unique_ptr<EventStore>()> makeEventStore;

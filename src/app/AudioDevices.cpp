@@ -1,6 +1,9 @@
 #include "app/AudioDevices.h"
 
 #include "app/Published.h"
+#include "platform/RunBlocking.h"
+
+#include <QPointer>
 
 #include <algorithm>
 #include <utility>
@@ -18,22 +21,41 @@ AudioDevices::AudioDevices(const AppServices& services,
     : services_(services), switchFailed_(std::move(switchFailed))
 {}
 
-void AudioDevices::refreshInputDevices()
+QCoro::Task<void> AudioDevices::refreshInputDevices()
 {
-    assignPublished(*this, availableInputDevices_, AudioInputDevice::availableDevices(),
+    QPointer<AudioDevices> self(this);
+    const quint64 run = ++inputRefresh_;
+    const quint64 picks = inputPicks_;
+    auto listing =
+        runBlocking([limit = serverLimit_] { return AudioInputDevice::availableDevices(limit); });
+    const QList<AudioInputDevice> devices = co_await std::move(listing);
+    if (!self || run != inputRefresh_)
+        co_return;
+    assignPublished(*this, availableInputDevices_, devices,
                     &AudioDevices::availableInputDevicesChanged);
-    if (selectedInputDeviceUID_ &&
+    if (picks == inputPicks_ && selectedInputDeviceUID_ &&
         std::none_of(
             availableInputDevices_.begin(), availableInputDevices_.end(),
             [&](const AudioInputDevice& device) { return device.uid == *selectedInputDeviceUID_; }))
         setSelectedInputDeviceUID(std::nullopt);
 }
 
-void AudioDevices::refreshOutputDevices()
+QCoro::Task<void> AudioDevices::refreshOutputDevices()
 {
-    assignPublished(*this, availableOutputDevices_, AudioOutputDevice::availableDevices(),
+    QPointer<AudioDevices> self(this);
+    const quint64 run = ++outputRefresh_;
+    const quint64 picks = outputPicks_;
+    auto listing = runBlocking([limit = serverLimit_] {
+        return std::pair(AudioOutputDevice::availableDevices(limit),
+                         AudioOutputDevice::currentDefaultDeviceUID(limit));
+    });
+    const auto [devices, defaultUID] = co_await std::move(listing);
+    if (!self || run != outputRefresh_)
+        co_return;
+    assignPublished(*this, availableOutputDevices_, devices,
                     &AudioDevices::availableOutputDevicesChanged);
-    const std::optional<QString> defaultUID = AudioOutputDevice::currentDefaultDeviceUID();
+    if (picks != outputPicks_)
+        co_return;
     const auto listed = [&](const QString& uid) {
         return std::any_of(availableOutputDevices_.begin(), availableOutputDevices_.end(),
                            [&](const AudioOutputDevice& device) { return device.uid == uid; });
@@ -42,35 +64,48 @@ void AudioDevices::refreshOutputDevices()
         // A vanished output is forgotten now; the default is adopted at the next refresh.
         if (!listed(*selectedOutputDeviceUID_))
             setSelectedOutputDeviceUID(std::nullopt);
-        return;
+        co_return;
     }
     if (defaultUID && listed(*defaultUID))
         setSelectedOutputDeviceUID(defaultUID);
 }
 
-void AudioDevices::switchOutputDevice(const std::optional<QString>& uid)
+QCoro::Task<void> AudioDevices::switchOutputDevice(std::optional<QString> uid)
 {
-    if (!uid) {
+    const std::optional<QString> wanted = std::move(uid);
+    const quint64 run = ++outputSwitch_;
+    if (!wanted) {
         setSelectedOutputDeviceUID(std::nullopt);
-        return;
+        co_return;
     }
-    const bool switched = AudioOutputDevice::resolveDeviceID(*uid).has_value() &&
-                          services_.setDefaultOutput && services_.setDefaultOutput(*uid);
+    QPointer<AudioDevices> self(this);
+    auto switching = runBlocking(
+        [name = *wanted, setDefault = services_.setDefaultOutput, limit = serverLimit_] {
+            return AudioOutputDevice::resolveDeviceID(name, limit).has_value() && setDefault &&
+                   setDefault(name);
+        });
+    const bool switched = co_await std::move(switching);
+    if (!self || run != outputSwitch_)
+        co_return;
     if (!switched) {
         switchFailed_(QString::fromUtf8(outputSwitchFailedMessage));
-        return;
+        co_return;
     }
-    setSelectedOutputDeviceUID(uid);
+    setSelectedOutputDeviceUID(wanted);
 }
 
 void AudioDevices::setSelectedInputDeviceUID(const std::optional<QString>& uid)
 {
+    if (uid != selectedInputDeviceUID_)
+        ++inputPicks_;
     assignPublished(*this, selectedInputDeviceUID_, uid,
                     &AudioDevices::selectedInputDeviceUIDChanged);
 }
 
 void AudioDevices::setSelectedOutputDeviceUID(const std::optional<QString>& uid)
 {
+    if (uid != selectedOutputDeviceUID_)
+        ++outputPicks_;
     assignPublished(*this, selectedOutputDeviceUID_, uid,
                     &AudioDevices::selectedOutputDeviceUIDChanged);
 }

@@ -172,18 +172,39 @@ void AudioTests::startMicTest()
     micTestSawSignal_ = false;
     model_.setCurrentMicLevel(0.0f);
     const std::optional<QString> url = setupTestURL();
-    try {
-        if (!url)
-            throw AudioTestFolderError();
-        model_.audioCapture_->start(*url, model_.audioDevices().selectedInputDeviceUID());
-    } catch (const std::exception& error) {
-        // A file the capture may have left goes with the next start-up sweep.
-        model_.setCaptureError(QString::fromUtf8(micTestFailedPrefix) + describe(error));
+    if (!url) {
+        model_.setCaptureError(QString::fromUtf8(micTestFailedPrefix) +
+                               describe(AudioTestFolderError()));
         return;
     }
+    // Running from now on: the capture starts on the sound server's own thread, and the test
+    // ends again, saying why, if it cannot.
     micTestURL_ = url;
     setMicTestRunning(true);
-    checkMicSilence(++micTestRun_);
+    const quint64 run = ++micTestRun_;
+    startMicCapture(run, *url);
+    checkMicSilence(run);
+}
+
+QCoro::Task<void> AudioTests::startMicCapture(quint64 run, QString url)
+{
+    QPointer<AudioTests> self(this);
+    const QString path = std::move(url);
+    std::optional<QString> failure;
+    auto starting =
+        model_.audioCapture_->start(path, model_.audioDevices().selectedInputDeviceUID());
+    try {
+        co_await std::move(starting);
+    } catch (const std::exception& error) {
+        failure = describe(error);
+    }
+    // A stop meanwhile took the start back; a new run has its own.
+    if (!self || !failure || run != micTestRun_ || !micTestRunning_)
+        co_return;
+    // A file the capture may have left goes with the next start-up sweep.
+    micTestURL_.reset();
+    setMicTestRunning(false);
+    model_.setCaptureError(QString::fromUtf8(micTestFailedPrefix) + *failure);
 }
 
 QCoro::Task<void> AudioTests::checkMicSilence(quint64 run)

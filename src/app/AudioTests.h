@@ -81,6 +81,7 @@ Q_SIGNALS:
     void callAudioTestCaptureSettled();
 
 private:
+    QCoro::Task<void> startMicCapture(quint64 run, QString url);
     QCoro::Task<void> checkMicSilence(quint64 run);
     static std::optional<QString> setupTestURL();
     void setMicTestRunning(bool value);

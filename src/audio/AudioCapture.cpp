@@ -6,8 +6,12 @@
 #include "platform/PulseRecordStream.h"
 #include "platform/SoundFileWriter.h"
 
+#include <QCoroFuture>
 #include <QPointer>
+#include <QPromise>
 #include <QTimer>
+
+#include <pulse/pulseaudio.h>
 
 #include <algorithm>
 
@@ -50,49 +54,61 @@ AudioCapture::CaptureError::CaptureError(Kind kind)
 AudioCapture::AudioCapture(QObject* parent, Clock clock)
     : QObject(parent), clock_(std::move(clock)),
       chunker_(*this, paused_, pendingPausePadding_, clock_)
-{}
+{
+    connect(&stallCheck_, &QTimer::timeout, this, &AudioCapture::checkStall);
+}
 
 AudioCapture::~AudioCapture()
 {
     stop();
 }
 
-std::optional<QString> AudioCapture::chooseDevice(const std::optional<QString>& uid)
+QCoro::Task<void> AudioCapture::start(QString recordingPath, std::optional<QString> inputDeviceUID)
 {
-    try {
-        return pickMicrophone(uid, loop_->serverInfo().defaultSourceName, loop_->sources());
-    } catch (const PulseError&) {
-        return std::nullopt;
-    }
-}
-
-void AudioCapture::start(const QString& recordingPath, const std::optional<QString>& inputDeviceUID)
-{
-    if (isRunning_)
-        return;
-    auto cleanup = qScopeGuard([this] { tearDown(); });
-
-    loop_ = std::make_unique<PulseLoop>("Quillmere");
-    try {
-        loop_->connect();
-    } catch (const PulseError& error) {
-        if (error.code() != -1)
-            throw; // the server answered and refused
-        throw CaptureError(CaptureError::Kind::noInputDevice);
-    }
-    const std::optional<QString> device = chooseDevice(inputDeviceUID);
-    if (!device)
-        throw CaptureError(CaptureError::Kind::noInputDevice);
-
-    requestedDevice_ = inputDeviceUID;
+    // Taken out of the parameters at once (see RunBlocking.h on g++ 12 and coroutine copies).
+    const QString path = std::move(recordingPath);
+    const std::optional<QString> uid = std::move(inputDeviceUID);
+    if (isRunning_ || starting_)
+        co_return;
+    starting_ = true;
+    requestedDevice_ = uid;
     {
         std::lock_guard lock(gapMutex_);
         gap_ = RecordingGap();
     }
-    openStream(*device);
+    QPointer<AudioCapture> self(this);
+    auto promise = std::make_shared<QPromise<Opening>>();
+    promise->start();
+    QFuture<Opening> opening = promise->future();
+    openInput(uid, serverLimit_, [promise](Opening outcome) {
+        promise->addResult(outcome);
+        promise->finish();
+    });
+    const Opening outcome = co_await opening;
+    // Abandoned: a stop (or the owner's end) took the start back, and has cleaned up.
+    if (!self || outcome.result == Opening::Result::abandoned)
+        co_return;
+    starting_ = false;
+    switch (outcome.result) {
+    case Opening::Result::opened:
+        break;
+    case Opening::Result::refused:
+    case Opening::Result::failed:
+        tearDown();
+        throw PulseError(outcome.code, QString::fromUtf8(pa_strerror(outcome.code)));
+    default:
+        // No server answered in time, or it had no microphone.
+        tearDown();
+        throw CaptureError(CaptureError::Kind::noInputDevice);
+    }
 
     auto file = std::make_unique<SoundFileWriter>();
-    file->open(recordingPath, static_cast<int>(MicrophoneChunker::sampleRate));
+    try {
+        file->open(path, static_cast<int>(MicrophoneChunker::sampleRate));
+    } catch (...) {
+        tearDown();
+        throw;
+    }
     recordingStartedAt_ = QDateTime::currentDateTime();
     const bool wasPaused = paused_.exchange(false);
     pendingPausePadding_ = false;
@@ -102,7 +118,9 @@ void AudioCapture::start(const QString& recordingPath, const std::optional<QStri
         chunker_.begin(sessionFile_.get());
     }
     isRunning_ = true;
-    cleanup.dismiss();
+    lastDeliveryAt_ = clock_().time_since_epoch().count();
+    stallCheck_.start(
+        std::clamp(stallLimit_ / 4, std::chrono::milliseconds(10), std::chrono::milliseconds(250)));
     if (wasPaused)
         Q_EMIT isPausedChanged();
 }
@@ -115,24 +133,149 @@ std::unique_ptr<PulseRecordStream> AudioCapture::makeStream(PulseLoop& loop, qui
             // A stream being opened in place of another stays unheard until it takes over.
             if (liveStream_.load() != id)
                 return;
+            lastDeliveryAt_ = clock_().time_since_epoch().count();
             closeGap();
             chunker_.receive(samples, frames, stream_->rate(), stream_->channels());
         });
 }
 
-void AudioCapture::openStream(const QString& device)
+void AudioCapture::openInput(const std::optional<QString>& uid, std::chrono::milliseconds limit,
+                             OpeningDone done)
 {
+    abandonOpening(); // one at a time: the newest asks for what is wanted now
+    const quint64 number = ++openingNumber_;
     const quint64 id = ++lastStreamId_;
-    auto stream = makeStream(*loop_, id);
-    PulseLoop* loop = loop_.get();
-    // Kept on this device: a server left to itself moves the stream of an unplugged microphone
-    // to its default source, which may be the speakers' monitor.
-    stream->connect({device, std::nullopt, true},
-                    [this, id, loop] { tellEnded(id, !loop->isConnected()); });
-    // The stream it replaces goes under the loop's lock, so none of its callbacks runs midway.
-    PulseLoop::Locker locker(*loop_);
-    stream_ = std::move(stream);
-    liveStream_ = id;
+    openingDone_ = std::move(done);
+    openingStreamId_ = id;
+    // A server that never answers must not keep anyone waiting.
+    QTimer::singleShot(limit, this,
+                       [this, number] { finishOpening(number, {Opening::Result::noServer}); });
+    if (loop_ && loop_->isConnected()) {
+        PulseLoop::Locker locker(*loop_);
+        openOn(loop_.get(), number, id, uid);
+        return;
+    }
+    openingLoop_ = std::make_unique<PulseLoop>("Quillmere");
+    PulseLoop* loop = openingLoop_.get();
+    PulseLoop::Locker locker(*loop);
+    loop->connectAsync(limit, [this, loop, number, id, uid](std::optional<PulseError> error) {
+        if (number != openingNumber_)
+            return;
+        if (!error) {
+            qCInfo(audioCaptureDebug, "connected to the sound server");
+            openOn(loop, number, id, uid);
+        } else if (error->code() == -1) {
+            tellOpening(number, {Opening::Result::noServer});
+        } else {
+            tellOpening(number, {Opening::Result::refused, error->code()});
+        }
+    });
+}
+
+void AudioCapture::openOn(PulseLoop* loop, quint64 number, quint64 id,
+                          const std::optional<QString>& uid)
+{
+    // Without an answer the server is gone, or has nothing to list.
+    const auto unanswered = [loop] {
+        return Opening{loop->isConnected() ? Opening::Result::noDevice : Opening::Result::noServer};
+    };
+    loop->serverInfoAsync(
+        [this, loop, number, id, uid, unanswered](std::optional<PulseServerInfo> server) {
+            if (number != openingNumber_)
+                return;
+            if (!server) {
+                tellOpening(number, unanswered());
+                return;
+            }
+            loop->sourcesAsync([this, loop, number, id, uid, unanswered,
+                                defaultSource = server->defaultSourceName](
+                                   std::optional<std::vector<PulseSourceInfo>> sources) {
+                if (number != openingNumber_)
+                    return;
+                if (!sources) {
+                    tellOpening(number, unanswered());
+                    return;
+                }
+                const std::optional<QString> device = pickMicrophone(uid, defaultSource, *sources);
+                if (!device) {
+                    tellOpening(number, unanswered());
+                    return;
+                }
+                const auto failure = [loop] {
+                    const int code = pa_context_errno(loop->context());
+                    return loop->isConnected() ? Opening{Opening::Result::failed, code}
+                                               : Opening{Opening::Result::noServer};
+                };
+                openingStream_ = makeStream(*loop, id);
+                // Kept on this device: a server left to itself moves the stream of an unplugged
+                // microphone to its default source, which may be the speakers' monitor.
+                const bool started = openingStream_->connectAsync(
+                    {*device, std::nullopt, true}, [this, loop, number, id, failure](bool ready) {
+                        if (ready) {
+                            tellOpening(number, {Opening::Result::opened});
+                            return;
+                        }
+                        // Once live, its end is a loss; before, the opening failed.
+                        if (liveStream_.load() == id)
+                            tellEnded(id, !loop->isConnected());
+                        else
+                            tellOpening(number, failure());
+                    });
+                if (!started)
+                    tellOpening(number, failure());
+            });
+        });
+}
+
+void AudioCapture::tellOpening(quint64 number, Opening outcome)
+{
+    QMetaObject::invokeMethod(
+        this, [this, number, outcome] { finishOpening(number, outcome); }, Qt::QueuedConnection);
+}
+
+void AudioCapture::finishOpening(quint64 number, Opening outcome)
+{
+    if (number != openingNumber_ || !openingDone_)
+        return;
+    OpeningDone done = std::move(openingDone_);
+    openingDone_ = nullptr;
+    if (outcome.result != Opening::Result::opened) {
+        abandonOpening();
+        done(outcome);
+        return;
+    }
+    ++openingNumber_; // over: nothing more of it is heard
+    if (openingLoop_) {
+        // The stream came on a new connection: the old one goes, with any stream on it.
+        if (loop_) {
+            PulseLoop::Locker locker(*loop_);
+            liveStream_ = 0;
+            stream_.reset();
+        }
+        loop_ = std::move(openingLoop_);
+    }
+    {
+        // The stream it replaces goes under the loop's lock, so none of its callbacks runs
+        // midway.
+        PulseLoop::Locker locker(*loop_);
+        stream_ = std::move(openingStream_);
+        liveStream_ = openingStreamId_;
+        lastDeliveryAt_ = clock_().time_since_epoch().count();
+    }
+    done(outcome);
+}
+
+void AudioCapture::abandonOpening()
+{
+    ++openingNumber_;
+    if (PulseLoop* loop = openingLoop_ ? openingLoop_.get() : loop_.get()) {
+        PulseLoop::Locker locker(*loop);
+        openingStream_.reset();
+    }
+    openingStream_.reset();
+    openingLoop_.reset();
+    if (OpeningDone done = std::exchange(openingDone_, nullptr))
+        done({Opening::Result::abandoned});
 }
 
 void AudioCapture::tellEnded(quint64 id, bool serverGone)
@@ -141,17 +284,29 @@ void AudioCapture::tellEnded(quint64 id, bool serverGone)
         this, [this, id, serverGone] { inputEnded(id, serverGone); }, Qt::QueuedConnection);
 }
 
-void AudioCapture::inputEnded(quint64 id, bool serverGone)
+void AudioCapture::loseInput(bool serverGone, const char* why,
+                             std::optional<std::chrono::steady_clock::time_point> since)
 {
-    if (!isRunning_ || id != liveStream_.load() || !loop_)
+    if (stream_)
+        inputEnded(liveStream_.load(), serverGone, why, since);
+}
+
+void AudioCapture::inputEnded(quint64 id, bool serverGone, const char* why,
+                              std::optional<std::chrono::steady_clock::time_point> since)
+{
+    if (!isRunning_ || id == 0 || id != liveStream_.load() || !loop_)
         return;
     qCInfo(audioCaptureDebug, "input lost: %s",
-           serverGone ? "the sound server went away" : "the microphone went away");
+           why          ? why
+           : serverGone ? "the sound server went away"
+                        : "the microphone went away");
     const qint64 loss = ++lossGeneration_;
+    stallProbe_ = 0;
     ++switchGeneration_; // a pending switch check has no stream left to judge
+    abandonOpening();    // a switch under way: the tries open the microphone it asked for
     {
         std::lock_guard lock(gapMutex_);
-        gap_.begin(clock_(), paused_);
+        gap_.begin(since.value_or(clock_()), paused_);
     }
     {
         PulseLoop::Locker locker(*loop_);
@@ -162,11 +317,13 @@ void AudioCapture::inputEnded(quint64 id, bool serverGone)
     if (serverGone)
         loop_.reset();
     serverAnswered_ = !serverGone;
+    reconnecting_ = true;
     retryReconnect(
         this, reconnectTiming_, [this, loss] { return isRunning_ && loss == lossGeneration_; },
         [this](std::function<void(bool)> done) { tryReopen(std::move(done)); },
-        [this] { abandonTry(); },
+        [this] { abandonOpening(); },
         [this] {
+            reconnecting_ = false;
             if (serverAnswered_)
                 Q_EMIT microphoneLost();
             else
@@ -176,121 +333,49 @@ void AudioCapture::inputEnded(quint64 id, bool serverGone)
 
 void AudioCapture::tryReopen(std::function<void(bool)> done)
 {
-    const quint64 attempt = ++tryNumber_;
-    const quint64 id = ++lastStreamId_;
-    tryStreamId_ = id;
     // The device asked for now: a microphone chosen while the tries run is the one they open.
     const std::optional<QString> requested = requestedDevice_;
-    if (loop_ && loop_->isConnected()) {
-        PulseLoop::Locker locker(*loop_);
-        reopenOn(loop_.get(), attempt, id, requested, done);
-        return;
-    }
-    loop_.reset();
-    tryLoop_ = std::make_unique<PulseLoop>("Quillmere");
-    PulseLoop* loop = tryLoop_.get();
-    PulseLoop::Locker locker(*loop);
-    loop->connectAsync(reconnectTiming_.attemptLimit,
-                       [this, loop, attempt, id, requested, done](std::optional<PulseError> error) {
-                           if (attempt != tryNumber_)
-                               return;
-                           if (error)
-                               tellTry(attempt, false, error->code() != -1, done);
-                           else
-                               reopenOn(loop, attempt, id, requested, done);
-                       });
+    openInput(requested, reconnectTiming_.attemptLimit,
+              [this, requested, done = std::move(done)](Opening outcome) {
+                  if (outcome.result == Opening::Result::abandoned || !isRunning_)
+                      return;
+                  serverAnswered_ = outcome.result != Opening::Result::noServer;
+                  if (outcome.result != Opening::Result::opened) {
+                      done(false);
+                      return;
+                  }
+                  if (requestedDevice_ != requested) {
+                      // Another microphone was picked while this try ran: the next try opens
+                      // it, and this stream, on the earlier one, goes. The gap goes on, or
+                      // begins again if audio of that stream came meanwhile.
+                      {
+                          std::lock_guard lock(gapMutex_);
+                          gap_.begin(clock_(), paused_);
+                      }
+                      PulseLoop::Locker locker(*loop_);
+                      liveStream_ = 0;
+                      stream_.reset();
+                      done(false);
+                      return;
+                  }
+                  reconnecting_ = false;
+                  qCInfo(audioCaptureDebug, "input reopened after a loss");
+                  done(true);
+              });
 }
 
-void AudioCapture::reopenOn(PulseLoop* loop, quint64 attempt, quint64 id,
-                            const std::optional<QString>& requested,
-                            const std::function<void(bool)>& done)
+void AudioCapture::openPicked()
 {
-    loop->serverInfoAsync(
-        [this, loop, attempt, id, requested, done](std::optional<PulseServerInfo> server) {
-            if (attempt != tryNumber_)
-                return;
-            if (!server) {
-                tellTry(attempt, false, loop->isConnected(), done);
-                return;
-            }
-            loop->sourcesAsync([this, loop, attempt, id, requested, done,
-                                defaultSource = server->defaultSourceName](
-                                   std::optional<std::vector<PulseSourceInfo>> sources) {
-                if (attempt != tryNumber_)
-                    return;
-                const std::optional<QString> device =
-                    sources ? pickMicrophone(requested, defaultSource, *sources) : std::nullopt;
-                if (!device) {
-                    tellTry(attempt, false, loop->isConnected(), done);
-                    return;
-                }
-                tryStream_ = makeStream(*loop, id);
-                const bool started = tryStream_->connectAsync(
-                    {*device, std::nullopt, true}, [this, loop, attempt, id, done](bool ready) {
-                        if (ready) {
-                            tellTry(attempt, true, true, done);
-                            return;
-                        }
-                        const bool serverGone = !loop->isConnected();
-                        QMetaObject::invokeMethod(
-                            this,
-                            [this, attempt, id, serverGone, done] {
-                                if (liveStream_.load() == id)
-                                    inputEnded(id, serverGone);
-                                else
-                                    finishTry(attempt, false, !serverGone, done);
-                            },
-                            Qt::QueuedConnection);
-                    });
-                if (!started)
-                    tellTry(attempt, false, loop->isConnected(), done);
-            });
-        });
-}
-
-void AudioCapture::tellTry(quint64 attempt, bool opened, bool serverAnswered,
-                           const std::function<void(bool)>& done)
-{
-    QMetaObject::invokeMethod(
-        this,
-        [this, attempt, opened, serverAnswered, done] {
-            finishTry(attempt, opened, serverAnswered, done);
-        },
-        Qt::QueuedConnection);
-}
-
-void AudioCapture::finishTry(quint64 attempt, bool opened, bool serverAnswered,
-                             const std::function<void(bool)>& done)
-{
-    if (!isRunning_ || attempt != tryNumber_)
-        return;
-    serverAnswered_ = serverAnswered;
-    if (!opened || (!tryLoop_ && !loop_)) {
-        abandonTry();
-        done(false);
-        return;
-    }
-    {
-        // The connection the try made, or the one it opened the stream on.
-        PulseLoop& loop = tryLoop_ ? *tryLoop_ : *loop_;
-        PulseLoop::Locker locker(loop);
-        if (tryLoop_)
-            loop_ = std::move(tryLoop_);
-        stream_ = std::move(tryStream_);
-        liveStream_ = tryStreamId_;
-    }
-    qCInfo(audioCaptureDebug, "input reopened after a loss");
-    done(true);
-}
-
-void AudioCapture::abandonTry()
-{
-    ++tryNumber_;
-    if (PulseLoop* loop = tryLoop_ ? tryLoop_.get() : loop_.get()) {
-        PulseLoop::Locker locker(*loop);
-        tryStream_.reset();
-    }
-    tryLoop_.reset();
+    openInput(requestedDevice_, serverLimit_, [this](Opening outcome) {
+        if (outcome.result == Opening::Result::abandoned || !isRunning_)
+            return;
+        if (outcome.result == Opening::Result::opened) {
+            qCInfo(audioCaptureDebug, "input reopened after a loss");
+            return;
+        }
+        // The gap goes on: a later pick may still bring the input back.
+        Q_EMIT switchFailed();
+    });
 }
 
 void AudioCapture::closeGap()
@@ -320,23 +405,71 @@ void AudioCapture::setPaused(bool paused)
     }
     if (paused)
         pendingPausePadding_ = true;
+    else
+        lastDeliveryAt_ = clock_().time_since_epoch().count(); // counted from the resume
     paused_ = paused;
     Q_EMIT isPausedChanged();
 }
 
+void AudioCapture::checkStall()
+{
+    if (!isRunning_ || paused_ || !stream_ || !loop_ || stallProbe_ != 0)
+        return;
+    const std::chrono::steady_clock::time_point last(
+        std::chrono::steady_clock::duration(lastDeliveryAt_.load()));
+    if (clock_() - last < stallLimit_)
+        return;
+    // A server that stopped answering keeps its connection: only the silence of the stream
+    // tells, and a question it leaves unanswered. A server that answers has a source that sends
+    // nothing, which the silence warning covers; the count starts again.
+    const quint64 probe = stallProbe_ = ++lastStallProbe_;
+    const quint64 live = liveStream_.load();
+    {
+        PulseLoop::Locker locker(*loop_);
+        loop_->serverInfoAsync([this, probe](std::optional<PulseServerInfo> server) {
+            if (!server)
+                return; // the connection went: the stream's end tells
+            QMetaObject::invokeMethod(
+                this,
+                [this, probe] {
+                    if (stallProbe_ != probe)
+                        return;
+                    stallProbe_ = 0;
+                    lastDeliveryAt_ = clock_().time_since_epoch().count();
+                },
+                Qt::QueuedConnection);
+        });
+    }
+    QTimer::singleShot(reconnectTiming_.attemptLimit, this, [this, probe, live, last] {
+        if (stallProbe_ != probe)
+            return;
+        stallProbe_ = 0;
+        if (!isRunning_ || liveStream_.load() != live)
+            return;
+        // Its connection goes, and the tries make a new one. The gap began with the last audio,
+        // so its silence covers the time it took to notice.
+        loseInput(true, "the sound server stopped answering", last);
+    });
+}
+
 void AudioCapture::stop()
 {
-    if (!isRunning_)
+    if (!isRunning_ && !starting_)
         return;
     isRunning_ = false;
+    starting_ = false;
+    reconnecting_ = false;
+    stallCheck_.stop();
+    stallProbe_ = 0;
     ++switchGeneration_;
     ++lossGeneration_;
-    abandonTry(); // the tries end at once
+    abandonOpening(); // a start, a switch or a try ends at once
     tearDown();
 }
 
 void AudioCapture::tearDown()
 {
+    abandonOpening();
     {
         // A chunk being handled on the capture thread finishes before the file closes. A
         // recording that lost its server has no loop left, and no thread to wait for.
@@ -357,10 +490,15 @@ void AudioCapture::switchInputDevice(const std::optional<QString>& uid)
         return;
     requestedDevice_ = uid;
     if (!stream_) {
-        // The input is being replaced after a loss: the tries open this microphone, and the
-        // second a switch adds to the file comes with the gap's silence.
-        std::lock_guard lock(gapMutex_);
-        gap_.addSilence(1.0);
+        // The input is down after a loss: the second a switch adds to the file comes with the
+        // gap's silence. While the tries run they open this microphone; after them, it is
+        // opened now.
+        {
+            std::lock_guard lock(gapMutex_);
+            gap_.addSilence(1.0);
+        }
+        if (!reconnecting_)
+            openPicked();
         return;
     }
     {
@@ -369,25 +507,33 @@ void AudioCapture::switchInputDevice(const std::optional<QString>& uid)
     }
     const qint64 generation = ++switchGeneration_;
     const auto since = clock_();
-    if (replaceInput(uid)) {
-        resetCalibration();
-        scheduleSwitchCheck(generation, since, false);
-    } else {
-        fallBackToDefault(generation);
-    }
+    // A new stream on the new device; until it is live the old one records on.
+    openInput(uid, serverLimit_, [this, generation, since](Opening outcome) {
+        switchOpened(generation, since, false, outcome);
+    });
 }
 
-bool AudioCapture::replaceInput(const std::optional<QString>& uid)
+void AudioCapture::switchOpened(qint64 generation, std::chrono::steady_clock::time_point since,
+                                bool fellBack, Opening outcome)
 {
-    const std::optional<QString> device = chooseDevice(uid);
-    if (!device)
-        return false;
-    try {
-        // A new stream on the new device; on failure the old one records on.
-        openStream(*device);
-        return true;
-    } catch (const PulseError&) {
-        return false;
+    if (outcome.result == Opening::Result::abandoned || !isRunning_ ||
+        generation != switchGeneration_)
+        return;
+    switch (outcome.result) {
+    case Opening::Result::opened:
+        qCInfo(audioCaptureDebug, "device switch: input opened");
+        resetCalibration();
+        scheduleSwitchCheck(generation, since, fellBack);
+        break;
+    case Opening::Result::noServer:
+        // The server no longer answers: a loss, mended as one, on the microphone asked for.
+        loseInput(true, "the sound server did not answer");
+        break;
+    default:
+        if (fellBack)
+            Q_EMIT switchFailed();
+        else
+            fallBackToDefault(generation);
     }
 }
 
@@ -407,12 +553,9 @@ void AudioCapture::fallBackToDefault(qint64 generation)
     if (!isRunning_ || !stream_)
         return; // a listener stopped the recording
     requestedDevice_.reset();
-    if (replaceInput(std::nullopt)) {
-        resetCalibration();
-        scheduleSwitchCheck(generation, clock_(), true);
-    } else {
-        Q_EMIT switchFailed();
-    }
+    openInput(std::nullopt, serverLimit_, [this, generation](Opening outcome) {
+        switchOpened(generation, clock_(), true, outcome);
+    });
 }
 
 void AudioCapture::scheduleSwitchCheck(qint64 generation,

@@ -5,9 +5,11 @@
 #include "audio/RecordingGap.h"
 #include "platform/UserFacingError.h"
 
+#include <QCoroTask>
 #include <QDateTime>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <atomic>
 #include <chrono>
@@ -25,7 +27,9 @@ class SoundFileWriter;
 // Records the user's microphone ("you") into a 48 kHz mono float WAVE file, in 100 ms chunks
 // that it measures, reports and writes, and swaps the microphone mid-recording with a check
 // that audio flows and a fall-back to the system default. One object lives as long as the
-// application; start, stop and switchInputDevice are called on the main thread.
+// application; start, stop and switchInputDevice are called on the main thread, and none of
+// them waits on the sound server there: every request to it runs on the connection's own thread
+// within a time limit, and only its outcome comes back.
 //
 // The per-chunk callbacks it inherits stay plain functions: they run on the capture thread for
 // every 100 ms chunk, where a queued signal would allocate. Everything else is a signal or a
@@ -54,14 +58,15 @@ public:
     ~AudioCapture() override;
 
     // Starts recording `inputDeviceUID` (a source name; the system default when missing or
-    // unknown) into a new file at `recordingPath`. Does nothing while running. Throws
-    // CaptureError, PulseError when the server refuses the stream, AudioFileError when the
-    // file cannot be created; nothing is left running then.
-    void start(const QString& recordingPath, const std::optional<QString>& inputDeviceUID);
+    // unknown) into a new file at `recordingPath`. Does nothing while running or starting.
+    // Throws CaptureError (also when no server answered within the start limit), PulseError
+    // when the server refuses the stream, AudioFileError when the file cannot be created;
+    // nothing is left running then. A stop() meanwhile ends the start without an error.
+    QCoro::Task<void> start(QString recordingPath, std::optional<QString> inputDeviceUID);
     void stop();
     // Swaps the microphone of the running recording; never fails (see deviceFallback() and
     // switchFailed()). While a lost input is being replaced, it names the microphone that the
-    // next try opens.
+    // next try opens; after the tries have ended, that microphone is opened at once.
     void switchInputDevice(const std::optional<QString>& uid);
 
     bool isRunning() const { return isRunning_; }
@@ -82,6 +87,14 @@ public:
         reconnectTiming_.interval = interval;
         reconnectTiming_.window = window;
     }
+    // How long a start, a switch or its fall-back may wait for the sound server; 5 s unless a
+    // test shortens it.
+    void setServerLimit(std::chrono::milliseconds limit) { serverLimit_ = limit; }
+    // A running, unpaused recording whose stream delivers nothing for this long, on a server
+    // that then does not answer within the tries' limit, has lost its input (a server that
+    // stopped answering keeps its connection open); 3 s unless a test changes it. Timed on the
+    // capture's clock.
+    void setStallLimit(std::chrono::milliseconds limit) { stallLimit_ = limit; }
 
 Q_SIGNALS:
     // A switch found no audio on the chosen microphone and is falling back to the default.
@@ -96,8 +109,35 @@ Q_SIGNALS:
     void isPausedChanged();
 
 private:
-    std::optional<QString> chooseDevice(const std::optional<QString>& uid);
-    bool replaceInput(const std::optional<QString>& uid);
+    // What became of opening the microphone's stream.
+    struct Opening
+    {
+        enum class Result { opened, noDevice, refused, failed, noServer, abandoned };
+        Result result = Result::abandoned;
+        int code = 0; // the server's error, when it refused or failed
+    };
+    using OpeningDone = std::function<void(Opening)>;
+
+    // Opens a stream on the microphone asked for (the default when none or unknown), on the
+    // current connection or, without a working one, on a new one; everything that waits runs on
+    // that connection's thread. Opened, the stream becomes the live one, replacing any other.
+    // `done` runs once on the main thread, within `limit`; a newer opening, a loss or a stop
+    // abandons this one.
+    void openInput(const std::optional<QString>& uid, std::chrono::milliseconds limit,
+                   OpeningDone done);
+    void openOn(PulseLoop* loop, quint64 number, quint64 id, const std::optional<QString>& uid);
+    void tellOpening(quint64 number, Opening outcome);
+    void finishOpening(quint64 number, Opening outcome);
+    // Lets go of the opening under way, if any; its `done` hears that it was abandoned.
+    void abandonOpening();
+    void switchOpened(qint64 generation, std::chrono::steady_clock::time_point since, bool fellBack,
+                      Opening outcome);
+    // A microphone picked after the tries ended: opened at once, or told that it could not be.
+    void openPicked();
+    // The live stream's input is lost as a loss notice would say; its gap began at `since`.
+    void loseInput(bool serverGone, const char* why,
+                   std::optional<std::chrono::steady_clock::time_point> since = std::nullopt);
+    void checkStall();
     void fallBackToDefault(qint64 generation);
     void scheduleSwitchCheck(qint64 generation, std::chrono::steady_clock::time_point since,
                              bool fellBack);
@@ -106,22 +146,12 @@ private:
     // A recording stream of this capture on `loop`, numbered `id`: its audio is taken only
     // while it is the live stream, and its end is told to inputEnded().
     std::unique_ptr<PulseRecordStream> makeStream(PulseLoop& loop, quint64 id);
-    // Opens the recording stream on `device` and makes it the live one; the stream it replaces
-    // goes. Waits for the server; throws PulseError and then leaves the old stream live.
-    void openStream(const QString& device);
     // From the loop's thread: stream `id` ended; inputEnded() runs on the main thread.
     void tellEnded(quint64 id, bool serverGone);
-    void inputEnded(quint64 id, bool serverGone);
-    // One reconnect try, set up on the loop's thread; `done` comes on the main thread.
+    void inputEnded(quint64 id, bool serverGone, const char* why = nullptr,
+                    std::optional<std::chrono::steady_clock::time_point> since = std::nullopt);
+    // One reconnect try; `done` comes on the main thread.
     void tryReopen(std::function<void(bool)> done);
-    void reopenOn(PulseLoop* loop, quint64 attempt, quint64 id,
-                  const std::optional<QString>& requested, const std::function<void(bool)>& done);
-    // From the loop's thread: the try's outcome, and whether a server answered it.
-    void tellTry(quint64 attempt, bool opened, bool serverAnswered,
-                 const std::function<void(bool)>& done);
-    void finishTry(quint64 attempt, bool opened, bool serverAnswered,
-                   const std::function<void(bool)>& done);
-    void abandonTry();
     // Silence for a gap that audio has just ended, written ahead of that audio.
     void closeGap();
 
@@ -137,6 +167,18 @@ private:
     bool isRunning_ = false;
     qint64 switchGeneration_ = 0;
     std::chrono::milliseconds switchCheckDelay_{2000};
+    std::chrono::milliseconds serverLimit_{5000};
+    std::chrono::milliseconds stallLimit_{3000};
+    // When the live stream last delivered (or became live), on the capture's clock, in its ticks.
+    std::atomic<std::chrono::steady_clock::rep> lastDeliveryAt_{0};
+    QTimer stallCheck_;
+    // A question put to the server after a stall, to tell a server that stopped answering from
+    // a source that simply sends nothing: its number, 0 when none is out.
+    quint64 stallProbe_ = 0;
+    quint64 lastStallProbe_ = 0;
+    bool starting_ = false;
+    // The reconnect tries after a loss are under way.
+    bool reconnecting_ = false;
     // The microphone asked for, kept to open it again after a loss.
     std::optional<QString> requestedDevice_;
     // The stream whose audio is recorded (0: none); a loss notice of any other is stale.
@@ -144,13 +186,15 @@ private:
     quint64 lastStreamId_ = 0;
     // Voids the reconnect tries of an earlier loss.
     qint64 lossGeneration_ = 0;
-    // The reconnect try under way: its number (a newer one or a stop voids its answers), the
-    // connection it makes when the old one is gone, and the stream it opens. The stream
-    // belongs to the try's loop thread until the main thread takes it, with that loop locked.
-    std::atomic<quint64> tryNumber_{0};
-    std::unique_ptr<PulseLoop> tryLoop_;
-    std::unique_ptr<PulseRecordStream> tryStream_;
-    quint64 tryStreamId_ = 0;
+    // The opening under way: its number (a newer one or a stop voids its answers), who hears
+    // its outcome, the connection it makes when there is no working one, and the stream it
+    // opens. The stream belongs to the opening's loop thread until the main thread takes it,
+    // with that loop locked.
+    std::atomic<quint64> openingNumber_{0};
+    OpeningDone openingDone_;
+    std::unique_ptr<PulseLoop> openingLoop_;
+    std::unique_ptr<PulseRecordStream> openingStream_;
+    quint64 openingStreamId_ = 0;
     // Whether the last try reached a server: at the end of the tries, the microphone was lost
     // rather than the server.
     bool serverAnswered_ = false;

@@ -4,7 +4,7 @@
 
 namespace quillmere {
 
-// The microphone capture's debug lines ("com.quillmere.app", category "AudioCaptureDebug").
+// The captures' debug lines ("com.quillmere.app", category "AudioCaptureDebug").
 Q_DECLARE_LOGGING_CATEGORY(audioCaptureDebug)
 
 } // namespace quillmere

@@ -6,12 +6,13 @@
 
 namespace quillmere {
 
-QList<AudioInputDevice> AudioInputDevice::availableDevices()
+QList<AudioInputDevice> AudioInputDevice::availableDevices(std::chrono::milliseconds limit)
 {
     QList<AudioInputDevice> devices;
     try {
         PulseLoop loop("Quillmere devices");
-        loop.connect();
+        loop.connect(limit);
+        loop.setReplyLimit(limit);
         QSet<QString> names;
         for (const PulseSourceInfo& source : loop.sources()) {
             // A monitor is what an output plays, not a microphone.

@@ -16,12 +16,13 @@ bool isAggregate(const PulseSinkInfo& sink)
 
 } // namespace
 
-QList<AudioOutputDevice> AudioOutputDevice::availableDevices()
+QList<AudioOutputDevice> AudioOutputDevice::availableDevices(std::chrono::milliseconds limit)
 {
     QList<AudioOutputDevice> devices;
     try {
         PulseLoop loop("Quillmere devices");
-        loop.connect();
+        loop.connect(limit);
+        loop.setReplyLimit(limit);
         QSet<QString> names;
         for (const PulseSinkInfo& sink : loop.sinks()) {
             if (sink.channels == 0 || isAggregate(sink) || sink.name.isEmpty())
@@ -37,11 +38,12 @@ QList<AudioOutputDevice> AudioOutputDevice::availableDevices()
     return devices;
 }
 
-std::optional<QString> AudioOutputDevice::currentDefaultDeviceUID()
+std::optional<QString> AudioOutputDevice::currentDefaultDeviceUID(std::chrono::milliseconds limit)
 {
     try {
         PulseLoop loop("Quillmere devices");
-        loop.connect();
+        loop.connect(limit);
+        loop.setReplyLimit(limit);
         QString name = loop.serverInfo().defaultSinkName;
         if (name.isEmpty() || !loop.sinkIndex(name))
             return std::nullopt;
@@ -51,11 +53,13 @@ std::optional<QString> AudioOutputDevice::currentDefaultDeviceUID()
     }
 }
 
-std::optional<uint32_t> AudioOutputDevice::resolveDeviceID(const QString& uid)
+std::optional<uint32_t> AudioOutputDevice::resolveDeviceID(const QString& uid,
+                                                           std::chrono::milliseconds limit)
 {
     try {
         PulseLoop loop("Quillmere devices");
-        loop.connect();
+        loop.connect(limit);
+        loop.setReplyLimit(limit);
         return loop.sinkIndex(uid);
     } catch (const PulseError&) {
         return std::nullopt;

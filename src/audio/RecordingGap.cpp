@@ -15,6 +15,9 @@ double secondsBetween(RecordingGap::TimePoint from, RecordingGap::TimePoint to)
 
 void RecordingGap::begin(TimePoint now, bool paused)
 {
+    // Lost again before any audio came back: the gap goes on, with all it owes so far.
+    if (open_)
+        return;
     open_ = true;
     owed_ = 0.0;
     unpausedSince_.reset();

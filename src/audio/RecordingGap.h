@@ -14,7 +14,8 @@ class RecordingGap
 public:
     using TimePoint = std::chrono::steady_clock::time_point;
 
-    // Audio stopped at `now`, with the recording paused or not.
+    // Audio stopped at `now`, with the recording paused or not. While the gap is still open (no
+    // audio came since the last loss) it changes nothing.
     void begin(TimePoint now, bool paused);
     void pause(TimePoint now);
     void resume(TimePoint now);

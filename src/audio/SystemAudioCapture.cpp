@@ -1,5 +1,6 @@
 #include "audio/SystemAudioCapture.h"
 
+#include "audio/AudioCaptureLog.h"
 #include "audio/StreamResampler.h"
 #include "platform/AudioFileError.h"
 #include "platform/PulseLoop.h"
@@ -7,6 +8,8 @@
 #include "platform/RunBlocking.h"
 
 #include <QCoroFuture>
+
+#include <algorithm>
 
 #include <pulse/pulseaudio.h>
 
@@ -60,7 +63,19 @@ struct SystemAudioCapture::Tap
     bool delivered = false;
 };
 
-SystemAudioCapture::SystemAudioCapture(QObject* parent) : QObject(parent), recorder_(*this) {}
+namespace {
+
+std::chrono::steady_clock::rep steadyNow()
+{
+    return std::chrono::steady_clock::now().time_since_epoch().count();
+}
+
+} // namespace
+
+SystemAudioCapture::SystemAudioCapture(QObject* parent) : QObject(parent), recorder_(*this)
+{
+    connect(&stallCheck_, &QTimer::timeout, this, &SystemAudioCapture::checkStall);
+}
 
 SystemAudioCapture::~SystemAudioCapture()
 {
@@ -79,6 +94,11 @@ QCoro::Task<void> SystemAudioCapture::start(QString recordingPath, bool onlyThis
     auto starting = runBlocking(
         [this, path = recordingPath, onlyThisApp] { startBlocking(path, onlyThisApp); });
     co_await std::move(starting);
+    // Only the call's recording of the output is watched: the audio test's own playback comes
+    // and goes.
+    if (isRunning_ && !onlyThisApp_)
+        stallCheck_.start(std::clamp(stallLimit_ / 4, std::chrono::milliseconds(10),
+                                     std::chrono::milliseconds(250)));
 }
 
 void SystemAudioCapture::startBlocking(const QString& recordingPath, bool onlyThisApp)
@@ -90,11 +110,14 @@ void SystemAudioCapture::startBlocking(const QString& recordingPath, bool onlyTh
 
     auto loop = std::make_unique<PulseLoop>("Quillmere");
     try {
-        loop->connect();
+        loop->connect(serverLimit_);
     } catch (const PulseError& error) {
         recorder_.finish();
         throw SystemCaptureError::fromPulseError(error.code());
     }
+    qCInfo(audioCaptureDebug, "call audio: connected to the sound server");
+    // A server that answers the handshake and then hangs fails the start as well.
+    loop->setReplyLimit(serverLimit_);
     loop_ = std::move(loop);
     onlyThisApp_ = onlyThisApp;
 
@@ -128,8 +151,11 @@ std::pair<SystemAudioCapture::BuildResult, int> SystemAudioCapture::tapAndListen
             outcome = {result, status};
             loop_->signal();
         });
-        while (!outcome)
-            loop_->wait();
+        if (!loop_->waitWithin(serverLimit_, [&outcome] { return outcome.has_value(); })) {
+            // No answer in time: the build is called off (its answer, if one comes, is void).
+            tearDownTap();
+            outcome = {BuildResult::tapFailed, -1};
+        }
     }
     const bool wasRunning = isRunning_;
     if (outcome->first == BuildResult::ok) {
@@ -160,6 +186,8 @@ void SystemAudioCapture::stop()
     if (!isRunning_)
         return;
     isRunning_ = false;
+    stallCheck_.stop();
+    stallProbe_ = 0;
     ++lossGeneration_;
     ++tryNumber_; // a reconnect try under way ends with the loop below
     // The stream is gone before the file closes. A recording that lost its server has no loop.
@@ -173,7 +201,57 @@ void SystemAudioCapture::stop()
     recorder_.finish();
 }
 
-void SystemAudioCapture::connectionLost(quint64 connection)
+void SystemAudioCapture::checkStall()
+{
+    const auto last = lastDeliveryAt_.load();
+    if (!isRunning_ || paused_ || last == 0 || stallProbe_ != 0)
+        return;
+    const std::chrono::steady_clock::time_point lastAudio(
+        std::chrono::steady_clock::duration{last});
+    if (std::chrono::steady_clock::now() - lastAudio < stallLimit_)
+        return;
+    // A server that stopped answering keeps its connection: only the silence of the stream
+    // tells, and a question it leaves unanswered. One that answers has lost nothing: the count
+    // starts again.
+    const quint64 probe = stallProbe_ = ++lastStallProbe_;
+    quint64 connection = 0;
+    {
+        std::lock_guard lifecycle(lifecycle_);
+        if (!loop_)
+            return;
+        connection = connection_;
+        PulseLoop::Locker locker(*loop_);
+        loop_->serverInfoAsync([this, probe](std::optional<PulseServerInfo> server) {
+            if (!server)
+                return; // the connection went: its loss is told
+            QMetaObject::invokeMethod(
+                this,
+                [this, probe] {
+                    if (stallProbe_ != probe)
+                        return;
+                    stallProbe_ = 0;
+                    std::chrono::steady_clock::rep seen = lastDeliveryAt_.load();
+                    while (seen != 0 && !lastDeliveryAt_.compare_exchange_weak(seen, steadyNow())) {
+                    }
+                },
+                Qt::QueuedConnection);
+        });
+    }
+    QTimer::singleShot(reconnectTiming_.attemptLimit, this, [this, probe, connection, lastAudio] {
+        if (stallProbe_ != probe)
+            return;
+        stallProbe_ = 0;
+        if (!isRunning_)
+            return;
+        qCInfo(audioCaptureDebug, "call audio lost: the sound server stopped answering");
+        // The connection goes and the tries make a new one; the gap began with the last audio,
+        // so its silence covers the time it took to notice.
+        connectionLost(connection, lastAudio);
+    });
+}
+
+void SystemAudioCapture::connectionLost(quint64 connection,
+                                        std::optional<std::chrono::steady_clock::time_point> since)
 {
     std::lock_guard lifecycle(lifecycle_);
     if (!isRunning_ || !loop_ || connection != connection_)
@@ -183,7 +261,7 @@ void SystemAudioCapture::connectionLost(quint64 connection)
         tearDownTap();
     }
     loop_.reset();
-    recorder_.markGap();
+    recorder_.markGap(since);
     lastTry_ = BuildResult::tapFailed;
     const quint64 loss = ++lossGeneration_;
     retryReconnect(
@@ -261,6 +339,8 @@ void SystemAudioCapture::finishTry(quint64 attempt, BuildResult result,
         lastTry_ = result;
         if (result != BuildResult::ok)
             abandonTry();
+        else
+            qCInfo(audioCaptureDebug, "call audio reopened after a loss");
     }
     done(result == BuildResult::ok);
 }
@@ -282,12 +362,18 @@ void SystemAudioCapture::abandonTry()
 
 void SystemAudioCapture::pause()
 {
+    paused_ = true;
     recorder_.pause();
 }
 
 void SystemAudioCapture::resume()
 {
     recorder_.resume();
+    // Counted from the resume.
+    std::chrono::steady_clock::rep last = lastDeliveryAt_.load();
+    while (last != 0 && !lastDeliveryAt_.compare_exchange_weak(last, steadyNow())) {
+    }
+    paused_ = false;
 }
 
 void SystemAudioCapture::buildTap(std::function<void(BuildResult, int)> done)
@@ -302,6 +388,8 @@ void SystemAudioCapture::buildTap(std::function<void(BuildResult, int)> done)
         tapped_ = result == BuildResult::ok;
         if (!tapped_)
             tearDownTap();
+        else if (tap_)
+            lastDeliveryAt_ = steadyNow(); // watched from now on
         done(result, status);
     };
 
@@ -351,6 +439,7 @@ void SystemAudioCapture::buildTap(std::function<void(BuildResult, int)> done)
             tap->stream = std::make_unique<PulseRecordStream>(
                 *loop_, streamName, sink->rate, [this, current](const float* samples, size_t n) {
                     current->delivered = true;
+                    lastDeliveryAt_ = steadyNow();
                     recorder_.handle(samples, n, *current->converter);
                 });
             PulseRecordStream* stream = tap->stream.get();
@@ -421,6 +510,7 @@ void SystemAudioCapture::attachToOwnPlayback(uint32_t sinkInput, uint32_t rate)
 
 void SystemAudioCapture::tearDownTap()
 {
+    lastDeliveryAt_ = 0;
     ++buildGeneration_;
     tapped_ = false;
     building_ = false;

@@ -7,6 +7,7 @@
 #include <QCoroTask>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <atomic>
 #include <chrono>
@@ -67,6 +68,13 @@ public:
         reconnectTiming_.interval = interval;
         reconnectTiming_.window = window;
     }
+    // How long a start may wait on the sound server; 5 s unless a test shortens it.
+    void setServerLimit(std::chrono::milliseconds limit) { serverLimit_ = limit; }
+    // A running, unpaused recording whose output's stream delivers nothing for this long, on a
+    // server that then does not answer within the tries' limit, has lost its server (one that
+    // stopped answering keeps its connection open; an output that plays nothing still delivers
+    // silence); 3 s unless a test changes it.
+    void setStallLimit(std::chrono::milliseconds limit) { stallLimit_ = limit; }
 
 Q_SIGNALS:
     // The connection to the sound server was lost and could not be made again in time; the
@@ -84,7 +92,10 @@ private:
     // With a connected loop_: builds the tap and listens for device changes and for the loss
     // of the connection. On failure the tap is gone and the outcome says why.
     std::pair<BuildResult, int> tapAndListen();
-    void connectionLost(quint64 connection);
+    // The gap the loss leaves began at `since`, or now.
+    void connectionLost(quint64 connection,
+                        std::optional<std::chrono::steady_clock::time_point> since = std::nullopt);
+    void checkStall();
     // One reconnect try, set up on the new loop's thread; `done` comes on the main thread.
     void tryReconnect(std::function<void(bool)> done);
     void tellTry(quint64 attempt, BuildResult result, const std::function<void(bool)>& done);
@@ -121,6 +132,16 @@ private:
     std::atomic<quint64> tryNumber_{0};
     BuildResult lastTry_ = BuildResult::tapFailed;
     ReconnectTiming reconnectTiming_;
+    std::chrono::milliseconds stallLimit_{3000};
+    std::chrono::milliseconds serverLimit_{5000};
+    // When the output's stream last delivered, or became live, in steady-clock ticks; 0 while
+    // no stream of the default output records.
+    std::atomic<std::chrono::steady_clock::rep> lastDeliveryAt_{0};
+    std::atomic<bool> paused_{false};
+    QTimer stallCheck_;
+    // The question put to the server after a stall (see AudioCapture): 0 when none is out.
+    quint64 stallProbe_ = 0;
+    quint64 lastStallProbe_ = 0;
 };
 
 } // namespace quillmere

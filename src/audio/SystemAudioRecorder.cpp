@@ -83,10 +83,10 @@ void SystemAudioRecorder::pause()
         sessionFile_.writeSilence(static_cast<size_t>(outputRate));
 }
 
-void SystemAudioRecorder::markGap()
+void SystemAudioRecorder::markGap(std::optional<std::chrono::steady_clock::time_point> since)
 {
     std::lock_guard lock(mutex_);
-    gap_.begin(clock_(), isPaused_);
+    gap_.begin(since.value_or(clock_()), isPaused_);
 }
 
 void SystemAudioRecorder::resume()

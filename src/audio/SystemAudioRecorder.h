@@ -46,9 +46,10 @@ public:
     void handle(const float* samples, size_t frames, StreamResampler& converter);
     void pause();
     void resume();
-    // Audio stopped coming now (the server went away); the first audio that comes again, paused
-    // or not, is preceded by as much silence as the gap lasted while not paused.
-    void markGap();
+    // Audio stopped coming at `since`, or now (the server went away); the first audio that
+    // comes again, paused or not, is preceded by as much silence as the gap lasted while not
+    // paused.
+    void markGap(std::optional<std::chrono::steady_clock::time_point> since = std::nullopt);
 
     std::optional<QDateTime> recordingStartedAt() const;
     bool hasFile() const;

@@ -235,16 +235,59 @@ bool PulseLoop::waitFor(pa_operation* operation)
 {
     if (!operation)
         return false;
+    // A server that never answers keeps no one waiting past the limit.
+    struct Expiry
+    {
+        PulseLoop* loop;
+        bool expired = false;
+    } expiry{this};
+    pa_time_event* timer = nullptr;
+    if (replyLimit_.count() > 0) {
+        const auto usec = std::chrono::duration_cast<std::chrono::microseconds>(replyLimit_);
+        timer = pa_context_rttime_new(
+            context_, pa_rtclock_now() + static_cast<pa_usec_t>(usec.count()),
+            [](pa_mainloop_api*, pa_time_event*, const struct timeval*, void* data) {
+                auto* e = static_cast<Expiry*>(data);
+                e->expired = true;
+                e->loop->signal();
+            },
+            &expiry);
+    }
     while (pa_operation_get_state(operation) == PA_OPERATION_RUNNING) {
-        if (!isConnected()) {
+        if (!isConnected() || expiry.expired) {
             pa_operation_cancel(operation);
             break;
         }
         wait();
     }
+    if (timer)
+        pa_threaded_mainloop_get_api(mainloop_)->time_free(timer);
     const bool done = pa_operation_get_state(operation) == PA_OPERATION_DONE;
     pa_operation_unref(operation);
     return done;
+}
+
+bool PulseLoop::waitWithin(std::chrono::milliseconds limit, const std::function<bool()>& done)
+{
+    struct Expiry
+    {
+        PulseLoop* loop;
+        bool expired = false;
+    } expiry{this};
+    const auto usec = std::chrono::duration_cast<std::chrono::microseconds>(limit);
+    pa_time_event* timer = pa_context_rttime_new(
+        context_, pa_rtclock_now() + static_cast<pa_usec_t>(usec.count()),
+        [](pa_mainloop_api*, pa_time_event*, const struct timeval*, void* data) {
+            auto* e = static_cast<Expiry*>(data);
+            e->expired = true;
+            e->loop->signal();
+        },
+        &expiry);
+    while (!done() && !expiry.expired)
+        wait();
+    if (timer)
+        pa_threaded_mainloop_get_api(mainloop_)->time_free(timer);
+    return done();
 }
 
 void PulseLoop::post(std::function<void()> job)

@@ -87,8 +87,13 @@ public:
     void wait();
     void signal();
     // With the lock held: waits until the operation ends and releases it; false when it was
-    // cancelled (the connection went away).
+    // cancelled (the connection went away, or no answer came within the reply limit).
     bool waitFor(pa_operation* operation);
+    // With the lock held: sleeps until `done()` holds, or `limit` has passed; false then.
+    bool waitWithin(std::chrono::milliseconds limit, const std::function<bool()>& done);
+    // How long the blocking helpers wait for an answer; 0 (the default) leaves it to libpulse's
+    // own time-out of 30 s.
+    void setReplyLimit(std::chrono::milliseconds limit) { replyLimit_ = limit; }
     // Runs `job` once on the loop's thread, soon. Lock held or in the loop thread.
     void post(std::function<void()> job);
 
@@ -154,6 +159,7 @@ private:
     // While connecting: who hears the outcome, and the timer that gives up on a silent server.
     ConnectDone connectDone_;
     pa_time_event* connectTimer_ = nullptr;
+    std::chrono::milliseconds replyLimit_{0};
 };
 
 } // namespace quillmere

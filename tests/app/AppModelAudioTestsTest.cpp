@@ -220,6 +220,7 @@ TEST_F(AppModelAudioTestsTest, ALossDuringTheMicrophoneTestLeavesTheCallMessageA
     model->audioTests().startMicTest();
     ASSERT_TRUE(model->audioTests().micTestRunning())
         << model->captureError().value_or("").toStdString();
+    ASSERT_TRUE(waitUntil([&] { return AppModelParts::audioCapture(*model).isRunning(); }));
     ownServer->kill();
     ASSERT_TRUE(waitUntil([&] { return lost.count() == 1; }, 5000));
     QTest::qWait(100);
@@ -235,6 +236,7 @@ TEST_F(AppModelAudioTestsTest, MicTestReportsSilenceAndKeepsItsOutcomeWhenStoppe
     model->audioTests().startMicTest();
     ASSERT_TRUE(model->audioTests().micTestRunning())
         << model->captureError().value_or("").toStdString();
+    ASSERT_TRUE(waitUntil([&] { return AppModelParts::audioCapture(*model).isRunning(); }));
     EXPECT_EQ(testFiles().size(), 1);
     EXPECT_FALSE(model->audioTests().micTestSilent());
     ASSERT_TRUE(waitUntil([&] { return model->audioTests().micTestSilent(); }, 6000));

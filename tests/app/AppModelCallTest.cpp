@@ -23,6 +23,7 @@
 
 #include "support/Await.h"
 #include "support/LogCapture.h"
+#include "support/MainThreadStallMeter.h"
 #include "support/PulseTestServer.h"
 #include "support/QtPrinters.h"
 #include "support/StandinRuntime.h"
@@ -41,6 +42,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iostream>
 #include <numbers>
 #include <thread>
 
@@ -176,7 +178,7 @@ TEST_F(AppModelCallTest, AFailedStartUndoesEverything)
     // The microphone cannot start: no meeting, no folder, no live server.
     qputenv("PULSE_SERVER", "unix:" + QFile::encodeName(test::testRoot()) + "/no-such-server");
     model->startRecording();
-    EXPECT_FALSE(model->isCaptureStarting());
+    ASSERT_TRUE(waitUntil([&] { return !model->isCaptureStarting(); }));
     ASSERT_TRUE(model->captureError());
     EXPECT_TRUE(model->captureError()->startsWith("Couldn't start mic capture: "))
         << model->captureError()->toStdString();
@@ -206,10 +208,37 @@ TEST_F(AppModelCallTest, AFailedStartUndoesEverything)
     EXPECT_EQ(AppModelParts::liveWhisperServer(*model).process(), nullptr);
 }
 
+// A call started while the sound server hangs: the window stays live while the microphone's
+// start waits, the call shows it is starting, and then says why it could not start.
+TEST_F(AppModelCallTest, AStartAgainstAHungServerKeepsTheWindowLiveAndSaysWhy)
+{
+    PulseTestServer hung({test::pipeSource(QStringLiteral("mic"))});
+    ASSERT_TRUE(hung.isRunning());
+    hung.makeCurrent();
+    ASSERT_TRUE(hung.hang());
+    auto model = makeCallModel();
+    AppModelParts::audioCapture(*model).setServerLimit(1000ms);
+    test::MainThreadStallMeter stalls;
+    stalls.start();
+    model->startRecording();
+    EXPECT_TRUE(model->isCaptureStarting());
+    ASSERT_TRUE(waitUntil([&] { return !model->isCaptureStarting(); }, 5000));
+    stalls.stop();
+    std::cout << "longest main-thread stall while a call starts on a hung server: "
+              << stalls.longestMs() << " ms\n";
+    EXPECT_LT(stalls.longestMs(), 100);
+    ASSERT_TRUE(model->captureError());
+    EXPECT_TRUE(model->captureError()->startsWith("Couldn't start mic capture: "))
+        << model->captureError()->toStdString();
+    EXPECT_FALSE(model->isCapturing());
+    EXPECT_TRUE(model->callSessions().isEmpty());
+    EXPECT_TRUE(folderEntries(SessionRecordingStore::rootDir()).isEmpty());
+}
+
 TEST_F(AppModelCallTest, AWholeCallEndsAsADoneMeeting)
 {
     auto model = makeCallModel();
-    model->audioDevices().refreshInputDevices();
+    test::await(model->audioDevices().refreshInputDevices());
     QStringList uids;
     for (const AudioInputDevice& device : model->audioDevices().availableInputDevices())
         uids << device.uid;
@@ -277,6 +306,8 @@ TEST_F(AppModelCallTest, AWholeCallEndsAsADoneMeeting)
     model->switchMicDevice(QStringLiteral("mic2"));
     EXPECT_EQ(model->audioDevices().selectedInputDeviceUID(), QStringLiteral("mic2"));
     EXPECT_EQ(meeting(*model, id)->deviceSwitchMarkers.size(), 1);
+    // The new microphone's stream opens on the sound server's thread.
+    ASSERT_TRUE(waitUntil([&] { return log.contains("device switch: input opened"); }));
     FifoWriter mic2(fifo("mic2"));
     ASSERT_TRUE(mic2.write(bursts(48000, 1.0, 0.3f, {{0.1, 0.9}})));
     EXPECT_TRUE(waitUntil([&] { return log.contains("device switch: audio flowing"); }));
@@ -350,6 +381,7 @@ TEST_F(AppModelCallTest, StartingACallEndsTheMicrophoneTest)
     model->audioTests().startMicTest();
     ASSERT_TRUE(model->audioTests().micTestRunning())
         << model->captureError().value_or("").toStdString();
+    ASSERT_TRUE(waitUntil([&] { return AppModelParts::audioCapture(*model).isRunning(); }));
     ASSERT_EQ(testRecordings().size(), 1);
 
     startCall(*model);
@@ -722,12 +754,43 @@ TEST_F(AppModelCallTest, LanguagesDefaultToEnglishOnlyWhenItIsTheOnlyOne)
     }
 }
 
+// The device lists and the output switch while the sound server hangs: the window stays live,
+// and each answer, empty or refused, comes within the limit.
+TEST_F(AppModelCallTest, DeviceQuestionsToAHungServerKeepTheWindowLive)
+{
+    PulseTestServer hung({test::pipeSource(QStringLiteral("mic"))});
+    ASSERT_TRUE(hung.isRunning());
+    hung.makeCurrent();
+    ASSERT_TRUE(hung.hang());
+    auto model = makeCallModel();
+    AudioDevices& devices = model->audioDevices();
+    devices.setServerLimit(500ms);
+    test::MainThreadStallMeter stalls;
+    stalls.start();
+    QElapsedTimer asking;
+    asking.start();
+    auto inputs = devices.refreshInputDevices();
+    auto outputs = devices.refreshOutputDevices();
+    auto output = devices.switchOutputDevice(QStringLiteral("speakers"));
+    test::await(std::move(inputs));
+    test::await(std::move(outputs));
+    test::await(std::move(output));
+    stalls.stop();
+    std::cout << "longest main-thread stall while devices are asked of a hung server: "
+              << stalls.longestMs() << " ms\n";
+    EXPECT_LT(stalls.longestMs(), 100);
+    EXPECT_LT(asking.elapsed(), 3 * 500 + 2000);
+    EXPECT_TRUE(devices.availableInputDevices().isEmpty());
+    EXPECT_TRUE(devices.availableOutputDevices().isEmpty());
+    EXPECT_EQ(model->captureError(), QStringLiteral("Couldn't switch audio output."));
+}
+
 TEST_F(AppModelCallTest, OutputDevicesFollowTheSoundServer)
 {
     ASSERT_TRUE(server->pactl({"load-module", "module-null-sink", "sink_name=headset",
                                "sink_properties=device.description=Headset"}));
     auto model = makeCallModel();
-    model->audioDevices().refreshOutputDevices();
+    test::await(model->audioDevices().refreshOutputDevices());
     QStringList uids;
     for (const AudioOutputDevice& device : model->audioDevices().availableOutputDevices())
         uids << device.uid;
@@ -736,12 +799,12 @@ TEST_F(AppModelCallTest, OutputDevicesFollowTheSoundServer)
     EXPECT_EQ(model->audioDevices().selectedOutputDeviceUID(), QStringLiteral("speakers"))
         << "the default";
 
-    model->audioDevices().switchOutputDevice(QStringLiteral("headset"));
+    test::await(model->audioDevices().switchOutputDevice(QStringLiteral("headset")));
     EXPECT_EQ(model->audioDevices().selectedOutputDeviceUID(), QStringLiteral("headset"));
     EXPECT_EQ(server->pactl({"get-default-sink"}).value_or("").trimmed(), "headset");
     EXPECT_FALSE(model->captureError());
 
-    model->audioDevices().switchOutputDevice(QStringLiteral("gone"));
+    test::await(model->audioDevices().switchOutputDevice(QStringLiteral("gone")));
     EXPECT_EQ(model->captureError(), QStringLiteral("Couldn't switch audio output."));
     EXPECT_EQ(model->audioDevices().selectedOutputDeviceUID(), QStringLiteral("headset"));
 
@@ -752,12 +815,12 @@ TEST_F(AppModelCallTest, OutputDevicesFollowTheSoundServer)
         if (line.contains("sink_name=headset"))
             server->pactl({"unload-module", line.section('\t', 0, 0)});
     }
-    model->audioDevices().refreshOutputDevices();
+    test::await(model->audioDevices().refreshOutputDevices());
     EXPECT_FALSE(model->audioDevices().selectedOutputDeviceUID());
-    model->audioDevices().refreshOutputDevices();
+    test::await(model->audioDevices().refreshOutputDevices());
     EXPECT_EQ(model->audioDevices().selectedOutputDeviceUID(), QStringLiteral("speakers"));
 
-    model->audioDevices().switchOutputDevice(std::nullopt);
+    test::await(model->audioDevices().switchOutputDevice(std::nullopt));
     EXPECT_FALSE(model->audioDevices().selectedOutputDeviceUID());
     EXPECT_EQ(server->pactl({"get-default-sink"}).value_or("").trimmed(), "speakers");
 }

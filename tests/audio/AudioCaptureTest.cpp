@@ -1,6 +1,8 @@
 #include "audio/AudioCapture.h"
+#include "audio/SystemAudioCapture.h"
 #include "platform/PulseError.h"
 
+#include "support/Await.h"
 #include "support/LogCapture.h"
 #include "support/MainThreadStallMeter.h"
 #include "support/PulseTestServer.h"
@@ -16,9 +18,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
+#include <iostream>
 
 using namespace quillmere;
 using namespace std::chrono_literals;
+using quillmere::test::await;
 using quillmere::test::expectAHungServerNeverStalls;
 using quillmere::test::FifoWriter;
 using quillmere::test::LogCapture;
@@ -168,12 +173,12 @@ TEST_F(AudioCaptureTest, RecordsExactlyTheMicrophoneSamplesInWholeChunks)
     LogCapture log(logCategory);
     Recorder r;
     const QString path = recordingPath("you.wav");
-    r.capture.start(path, QStringLiteral("mic1"));
+    await(r.capture.start(path, QStringLiteral("mic1")));
     ASSERT_TRUE(r.capture.isRunning());
     const auto startedAt = r.capture.recordingStartedAt();
     ASSERT_TRUE(startedAt);
     EXPECT_LE(startedAt->msecsTo(QDateTime::currentDateTime()), 5000);
-    r.capture.start(recordingPath("other.wav"), std::nullopt); // already running: nothing
+    await(r.capture.start(recordingPath("other.wav"), std::nullopt)); // already running: nothing
     EXPECT_FALSE(QFile::exists(recordingPath("other.wav")));
 
     const auto input = pattern(482400, 0.0f); // 10.05 s
@@ -203,7 +208,7 @@ TEST_F(AudioCaptureTest, PauseMarksTheFileWithOneSecondAndDropsWhatFollows)
     int pauseChanges = 0;
     QObject::connect(&r.capture, &AudioCapture::isPausedChanged, [&] { ++pauseChanges; });
     const QString path = recordingPath("paused.wav");
-    r.capture.start(path, QStringLiteral("mic1"));
+    await(r.capture.start(path, QStringLiteral("mic1")));
     const auto before = pattern(9600, 0.0f);
     const auto during = pattern(4800, 0.02f); // one chunk: the file shows when it was handled
     const auto after = pattern(4800, -0.01f);
@@ -237,7 +242,7 @@ TEST_F(AudioCaptureTest, UnknownMicrophoneRecordsTheDefault)
 {
     LogCapture log(logCategory);
     Recorder r;
-    r.capture.start(recordingPath("unknown.wav"), QStringLiteral("gone_mic"));
+    await(r.capture.start(recordingPath("unknown.wav"), QStringLiteral("gone_mic")));
     FifoWriter mic(fifo("mic1"));
     ASSERT_TRUE(mic.write(pattern(4800, 0.0f)));
     EXPECT_TRUE(r.waitForLevels(1));
@@ -251,7 +256,7 @@ TEST_F(AudioCaptureTest, SwitchWritesSilenceThenTheNewMicrophone)
     LogCapture log(logCategory);
     Recorder r;
     const QString path = recordingPath("switch.wav");
-    r.capture.start(path, std::nullopt);
+    await(r.capture.start(path, std::nullopt));
     const auto first = pattern(9600, 0.0f);
     const auto second = pattern(14400, -0.01f);
     {
@@ -260,6 +265,7 @@ TEST_F(AudioCaptureTest, SwitchWritesSilenceThenTheNewMicrophone)
         ASSERT_TRUE(r.waitForLevels(2));
     }
     r.capture.switchInputDevice(QStringLiteral("mic2"));
+    ASSERT_TRUE(waitUntil([&] { return log.contains("device switch: input opened"); }));
     FifoWriter mic2(fifo("mic2"));
     ASSERT_TRUE(mic2.write(second));
     ASSERT_TRUE(r.waitForLevels(5));
@@ -282,7 +288,7 @@ TEST_F(AudioCaptureTest, SilentSwitchFallsBackOnceThenGivesUp)
     LogCapture log(logCategory);
     Recorder r;
     const QString path = recordingPath("dead.wav");
-    r.capture.start(path, QStringLiteral("mic1"));
+    await(r.capture.start(path, QStringLiteral("mic1")));
     {
         FifoWriter mic1(fifo("mic1"));
         ASSERT_TRUE(mic1.write(pattern(4800, 0.0f)));
@@ -305,7 +311,7 @@ TEST_F(AudioCaptureTest, SecondSwitchVoidsTheFirstCheck)
 {
     Recorder r;
     r.capture.setSwitchCheckDelay(600ms);
-    r.capture.start(recordingPath("twice.wav"), QStringLiteral("mic1"));
+    await(r.capture.start(recordingPath("twice.wav"), QStringLiteral("mic1")));
     r.capture.switchInputDevice(QStringLiteral("mic2"));
     QTest::qWait(150);
     r.capture.switchInputDevice(QStringLiteral("mic2"));
@@ -319,7 +325,7 @@ TEST_F(AudioCaptureTest, SecondSwitchVoidsTheFirstCheck)
 TEST_F(AudioCaptureTest, StopVoidsPendingChecks)
 {
     Recorder r;
-    r.capture.start(recordingPath("stopped.wav"), QStringLiteral("mic1"));
+    await(r.capture.start(recordingPath("stopped.wav"), QStringLiteral("mic1")));
     r.capture.switchInputDevice(QStringLiteral("mic2"));
     r.capture.stop();
     QTest::qWait(500);
@@ -336,7 +342,7 @@ TEST(AudioCaptureWithoutMicrophone, FailsWithNoInputDeviceAndLeavesNothingRunnin
         SCOPED_TRACE(why);
         AudioCapture capture;
         try {
-            capture.start(recordingPath("none.wav"), std::nullopt);
+            await(capture.start(recordingPath("none.wav"), std::nullopt));
             FAIL() << "started";
         } catch (const AudioCapture::CaptureError& error) {
             EXPECT_EQ(error.kind(), AudioCapture::CaptureError::Kind::noInputDevice);
@@ -370,7 +376,7 @@ TEST(AudioCaptureServerLoss, KeepsAPlayableFileWhenTheServerDies)
     server.makeCurrent();
     Recorder r;
     const QString path = recordingPath("crash.wav");
-    r.capture.start(path, std::nullopt);
+    await(r.capture.start(path, std::nullopt));
     FifoWriter mic(server.path("mic.fifo"));
     ASSERT_TRUE(mic.write(pattern(9600, 0.0f)));
     ASSERT_TRUE(r.waitForLevels(2));
@@ -401,7 +407,7 @@ TEST(AudioCaptureServerLoss, GoesOnIntoTheSameFileWhenTheServerComesBack)
     Recorder r;
     r.capture.setReconnectTiming(50ms, 30s);
     const QString path = recordingPath("back.wav");
-    r.capture.start(path, std::nullopt);
+    await(r.capture.start(path, std::nullopt));
     // Two chunks and half of one: what came of the unfinished chunk belongs before the gap.
     const auto before = pattern(12000, 0.0f);
     const auto after = pattern(14400, -0.01f);
@@ -464,7 +470,7 @@ TEST(AudioCaptureMicrophoneLoss, ReportsAMicrophoneGoneForGoodAndTakesOneThatCom
         if (comesBack)
             r.capture.setReconnectTiming(50ms, 30s);
         const QString path = recordingPath(comesBack ? "replugged.wav" : "unplugged.wav");
-        r.capture.start(path, QStringLiteral("mic"));
+        await(r.capture.start(path, QStringLiteral("mic")));
         const auto before = pattern(9600, 0.0f);
         const auto after = pattern(4800, -0.01f);
         {
@@ -520,7 +526,7 @@ TEST(AudioCaptureServerLoss, AServerThatNeverAnswersNeverStallsTheMainThread)
         server.makeCurrent();
         Recorder r;
         r.capture.setReconnectTiming(50ms, 2500ms);
-        r.capture.start(recordingPath("hung.wav"), std::nullopt);
+        await(r.capture.start(recordingPath("hung.wav"), std::nullopt));
         FifoWriter mic(server.path("mic.fifo"));
         ASSERT_TRUE(mic.write(pattern(4800, 0.0f)));
         ASSERT_TRUE(r.waitForLevels(1));
@@ -546,7 +552,7 @@ TEST(AudioCaptureServerLoss, APauseDuringALossDropsOnlyThePausedTime)
     Recorder r(clock.function());
     r.capture.setReconnectTiming(50ms, 30s);
     const QString path = recordingPath("paused-gap.wav");
-    r.capture.start(path, std::nullopt);
+    await(r.capture.start(path, std::nullopt));
     const auto before = pattern(9600, 0.0f);
     const auto after = pattern(9600, -0.01f);
     {
@@ -597,7 +603,7 @@ TEST(AudioCaptureMicrophoneLoss, TheMicrophoneChosenDuringTheTriesIsTheOneOpened
     Recorder r;
     r.capture.setReconnectTiming(400ms, 30s);
     const QString path = recordingPath("chosen.wav");
-    r.capture.start(path, QStringLiteral("mic2"));
+    await(r.capture.start(path, QStringLiteral("mic2")));
     ASSERT_TRUE(server.pactl({"unload-module", module->trimmed()}));
     // Chosen before the first try, which comes a while after the loss is noticed.
     ASSERT_TRUE(lost(log, "the microphone went away"));
@@ -612,4 +618,334 @@ TEST(AudioCaptureMicrophoneLoss, TheMicrophoneChosenDuringTheTriesIsTheOneOpened
     r.capture.stop();
     EXPECT_EQ(r.fallbacks, 0);
     EXPECT_EQ(r.microphoneLosses, 0);
+}
+
+// A start against a server that never answers (a listener that never accepts), or that answers
+// the handshake and then hangs: the main thread stays live, and the start fails with the
+// capture's own error within its limit, leaving nothing behind.
+TEST(AudioCaptureStart, AServerThatDoesNotAnswerFailsTheStartWithoutHoldingTheMainThread)
+{
+    for (const bool afterHandshake : {false, true}) {
+        SCOPED_TRACE(afterHandshake ? "hangs after the handshake" : "never answers");
+        PulseTestServer server({pipeSource("mic")});
+        ASSERT_TRUE(server.isRunning());
+        server.makeCurrent();
+        LogCapture log(logCategory);
+        if (afterHandshake) {
+            // Stopped the moment the connection is ready, before any question is put to it.
+            log.setOnLine([&server](const QString& line) {
+                if (line == QLatin1String("connected to the sound server"))
+                    server.freeze();
+            });
+        } else {
+            ASSERT_TRUE(server.hang());
+        }
+        AudioCapture capture;
+        capture.setServerLimit(1500ms);
+        const QString path = recordingPath("hung-start.wav");
+        test::MainThreadStallMeter stalls;
+        stalls.start();
+        QElapsedTimer starting;
+        starting.start();
+        try {
+            await(capture.start(path, std::nullopt));
+            ADD_FAILURE() << "started";
+        } catch (const AudioCapture::CaptureError& error) {
+            EXPECT_EQ(error.kind(), AudioCapture::CaptureError::Kind::noInputDevice);
+        }
+        const qint64 tookMs = starting.elapsed();
+        stalls.stop();
+        std::cout << "longest main-thread stall while a start waits on a hung server: "
+                  << stalls.longestMs() << " ms\n";
+        EXPECT_LT(stalls.longestMs(), 100);
+        EXPECT_GE(tookMs, 1400);
+        EXPECT_LE(tookMs, 1500 + 1000);
+        EXPECT_EQ(log.contains("connected to the sound server"), afterHandshake);
+        EXPECT_FALSE(capture.isRunning());
+        EXPECT_FALSE(QFile::exists(path));
+        server.thaw();
+    }
+}
+
+// The server stops answering mid-call and the user picks another microphone: the switch never
+// holds the main thread; the hung server is a loss of the server, not a failed switch, and once
+// the server answers again the tries open the microphone that was picked.
+TEST(AudioCaptureSwitch, ASwitchWhileTheServerHangsKeepsTheMainThreadLiveAndThePick)
+{
+    PulseTestServer server({nullSink("speakers"), pipeSource("mic1"), pipeSource("mic2"),
+                            QStringLiteral("set-default-source mic1")});
+    ASSERT_TRUE(server.isRunning());
+    server.makeCurrent();
+    LogCapture log(logCategory);
+    Recorder r;
+    r.capture.setServerLimit(1000ms);
+    r.capture.setReconnectTiming(50ms, 30s);
+    await(r.capture.start(recordingPath("hung-switch.wav"), QStringLiteral("mic1")));
+    {
+        FifoWriter mic1(server.path("mic1.fifo"));
+        ASSERT_TRUE(mic1.write(pattern(4800, 0.0f)));
+        ASSERT_TRUE(r.waitForLevels(1));
+    }
+
+    test::MainThreadStallMeter stalls;
+    stalls.start();
+    ASSERT_TRUE(server.freeze());
+    r.capture.switchInputDevice(QStringLiteral("mic2"));
+    ASSERT_TRUE(waitUntil(
+        [&] { return log.contains(QStringLiteral("input lost: the sound server did not answer")); },
+        5000));
+    QTest::qWait(1000); // tries at the stopped server
+    stalls.stop();
+    std::cout << "longest main-thread stall across a switch with the server stopped: "
+              << stalls.longestMs() << " ms\n";
+    EXPECT_LT(stalls.longestMs(), 100);
+    EXPECT_EQ(r.fallbacks, 0);
+    EXPECT_EQ(r.failures, 0);
+
+    ASSERT_TRUE(server.thaw());
+    ASSERT_TRUE(reopened(log));
+    FifoWriter mic2(server.path("mic2.fifo"));
+    ASSERT_TRUE(mic2.write(pattern(4800, -0.01f)));
+    EXPECT_TRUE(r.waitForLevels(2)) << "the picked microphone records";
+    r.capture.stop();
+    EXPECT_EQ(r.fallbacks, 0);
+    EXPECT_EQ(r.failures, 0);
+    EXPECT_EQ(r.serverLosses, 0);
+}
+
+// The only microphone is unplugged for longer than the tries last, and its loss is told; the user
+// plugs it back and picks it: it is opened at once and records into the same file, after the
+// gap's silence.
+TEST(AudioCaptureMicrophoneLoss, AMicrophonePickedAfterTheLossIsToldRecords)
+{
+    PulseTestServer server({nullSink("speakers")});
+    ASSERT_TRUE(server.isRunning());
+    server.makeCurrent();
+    const QStringList microphone{"load-module",      "module-pipe-source",
+                                 "source_name=mic1", "file=" + server.path("mic1.fifo"),
+                                 "format=float32le", "rate=48000",
+                                 "channels=1"};
+    const auto module = server.pactl(microphone);
+    ASSERT_TRUE(module);
+    LogCapture log(logCategory);
+    Recorder r;
+    const QString path = recordingPath("picked-after.wav");
+    await(r.capture.start(path, QStringLiteral("mic1")));
+    const auto before = pattern(4800, 0.0f);
+    const auto after = pattern(4800, -0.01f);
+    {
+        FifoWriter mic1(server.path("mic1.fifo"));
+        ASSERT_TRUE(mic1.write(before));
+        ASSERT_TRUE(r.waitForLevels(1));
+    }
+    QElapsedTimer sinceUnplug;
+    sinceUnplug.start();
+    ASSERT_TRUE(server.pactl({"unload-module", module->trimmed()}));
+    ASSERT_TRUE(waitUntil([&] { return r.microphoneLosses == 1; }, 5000));
+
+    ASSERT_TRUE(server.pactl(microphone));
+    r.capture.switchInputDevice(QStringLiteral("mic1"));
+    ASSERT_TRUE(reopened(log));
+    FifoWriter mic1(server.path("mic1.fifo"));
+    ASSERT_TRUE(mic1.write(after));
+    ASSERT_TRUE(waitUntil([&] { return r.levels >= 2; }, 3000)) << "recorded within 3 s";
+    const qint64 untilAudioMs = sinceUnplug.elapsed();
+    r.capture.stop();
+    EXPECT_EQ(r.failures, 0);
+    const qint64 gap = silenceBetween(readWav(path).samples, before, after);
+    ASSERT_GE(gap, 0);
+    // The time the input was away, and the second the switch adds.
+    EXPECT_GE(gap, (300 + 1000) * 48);
+    EXPECT_LE(gap, (untilAudioMs + 1000) * 48);
+
+    // A microphone that cannot be opened either is told.
+    PulseTestServer other({pipeSource("mic")});
+    ASSERT_TRUE(other.isRunning());
+    other.makeCurrent();
+    Recorder lonely;
+    await(lonely.capture.start(recordingPath("picked-none.wav"), std::nullopt));
+    other.kill();
+    ASSERT_TRUE(waitUntil([&] { return lonely.serverLosses == 1; }, 5000));
+    lonely.capture.switchInputDevice(QStringLiteral("mic"));
+    EXPECT_TRUE(waitUntil([&] { return lonely.failures == 1; }, 8000));
+    lonely.capture.stop();
+}
+
+namespace {
+
+// Both sides of a call from one server: a microphone that runs in real time and the speakers'
+// monitor, with the limits a test sets.
+struct Call
+{
+    // The microphone's FIFO holds one page, so a stopped server finds only a few milliseconds
+    // of sound waiting when it goes on, as with a real microphone.
+    explicit Call(PulseTestServer& server)
+        : microphone(server.path(QStringLiteral("mic.fifo")), 48000, 4096)
+    {
+        QObject::connect(&you.capture, &AudioCapture::serverLost, [this] { ++losses; });
+        QObject::connect(&you.capture, &AudioCapture::microphoneLost, [this] { ++losses; });
+        QObject::connect(&them, &SystemAudioCapture::serverLost, [this] { ++losses; });
+        QObject::connect(&them, &SystemAudioCapture::outputMissing, [this] { ++losses; });
+    }
+    void start(const char* name)
+    {
+        youPath = recordingPath((std::string(name) + "-you.wav").c_str());
+        themPath = recordingPath((std::string(name) + "-them.wav").c_str());
+        await(you.capture.start(youPath, std::nullopt));
+        await(them.start(themPath, false));
+    }
+    void stop()
+    {
+        you.capture.stop();
+        them.stop();
+    }
+
+    test::LiveMicrophone microphone;
+    Recorder you;
+    SystemAudioCapture them;
+    QString youPath;
+    QString themPath;
+    int losses = 0;
+};
+
+std::vector<float> beep(int rate)
+{
+    std::vector<float> samples(size_t(rate / 5));
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = 0.3f * float(std::sin(2 * 3.14159265 * 440.0 * double(i) / rate));
+    return samples;
+}
+
+// Where the beeps begin, in seconds from the file's start: the first loud sample after each
+// stretch of quiet at least half a second long.
+std::vector<double> beepsIn(const QString& path)
+{
+    const auto wav = readWav(path);
+    std::vector<double> onsets;
+    size_t quiet = 0;
+    for (size_t i = 0; i < wav.samples.size(); ++i) {
+        if (std::fabs(wav.samples[i]) > 0.1f) {
+            if (quiet >= size_t(wav.sampleRate / 2))
+                onsets.push_back(double(i) / wav.sampleRate);
+            quiet = 0;
+        } else {
+            ++quiet;
+        }
+    }
+    return onsets;
+}
+
+} // namespace
+
+// The server stops answering mid-call without dropping the connection (a wedged server): both
+// captures notice it within the limit and try again; once it answers, both record on into
+// their files with the time away as silence, so that a beep on both sides lies as far apart in
+// the two files as one before the stop did.
+TEST(CallAudioStall, AServerThatStopsAnsweringIsNoticedAndBothSidesStayAligned)
+{
+    auto server = test::startSoundServer();
+    server->makeCurrent();
+    LogCapture log(logCategory);
+    Call call(*server);
+    call.you.capture.setReconnectTiming(50ms, 30s);
+    call.you.capture.setStallLimit(1000ms);
+    call.them.setReconnectTiming(50ms, 30s);
+    call.them.setStallLimit(1000ms);
+    call.start("wedged");
+    const auto beepBoth = [&] {
+        call.microphone.say(beep(48000));
+        ASSERT_TRUE(server->play("speakers", beep(16000), 16000));
+    };
+    QTest::qWait(1000);
+    beepBoth();
+    QTest::qWait(1000);
+
+    ASSERT_TRUE(server->freeze());
+    QElapsedTimer sinceStop;
+    sinceStop.start();
+    // Noticed within the stall limit and the limit of the question that follows it.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return log.contains(QStringLiteral("input lost: the sound server stopped answering")) &&
+                   log.contains(
+                       QStringLiteral("call audio lost: the sound server stopped answering"));
+        },
+        6000))
+        << log.lines().join('\n').toStdString();
+    EXPECT_LE(sinceStop.elapsed(), 1000 + 1000 + 1500);
+    QTest::qWait(1000);
+    ASSERT_TRUE(server->thaw());
+    ASSERT_TRUE(reopened(log));
+    ASSERT_TRUE(waitUntil([&] { return log.contains("call audio reopened after a loss"); }));
+    QTest::qWait(1000);
+    beepBoth();
+    QTest::qWait(1000);
+    call.stop();
+    EXPECT_EQ(call.losses, 0);
+
+    const auto you = beepsIn(call.youPath);
+    const auto them = beepsIn(call.themPath);
+    ASSERT_EQ(you.size(), 2u);
+    ASSERT_EQ(them.size(), 2u);
+    const double before = you[0] - them[0];
+    const double after = you[1] - them[1];
+    std::cout << "the two sides drifted apart by " << std::fabs(after - before) * 1000
+              << " ms over the server's stop (you " << you[0] << ", " << you[1] << " s; them "
+              << them[0] << ", " << them[1] << " s)\n";
+    EXPECT_LT(std::fabs(after - before), 0.1);
+}
+
+// A quiet call: the speakers play nothing and the microphone hears silence. The monitor of an
+// idle output still delivers, in long blocks, and the microphone does too: nothing is lost.
+TEST(CallAudioStall, AQuietCallIsNeverALoss)
+{
+    auto server = test::startSoundServer({.busyOutput = false});
+    server->makeCurrent();
+    LogCapture log(logCategory);
+    Call call(*server);
+    call.start("quiet");
+    QTest::qWait(15000);
+    call.stop();
+    EXPECT_EQ(call.losses, 0);
+    for (const QString& line : log.lines())
+        EXPECT_FALSE(line.contains("lost")) << line.toStdString();
+    EXPECT_GE(readWav(call.youPath).samples.size(), size_t(48000 * 14));
+    EXPECT_GE(readWav(call.themPath).samples.size(), size_t(16000 * 12));
+}
+
+// A microphone picked while a try is under way, after that try asked for the earlier one: the
+// try's stream on the earlier microphone is not kept, and the next try opens the one picked.
+TEST(AudioCaptureServerLoss, AMicrophonePickedDuringATryIsTheOneKept)
+{
+    PulseTestServer server(
+        {pipeSource("mic1"), pipeSource("mic2"), QStringLiteral("set-default-source mic1")});
+    ASSERT_TRUE(server.isRunning());
+    server.makeCurrent();
+    LogCapture log(logCategory);
+    Recorder r;
+    r.capture.setReconnectTiming(50ms, 30s);
+    await(r.capture.start(recordingPath("picked-during.wav"), QStringLiteral("mic1")));
+    server.kill();
+    ASSERT_TRUE(lost(log, "the sound server went away"));
+    // The try that reaches the server again is held right after its handshake.
+    std::atomic<bool> held = false;
+    log.setOnLine([&](const QString& line) {
+        if (line == QLatin1String("connected to the sound server") && !held.exchange(true))
+            server.freeze();
+    });
+    ASSERT_TRUE(server.restart()) << server.log().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return held.load(); }));
+    r.capture.switchInputDevice(QStringLiteral("mic2"));
+    ASSERT_TRUE(server.thaw());
+    ASSERT_TRUE(reopened(log));
+    {
+        FifoWriter mic1(server.path("mic1.fifo"));
+        ASSERT_TRUE(mic1.write(pattern(4800, 0.0f)));
+        QTest::qWait(300);
+        EXPECT_EQ(r.levels, 0) << "the earlier microphone is not recorded";
+    }
+    FifoWriter mic2(server.path("mic2.fifo"));
+    ASSERT_TRUE(mic2.write(pattern(4800, -0.01f)));
+    EXPECT_TRUE(r.waitForLevels(1)) << "the picked one is";
+    r.capture.stop();
 }

@@ -7,8 +7,9 @@
 using namespace quillmere;
 using namespace std::chrono_literals;
 
-// Steps at whole seconds: 'l' loss, 'p' pause, 'r' resume, 's' a switch of microphone, 'b' the
-// audio comes back; each step comes one second after the one before.
+// Steps at whole seconds: 'l' loss (a second one before the audio is back continues the gap), 'p'
+// pause, 'r' resume, 's' a switch of microphone, 'b' the audio comes back; each step comes one
+// second after the one before.
 TEST(RecordingGap, OwesTheUnpausedTimeOfTheGapInAnyOrder)
 {
     const struct
@@ -17,9 +18,10 @@ TEST(RecordingGap, OwesTheUnpausedTimeOfTheGapInAnyOrder)
         bool pausedAtLoss;
         double silence;
     } cases[] = {
-        {"lb", false, 1.0},  {"lpb", false, 1.0},  {"lprb", false, 2.0}, {"lpbr", false, 1.0},
-        {"lb", true, 0.0},   {"lrb", true, 1.0},   {"lrpb", true, 1.0},  {"lprprb", false, 3.0},
-        {"lsb", false, 3.0}, {"lpsb", false, 2.0},
+        {"lb", false, 1.0},    {"lpb", false, 1.0},   {"lprb", false, 2.0}, {"lpbr", false, 1.0},
+        {"lb", true, 0.0},     {"lrb", true, 1.0},    {"lrpb", true, 1.0},  {"lprprb", false, 3.0},
+        {"lsb", false, 3.0},   {"lpsb", false, 2.0},  {"llb", false, 2.0},  {"lslb", false, 4.0},
+        {"lplrb", false, 2.0}, {"lprlb", false, 3.0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.steps + (c.pausedAtLoss ? " paused at the loss" : ""));

@@ -3,6 +3,7 @@
 #include "platform/PulsePlaybackStream.h"
 
 #include "support/Await.h"
+#include "support/LogCapture.h"
 #include "support/MainThreadStallMeter.h"
 #include "support/PulseTestServer.h"
 #include "support/TestEnvironment.h"
@@ -407,6 +408,41 @@ TEST(SystemAudioCaptureFailures, StartFailuresCarryTheirSentenceAndLeaveNothingR
     }
     SCOPED_TRACE("no server");
     expectFailure(Kind::tapFailed, -1, "Couldn't start call-audio capture.");
+}
+
+// A server that answers the handshake and then hangs: the start fails within its limit, with
+// the sentence of a capture that could not start, and the main thread stays live meanwhile.
+TEST(SystemAudioCaptureFailures, AServerThatHangsAfterTheHandshakeFailsTheStartInTime)
+{
+    PulseTestServer server({nullSink("speakers")});
+    ASSERT_TRUE(server.isRunning());
+    server.makeCurrent();
+    test::LogCapture log("com.quillmere.app.AudioCaptureDebug");
+    // Stopped the moment the connection is ready, before any question is put to it.
+    log.setOnLine([&server](const QString& line) {
+        if (line == QLatin1String("call audio: connected to the sound server"))
+            server.freeze();
+    });
+    SystemAudioCapture capture;
+    capture.setServerLimit(std::chrono::milliseconds(1500));
+    test::MainThreadStallMeter stalls;
+    stalls.start();
+    QElapsedTimer starting;
+    starting.start();
+    try {
+        await(capture.start(recordingPath("hung-after.wav"), false));
+        ADD_FAILURE() << "started";
+    } catch (const SystemAudioCapture::SystemCaptureError& error) {
+        EXPECT_EQ(error.kind(), Kind::tapFailed);
+        EXPECT_STREQ(error.what(), "Couldn't start call-audio capture.");
+    }
+    stalls.stop();
+    EXPECT_LE(starting.elapsed(), 1500 + 1500);
+    EXPECT_LT(stalls.longestMs(), 100);
+    EXPECT_TRUE(log.contains("call audio: connected to the sound server"));
+    EXPECT_FALSE(capture.isRunning());
+    ASSERT_TRUE(server.thaw());
+    EXPECT_TRUE(ourStreams(server).empty());
 }
 
 TEST(SystemAudioCaptureFailures, ServerErrorsMapToCaptureErrors)

@@ -1,5 +1,9 @@
 #include "platform/PulseLoop.h"
 
+#include "support/PulseTestServer.h"
+
+#include <QElapsedTimer>
+
 #include <pulse/thread-mainloop.h>
 
 #include <memory>
@@ -26,4 +30,25 @@ TEST(PulseLoop, AJobTheLoopNeverRanIsFreedWithIt)
         loop.unlock();
     }
     EXPECT_TRUE(watched.expired());
+}
+
+// A server that stops answering once connected (stopped where it is) keeps a blocking question
+// no longer than the reply limit; answered again, the next question is answered.
+TEST(PulseLoop, AQuestionToAServerThatStoppedAnsweringEndsAtTheReplyLimit)
+{
+    test::PulseTestServer server({test::pipeSource(QStringLiteral("mic"))});
+    ASSERT_TRUE(server.isRunning());
+    server.makeCurrent();
+    PulseLoop loop;
+    loop.connect();
+    loop.setReplyLimit(std::chrono::milliseconds(500));
+    EXPECT_FALSE(loop.sources().empty());
+    ASSERT_TRUE(server.freeze());
+    QElapsedTimer asking;
+    asking.start();
+    EXPECT_THROW(loop.sources(), PulseError);
+    EXPECT_GE(asking.elapsed(), 450);
+    EXPECT_LT(asking.elapsed(), 2000);
+    ASSERT_TRUE(server.thaw());
+    EXPECT_FALSE(loop.sources().empty());
 }

@@ -45,6 +45,8 @@ void LogCapture::handler(QtMsgType type, const QMessageLogContext& context, cons
     me->lines_ << message;
     if (type == QtCriticalMsg)
         me->errors_ << message;
+    if (me->onLine_)
+        me->onLine_(message);
 }
 
 } // namespace quillmere::test

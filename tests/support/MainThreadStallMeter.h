@@ -37,7 +37,13 @@ public:
         lastTickMs_ = 0;
         timer_.start();
     }
-    void stop() { timer_.stop(); }
+    // The stretch since the last tick counts too: a call that held the thread until just now
+    // has had no tick after it.
+    void stop()
+    {
+        timer_.stop();
+        longestMs_ = std::max(longestMs_, clock_.elapsed() - lastTickMs_);
+    }
     qint64 longestMs() const { return longestMs_; }
 
 private:

@@ -294,6 +294,18 @@ bool PulseTestServer::play(const QString& sink, const std::vector<float>& sample
            run.exitCode() == 0;
 }
 
+bool PulseTestServer::freeze()
+{
+    return process_.state() != QProcess::NotRunning &&
+           ::kill(static_cast<pid_t>(process_.processId()), SIGSTOP) == 0;
+}
+
+bool PulseTestServer::thaw()
+{
+    return process_.state() != QProcess::NotRunning &&
+           ::kill(static_cast<pid_t>(process_.processId()), SIGCONT) == 0;
+}
+
 void PulseTestServer::kill()
 {
     for (auto& player : players_) {
@@ -349,13 +361,13 @@ bool FifoWriter::isDrained() const
     return fd_ >= 0 && ::ioctl(fd_, FIONREAD, &unread) == 0 && unread == 0;
 }
 
-LiveMicrophone::LiveMicrophone(const QString& fifoPath, int rate)
+LiveMicrophone::LiveMicrophone(const QString& fifoPath, int rate, int pipeBytes)
     : fd_(::open(QFile::encodeName(fifoPath).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)),
       rate_(rate)
 {
     ::signal(SIGPIPE, SIG_IGN);
     if (fd_ >= 0)
-        ::fcntl(fd_, F_SETPIPE_SZ, 1 << 20);
+        ::fcntl(fd_, F_SETPIPE_SZ, pipeBytes);
     thread_ = std::thread([this] { run(); });
 }
 

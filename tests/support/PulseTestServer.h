@@ -45,6 +45,11 @@ public:
     bool keepBusy(const QString& sink, int rate);
     // Ends the server at once, as a crash would.
     void kill();
+    // Stops the server where it is (SIGSTOP), as a wedged one: its clients stay connected and
+    // hear nothing, and new ones get no further than its socket. thaw() lets it go on.
+    bool freeze();
+    bool thaw();
+    qint64 processId() const { return process_.processId(); }
     // Starts the ended server again from its script (or from `script`, which then replaces it),
     // at the same address and in the same folder, its FIFOs made afresh; false when it does not
     // come up.
@@ -121,7 +126,9 @@ private:
 class LiveMicrophone
 {
 public:
-    LiveMicrophone(const QString& fifoPath, int rate);
+    // `pipeBytes` is how much the FIFO holds for a source that does not read: a real microphone
+    // on a stopped server keeps hardly anything.
+    LiveMicrophone(const QString& fifoPath, int rate, int pipeBytes = 1 << 20);
     ~LiveMicrophone();
     LiveMicrophone(const LiveMicrophone&) = delete;
     LiveMicrophone& operator=(const LiveMicrophone&) = delete;

@@ -156,20 +156,20 @@ TEST_F(LiveAudioDevicesTest, OutputsSwitchDuringTheCall)
     showPanel();
     startFromPanel();
     click("devices.header");
-    outputSwitches.clear();
+    clearSwitches();
     choose(outputPicker(), "Headphones");
-    EXPECT_EQ(outputSwitches, QStringList{"headphones"});
+    EXPECT_SOON_EQ(switches(), QStringList{"headphones"});
     choose(outputPicker(), "System default");
-    EXPECT_EQ(outputSwitches, QStringList{"headphones"});
+    settle();
+    EXPECT_EQ(switches(), QStringList{"headphones"});
     EXPECT_FALSE(model->audioDevices().selectedOutputDeviceUID());
-    model->audioDevices()
-        .refreshOutputDevices(); // adopts the default again: a change like any other
+    // Adopts the default again: a change like any other.
+    test::await(model->audioDevices().refreshOutputDevices());
+    EXPECT_SOON_EQ(switches(), (QStringList{"headphones", "speakers"}));
+    test::await(model->audioDevices().refreshInputDevices());
+    test::await(model->audioDevices().refreshOutputDevices()); // nothing changed: nothing switches
     settle();
-    EXPECT_EQ(outputSwitches, (QStringList{"headphones", "speakers"}));
-    model->audioDevices().refreshInputDevices();
-    model->audioDevices().refreshOutputDevices(); // nothing changed: nothing switches
-    settle();
-    EXPECT_EQ(outputSwitches.size(), 2);
+    EXPECT_EQ(switches().size(), 2);
 }
 
 TEST_F(LiveAudioDevicesTest, SilenceOpensTheDevicesWithTheWarning)
@@ -210,8 +210,8 @@ TEST_F(LiveAudioDevicesTest, WithoutDevicesTheOpenDisclosureHasNoMeter)
     startFromPanel();
     // The device lists come from a sound server that is not there; the call goes on.
     qputenv("PULSE_SERVER", "unix:" + QFile::encodeName(test::testRoot()) + "/no-such-server");
-    model->audioDevices().refreshInputDevices();
-    model->audioDevices().refreshOutputDevices();
+    test::await(model->audioDevices().refreshInputDevices());
+    test::await(model->audioDevices().refreshOutputDevices());
     server->makeCurrent();
     settle();
     ASSERT_TRUE(model->audioDevices().availableInputDevices().isEmpty());

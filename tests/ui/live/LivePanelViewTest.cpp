@@ -186,7 +186,7 @@ TEST_F(LivePanelViewTest, PickersBeforeACallOnlyChooseOrSwitchTheOutput)
     EXPECT_FALSE(model->captureError());
 
     // Choosing an output switches the system's output; "System default" only forgets it.
-    outputSwitches.clear();
+    clearSwitches();
     auto* output = startSection()->findChild<QWidget*>("devices.outputPicker");
     auto* outputMenu = output->findChild<QComboBox*>();
     const int headphones = outputMenu->findText("Headphones");
@@ -194,16 +194,17 @@ TEST_F(LivePanelViewTest, PickersBeforeACallOnlyChooseOrSwitchTheOutput)
     outputMenu->setCurrentIndex(headphones);
     Q_EMIT outputMenu->activated(headphones);
     settle();
-    EXPECT_EQ(outputSwitches, QStringList{"headphones"});
-    EXPECT_EQ(model->audioDevices().selectedOutputDeviceUID(), QStringLiteral("headphones"));
+    EXPECT_SOON_EQ(switches(), QStringList{"headphones"});
+    EXPECT_SOON_EQ(model->audioDevices().selectedOutputDeviceUID(),
+                   std::optional<QString>(QStringLiteral("headphones")));
     outputMenu->setCurrentIndex(0);
     Q_EMIT outputMenu->activated(0);
     settle();
-    EXPECT_EQ(outputSwitches, QStringList{"headphones"}) << "nil changes nothing in the system";
+    EXPECT_EQ(switches(), QStringList{"headphones"}) << "nil changes nothing in the system";
     EXPECT_FALSE(model->audioDevices().selectedOutputDeviceUID());
 
     // Refilling the menus reports nothing.
-    model->audioDevices().refreshInputDevices();
+    test::await(model->audioDevices().refreshInputDevices());
     settle();
     EXPECT_EQ(model->audioDevices().selectedInputDeviceUID(), QStringLiteral("mic2"));
 

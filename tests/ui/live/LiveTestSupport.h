@@ -7,6 +7,7 @@
 #include "app/AppModel.h"
 #include "app/AppModelParts.h"
 #include "app/AppModelTestSupport.h"
+#include "app/AudioDevices.h"
 #include "audio/AudioCapture.h"
 #include "audio/SystemAudioCapture.h"
 #include "audio/TalkRatioTracker.h"
@@ -20,10 +21,12 @@
 #include "ui/live/LiveRegion.h"
 #include "ui/live/StartRecordingSection.h"
 
+#include "support/Await.h"
 #include "support/Children.h"
 #include "support/PulseTestServer.h"
 #include "support/ScreenFixture.h"
 #include "support/Screenshot.h"
+#include "support/Soon.h"
 #include "support/StandinRuntime.h"
 #include "support/TestEnvironment.h"
 
@@ -36,6 +39,7 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <thread>
 
 namespace quillmere::test {
@@ -72,7 +76,9 @@ protected:
     AppModel& makePanelModel() { return makePanelModel(services()); }
     AppModel& makePanelModel(AppServices services)
     {
+        // Called off the main thread, as the sound server is.
         services.setDefaultOutput = [this](const QString& uid) {
+            std::lock_guard lock(outputSwitchesMutex);
             outputSwitches << uid;
             return true;
         };
@@ -97,6 +103,15 @@ protected:
             seams.openWindow = [this](const QString& id) { openedWindows << id; };
         panel = new LivePanelView(*model, std::move(seams));
         panel->show();
+        // Appearing asks the sound server for the devices; the answer comes off the main thread.
+        const AudioDevices& devices = model->audioDevices();
+        waitUntil(
+            [&] {
+                return !devices.availableInputDevices().isEmpty() &&
+                       !devices.availableOutputDevices().isEmpty() &&
+                       devices.selectedOutputDeviceUID().has_value();
+            },
+            3000);
         settle();
         return *panel;
     }
@@ -172,6 +187,18 @@ protected:
     std::unique_ptr<AppModel> model;
     QPointer<LivePanelView> panel;
     QStringList openedWindows;
+    // The outputs made the default, in order.
+    QStringList switches() const
+    {
+        std::lock_guard lock(outputSwitchesMutex);
+        return outputSwitches;
+    }
+    void clearSwitches()
+    {
+        std::lock_guard lock(outputSwitchesMutex);
+        outputSwitches.clear();
+    }
+    mutable std::mutex outputSwitchesMutex;
     QStringList outputSwitches;
 };
 

@@ -84,7 +84,8 @@ TEST_F(AudioTestChecksTest, TheMicrophoneTestMeetsSilenceThenSpeech)
     EXPECT_DOUBLE_EQ(opacity->opacity(), 0.3);
 
     // Two microphones: a picker with the system default first; choosing one only selects it.
-    ASSERT_TRUE(shown("audioTest.micPicker"));
+    // The devices are listed once the sound server answers.
+    ASSERT_TRUE(waitUntil([&] { return shown("audioTest.micPicker"); }));
     EXPECT_EQ(entries("audioTest.micPicker"), (QStringList{"System default", "Desk", "Headset"}));
     auto* picker = find<QComboBox>("audioTest.micPicker");
     picker->setCurrentIndex(2);
@@ -179,6 +180,8 @@ TEST_F(AudioTestChecksTest, ANewWindowStartsCleanAndEachRunShowsItsOwnState)
     showWindow();
     FifoWriter mic(server->path("mic1.fifo"));
     find("audioTest.micButton")->click();
+    // The capture starts on the sound server's thread.
+    ASSERT_TRUE(waitUntil([&] { return AppModelParts::audioCapture(*model).isRunning(); }));
     ASSERT_TRUE(mic.write(spokenTone(1.0)));
     ASSERT_TRUE(waitUntil([&] { return model->audioTests().micTestHeardSpeech(); }, 10000));
     EXPECT_SOON_EQ(text("audioTest.micStatus"), QString("Quillmere can hear you."));
@@ -217,7 +220,9 @@ TEST_F(AudioTestChecksTest, TheOutputPickerShowsTheOutputInUse)
     refusing.setDefaultOutput = [](const QString& uid) { return uid != "headphones"; };
     model = makeModel(std::move(refusing));
     showWindow();
-    ASSERT_TRUE(shown("audioTest.outputPicker"));
+    ASSERT_TRUE(waitUntil([&] { return shown("audioTest.outputPicker"); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return model->audioDevices().selectedOutputDeviceUID().has_value(); }));
     auto* picker = find<QComboBox>("audioTest.outputPicker");
     EXPECT_EQ(entries("audioTest.outputPicker"),
               (QStringList{"System default", "Speakers", "Headphones"}));
@@ -225,6 +230,7 @@ TEST_F(AudioTestChecksTest, TheOutputPickerShowsTheOutputInUse)
 
     picker->setCurrentIndex(2);
     Q_EMIT picker->activated(2);
+    ASSERT_TRUE(waitUntil([&] { return model->captureError().has_value(); }));
     EXPECT_EQ(model->audioDevices().selectedOutputDeviceUID(), "speakers");
     EXPECT_EQ(picker->currentText(), "Speakers") << "the picker shows the output in use";
 

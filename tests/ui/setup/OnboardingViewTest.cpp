@@ -2,6 +2,7 @@
 
 #include "app/AudioTests.h"
 #include "app/DocumentLibrary.h"
+#include "audio/AudioCapture.h"
 #include "records/SalesPack.h"
 #include "support/Soon.h"
 #include "ui/design/QMConfidencePill.h"
@@ -191,6 +192,8 @@ TEST_F(OnboardingViewTest, AFirstTimeUserGoesThroughAllEightSteps)
     ASSERT_TRUE(model->audioTests().micTestRunning())
         << model->captureError().value_or("").toStdString();
     EXPECT_EQ(continuePlace(), continueAt);
+    // The capture starts on the sound server's thread.
+    ASSERT_TRUE(waitUntil([&] { return AppModelParts::audioCapture(*model).isRunning(); }));
     ASSERT_TRUE(mic.write(spokenTone(1.0)));
     ASSERT_TRUE(waitUntil([&] { return model->audioTests().micTestHeardSpeech(); }, 10000));
     EXPECT_SOON_EQ(textOf("audioTest.micStatus"), QString("Quillmere can hear you."));
