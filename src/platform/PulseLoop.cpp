@@ -4,6 +4,7 @@
 #include <pulse/rtclock.h>
 
 #include <memory>
+#include <optional>
 
 namespace quillmere {
 
@@ -19,6 +20,44 @@ QString text(const char* s)
 {
     return s ? QString::fromUtf8(s) : QString();
 }
+
+// Wakes whoever waits on the loop once `limit` has passed, so that a wait can give up on a
+// server that never answers. Made and dropped with the loop locked.
+class Deadline
+{
+public:
+    Deadline(PulseLoop& loop, pa_context* context, pa_threaded_mainloop* mainloop,
+             std::chrono::milliseconds limit)
+        : loop_(loop), api_(pa_threaded_mainloop_get_api(mainloop))
+    {
+        const auto usec = std::chrono::duration_cast<std::chrono::microseconds>(limit);
+        timer_ =
+            pa_context_rttime_new(context, pa_rtclock_now() + static_cast<pa_usec_t>(usec.count()),
+                                  &Deadline::expire, this);
+    }
+    ~Deadline()
+    {
+        if (timer_)
+            api_->time_free(timer_);
+    }
+    Deadline(const Deadline&) = delete;
+    Deadline& operator=(const Deadline&) = delete;
+
+    bool passed() const { return passed_; }
+
+private:
+    static void expire(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* data)
+    {
+        auto* self = static_cast<Deadline*>(data);
+        self->passed_ = true;
+        self->loop_.signal();
+    }
+
+    PulseLoop& loop_;
+    pa_mainloop_api* api_;
+    pa_time_event* timer_ = nullptr;
+    bool passed_ = false;
+};
 
 template <typename Item> struct ListRequest
 {
@@ -236,32 +275,17 @@ bool PulseLoop::waitFor(pa_operation* operation)
     if (!operation)
         return false;
     // A server that never answers keeps no one waiting past the limit.
-    struct Expiry
-    {
-        PulseLoop* loop;
-        bool expired = false;
-    } expiry{this};
-    pa_time_event* timer = nullptr;
-    if (replyLimit_.count() > 0) {
-        const auto usec = std::chrono::duration_cast<std::chrono::microseconds>(replyLimit_);
-        timer = pa_context_rttime_new(
-            context_, pa_rtclock_now() + static_cast<pa_usec_t>(usec.count()),
-            [](pa_mainloop_api*, pa_time_event*, const struct timeval*, void* data) {
-                auto* e = static_cast<Expiry*>(data);
-                e->expired = true;
-                e->loop->signal();
-            },
-            &expiry);
-    }
+    std::optional<Deadline> deadline;
+    if (replyLimit_.count() > 0)
+        deadline.emplace(*this, context_, mainloop_, replyLimit_);
     while (pa_operation_get_state(operation) == PA_OPERATION_RUNNING) {
-        if (!isConnected() || expiry.expired) {
+        if (!isConnected() || (deadline && deadline->passed())) {
             pa_operation_cancel(operation);
             break;
         }
         wait();
     }
-    if (timer)
-        pa_threaded_mainloop_get_api(mainloop_)->time_free(timer);
+    deadline.reset();
     const bool done = pa_operation_get_state(operation) == PA_OPERATION_DONE;
     pa_operation_unref(operation);
     return done;
@@ -269,24 +293,9 @@ bool PulseLoop::waitFor(pa_operation* operation)
 
 bool PulseLoop::waitWithin(std::chrono::milliseconds limit, const std::function<bool()>& done)
 {
-    struct Expiry
-    {
-        PulseLoop* loop;
-        bool expired = false;
-    } expiry{this};
-    const auto usec = std::chrono::duration_cast<std::chrono::microseconds>(limit);
-    pa_time_event* timer = pa_context_rttime_new(
-        context_, pa_rtclock_now() + static_cast<pa_usec_t>(usec.count()),
-        [](pa_mainloop_api*, pa_time_event*, const struct timeval*, void* data) {
-            auto* e = static_cast<Expiry*>(data);
-            e->expired = true;
-            e->loop->signal();
-        },
-        &expiry);
-    while (!done() && !expiry.expired)
+    const Deadline deadline(*this, context_, mainloop_, limit);
+    while (!done() && !deadline.passed())
         wait();
-    if (timer)
-        pa_threaded_mainloop_get_api(mainloop_)->time_free(timer);
     return done();
 }
 
