@@ -1,11 +1,16 @@
 // The reading order of a PDF page's text. poppler reads a page block by block: it reads the
 // columns of prose one after the other, mostly, but a table one column at a time, and lines of
-// columns set level on one baseline across the gutter. This decides, from poppler's word boxes
-// alone, where prose columns run (gutters: strips no word crosses down the page, with the next
-// column's lines starting level and sentences on both sides), splits the lines poppler read
-// across a gutter and puts them column after column, joins the pieces of one justified line that
-// poppler set apart, and writes the rows of a table (lines level side by side, without sentences)
-// one to a line. Where none of that can be told, poppler's own order is kept.
+// columns set level on one baseline across the gutter. This decides, from where poppler's words
+// stand on the page and never from what they say, where prose columns run and where a table's,
+// a form's or a glossary's rows do. A gutter between prose columns is a strip no word crosses
+// down the page, with the next column's lines starting level, where the text flows as prose: the
+// columns' lines run their full measure, or their paragraphs break apart from each other, or
+// their lines stand off each other's baselines; where both sides take spaces only together,
+// they keep to rows, as a table's cells do. Lines poppler read across a gutter are split and put
+// column after column, pieces of one justified line that poppler set apart are joined, and the
+// rows of lines level side by side with no gutter between them are written one to a line, cells
+// apart by tabs, unless their columns run their full measure as prose does. Where none of that
+// can be told, poppler's own order is kept.
 #include "knowledge/documents/PdfReadingOrder.h"
 
 #include <poppler/cpp/poppler-global.h>
@@ -13,7 +18,6 @@
 
 #include <QHash>
 #include <QList>
-#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
@@ -134,13 +138,232 @@ bool level(const Line& a, const Line& b)
            std::abs(a.bottom - b.bottom) <= 0.2 * height;
 }
 
-// Whether a line reads as running text rather than as a cell: a word broken at its end, or a
-// sentence that ends before its end or at it. Cells of a word or a few hold no sentence.
-bool readsAsProse(const QString& text)
+// A column's share of one line: where it stands and how wide its first word is.
+struct Piece
 {
-    static const QRegularExpression prose(
-        QStringLiteral("\\p{L}[-\u2010]$|\\p{L}[.!?]\\s+\\S|\\p{L}[.!?]$"));
-    return text.contains(prose);
+    double left, top, right, bottom, firstWord;
+    double height() const { return bottom - top; }
+};
+
+Piece pieceOf(const Line& line)
+{
+    const Word& first = line.words.first();
+    return {line.left, line.top, line.right, line.bottom, first.right - first.left};
+}
+
+// Whether the lines of a column run its full measure, as prose does: a line that another line
+// follows closely and unindented ends where the next line's first word would not have fitted
+// after it. A column of a few words' width says nothing, since no word fits after its cells.
+bool runsFullMeasure(QList<Piece> pieces, double measure = 8)
+{
+    if (pieces.size() < 4)
+        return false;
+    std::stable_sort(pieces.begin(), pieces.end(),
+                     [](const Piece& a, const Piece& b) { return a.top < b.top; });
+    double left = pieces.first().left, edge = pieces.first().right, height = 0;
+    for (const Piece& piece : std::as_const(pieces)) {
+        left = std::min(left, piece.left);
+        edge = std::max(edge, piece.right);
+        height = std::max(height, piece.height());
+    }
+    if (edge - left < measure * height)
+        return false;
+    double leading = pieces[1].top - pieces[0].bottom;
+    for (qsizetype k = 1; k < pieces.size(); ++k)
+        leading = std::min(leading, pieces[k].top - pieces[k - 1].bottom);
+    int followed = 0, full = 0, justified = 0;
+    for (qsizetype k = 0; k + 1 < pieces.size(); ++k) {
+        const Piece& piece = pieces[k];
+        const Piece& next = pieces[k + 1];
+        // A space between paragraphs, an indented first line or a heading in another size ends
+        // a paragraph: its last line ends where it ends.
+        if (next.top - piece.bottom > leading + 0.3 * height || next.left > left + 0.5 * height ||
+            std::abs(next.height() - piece.height()) > 0.2 * height)
+            continue;
+        ++followed;
+        full += edge - piece.right <= next.firstWord + 0.4 * height;
+        justified += edge - piece.right <= 0.1 * height;
+    }
+    // Justified, most lines end on the edge; set ragged, nearly all end within a word of it,
+    // which a few cells of like widths do by chance too.
+    return (followed >= 4 && 3 * justified >= 2 * followed) ||
+           (followed >= 6 && 4 * full >= 3 * followed);
+}
+
+// Whether a few lines of a column are set justified: all but the last end on one edge, over a
+// measure wider than a few words. Cells of text end where their text ends.
+bool setJustified(QList<Piece> pieces)
+{
+    if (pieces.size() < 3)
+        return false;
+    std::stable_sort(pieces.begin(), pieces.end(),
+                     [](const Piece& a, const Piece& b) { return a.top < b.top; });
+    double left = pieces.first().left, edge = pieces.first().right, height = 0;
+    for (const Piece& piece : std::as_const(pieces)) {
+        left = std::min(left, piece.left);
+        edge = std::max(edge, piece.right);
+        height = std::max(height, piece.height());
+    }
+    return edge - left >= 8 * height &&
+           std::all_of(pieces.begin(), pieces.end() - 1,
+                       [&](const Piece& piece) { return edge - piece.right <= 0.1 * height; });
+}
+
+// Whether two columns flow on independently of each other, as prose columns do: somewhere both
+// run on for three lines or more side by side with their lines off each other's baselines, so
+// that no gap between rows runs across both. A table's cells start on a shared top line and each
+// row ends together across the columns, so its rows stand apart.
+bool flowIndependently(const QList<Piece>& left, const QList<Piece>& right)
+{
+    struct Side
+    {
+        const Piece* piece;
+        bool left;
+    };
+    QList<Side> all;
+    for (const Piece& piece : left)
+        all.append({&piece, true});
+    for (const Piece& piece : right)
+        all.append({&piece, false});
+    std::stable_sort(all.begin(), all.end(),
+                     [](const Side& a, const Side& b) { return a.piece->top < b.piece->top; });
+    qsizetype start = 0;
+    double bottom = 0;
+    for (qsizetype k = 0; k <= all.size(); ++k) {
+        if (k < all.size() && k > start &&
+            all[k].piece->top < bottom - 0.05 * all[k].piece->height()) {
+            bottom = std::max(bottom, all[k].piece->bottom);
+            continue;
+        }
+        // The band of lines from start to k has ended: no line reaches over the gap below it.
+        int lefts = 0, rights = 0;
+        bool offset = false;
+        for (qsizetype a = start; a < k; ++a) {
+            (all[a].left ? lefts : rights) += 1;
+            if (a > start && all[a].left != all[a - 1].left) {
+                const Piece& above = *all[a - 1].piece;
+                const Piece& piece = *all[a].piece;
+                offset = offset || std::abs(above.bottom - piece.bottom) >
+                                       0.2 * std::max(above.height(), piece.height());
+            }
+        }
+        if (lefts >= 3 && rights >= 3 && offset)
+            return true;
+        if (k < all.size()) {
+            start = k;
+            bottom = all[k].piece->bottom;
+        }
+    }
+    return false;
+}
+
+// Whether the paragraphs of two columns break apart from each other, as prose columns' do: a
+// paragraph of one column starts after a space beside a line of the other that runs on from the
+// line above it to the line below it, and twice. A table's row ends together across the
+// columns, and the next starts on a shared top line.
+bool breaksFallApart(QList<Piece> left, QList<Piece> right)
+{
+    struct Flow
+    {
+        QList<Piece> pieces;
+        QList<bool> afterSpace, runsOn;
+    };
+    const auto flowOf = [](QList<Piece> pieces) {
+        std::stable_sort(pieces.begin(), pieces.end(),
+                         [](const Piece& a, const Piece& b) { return a.top < b.top; });
+        Flow flow{pieces, QList<bool>(pieces.size(), false), QList<bool>(pieces.size(), false)};
+        if (pieces.size() < 3)
+            return flow;
+        // The space between the lines of a paragraph: the least between two lines in a row.
+        double leading = pieces[1].top - pieces[0].bottom;
+        for (qsizetype k = 1; k < pieces.size(); ++k)
+            leading = std::min(leading, pieces[k].top - pieces[k - 1].bottom);
+        QList<bool> closeAbove(pieces.size(), false);
+        for (qsizetype k = 1; k < pieces.size(); ++k) {
+            const double gap = pieces[k].top - pieces[k - 1].bottom;
+            const bool close = gap <= leading + 0.3 * pieces[k].height();
+            closeAbove[k] = close;
+            flow.afterSpace[k] = !close;
+        }
+        for (qsizetype k = 1; k + 1 < pieces.size(); ++k)
+            flow.runsOn[k] = closeAbove[k] && closeAbove[k + 1];
+        return flow;
+    };
+    const Flow flows[2] = {flowOf(std::move(left)), flowOf(std::move(right))};
+    int apart = 0;
+    for (int side = 0; side < 2; ++side) {
+        const Flow& starts = flows[side];
+        const Flow& beside = flows[1 - side];
+        qsizetype from = 0;
+        for (qsizetype k = 0; k + 1 < starts.pieces.size(); ++k) {
+            // A paragraph's first line after a space, with its second line close below it.
+            if (!starts.afterSpace[k] || starts.afterSpace[k + 1])
+                continue;
+            const Piece& start = starts.pieces[k];
+            while (from < beside.pieces.size() && beside.pieces[from].bottom <= start.top)
+                ++from;
+            for (qsizetype b = from;
+                 b < beside.pieces.size() && beside.pieces[b].top < start.bottom; ++b) {
+                if (beside.runsOn[b]) {
+                    ++apart;
+                    break;
+                }
+            }
+        }
+    }
+    return apart >= 2;
+}
+
+// Whether two columns keep to common rows, as a table's do: each of them takes a space before a
+// new line only where the other takes it too, so that the space runs across both, and so at
+// least twice each. Prose columns take a space before a paragraph or a heading where the column
+// beside runs on.
+bool rowsEndTogether(QList<Piece> left, QList<Piece> right)
+{
+    struct Space
+    {
+        double above, below;
+    };
+    // Each side's spaces between lines wider than those between the lines of a paragraph.
+    const auto spacesOf = [](QList<Piece>& pieces) {
+        std::stable_sort(pieces.begin(), pieces.end(),
+                         [](const Piece& a, const Piece& b) { return a.top < b.top; });
+        QList<Space> spaces;
+        if (pieces.size() < 3)
+            return spaces;
+        double leading = pieces[1].top - pieces[0].bottom;
+        for (qsizetype k = 1; k < pieces.size(); ++k)
+            leading = std::min(leading, pieces[k].top - pieces[k - 1].bottom);
+        for (qsizetype k = 1; k < pieces.size(); ++k) {
+            if (pieces[k].top - pieces[k - 1].bottom > leading + 0.3 * pieces[k].height())
+                spaces.append({pieces[k - 1].bottom, pieces[k].top});
+        }
+        return spaces;
+    };
+    const QList<Space> spaces[2] = {spacesOf(left), spacesOf(right)};
+    const QList<Piece>* pieces[2] = {&left, &right};
+    for (int s = 0; s < 2; ++s) {
+        if (spaces[s].size() < 2)
+            return false;
+        const QList<Piece>& beside = *pieces[1 - s];
+        const QList<Space>& besideSpaces = spaces[1 - s];
+        qsizetype from = 0, space = 0;
+        for (const Space& gap : spaces[s]) {
+            while (from < beside.size() && beside[from].bottom <= gap.above)
+                ++from;
+            while (space < besideSpaces.size() && besideSpaces[space].below <= gap.above)
+                ++space;
+            // A line beside stands in the space, and no space beside meets it: the column beside
+            // runs on.
+            const double slack = 0.1 * beside.value(from, Piece{}).height();
+            const bool standing = from < beside.size() && beside[from].top < gap.below - slack &&
+                                  beside[from].bottom > gap.above + slack;
+            const bool meets = space < besideSpaces.size() && besideSpaces[space].above < gap.below;
+            if (standing && !meets)
+                return false;
+        }
+    }
+    return true;
 }
 
 // A gutter between two columns of prose: where it runs and how far down.
@@ -170,9 +393,9 @@ void addGutter(QList<Gutter>& gutters, const Gutter& found)
 
 // Finds the gutters between columns of prose in the gaps of a page's lines. A gutter is a strip
 // that no word sets foot in from line to line down the page, where the lines to its right start
-// level with each other and both sides hold sentences. Justified text leaves gaps as wide between
-// its words, but the lines above and below fill them, and the words after them start anywhere;
-// the columns of a table start level too, but their cells hold no sentences.
+// level with each other and the text on both sides flows as prose. Justified text leaves gaps as
+// wide between its words, but the lines above and below fill them, and the words after them
+// start anywhere; the columns of a table start level too, but they keep to its rows.
 class GutterFinder
 {
 public:
@@ -253,30 +476,80 @@ private:
                 break;
         }
         int level = 0;
-        bool proseLeft = false, proseRight = false;
+        // Each line's share of the columns on either side: its words that run up to the strip,
+        // up to a gap as wide as the strip (the next gutter along).
+        const double apart = std::max(0.8 * (strip.right - strip.left), 0.5 * height);
+        QList<Piece> lefts, rights;
         for (const Line* other : std::as_const(strip.lines)) {
-            work_ += other->words.size();
-            QString leftText, rightText;
+            const QList<Word>& words = other->words;
+            work_ += words.size();
             const Word* first = nullptr;
-            for (const Word& word : other->words) {
-                if (word.right <= strip.left) {
-                    leftText += word.text + QLatin1Char(' ');
-                } else if (word.left >= strip.right) {
-                    if (!first || word.left < first->left)
-                        first = &word;
-                    rightText += word.text + QLatin1Char(' ');
-                }
+            qsizetype last = -1, next = -1;
+            for (qsizetype k = 0; k < words.size(); ++k) {
+                const Word& word = words[k];
+                if (word.left >= strip.right && (!first || word.left < first->left))
+                    first = &word;
+                // The edges of a column waver by a hair into the strip.
+                const double middle = (word.left + word.right) / 2;
+                if (middle < strip.left)
+                    last = k;
+                else if (middle > strip.right && next < 0)
+                    next = k;
             }
             // A heading or a title set in another size says nothing of the columns.
             if (first && std::abs(first->left - strip.right) <= 0.05 * height &&
                 std::abs((first->bottom - first->top) - height) < 0.3 * height)
                 ++level;
-            proseLeft = proseLeft || readsAsProse(leftText.trimmed());
-            proseRight = proseRight || readsAsProse(rightText.trimmed());
+            if (last >= 0) {
+                qsizetype start = last;
+                while (start > 0 && words[start].left - words[start - 1].right < apart)
+                    --start;
+                lefts.append({words[start].left, other->top, words[last].right, other->bottom,
+                              words[start].right - words[start].left});
+            }
+            // A line that starts further right than an indent belongs to a column beyond.
+            if (next >= 0 && words[next].left - strip.right <= 3 * height) {
+                qsizetype end = next;
+                while (end + 1 < words.size() && words[end + 1].left - words[end].right < apart)
+                    ++end;
+                rights.append({words[next].left, other->top, words[end].right, other->bottom,
+                               words[next].right - words[next].left});
+            }
         }
+        // Lines that end further left belong to a column before the one beside the strip, which
+        // starts where the first of its lines that run up to the strip starts.
+        double columnStart = strip.left;
+        for (const Piece& piece : std::as_const(lefts)) {
+            if (piece.right >= strip.left - 3 * height)
+                columnStart = std::min(columnStart, piece.left);
+        }
+        lefts.removeIf([&](const Piece& piece) { return piece.left < columnStart - 3 * height; });
+        // Of lines side by side on one row, the one nearest the strip is the column's.
+        const auto nearest = [](QList<Piece>& pieces, bool leftSide) {
+            std::stable_sort(pieces.begin(), pieces.end(),
+                             [](const Piece& a, const Piece& b) { return a.top < b.top; });
+            QList<Piece> kept;
+            for (const Piece& piece : std::as_const(pieces)) {
+                if (!kept.isEmpty() &&
+                    sameRow(kept.last().top, kept.last().bottom, piece.top, piece.bottom)) {
+                    if (leftSide ? piece.right > kept.last().right : piece.left < kept.last().left)
+                        kept.last() = piece;
+                    continue;
+                }
+                kept.append(piece);
+            }
+            pieces = kept;
+        };
+        nearest(lefts, true);
+        nearest(rights, false);
         // The gaps of justified text line up by chance over two or three lines, but their far
-        // sides do not start level four times.
-        if (level < 4 || !proseLeft || !proseRight)
+        // sides do not start level four times. The columns of a table start level too, but they
+        // keep to its rows, where prose runs on down its columns past the rows beside.
+        if (level < 4)
+            return std::nullopt;
+        if (rowsEndTogether(lefts, rights) ||
+            (!flowIndependently(lefts, rights) && !breaksFallApart(lefts, rights) &&
+             !(runsFullMeasure(lefts) && runsFullMeasure(rights))))
             return std::nullopt;
         return Gutter{strip.left, strip.right, strip.top, strip.bottom};
     }
@@ -492,9 +765,10 @@ QList<Line> rejoined(const QList<Line>& lines, QList<Gutter>& gutters)
 }
 
 // The tables of a page: runs of two rows or more, one below the other without a gap of more
-// than two lines, in which two lines or more stand level side by side and none reads as running
-// text. Prose set in columns on one baseline grid stands level too, but its lines hold sentences;
-// where they hold none, the text is left in poppler's order. Each line's table, or -1.
+// than two lines, in which lines stand level side by side with no gutter between them (or, where
+// poppler read a row as one line, its cells stand apart by a wide gap). Prose set in columns on
+// one baseline grid stands level too, but its columns run their full measure; its text is left in
+// poppler's order. Each line's table, or -1.
 QList<qsizetype> tablesOf(const QList<Line>& lines, const QList<Gutter>& gutters,
                           QList<QList<qsizetype>>& tableRows)
 {
@@ -512,9 +786,40 @@ QList<qsizetype> tablesOf(const QList<Line>& lines, const QList<Gutter>& gutters
                 gutterBetween(gutters, lines[row[k - 1]], lines[row[k]]))
                 return false;
         }
-        return row.size() >= 2 && std::none_of(row.begin(), row.end(), [&](qsizetype index) {
-                   return readsAsProse(lines[index].text);
-               });
+        if (row.size() >= 2)
+            return true;
+        // A row poppler read as one line holds its cells apart by a gap wider than a space, but
+        // so does justified prose between its columns' gutters.
+        const Line& line = lines[row.first()];
+        if (std::any_of(gutters.begin(), gutters.end(), [&](const Gutter& gutter) {
+                return gutter.top <= line.bottom && gutter.bottom >= line.top;
+            }))
+            return false;
+        const QList<Word>& words = line.words;
+        for (qsizetype k = 1; k < words.size(); ++k) {
+            if (words[k].left - words[k - 1].right >= 1.5 * (words[k].bottom - words[k].top))
+                return true;
+        }
+        return false;
+    };
+    // Prose set in columns on one baseline grid, with no gutter found, stands level too; its
+    // columns run their full measure, where a table's cells end where their text ends.
+    const auto proseColumns = [&](qsizetype from, qsizetype to) {
+        qsizetype columns = -1;
+        for (qsizetype k = from; k < to; ++k) {
+            if (rows[k].size() >= 2)
+                columns = columns < 0 ? rows[k].size() : std::min(columns, rows[k].size());
+        }
+        int full = 0;
+        for (qsizetype column = 0; column < columns; ++column) {
+            QList<Piece> pieces;
+            for (qsizetype k = from; k < to; ++k) {
+                if (rows[k].size() >= 2)
+                    pieces.append(pieceOf(lines[rows[k][column]]));
+            }
+            full += runsFullMeasure(pieces) || setJustified(pieces);
+        }
+        return full >= 2;
     };
     for (qsizetype r = 0; r < rows.size();) {
         if (!cells(rows[r])) {
@@ -524,11 +829,14 @@ QList<qsizetype> tablesOf(const QList<Line>& lines, const QList<Gutter>& gutters
         qsizetype end = r + 1;
         while (end < rows.size() && cells(rows[end]) && gapBetween(rows[end - 1], rows[end]))
             ++end;
-        // A run with a row that holds sentences beside it is prose, whatever its other rows.
+        // A run with a row of prose columns beside it is prose, whatever its other rows.
         const bool besideProse =
             (r > 0 && rows[r - 1].size() >= 2 && gapBetween(rows[r - 1], rows[r])) ||
             (end < rows.size() && rows[end].size() >= 2 && gapBetween(rows[end - 1], rows[end]));
-        if (end - r >= 2 && !besideProse) {
+        const bool sideBySide =
+            std::any_of(rows.begin() + r, rows.begin() + end,
+                        [](const QList<qsizetype>& row) { return row.size() >= 2; });
+        if (end - r >= 2 && sideBySide && !besideProse && !proseColumns(r, end)) {
             const qsizetype table = tableRows.size();
             for (qsizetype k = r; k < end; ++k) {
                 tableRows.append(rows[k]);
