@@ -398,7 +398,7 @@ Score score(const Document& document, const QString& read)
 enum Reader { ours, before, layout, own, readers };
 const char* const readerNames[] = {"extractor", "reference", "pdftotext-layout", "pdftotext"};
 
-// The figures of one family over its documents.
+// The figures of one family, or one producer's part of it, over its documents.
 struct Tally
 {
     int documents = 0;
@@ -406,7 +406,32 @@ struct Tally
     int paragraphs = 0;
     int worse = 0;
     Score scores[readers];
+
+    void add(const Tally& other)
+    {
+        documents += other.documents;
+        units += other.units;
+        paragraphs += other.paragraphs;
+        worse += other.worse;
+        for (int r = 0; r < readers; ++r) {
+            scores[r].unitsWhole += other.scores[r].unitsWhole;
+            scores[r].paragraphsWhole += other.scores[r].paragraphsWhole;
+            scores[r].mixedLines += other.scores[r].mixedLines;
+        }
+    }
 };
+
+void printTally(const char* label, const Tally& tally, const char* unit)
+{
+    std::printf("%-22s %4d %5d %-10s %9d %9d %6d %9d   %9d %9d %9d   %4d %4d %4d %4d   %5d\n",
+                label, tally.documents, tally.units > 0 ? tally.units : tally.paragraphs, unit,
+                tally.scores[ours].unitsWhole, tally.scores[before].unitsWhole,
+                tally.scores[layout].unitsWhole, tally.scores[own].unitsWhole,
+                tally.scores[ours].paragraphsWhole, tally.scores[before].paragraphsWhole,
+                tally.scores[own].paragraphsWhole, tally.scores[ours].mixedLines,
+                tally.scores[before].mixedLines, tally.scores[layout].mixedLines,
+                tally.scores[own].mixedLines, tally.worse);
+}
 
 struct FamilyName
 {
@@ -494,7 +519,8 @@ int main(int argc, char** argv)
                 "typeset in %.1f s\n",
                 seed, tables, pages, perFamily, timer.elapsed() / 1000.0);
 
-    Tally tallies[std::size(familyNames)];
+    // Per family and producer.
+    Tally parts[std::size(familyNames)][3];
     double extractorSeconds = 0;
     for (const Document& document : std::as_const(documents)) {
         const QString path = document.name + QStringLiteral(".pdf");
@@ -510,15 +536,13 @@ int main(int argc, char** argv)
         scores[layout] = score(document, pdftotext(path, true));
         showing = "pdftotext";
         scores[own] = score(document, pdftotext(path, false));
-        Tally& tally = tallies[int(document.family)];
-        ++tally.documents;
-        tally.units += int(document.units.size());
-        tally.paragraphs += int(document.paragraphs.size());
-        for (int r = 0; r < readers; ++r) {
-            tally.scores[r].unitsWhole += scores[r].unitsWhole;
-            tally.scores[r].paragraphsWhole += scores[r].paragraphsWhole;
-            tally.scores[r].mixedLines += scores[r].mixedLines;
-        }
+        Tally& tally = parts[int(document.family)][int(document.producer)];
+        Tally one;
+        one.documents = 1;
+        one.units = int(document.units.size());
+        one.paragraphs = int(document.paragraphs.size());
+        std::copy(std::begin(scores), std::end(scores), one.scores);
+        tally.add(one);
         const Score& now = scores[ours];
         const Score& then = scores[before];
         if (now.unitsWhole < then.unitsWhole || now.paragraphsWhole < then.paragraphsWhole ||
@@ -537,6 +561,11 @@ int main(int argc, char** argv)
                         scores[layout].unitsWhole, now.paragraphsWhole, scores[own].paragraphsWhole,
                         now.mixedLines);
     }
+    Tally tallies[std::size(familyNames)];
+    for (std::size_t f = 0; f < std::size(familyNames); ++f) {
+        for (const Tally& part : parts[f])
+            tallies[f].add(part);
+    }
     const Tally& plainTables = tallies[int(Family::tables)];
     const Tally& plainProse = tallies[int(Family::prose)];
     std::printf("tables: %d rows; prose: %d paragraphs\n", plainTables.units,
@@ -547,22 +576,21 @@ int main(int argc, char** argv)
                     readerNames[r], plainTables.scores[r].unitsWhole,
                     plainProse.scores[r].paragraphsWhole, plainProse.scores[r].mixedLines);
     }
-    std::printf("\n%-20s %4s %5s  %-41s %-41s %s\n", "family", "docs", "units",
-                "units whole: extractor reference layout own",
-                "paragraphs whole: extractor reference own", "mixed lines: ex ref lay own  worse");
+    // Every family, then each producer's part of it.
+    std::printf("\n%-22s %4s %5s %-10s %-39s   %-29s   %-19s   %s\n", "", "docs", "count", "of",
+                "units whole: extractor reference layout pdftotext",
+                "paragraphs whole: ext ref own", "mixed: ext ref lay own", "worse");
     for (const FamilyName& family : familyNames) {
         const Tally& tally = tallies[int(family.family)];
         if (tally.documents == 0)
             continue;
-        std::printf(
-            "%-20s %4d %5d  %-9s %9d %9d %6d %4d %-5s %8d %9d %4d %-5s %14d %3d %3d %3d %6d\n",
-            family.name, tally.documents, tally.units > 0 ? tally.units : tally.paragraphs,
-            family.unit, tally.scores[ours].unitsWhole, tally.scores[before].unitsWhole,
-            tally.scores[layout].unitsWhole, tally.scores[own].unitsWhole, "",
-            tally.scores[ours].paragraphsWhole, tally.scores[before].paragraphsWhole,
-            tally.scores[own].paragraphsWhole, "", tally.scores[ours].mixedLines,
-            tally.scores[before].mixedLines, tally.scores[layout].mixedLines,
-            tally.scores[own].mixedLines, tally.worse);
+        printTally(family.name, tally, family.unit);
+        for (int p = 0; p < 3; ++p) {
+            const Tally& part = parts[int(family.family)][p];
+            if (part.documents > 0 && part.documents < tally.documents)
+                printTally(qPrintable(QStringLiteral("  ") + producerName(Producer(p))), part,
+                           family.unit);
+        }
     }
     std::printf("extractor: %.2f s for %d documents\n", extractorSeconds, int(documents.size()));
     // The plain tables' and prose's lines as they were, then each further family's own.

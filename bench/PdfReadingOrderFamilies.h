@@ -505,22 +505,22 @@ inline Document abbreviationTable(Random& random, const QString& folder, int ind
     return document;
 }
 
-// An FAQ: a question beside its answer of one or two short sentences, with a topic or a number
-// before them in some.
+// An FAQ: a question beside its answer of one or two short sentences, with a number, a topic
+// or both before them in some.
 inline Document questionTable(Random& random, const QString& folder, int index, Producer producer)
 {
     Document document = newDocument(folder, "faq", index, Family::questionTables, producer);
     const bool german = between(random, 0, 2) == 0;
     const int rowCount = between(random, 3, 7);
-    const int leading = between(random, 0, 2); // none, a topic, a number
+    const int leading = between(random, 0, 3); // none, a topic, a number, both
     const bool header = between(random, 0, 3) > 0;
     QList<QStringList> rows;
     if (header) {
         QStringList cells;
-        if (leading == 1)
-            cells << (german ? QStringLiteral("Thema") : QStringLiteral("Topic"));
-        else if (leading == 2)
+        if (leading >= 2)
             cells << QStringLiteral("No.");
+        if (leading == 1 || leading == 3)
+            cells << (german ? QStringLiteral("Thema") : QStringLiteral("Topic"));
         if (german)
             cells << QStringLiteral("Frage") << QStringLiteral("Antwort");
         else if (chance(random))
@@ -532,10 +532,10 @@ inline Document questionTable(Random& random, const QString& folder, int index, 
     for (int r = 0; r < rowCount; ++r) {
         rows << fittingRow(producer, [&] {
             QStringList cells;
-            if (leading == 1)
-                cells << (german ? pick(random, germanTopics) : pick(random, englishTopics));
-            else if (leading == 2)
+            if (leading >= 2)
                 cells << QString::number(r + 1);
+            if (leading == 1 || leading == 3)
+                cells << (german ? pick(random, germanTopics) : pick(random, englishTopics));
             cells << question(random, german) << answer(random, german);
             return cells;
         });
@@ -605,14 +605,15 @@ inline Document form(Random& random, const QString& folder, int index, Producer 
     QList<int> order(std::size(fields));
     std::iota(order.begin(), order.end(), 0);
     std::shuffle(order.begin(), order.end(), random);
-    const QString firm0 = company(random);
-    const QString person0 = person(random);
+    // The customer, whose name the email address and the website are made from.
+    QString customer = company(random);
+    const QString contact = person(random);
     const auto valueOf = [&](Value value) -> QString {
         switch (value) {
         case name:
             return person(random);
         case firm:
-            return firm0;
+            return customer;
         case phone:
             return QStringLiteral("+%1 %2 %3 %4")
                 .arg(pick(random, std::array{"49", "353", "43", "44", "41"}))
@@ -620,9 +621,9 @@ inline Document form(Random& random, const QString& folder, int index, Producer 
                 .arg(between(random, 1000, 9999))
                 .arg(between(random, 100, 999));
         case mail: {
-            const QStringList parts = person0.toLower().split(QLatin1Char(' '));
+            const QStringList parts = contact.toLower().split(QLatin1Char(' '));
             return QStringLiteral("%1.%2@%3.example")
-                .arg(parts[0], parts[1], firm0.section(QLatin1Char(' '), 0, 0).toLower());
+                .arg(parts[0], parts[1], customer.section(QLatin1Char(' '), 0, 0).toLower());
         }
         case street:
             return german ? QStringLiteral("%1straße %2")
@@ -655,7 +656,7 @@ inline Document form(Random& random, const QString& folder, int index, Producer 
             return pick(random, industries);
         case web:
             return QStringLiteral("www.%1.example")
-                .arg(firm0.section(QLatin1Char(' '), 0, 0).toLower());
+                .arg(customer.section(QLatin1Char(' '), 0, 0).toLower());
         case vatId:
             return QStringLiteral("DE %1").arg(between(random, 100000000, 999999999));
         case region:
@@ -881,6 +882,7 @@ from reportlab.lib.enums import TA_JUSTIFY, TA_LEFT
 from reportlab.lib.pagesizes import A4, letter, landscape
 from reportlab.lib.styles import ParagraphStyle
 from reportlab.lib.units import cm
+from reportlab.pdfbase.pdfmetrics import stringWidth
 from reportlab.platypus import (BaseDocTemplate, Frame, FrameBreak, NextPageTemplate,
                                 PageTemplate, Paragraph, Table, TableStyle)
 pages = {'A4': A4, 'letter': letter, 'A4 landscape': landscape(A4)}
@@ -927,9 +929,14 @@ for name in sys.argv[1:]:
         story.append(Paragraph(escape(spec['intro']), body))
         rows = spec['rows']
         columns = len(rows[0])
-        table = Table(rows, hAlign='LEFT',
-                      colWidths=[inner / columns] * columns if spec['spread'] else None)
         padding = spec['padding']
+        widths = None
+        if spec['spread']:
+            # Each column as wide as its widest cell, the spare width shared out among them.
+            widths = [max(stringWidth(row[c], 'Helvetica-Bold', size) for row in rows)
+                      + 2 * padding for c in range(columns)]
+            widths = [w * max(1, inner / sum(widths)) for w in widths]
+        table = Table(rows, hAlign='LEFT', colWidths=widths)
         style = [('FONT', (0, 0), (-1, -1), 'Helvetica', size),
                  ('VALIGN', (0, 0), (-1, -1), 'TOP'),
                  ('LEFTPADDING', (0, 0), (-1, -1), padding),
