@@ -20,7 +20,7 @@
 //
 //   bench_PdfReadingOrderBench [tables] [prose pages] [seed] [documents per family]
 //
-// Defaults: 40 tables, 40 prose pages, seed 1, 18 documents of each further family.
+// Defaults: 40 tables, 40 prose pages, seed 1, 24 documents of each further family.
 // QUILLMERE_BENCH_SHOW_MIXED=<reader> (extractor, reference, layout or pdftotext) prints the
 // lines of that reader that mix two columns; QUILLMERE_BENCH_SHOW_UNITS=<reader> the units that
 // reader does not keep whole; QUILLMERE_BENCH_KEEP=1 keeps the generated documents (their folder
@@ -466,7 +466,7 @@ int main(int argc, char** argv)
     const int tables = argc > 1 ? wholeNumber(argv[1], "tables") : 40;
     const int pages = argc > 2 ? wholeNumber(argv[2], "prose pages") : 40;
     const int seed = argc > 3 ? wholeNumber(argv[3], "seed") : 1;
-    const int perFamily = argc > 4 ? wholeNumber(argv[4], "documents per family") : 18;
+    const int perFamily = argc > 4 ? wholeNumber(argv[4], "documents per family") : 24;
     for (const char* program : {"groff", "pdftotext"}) {
         if (QStandardPaths::findExecutable(QLatin1String(program)).isEmpty()) {
             std::fprintf(stderr, "%s is not installed\n", program);

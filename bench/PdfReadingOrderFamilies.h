@@ -230,8 +230,12 @@ inline int rowLength(const QStringList& cells)
 // ReportLab would wrap it within its cells, which no reader can keep on one line.
 inline int widestRow(Producer producer)
 {
-    return producer == Producer::groff ? 78 : producer == Producer::weasyprint ? 66 : 72;
+    return producer == Producer::weasyprint ? 66 : 72;
 }
+
+// Tells groff's preconv the source's encoding: guessed, a lone "Ö" in English text reads as
+// Latin-1.
+inline const char* const groffOpening = ".\\\" -*- coding: utf-8 -*-\n";
 
 // How a family's table is set.
 struct TableSetting
@@ -269,7 +273,8 @@ inline void writeTable(Random& random, Document& document, const QList<QStringLi
     const int columns = int(rows.first().size());
     const int points = between(random, 9, 11);
     if (document.producer == Producer::groff) {
-        QString source = QStringLiteral(".ds CH\n.nr PS %1\n.nr VS %2\n.SH\n%3\n.LP\n%4\n.TS\n")
+        QString source = QString::fromLatin1(groffOpening) +
+                         QStringLiteral(".ds CH\n.nr PS %1\n.nr VS %2\n.SH\n%3\n.LP\n%4\n.TS\n")
                              .arg(points)
                              .arg(points + 2)
                              .arg(heading, intro);
@@ -537,6 +542,8 @@ inline Document questionTable(Random& random, const QString& folder, int index, 
             if (leading == 1 || leading == 3)
                 cells << (german ? pick(random, germanTopics) : pick(random, englishTopics));
             cells << question(random, german) << answer(random, german);
+            if (rowLength(cells) > widestRow(producer))
+                cells.last() = answer(random, german, 1);
             return cells;
         });
     }
@@ -725,6 +732,7 @@ inline Document glossary(Random& random, const QString& folder, int index, Produ
     const int points = between(random, 9, 11);
     if (producer == Producer::groff) {
         QString source =
+            QString::fromLatin1(groffOpening) +
             QStringLiteral(".ds CH\n.nr PS %1\n.nr VS %2\n").arg(points).arg(points + 2);
         if (chance(random))
             source += QStringLiteral(".nr PD 0\n");
