@@ -368,15 +368,29 @@ Score score(const Document& document, const QString& read)
     const QString flowing = QString(text).replace(broken, QStringLiteral("\\1\\2")).simplified();
     const bool showUnits =
         qEnvironmentVariable("QUILLMERE_BENCH_SHOW_UNITS") == QLatin1String(showing);
-    for (const QString& unit : document.units) {
+    const auto rowOf = [&](qsizetype unit) {
+        return document.unitRows.isEmpty() ? int(unit) : document.unitRows[unit];
+    };
+    // A line that runs two rows together keeps neither.
+    const auto keeps = [&](const QString& line, qsizetype unit) {
+        if (!line.contains(document.units[unit]))
+            return false;
+        for (qsizetype other = 0; other < document.units.size(); ++other) {
+            if (rowOf(other) != rowOf(unit) && line.contains(document.units[other]))
+                return false;
+        }
+        return true;
+    };
+    for (qsizetype unit = 0; unit < document.units.size(); ++unit) {
         const bool whole = document.unitsRunOn
-                               ? flowing.contains(unit)
+                               ? flowing.contains(document.units[unit])
                                : std::any_of(lines.begin(), lines.end(), [&](const QString& line) {
-                                     return line.contains(unit);
+                                     return keeps(line, unit);
                                  });
         score.unitsWhole += whole;
         if (!whole && showUnits)
-            std::printf("UNIT %s: %s\n", qPrintable(document.name), qPrintable(unit));
+            std::printf("UNIT %s: %s\n", qPrintable(document.name),
+                        qPrintable(document.units[unit]));
     }
     for (const QString& paragraph : document.paragraphs)
         score.paragraphsWhole += flowing.contains(paragraph);

@@ -158,6 +158,9 @@ struct Document
     // running on (a definition fills lines of its own).
     QStringList units;
     bool unitsRunOn = false;
+    // The row each unit stands in, where a row holds more than one (a form's two pairs); a line
+    // that holds whole units of two rows keeps neither. Empty: a row each.
+    QList<int> unitRows;
     QStringList paragraphs; // paragraphs (and around a table, its intro and outro)
     QStringList pieces;     // title, headings and paragraphs in order
 };

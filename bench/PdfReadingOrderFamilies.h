@@ -683,6 +683,7 @@ inline Document form(Random& random, const QString& folder, int index, Producer 
         const QStringList cells{label(left), valueOf(left.value), label(right),
                                 valueOf(right.value)};
         rows << cells;
+        document.unitRows << r << r;
         document.units << cells[0] + QLatin1Char(' ') + cells[1]
                        << cells[2] + QLatin1Char(' ') + cells[3];
     }
