@@ -362,8 +362,8 @@ Score score(const Document& document, const QString& read)
     QStringList lines;
     for (const QString& line : text.split(QLatin1Char('\n')))
         lines << line.simplified();
-    // A word broken at a line's end reads whole; the generated text breaks no word of its own
-    // with a hyphen at a line's end.
+    // A word broken at a line's end reads whole; the generated paragraphs and definitions hold
+    // no hyphen of their own.
     static const QRegularExpression broken(QStringLiteral("(\\p{L})-\\s*\\n\\s*(\\p{L})"));
     const QString flowing = QString(text).replace(broken, QStringLiteral("\\1\\2")).simplified();
     const bool showUnits =
@@ -453,7 +453,8 @@ struct FamilyName
     const char* name; // the RESULT lines' prefix
     const char* unit; // what a unit of it is
 };
-const FamilyName familyNames[] = {
+// In the order of Family, which indexes it.
+constexpr FamilyName familyNames[] = {
     {Family::tables, "tables", "rows"},
     {Family::prose, "prose", "paragraphs"},
     {Family::abbreviationTables, "abbreviation_tables", "rows"},
@@ -463,6 +464,13 @@ const FamilyName familyNames[] = {
     {Family::reportlabTables, "reportlab_tables", "rows"},
     {Family::reportlabProse, "reportlab_prose", "paragraphs"},
 };
+static_assert([] {
+    for (std::size_t f = 0; f < std::size(familyNames); ++f) {
+        if (std::size_t(familyNames[f].family) != f)
+            return false;
+    }
+    return true;
+}());
 
 // The ratio of units kept whole to what pdftotext -layout keeps; where it keeps none there is
 // nothing to fall short of.
@@ -534,7 +542,7 @@ int main(int argc, char** argv)
                 seed, tables, pages, perFamily, timer.elapsed() / 1000.0);
 
     // Per family and producer.
-    Tally parts[std::size(familyNames)][3];
+    Tally parts[std::size(familyNames)][producerCount];
     double extractorSeconds = 0;
     for (const Document& document : std::as_const(documents)) {
         const QString path = document.name + QStringLiteral(".pdf");
@@ -599,7 +607,7 @@ int main(int argc, char** argv)
         if (tally.documents == 0)
             continue;
         printTally(family.name, tally, family.unit);
-        for (int p = 0; p < 3; ++p) {
+        for (int p = 0; p < producerCount; ++p) {
             const Tally& part = parts[int(family.family)][p];
             if (part.documents > 0 && part.documents < tally.documents)
                 printTally(qPrintable(QStringLiteral("  ") + producerName(Producer(p))), part,

@@ -145,6 +145,7 @@ enum class Family {
 };
 
 enum class Producer { groff, weasyprint, reportlab };
+inline constexpr int producerCount = 3;
 
 // A document as generated, with the pieces of text that a reading has to keep whole.
 struct Document

@@ -847,26 +847,26 @@ inline Document reportlabProse(Random& random, const QString& folder, int index)
 }
 
 // The documents of one family, from their own seeded draws: a family's documents stay the same
-// whatever the counts of the others. The table families take their producers in turn.
+// whatever the counts of the others. The table families take groff, WeasyPrint and ReportLab in
+// turn, the glossaries groff and WeasyPrint.
 inline QList<Document> familyDocuments(Family family, int count, int seed, const QString& folder)
 {
     std::seed_seq sequence{seed, int(family)};
     Random random(sequence);
-    const Producer producers[] = {Producer::groff, Producer::weasyprint, Producer::reportlab};
     QList<Document> documents;
     for (int i = 0; i < count; ++i) {
         switch (family) {
         case Family::abbreviationTables:
-            documents << abbreviationTable(random, folder, i, producers[i % 3]);
+            documents << abbreviationTable(random, folder, i, Producer(i % producerCount));
             break;
         case Family::questionTables:
-            documents << questionTable(random, folder, i, producers[i % 3]);
+            documents << questionTable(random, folder, i, Producer(i % producerCount));
             break;
         case Family::forms:
-            documents << form(random, folder, i, producers[i % 3]);
+            documents << form(random, folder, i, Producer(i % producerCount));
             break;
         case Family::glossaries:
-            documents << glossary(random, folder, i, producers[i % 2]);
+            documents << glossary(random, folder, i, Producer(i % 2));
             break;
         case Family::reportlabTables:
             documents << reportlabTable(random, folder, i);
