@@ -225,9 +225,9 @@ inline int rowLength(const QStringList& cells)
     return length;
 }
 
-// The characters a row may hold and still fit the page on one line: groff sets each cell on a
-// single line (a wider row runs off the page, as no one would print it); WeasyPrint and
-// ReportLab would wrap it within its cells, which no reader can keep on one line.
+// The characters a row may hold and still fit the page on one line: groff and ReportLab set each
+// cell on a single line (a wider row runs off the page or into the next cell, as no one would
+// print it); WeasyPrint wraps it within its cells, which no reader can keep on one line.
 inline int widestRow(Producer producer)
 {
     return producer == Producer::weasyprint ? 66 : 72;
@@ -368,7 +368,8 @@ inline Document newDocument(const QString& folder, const char* kind, int index, 
     return document;
 }
 
-// Draws rows until one fits the page on one line.
+// Draws rows until one fits the page on one line, or keeps the last of 50: WeasyPrint wraps the
+// few that stay too wide, as real tables have some.
 template <typename Draw> QStringList fittingRow(Producer producer, Draw draw)
 {
     QStringList cells = draw();
