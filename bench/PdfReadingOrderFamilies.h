@@ -533,6 +533,9 @@ inline Document questionTable(Random& random, const QString& folder, int index, 
             cells << QStringLiteral("Question") << QStringLiteral("Answer");
         else
             cells << QStringLiteral("Questions") << QStringLiteral("Our answers");
+        if (between(random, 0, 3) == 0)
+            for (QString& cell : cells)
+                cell = cell.toUpper();
         rows << cells;
     }
     for (int r = 0; r < rowCount; ++r) {
