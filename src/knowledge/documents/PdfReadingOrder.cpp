@@ -9,7 +9,9 @@
 // they keep to rows, as a table's cells do. Lines poppler read across a gutter are split and put
 // column after column, pieces of one justified line that poppler set apart are joined, and the
 // rows of lines level side by side with no gutter between them are written one to a line, cells
-// apart by tabs, unless their columns run their full measure as prose does. Where none of that
+// apart by tabs and the lines of a cell that runs over several lines joined, unless their
+// columns run their full measure as prose does. A column of a few words' width, such as a
+// glossary's terms or a form's labels, is never taken for prose. Where none of that
 // can be told, poppler's own order is kept.
 #include "knowledge/documents/PdfReadingOrder.h"
 
@@ -22,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numeric>
 #include <optional>
 
@@ -516,38 +519,46 @@ private:
                                words[next].right - words[next].left});
             }
         }
-        // Lines that end further left belong to a column before the one beside the strip, which
-        // starts where the first of its lines that run up to the strip starts.
-        double columnStart = strip.left;
-        for (const Piece& piece : std::as_const(lefts)) {
-            if (piece.right >= strip.left - 3 * height)
-                columnStart = std::min(columnStart, piece.left);
-        }
-        lefts.removeIf([&](const Piece& piece) { return piece.left < columnStart - 3 * height; });
-        // Of lines side by side on one row, the one nearest the strip is the column's.
-        const auto nearest = [](QList<Piece>& pieces, bool leftSide) {
+        // Lines side by side on one row, such as the pieces of a justified line that poppler set
+        // apart, make one line of the column.
+        const auto rowsOf = [](QList<Piece>& pieces) {
             std::stable_sort(pieces.begin(), pieces.end(),
                              [](const Piece& a, const Piece& b) { return a.top < b.top; });
             QList<Piece> kept;
             for (const Piece& piece : std::as_const(pieces)) {
                 if (!kept.isEmpty() &&
                     sameRow(kept.last().top, kept.last().bottom, piece.top, piece.bottom)) {
-                    if (leftSide ? piece.right > kept.last().right : piece.left < kept.last().left)
-                        kept.last() = piece;
+                    Piece& row = kept.last();
+                    if (piece.left < row.left)
+                        row.firstWord = piece.firstWord;
+                    row.left = std::min(row.left, piece.left);
+                    row.right = std::max(row.right, piece.right);
+                    row.top = std::min(row.top, piece.top);
+                    row.bottom = std::max(row.bottom, piece.bottom);
                     continue;
                 }
                 kept.append(piece);
             }
             pieces = kept;
         };
-        nearest(lefts, true);
-        nearest(rights, false);
+        rowsOf(lefts);
+        rowsOf(rights);
         // The gaps of justified text line up by chance over two or three lines, but their far
         // sides do not start level four times. The columns of a table start level too, but they
         // keep to its rows, where prose runs on down its columns past the rows beside.
         if (level < 4)
             return std::nullopt;
-        if (rowsEndTogether(lefts, rights) ||
+        // A column of a few words' width, such as a glossary's terms or a form's labels, is no
+        // column of prose.
+        const auto wide = [&](const QList<Piece>& pieces) {
+            double left = strip.left, right = strip.left;
+            for (const Piece& piece : pieces) {
+                left = std::min(left, piece.left);
+                right = std::max(right, piece.right);
+            }
+            return !pieces.isEmpty() && right - left >= 8 * height;
+        };
+        if (!wide(lefts) || !wide(rights) || rowsEndTogether(lefts, rights) ||
             (!flowIndependently(lefts, rights) && !breaksFallApart(lefts, rights) &&
              !(runsFullMeasure(lefts) && runsFullMeasure(rights))))
             return std::nullopt;
@@ -770,7 +781,7 @@ QList<Line> rejoined(const QList<Line>& lines, QList<Gutter>& gutters)
 // one baseline grid stands level too, but its columns run their full measure; its text is left in
 // poppler's order. Each line's table, or -1.
 QList<qsizetype> tablesOf(const QList<Line>& lines, const QList<Gutter>& gutters,
-                          QList<QList<qsizetype>>& tableRows)
+                          QList<QList<QList<qsizetype>>>& tableRows)
 {
     QList<qsizetype> tableOf(lines.size(), -1);
     const QList<QList<qsizetype>> rows = levelRows(lines);
@@ -821,25 +832,69 @@ QList<qsizetype> tablesOf(const QList<Line>& lines, const QList<Gutter>& gutters
         }
         return full >= 2;
     };
+    // A line alone on its row, close below the row above, within one column of the last row of
+    // cells side by side: the next line of a cell that runs over several lines.
+    const auto continues = [&](const QList<qsizetype>& cellsRow, const QList<qsizetype>& above,
+                               const QList<qsizetype>& row) {
+        if (row.size() != 1)
+            return false;
+        const Line& line = lines[row.first()];
+        const double height = line.bottom - line.top;
+        double bottom = lines[above.first()].bottom;
+        for (const qsizetype index : above)
+            bottom = std::max(bottom, lines[index].bottom);
+        if (line.top - bottom > 0.3 * height)
+            return false;
+        for (qsizetype c = 0; c < cellsRow.size(); ++c) {
+            if (std::abs(line.left - lines[cellsRow[c]].left) <= 0.5 * height &&
+                (c + 1 == cellsRow.size() || line.right < lines[cellsRow[c + 1]].left))
+                return true;
+        }
+        return false;
+    };
     for (qsizetype r = 0; r < rows.size();) {
         if (!cells(rows[r])) {
             ++r;
             continue;
         }
-        qsizetype end = r + 1;
-        while (end < rows.size() && cells(rows[end]) && gapBetween(rows[end - 1], rows[end]))
+        qsizetype end = r + 1, last = rows[r].size() >= 2 ? r : -1, cellRows = 1;
+        while (end < rows.size() && gapBetween(rows[end - 1], rows[end])) {
+            if (cells(rows[end])) {
+                if (rows[end].size() >= 2)
+                    last = end;
+                ++cellRows;
+            } else if (last < 0 || !continues(rows[last], rows[end - 1], rows[end])) {
+                break;
+            }
             ++end;
+        }
         // A run with a row of prose columns beside it is prose, whatever its other rows.
         const bool besideProse =
             (r > 0 && rows[r - 1].size() >= 2 && gapBetween(rows[r - 1], rows[r])) ||
             (end < rows.size() && rows[end].size() >= 2 && gapBetween(rows[end - 1], rows[end]));
-        const bool sideBySide =
-            std::any_of(rows.begin() + r, rows.begin() + end,
-                        [](const QList<qsizetype>& row) { return row.size() >= 2; });
-        if (end - r >= 2 && sideBySide && !besideProse && !proseColumns(r, end)) {
+        if (cellRows >= 2 && last >= 0 && !besideProse && !proseColumns(r, end)) {
+            // Where rows stand apart by wider spaces, twice or more, the rows closer than those
+            // are the further lines of cells that run over several lines: one row of the table.
+            QList<double> gaps(end - r, 0);
+            double least = std::numeric_limits<double>::max();
+            for (qsizetype k = r + 1; k < end; ++k) {
+                gaps[k - r] = lines[rows[k].first()].top - lines[rows[k - 1].first()].bottom;
+                least = std::min(least, gaps[k - r]);
+            }
+            const double height = lines[rows[r].first()].bottom - lines[rows[r].first()].top;
+            const auto apart = [&](qsizetype k) { return gaps[k - r] > least + 0.3 * height; };
+            qsizetype wider = 0;
+            for (qsizetype k = r + 1; k < end; ++k)
+                wider += apart(k);
             const qsizetype table = tableRows.size();
             for (qsizetype k = r; k < end; ++k) {
-                tableRows.append(rows[k]);
+                const bool joins =
+                    k > r &&
+                    (rows[k].size() == 1 && !cells(rows[k]) ? true : wider >= 2 && !apart(k));
+                if (joins)
+                    tableRows.last().append(rows[k]);
+                else
+                    tableRows.append({rows[k]});
                 for (const qsizetype index : rows[k])
                     tableOf[index] = table;
             }
@@ -849,11 +904,39 @@ QList<qsizetype> tablesOf(const QList<Line>& lines, const QList<Gutter>& gutters
     return tableOf;
 }
 
+// A table row's text: its cells apart by tabs, and the lines of a cell that runs over several
+// lines joined, a word broken at a line's end made whole.
+QString rowText(const QList<Line>& lines, const QList<QList<qsizetype>>& row)
+{
+    const QList<qsizetype>& first = row.first();
+    QStringList cells(first.size());
+    for (const QList<qsizetype>& part : row) {
+        for (const qsizetype index : part) {
+            const Line& line = lines[index];
+            const double height = line.bottom - line.top;
+            qsizetype column = 0;
+            for (qsizetype c = 0; c < first.size(); ++c) {
+                if (lines[first[c]].left <= line.left + 0.5 * height)
+                    column = c;
+            }
+            QString& cell = cells[column];
+            static const QString hyphens = QStringLiteral("-\u2010");
+            if (cell.size() > 1 && hyphens.contains(cell.back()) &&
+                cell[cell.size() - 2].isLetter())
+                cell.chop(1);
+            else if (!cell.isEmpty())
+                cell += QLatin1Char(' ');
+            cell += line.text;
+        }
+    }
+    return cells.join(QLatin1Char('\t'));
+}
+
 // The page's lines in poppler's order, except that a table poppler read one column at a time
 // is put back row by row where its first line comes.
 QList<Row> rowsOf(const QList<Line>& lines, const QList<Gutter>& gutters)
 {
-    QList<QList<qsizetype>> tableRows;
+    QList<QList<QList<qsizetype>>> tableRows;
     const QList<qsizetype> tableOf = tablesOf(lines, gutters, tableRows);
     QList<Row> rows;
     QSet<qsizetype> written;
@@ -866,16 +949,16 @@ QList<Row> rowsOf(const QList<Line>& lines, const QList<Gutter>& gutters)
         if (written.contains(table))
             continue;
         written.insert(table);
-        for (const QList<qsizetype>& tableRow : std::as_const(tableRows)) {
-            if (tableOf[tableRow.first()] != table)
+        for (const QList<QList<qsizetype>>& tableRow : std::as_const(tableRows)) {
+            const qsizetype start = tableRow.first().first();
+            if (tableOf[start] != table)
                 continue;
-            Row row{QString(), lines[tableRow.first()].top, lines[tableRow.first()].bottom};
-            for (const qsizetype index : tableRow) {
-                if (!row.text.isEmpty())
-                    row.text += QLatin1Char('\t');
-                row.text += lines[index].text;
-                row.top = std::min(row.top, lines[index].top);
-                row.bottom = std::max(row.bottom, lines[index].bottom);
+            Row row{rowText(lines, tableRow), lines[start].top, lines[start].bottom};
+            for (const QList<qsizetype>& part : tableRow) {
+                for (const qsizetype index : part) {
+                    row.top = std::min(row.top, lines[index].top);
+                    row.bottom = std::max(row.bottom, lines[index].bottom);
+                }
             }
             rows.append(row);
         }
