@@ -914,11 +914,11 @@ QString rowText(const QList<Line>& lines, const QList<QList<qsizetype>>& row)
         for (const qsizetype index : part) {
             const Line& line = lines[index];
             const double height = line.bottom - line.top;
-            qsizetype column = 0;
-            for (qsizetype c = 0; c < first.size(); ++c) {
-                if (lines[first[c]].left <= line.left + 0.5 * height)
-                    column = c;
-            }
+            // The last cell of the first line that starts left of the line, or the first cell.
+            const auto after = std::upper_bound(
+                first.begin(), first.end(), line.left + 0.5 * height,
+                [&](double left, qsizetype index) { return left < lines[index].left; });
+            const qsizetype column = std::max(qsizetype(0), (after - first.begin()) - 1);
             QString& cell = cells[column];
             static const QString hyphens = QStringLiteral("-\u2010");
             if (cell.size() > 1 && hyphens.contains(cell.back()) &&
