@@ -640,23 +640,29 @@ TEST(DocumentTextExtractor, PdfFormReadsPairByPair)
 TEST(DocumentTextExtractor, PdfGlossaryReadsEachTermWithItsDefinition)
 {
     const QStringList groff{
-        "Renewal date. The day the contract renews for another year unless either side has "
-        "cancelled it in writing before the notice period began.",
-        "Notice period. How long before the renewal date a cancellation must reach us. It is "
-        "sixty days.",
-        "Seat. One person who may use the product.",
-        "Named contact. The engineer who knows your setup and answers your urgent problems, by "
-        "phone or by email, on working days.",
-        "Billing cycle. A month or a year, as chosen when signing.",
-        "Terms not listed here have their usual meaning."};
+        QStringLiteral(
+            "Renewal date. The day the contract renews for another year unless either side has "
+            "cancelled it in writing before the notice period began."),
+        QStringLiteral(
+            "Notice period. How long before the renewal date a cancellation must reach us. It is "
+            "sixty days."),
+        QStringLiteral("Seat. One person who may use the product."),
+        QStringLiteral(
+            "Named contact. The engineer who knows your setup and answers your urgent problems, by "
+            "phone or by email, on working days."),
+        QStringLiteral("Billing cycle. A month or a year, as chosen when signing."),
+        QStringLiteral("Terms not listed here have their usual meaning.")};
     const QStringList weasyprint{
-        "Renewal date. The day the contract renews for another year unless either side has "
-        "cancelled it.",
-        "Notice period. How long before the renewal date a cancellation must reach us. It is "
-        "sixty days.",
-        "Seat. One person who may use the product.",
-        "Named contact. The engineer who knows your setup and answers your urgent problems.",
-        "Terms not listed here have their usual meaning."};
+        QStringLiteral(
+            "Renewal date. The day the contract renews for another year unless either side has "
+            "cancelled it."),
+        QStringLiteral(
+            "Notice period. How long before the renewal date a cancellation must reach us. It is "
+            "sixty days."),
+        QStringLiteral("Seat. One person who may use the product."),
+        QStringLiteral(
+            "Named contact. The engineer who knows your setup and answers your urgent problems."),
+        QStringLiteral("Terms not listed here have their usual meaning.")};
     for (const auto& [name, entries] :
          {std::pair{QStringLiteral("Glossary-groff.pdf"), groff},
           std::pair{QStringLiteral("Glossary-weasyprint.pdf"), weasyprint}}) {
