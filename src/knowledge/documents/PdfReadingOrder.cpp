@@ -128,6 +128,8 @@ struct Row
 {
     QString text;
     double top, bottom;
+    // The height of one of its lines: a table row whose cells run over several lines is taller.
+    double height;
 };
 
 // Whether two lines stand on one baseline as the cells of a table row do: set in one size, their
@@ -943,7 +945,8 @@ QList<Row> rowsOf(const QList<Line>& lines, const QList<Gutter>& gutters)
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const qsizetype table = tableOf[i];
         if (table < 0) {
-            rows.append({lines[i].text, lines[i].top, lines[i].bottom});
+            rows.append(
+                {lines[i].text, lines[i].top, lines[i].bottom, lines[i].bottom - lines[i].top});
             continue;
         }
         if (written.contains(table))
@@ -953,13 +956,16 @@ QList<Row> rowsOf(const QList<Line>& lines, const QList<Gutter>& gutters)
             const qsizetype start = tableRow.first().first();
             if (tableOf[start] != table)
                 continue;
-            Row row{rowText(lines, tableRow), lines[start].top, lines[start].bottom};
+            Row row{rowText(lines, tableRow), lines[start].top, lines[start].bottom,
+                    lines[start].bottom - lines[start].top};
             for (const QList<qsizetype>& part : tableRow) {
                 for (const qsizetype index : part) {
                     row.top = std::min(row.top, lines[index].top);
                     row.bottom = std::max(row.bottom, lines[index].bottom);
                 }
             }
+            if (tableRow.size() == 1)
+                row.height = row.bottom - row.top;
             rows.append(row);
         }
     }
@@ -971,7 +977,7 @@ QList<Row> rowsOf(const QList<Line>& lines, const QList<Gutter>& gutters)
 bool joinsHyphenated(const Row& line, const Row& next)
 {
     static const QString hyphens = QStringLiteral("-\u2010");
-    const double height = std::max(line.bottom - line.top, next.bottom - next.top);
+    const double height = std::max(line.height, next.height);
     return line.text.size() > 1 && hyphens.contains(line.text.back()) &&
            line.text[line.text.size() - 2].isLetter() && !line.text.contains(QLatin1Char('\t')) &&
            !next.text.contains(QLatin1Char('\t')) && next.top >= line.bottom - 0.5 * height &&
@@ -1005,8 +1011,7 @@ QString pageText(const poppler::page& page)
         } else if (i > 0) {
             // A gap of a line or more between two lines sets a paragraph apart.
             const Row& before = rows[i - 1];
-            const double height =
-                std::max(before.bottom - before.top, rows[i].bottom - rows[i].top);
+            const double height = std::max(before.height, rows[i].height);
             text += rows[i].top - before.bottom > 0.8 * height ? QStringLiteral("\n\n")
                                                                : QStringLiteral("\n");
         }

@@ -587,8 +587,8 @@ bool hasRow(const QString& text, const QStringList& cells)
 
 // Tables whose cells read like sentences still read row by row: abbreviations such as "Item No.",
 // "excl. VAT" or "Mon. to Fri." in a groff table, questions beside answers of two sentences in a
-// WeasyPrint table. Which table is which is told from how the text stands on the page, not from
-// what it says.
+// WeasyPrint table, also where its cells run over two lines. Which table is which is told from how
+// the text stands on the page, not from what it says.
 TEST(DocumentTextExtractor, PdfTablesWithSentencesInTheirCellsReadRowByRow)
 {
     const QString items = extractText(knowledgeFixture(QStringLiteral("Items-groff.pdf")));
@@ -606,18 +606,23 @@ TEST(DocumentTextExtractor, PdfTablesWithSentencesInTheirCellsReadRowByRow)
                                     "Prices include shipping within the country."))
         << QJsonDocument(QJsonArray{items}).toJson().toStdString();
 
-    const QString faq = extractText(knowledgeFixture(QStringLiteral("Faq-weasyprint.pdf")));
-    const auto json = QJsonDocument(QJsonArray{faq}).toJson().toStdString();
     const QList<QStringList> rows{
         {"Question", "Answer"},
         {"Can I cancel at any time?", "Yes. Every plan ends with the month you cancel in."},
         {"Is there a trial?", "A trial lasts fourteen days. It needs no credit card."},
         {"Who answers tickets?", "Our support team does, within one working day."},
         {"Where is my data kept?", "On your own computer. Nothing is sent anywhere."}};
-    for (const QStringList& row : rows)
-        EXPECT_TRUE(hasRow(faq, row)) << row.join(u'|').toStdString() << "\n" << json;
-    EXPECT_TRUE(faq.endsWith(QStringLiteral("\n\nWrite to us if your question is not listed.")))
-        << json;
+    // On a page too narrow for them most cells run over two lines: each row still reads whole.
+    for (const QString& name :
+         {QStringLiteral("Faq-weasyprint.pdf"), QStringLiteral("Faq-wrapped-weasyprint.pdf")}) {
+        SCOPED_TRACE(name.toStdString());
+        const QString faq = extractText(knowledgeFixture(name));
+        const auto json = QJsonDocument(QJsonArray{faq}).toJson().toStdString();
+        for (const QStringList& row : rows)
+            EXPECT_TRUE(hasRow(faq, row)) << row.join(u'|').toStdString() << "\n" << json;
+        EXPECT_TRUE(faq.endsWith(QStringLiteral("\n\nWrite to us if your question is not listed.")))
+            << json;
+    }
 }
 
 // A customer record set two label: value pairs a row reads row by row, each label beside its
