@@ -830,7 +830,10 @@ QList<qsizetype> tablesOf(const QList<Line>& lines, const QList<Gutter>& gutters
                 if (rows[k].size() >= 2)
                     pieces.append(pieceOf(lines[rows[k][column]]));
             }
-            full += runsFullMeasure(pieces) || setJustified(pieces);
+            // One column set justified is prose enough: cells of text end where their text ends.
+            if (setJustified(pieces))
+                return true;
+            full += runsFullMeasure(pieces);
         }
         return full >= 2;
     };
