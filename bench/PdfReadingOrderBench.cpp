@@ -2,29 +2,38 @@
 // WeasyPrint (two to four columns, cells of one to six words in any case, with and without a
 // price column, boxed and not, between two paragraphs), and prose set in two and three columns
 // (groff -ms and WeasyPrint, English and German, with space between paragraphs and without, left
-// and justified, under a full-width title, with headings). Every document is made afresh from
-// the seed on each run.
+// and justified, under a full-width title, with headings). Besides these, families of the
+// documents a sales team keeps (PdfReadingOrderFamilies.h), each typeset by groff/tbl, WeasyPrint
+// and ReportLab in turn: tables with abbreviations, questions or sentences in their cells; FAQ
+// tables; label: value forms two pairs a row; glossaries (groff .IP and HTML definition lists
+// with floated terms); and ReportLab's own tables and prose columns. Every document is made
+// afresh from the seed on each run.
 //
 // Each document is read by the extractor, by the extractor's reading order as it stood before
 // tables and prose columns were told apart by their rows and sentences (the reference), and by
-// poppler's own pdftotext, with -layout and without. Prints, per class:
-//   tables: the rows read whole on one line, against what pdftotext -layout keeps;
+// poppler's own pdftotext, with -layout and without. Prints, per family:
+//   tables, forms, glossaries: the units read whole (a row, a pair on one line; a term followed
+//           by its definition), against what pdftotext -layout keeps;
 //   prose:  the paragraphs read whole, against pdftotext's own order, and the lines that mix two
 //           columns (a line that is no piece of the document's text);
 // and the documents the extractor reads worse than the reference does.
 //
-//   bench_PdfReadingOrderBench [tables] [prose pages] [seed]
+//   bench_PdfReadingOrderBench [tables] [prose pages] [seed] [documents per family]
 //
-// Defaults: 40 tables, 40 prose pages, seed 1. QUILLMERE_BENCH_SHOW_MIXED=<reader> (extractor,
-// reference, layout or pdftotext) prints the lines of that reader that mix two columns;
-// QUILLMERE_BENCH_KEEP=1 keeps the generated documents (their folder is in those lines).
+// Defaults: 40 tables, 40 prose pages, seed 1, 24 documents of each further family.
+// QUILLMERE_BENCH_SHOW_MIXED=<reader> (extractor, reference, layout or pdftotext) prints the
+// lines of that reader that mix two columns; QUILLMERE_BENCH_SHOW_UNITS=<reader> the units that
+// reader does not keep whole; QUILLMERE_BENCH_KEEP=1 keeps the generated documents (their folder
+// is in those lines).
 //
-// Needs groff (with tbl), WeasyPrint and pdftotext.
+// Needs groff (with tbl), WeasyPrint, ReportLab for Debian's python3 and pdftotext.
 
 #include "knowledge/documents/DocumentTextExtractor.h"
 
 #include "BenchArguments.h"
 #include "BenchResult.h"
+#include "PdfReadingOrderDocument.h"
+#include "PdfReadingOrderFamilies.h"
 #include "PdfReadingOrderReference.h"
 
 #include <poppler/cpp/poppler-document.h>
@@ -48,208 +57,22 @@
 
 using namespace quillmere;
 using namespace quillmere::bench;
+using namespace quillmere::bench::pdf;
 
 namespace {
-
-const char* const englishSentences[] = {
-    "The kickoff call sets the goals of the rollout and names the people who take part.",
-    "Most teams finish the setup within three days of signing.",
-    "The account manager walks the customer through the first week.",
-    "Pricing questions go to the sales team before the offer is sent.",
-    "A discount applies when the customer signs for two years or more.",
-    "Support is included in every plan we sell.",
-    "Tickets are answered within one working day.",
-    "Urgent problems reach an engineer within four hours, even at night.",
-    "Customers on the enterprise plan have a named contact who knows their history.",
-    "Training takes place online and lasts about an hour.",
-    "Each session covers one part of the product, from recording a call to searching notes.",
-    "Recordings of the sessions stay available for a whole year.",
-    "Renewal reminders go out sixty days before the contract ends.",
-    "A customer who leaves keeps access to their data for thirty days.",
-    "The summary of each call lists the open questions and the next steps.",
-    "Notes written during the call are kept next to the transcript.",
-    "Nothing leaves the computer unless the user sends it somewhere.",
-    "The assistant answers questions from the documents the user added.",
-    "Price lists and product sheets are the documents people add first.",
-    "A new folder can be connected at any time from the settings.",
-    "Changed files are read again when the app starts.",
-    "Large documents take a minute or two to index on an older laptop.",
-    "The transcript marks who spoke and when each turn began.",
-    "Calls in German and English are transcribed in their own language.",
-    "Sales managers like to review the deal notes on Friday afternoon.",
-    "The first review takes place two weeks after the kickoff call.",
-    "Questions about invoices are answered by the billing team in Dublin.",
-    "Every plan can be cancelled at the end of a month.",
-    "The microphone level is shown while a call is being recorded.",
-    "Action items are sent to the calendar with one click.",
-    "The search finds a phrase even when the call used other words for it.",
-    "Older recordings are removed after the period the user chose.",
-    "Teams of more than fifty people get a second contact for support.",
-    "The offer stands until the end of the fiscal year.",
-    "Onboarding material is available in four languages.",
-    "A trial lasts fourteen days and needs no credit card.",
-    "Customers in schools and universities pay half the usual price.",
-    "The roadmap is shared with customers twice a year.",
-    "Feedback from calls helps the product team decide what comes next.",
-    "Security reviews are welcome and usually take about a week.",
-    "Meetings that were not recorded can still get notes and a summary.",
-    "The weekly report shows how much of each call the seller spoke.",
-};
-
-const char* const germanSentences[] = {
-    "Das Auftaktgespräch legt die Ziele der Einführung fest und nennt die Beteiligten.",
-    "Die meisten Teams schließen die Einrichtung innerhalb von drei Tagen ab.",
-    "Der Kundenbetreuer begleitet den Kunden durch die erste Woche.",
-    "Fragen zu Preisen gehen an das Vertriebsteam, bevor das Angebot verschickt wird.",
-    "Ein Rabatt gilt, wenn der Kunde für zwei Jahre oder länger unterschreibt.",
-    "Der Support ist in jedem Tarif enthalten.",
-    "Anfragen werden innerhalb eines Arbeitstages beantwortet.",
-    "Dringende Probleme erreichen innerhalb von vier Stunden einen Techniker.",
-    "Kunden im Unternehmenstarif haben einen festen Ansprechpartner.",
-    "Die Schulungen finden online statt und dauern etwa eine Stunde.",
-    "Jede Sitzung behandelt einen Teil des Produkts, von der Aufnahme bis zur Suche.",
-    "Aufzeichnungen der Sitzungen bleiben ein ganzes Jahr lang verfügbar.",
-    "Erinnerungen an die Verlängerung gehen sechzig Tage vor Vertragsende hinaus.",
-    "Wer kündigt, behält dreißig Tage lang Zugriff auf seine Daten.",
-    "Die Zusammenfassung jedes Gesprächs nennt offene Fragen und nächste Schritte.",
-    "Notizen aus dem Gespräch werden neben dem Protokoll gespeichert.",
-    "Nichts verlässt den Rechner, solange der Nutzer es nicht selbst verschickt.",
-    "Der Assistent beantwortet Fragen aus den Dokumenten des Nutzers.",
-    "Preislisten und Produktblätter werden meist zuerst hinzugefügt.",
-    "Ein neuer Ordner lässt sich jederzeit in den Einstellungen verbinden.",
-    "Geänderte Dateien werden beim Start der Anwendung neu gelesen.",
-    "Große Dokumente brauchen auf einem älteren Laptop ein bis zwei Minuten.",
-    "Das Protokoll zeigt, wer gesprochen hat und wann jeder Beitrag begann.",
-    "Gespräche auf Deutsch und Englisch werden in ihrer eigenen Sprache erfasst.",
-    "Vertriebsleiter sehen sich die Notizen zum Abschluss gern am Freitag an.",
-    "Die erste Überprüfung findet zwei Wochen nach dem Auftakt statt.",
-    "Fragen zu Rechnungen beantwortet die Buchhaltung in Hamburg.",
-    "Jeder Tarif kann zum Monatsende gekündigt werden.",
-    "Der Pegel des Mikrofons wird während der Aufnahme angezeigt.",
-    "Aufgaben landen mit einem Klick im Kalender.",
-    "Die Suche findet einen Satz auch dann, wenn im Gespräch andere Worte fielen.",
-    "Ältere Aufnahmen werden nach der gewählten Frist gelöscht.",
-    "Teams mit mehr als fünfzig Personen bekommen einen zweiten Ansprechpartner.",
-    "Das Angebot gilt bis zum Ende des Geschäftsjahres.",
-    "Unterlagen zur Einführung gibt es in vier Sprachen.",
-    "Eine Testphase dauert vierzehn Tage und braucht keine Kreditkarte.",
-    "Schulen und Hochschulen zahlen die Hälfte des üblichen Preises.",
-    "Die Planung für das Produkt wird zweimal im Jahr mit den Kunden geteilt.",
-    "Rückmeldungen aus Gesprächen helfen bei der Entscheidung über neue Funktionen.",
-    "Sicherheitsprüfungen sind willkommen und dauern meist etwa eine Woche.",
-    "Auch Besprechungen ohne Aufnahme bekommen Notizen und eine Zusammenfassung.",
-    "Der Wochenbericht zeigt, wie viel der Verkäufer in jedem Gespräch sprach.",
-};
-
-const char* const englishHeadings[] = {"Getting started", "Support",          "Pricing",
-                                       "Training",        "Renewals",         "Your data",
-                                       "Calls and notes", "Connected folders"};
-const char* const germanHeadings[] = {"Erste Schritte", "Support",          "Preise",
-                                      "Schulungen",     "Verlängerung",     "Ihre Daten",
-                                      "Gespräche",      "Verbundene Ordner"};
-
-const char* const cellWords[] = {
-    "basic",  "support", "plan",    "email",    "phone",    "working", "days",    "team",
-    "school", "campus",  "within",  "three",    "hours",    "named",   "contact", "person",
-    "weekly", "review",  "seats",   "monthly",  "licence",  "setup",   "fee",     "training",
-    "online", "session", "renewal", "reminder", "offer",    "export",  "notes",   "summary",
-    "large",  "small",   "company", "urgent",   "tickets",  "answers", "reports", "calendar",
-    "access", "data",    "Tarif",   "Schulung", "Anfragen", "Woche",   "Kunden",  "Preis",
-};
-
-using Random = std::mt19937;
-
-int between(Random& random, int low, int high)
-{
-    return std::uniform_int_distribution<int>(low, high)(random);
-}
-
-bool chance(Random& random)
-{
-    return between(random, 0, 1) == 1;
-}
-
-// A document as generated, with the pieces of text that a reading has to keep whole.
-struct Document
-{
-    QString name;
-    bool table = false;
-    QList<QStringList> rows; // each table row's cells
-    QStringList paragraphs;  // paragraphs (and around a table, its intro and outro)
-    QStringList pieces;      // title, headings and paragraphs in order
-};
-
-QString cellText(Random& random, int words, int casing)
-{
-    QStringList chosen;
-    for (int w = 0; w < words; ++w)
-        chosen << QString::fromUtf8(cellWords[between(random, 0, std::size(cellWords) - 1)]);
-    QString text = chosen.join(QLatin1Char(' '));
-    if (casing == 1 || (casing == 2 && chance(random)))
-        text[0] = text[0].toUpper();
-    return text;
-}
-
-QString price(Random& random)
-{
-    return QStringLiteral("%1 EUR").arg(between(random, 3, 250));
-}
-
-// Sentences of one language drawn without repeating, so that a paragraph occurs once.
-class SentenceSource
-{
-public:
-    SentenceSource(Random& random, bool german)
-    {
-        if (german) {
-            for (const char* s : germanSentences)
-                sentences_ << QString::fromUtf8(s);
-        } else {
-            for (const char* s : englishSentences)
-                sentences_ << QString::fromUtf8(s);
-        }
-        std::shuffle(sentences_.begin(), sentences_.end(), random);
-    }
-    bool empty() const { return next_ >= sentences_.size(); }
-    QString take() { return sentences_[next_++]; }
-
-private:
-    QStringList sentences_;
-    qsizetype next_ = 0;
-};
-
-QString paragraph(SentenceSource& source, int sentences)
-{
-    QStringList chosen;
-    for (int s = 0; s < sentences && !source.empty(); ++s)
-        chosen << source.take();
-    return chosen.join(QLatin1Char(' '));
-}
-
-QString html(const QString& text)
-{
-    return text.toHtmlEscaped();
-}
-
-bool writeFile(const QString& path, const QString& text)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    return file.write(text.toUtf8()) >= 0;
-}
 
 // A table between two paragraphs, as groff/tbl source or as HTML.
 Document table(Random& random, const QString& folder, int index, bool groff)
 {
     Document document;
     document.table = true;
+    document.producer = groff ? Producer::groff : Producer::weasyprint;
     document.name = QStringLiteral("%1/table-%2-%3")
                         .arg(folder)
                         .arg(index)
                         .arg(groff ? u"groff" : u"weasyprint");
     const int columns = between(random, 2, 4);
-    const int rows = between(random, 2, 7);
+    const int rowCount = between(random, 2, 7);
     const bool priced = chance(random);
     const bool boxed = chance(random);
     const int casing = between(random, 0, 2); // small, capitals, either
@@ -258,8 +81,8 @@ Document table(Random& random, const QString& folder, int index, bool groff)
     QStringList header;
     for (int c = 0; c < columns; ++c)
         header << cellText(random, between(random, 1, 2), 1);
-    document.rows << header;
-    for (int r = 0; r < rows; ++r) {
+    QList<QStringList> rows{header};
+    for (int r = 0; r < rowCount; ++r) {
         QStringList cells;
         for (int c = 0; c < columns; ++c) {
             if (priced && c == columns - 1)
@@ -267,8 +90,10 @@ Document table(Random& random, const QString& folder, int index, bool groff)
             else
                 cells << cellText(random, between(random, 1, maxWords), casing);
         }
-        document.rows << cells;
+        rows << cells;
     }
+    for (const QStringList& cells : std::as_const(rows))
+        document.units << cells.join(QLatin1Char(' '));
     SentenceSource sentences(random, false);
     const QString heading = QString::fromUtf8(englishHeadings[between(random, 0, 7)]);
     const QString intro = paragraph(sentences, between(random, 1, 3));
@@ -284,7 +109,7 @@ Document table(Random& random, const QString& folder, int index, bool groff)
         for (int c = 0; c < columns; ++c)
             formats << (priced && c == columns - 1 ? QStringLiteral("n") : QStringLiteral("l"));
         source += formats.join(QLatin1Char(' ')) + QStringLiteral(".\n");
-        for (const QStringList& cells : std::as_const(document.rows))
+        for (const QStringList& cells : std::as_const(rows))
             source += cells.join(QLatin1Char('\t')) + QLatin1Char('\n');
         source += QStringLiteral(".TE\n.LP\n%1\n").arg(outro);
         writeFile(document.name + QStringLiteral(".ms"), source);
@@ -300,10 +125,10 @@ Document table(Random& random, const QString& folder, int index, bool groff)
                                   "table, th, td { border: 1px solid #444; }\n");
         QString body =
             QStringLiteral("<h2>%1</h2>\n<p>%2</p>\n<table>\n").arg(html(heading), html(intro));
-        for (qsizetype r = 0; r < document.rows.size(); ++r) {
+        for (qsizetype r = 0; r < rows.size(); ++r) {
             const QString cell = r == 0 ? QStringLiteral("th") : QStringLiteral("td");
             body += QStringLiteral("<tr>");
-            for (const QString& text : std::as_const(document.rows[r]))
+            for (const QString& text : std::as_const(rows[r]))
                 body += QStringLiteral("<%1>%2</%1>").arg(cell, html(text));
             body += QStringLiteral("</tr>\n");
         }
@@ -320,6 +145,8 @@ Document table(Random& random, const QString& folder, int index, bool groff)
 Document prose(Random& random, const QString& folder, int index, bool groff)
 {
     Document document;
+    document.family = Family::prose;
+    document.producer = groff ? Producer::groff : Producer::weasyprint;
     const int columns = between(random, 2, 3);
     const bool german = chance(random);
     const bool tight = chance(random);
@@ -461,6 +288,20 @@ bool typesetWeasyPrint(const QList<Document>& documents)
     return run(interpreter[0], arguments);
 }
 
+// ReportLab as Debian packages it lives in the system's interpreter, which need not be the first
+// python3 on the path.
+const QString systemPython = QStringLiteral("/usr/bin/python3");
+
+bool typesetReportLab(const QList<Document>& documents)
+{
+    if (documents.isEmpty())
+        return true;
+    QStringList arguments{QStringLiteral("-c"), QString::fromUtf8(reportlabScript)};
+    for (const Document& document : documents)
+        arguments << document.name;
+    return run(systemPython, arguments);
+}
+
 QString withoutLigatures(QString text)
 {
     static const char* const letters[] = {"ff", "fi", "fl", "ffi", "ffl", "st", "st"};
@@ -507,7 +348,7 @@ QString extractor(const QString& path)
 // The text of one reading, scored against its document.
 struct Score
 {
-    int rowsWhole = 0;
+    int unitsWhole = 0;
     int paragraphsWhole = 0;
     int mixedLines = 0;
 };
@@ -516,24 +357,47 @@ const char* showing = "";
 Score score(const Document& document, const QString& read)
 {
     Score score;
-    const QString text = withoutLigatures(read);
+    // groff and WeasyPrint may set a hyphen as U+2010; the generated text has ASCII ones.
+    const QString text = withoutLigatures(read).replace(QChar(0x2010), QLatin1Char('-'));
     QStringList lines;
     for (const QString& line : text.split(QLatin1Char('\n')))
         lines << line.simplified();
-    for (const QStringList& cells : document.rows) {
-        const QString row = cells.join(QLatin1Char(' '));
-        score.rowsWhole += std::any_of(lines.begin(), lines.end(),
-                                       [&](const QString& line) { return line.contains(row); });
-    }
-    // A word broken at a line's end reads whole; the generated text has no hyphen of its own.
-    static const QRegularExpression broken(QStringLiteral("(\\p{L})[-\u2010]\\s*\\n\\s*(\\p{L})"));
+    // A word broken at a line's end reads whole; the generated paragraphs and definitions hold
+    // no hyphen of their own.
+    static const QRegularExpression broken(QStringLiteral("(\\p{L})-\\s*\\n\\s*(\\p{L})"));
     const QString flowing = QString(text).replace(broken, QStringLiteral("\\1\\2")).simplified();
+    const bool showUnits =
+        qEnvironmentVariable("QUILLMERE_BENCH_SHOW_UNITS") == QLatin1String(showing);
+    const auto rowOf = [&](qsizetype unit) {
+        return document.unitRows.isEmpty() ? int(unit) : document.unitRows[unit];
+    };
+    // A line that runs two rows together keeps neither.
+    const auto keeps = [&](const QString& line, qsizetype unit) {
+        if (!line.contains(document.units[unit]))
+            return false;
+        for (qsizetype other = 0; other < document.units.size(); ++other) {
+            if (rowOf(other) != rowOf(unit) && line.contains(document.units[other]))
+                return false;
+        }
+        return true;
+    };
+    for (qsizetype unit = 0; unit < document.units.size(); ++unit) {
+        const bool whole = document.unitsRunOn
+                               ? flowing.contains(document.units[unit])
+                               : std::any_of(lines.begin(), lines.end(), [&](const QString& line) {
+                                     return keeps(line, unit);
+                                 });
+        score.unitsWhole += whole;
+        if (!whole && showUnits)
+            std::printf("UNIT %s: %s\n", qPrintable(document.name),
+                        qPrintable(document.units[unit]));
+    }
     for (const QString& paragraph : document.paragraphs)
         score.paragraphsWhole += flowing.contains(paragraph);
     if (!document.table) {
         const QString whole = document.pieces.join(QLatin1Char(' '));
         for (QString line : std::as_const(lines)) {
-            if (line.endsWith(QLatin1Char('-')) || line.endsWith(QChar(0x2010)))
+            if (line.endsWith(QLatin1Char('-')))
                 line.chop(1);
             if (!line.isEmpty() && !whole.contains(line)) {
                 ++score.mixedLines;
@@ -545,6 +409,77 @@ Score score(const Document& document, const QString& read)
     return score;
 }
 
+enum Reader { ours, before, layout, own, readers };
+const char* const readerNames[] = {"extractor", "reference", "pdftotext-layout", "pdftotext"};
+
+// The figures of one family, or one producer's part of it, over its documents.
+struct Tally
+{
+    int documents = 0;
+    int units = 0;
+    int paragraphs = 0;
+    int worse = 0;
+    Score scores[readers];
+
+    void add(const Tally& other)
+    {
+        documents += other.documents;
+        units += other.units;
+        paragraphs += other.paragraphs;
+        worse += other.worse;
+        for (int r = 0; r < readers; ++r) {
+            scores[r].unitsWhole += other.scores[r].unitsWhole;
+            scores[r].paragraphsWhole += other.scores[r].paragraphsWhole;
+            scores[r].mixedLines += other.scores[r].mixedLines;
+        }
+    }
+};
+
+void printTally(const char* label, const Tally& tally, const char* unit)
+{
+    std::printf("%-22s %4d %5d %-10s %9d %9d %6d %9d   %9d %9d %9d   %4d %4d %4d %4d   %5d\n",
+                label, tally.documents, tally.units > 0 ? tally.units : tally.paragraphs, unit,
+                tally.scores[ours].unitsWhole, tally.scores[before].unitsWhole,
+                tally.scores[layout].unitsWhole, tally.scores[own].unitsWhole,
+                tally.scores[ours].paragraphsWhole, tally.scores[before].paragraphsWhole,
+                tally.scores[own].paragraphsWhole, tally.scores[ours].mixedLines,
+                tally.scores[before].mixedLines, tally.scores[layout].mixedLines,
+                tally.scores[own].mixedLines, tally.worse);
+}
+
+struct FamilyName
+{
+    Family family;
+    const char* name; // the RESULT lines' prefix
+    const char* unit; // what a unit of it is
+};
+// In the order of Family, which indexes it.
+constexpr FamilyName familyNames[] = {
+    {Family::tables, "tables", "rows"},
+    {Family::prose, "prose", "paragraphs"},
+    {Family::abbreviationTables, "abbreviation_tables", "rows"},
+    {Family::questionTables, "qa_tables", "rows"},
+    {Family::forms, "forms", "pairs"},
+    {Family::glossaries, "glossaries", "terms"},
+    {Family::reportlabTables, "reportlab_tables", "rows"},
+    {Family::reportlabProse, "reportlab_prose", "paragraphs"},
+};
+static_assert([] {
+    for (std::size_t f = 0; f < std::size(familyNames); ++f) {
+        if (std::size_t(familyNames[f].family) != f)
+            return false;
+    }
+    return true;
+}());
+
+// The ratio of units kept whole to what pdftotext -layout keeps; where it keeps none there is
+// nothing to fall short of.
+double unitsVsLayout(const Tally& tally)
+{
+    const int kept = tally.scores[layout].unitsWhole;
+    return kept == 0 ? 1.0 : double(tally.scores[ours].unitsWhole) / kept;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -553,45 +488,61 @@ int main(int argc, char** argv)
     const int tables = argc > 1 ? wholeNumber(argv[1], "tables") : 40;
     const int pages = argc > 2 ? wholeNumber(argv[2], "prose pages") : 40;
     const int seed = argc > 3 ? wholeNumber(argv[3], "seed") : 1;
+    const int perFamily = argc > 4 ? wholeNumber(argv[4], "documents per family") : 24;
     for (const char* program : {"groff", "pdftotext"}) {
         if (QStandardPaths::findExecutable(QLatin1String(program)).isEmpty()) {
             std::fprintf(stderr, "%s is not installed\n", program);
             return 1;
         }
     }
+    if (!run(systemPython, {QStringLiteral("-c"), QStringLiteral("import reportlab")})) {
+        std::fprintf(stderr, "ReportLab is not installed (Debian's python3-reportlab)\n");
+        return 1;
+    }
     QTemporaryDir folder;
     if (!folder.isValid())
         return 1;
     // QUILLMERE_BENCH_KEEP=1 keeps the generated documents to look at.
     folder.setAutoRemove(!qEnvironmentVariableIsSet("QUILLMERE_BENCH_KEEP"));
+    // The plain tables and prose come first from the seed's one stream, as they always have, so
+    // that their figures compare with earlier runs; each further family draws from its own.
     Random random{std::uint32_t(seed)};
     QList<Document> documents;
     for (int i = 0; i < tables; ++i)
         documents << table(random, folder.path(), i, i % 2 == 0);
     for (int i = 0; i < pages; ++i)
         documents << prose(random, folder.path(), i, i % 2 == 0);
+    for (const FamilyName& family : familyNames) {
+        if (family.family != Family::tables && family.family != Family::prose)
+            documents << familyDocuments(family.family, perFamily, seed, folder.path());
+    }
     QElapsedTimer timer;
     timer.start();
-    QList<Document> weasy;
+    QList<Document> weasy, reportlab;
     for (const Document& document : std::as_const(documents)) {
-        if (document.name.endsWith(u"groff")) {
+        if (document.producer == Producer::groff) {
             if (!typesetGroff(document))
                 return 1;
-        } else {
+        } else if (document.producer == Producer::weasyprint) {
             weasy << document;
+        } else {
+            reportlab << document;
         }
     }
     if (!typesetWeasyPrint(weasy)) {
         std::fprintf(stderr, "WeasyPrint could not typeset the documents\n");
         return 1;
     }
-    std::printf("seed %d: %d tables and %d prose pages typeset in %.1f s\n", seed, tables, pages,
-                timer.elapsed() / 1000.0);
+    if (!typesetReportLab(reportlab)) {
+        std::fprintf(stderr, "ReportLab could not typeset the documents\n");
+        return 1;
+    }
+    std::printf("seed %d: %d tables, %d prose pages and %d documents of each further family "
+                "typeset in %.1f s\n",
+                seed, tables, pages, perFamily, timer.elapsed() / 1000.0);
 
-    enum Reader { ours, before, layout, own, readers };
-    const char* const names[] = {"extractor", "reference", "pdftotext-layout", "pdftotext"};
-    Score tableTotal[readers], proseTotal[readers];
-    int rows = 0, paragraphs = 0, worse = 0;
+    // Per family and producer.
+    Tally parts[std::size(familyNames)][producerCount];
     double extractorSeconds = 0;
     for (const Document& document : std::as_const(documents)) {
         const QString path = document.name + QStringLiteral(".pdf");
@@ -607,47 +558,91 @@ int main(int argc, char** argv)
         scores[layout] = score(document, pdftotext(path, true));
         showing = "pdftotext";
         scores[own] = score(document, pdftotext(path, false));
-        Score* total = document.table ? tableTotal : proseTotal;
-        for (int r = 0; r < readers; ++r) {
-            total[r].rowsWhole += scores[r].rowsWhole;
-            total[r].paragraphsWhole += scores[r].paragraphsWhole;
-            total[r].mixedLines += scores[r].mixedLines;
-        }
-        rows += int(document.rows.size());
-        paragraphs += document.table ? 0 : int(document.paragraphs.size());
+        Tally& tally = parts[int(document.family)][int(document.producer)];
+        Tally one;
+        one.documents = 1;
+        one.units = int(document.units.size());
+        one.paragraphs = int(document.paragraphs.size());
+        std::copy(std::begin(scores), std::end(scores), one.scores);
+        tally.add(one);
         const Score& now = scores[ours];
         const Score& then = scores[before];
-        if (now.rowsWhole < then.rowsWhole || now.paragraphsWhole < then.paragraphsWhole ||
+        if (now.unitsWhole < then.unitsWhole || now.paragraphsWhole < then.paragraphsWhole ||
             now.mixedLines > then.mixedLines) {
-            ++worse;
-            std::printf("read worse than the reference: %s (rows %d/%d, paragraphs %d/%d, mixed "
+            ++tally.worse;
+            std::printf("read worse than the reference: %s (units %d/%d, paragraphs %d/%d, mixed "
                         "lines %d/%d)\n",
-                        qPrintable(QFileInfo(path).fileName()), now.rowsWhole, then.rowsWhole,
+                        qPrintable(QFileInfo(path).fileName()), now.unitsWhole, then.unitsWhole,
                         now.paragraphsWhole, then.paragraphsWhole, now.mixedLines, then.mixedLines);
         }
-        if (now.mixedLines > 0 || now.rowsWhole < scores[layout].rowsWhole ||
+        if (now.mixedLines > 0 || now.unitsWhole < scores[layout].unitsWhole ||
             (!document.table && now.paragraphsWhole < scores[own].paragraphsWhole))
-            std::printf("short of poppler: %s (rows %d, layout %d; paragraphs %d, pdftotext %d; "
+            std::printf("short of poppler: %s (units %d, layout %d; paragraphs %d, pdftotext %d; "
                         "mixed lines %d)\n",
-                        qPrintable(QFileInfo(path).fileName()), now.rowsWhole,
-                        scores[layout].rowsWhole, now.paragraphsWhole, scores[own].paragraphsWhole,
+                        qPrintable(QFileInfo(path).fileName()), now.unitsWhole,
+                        scores[layout].unitsWhole, now.paragraphsWhole, scores[own].paragraphsWhole,
                         now.mixedLines);
     }
-    std::printf("tables: %d rows; prose: %d paragraphs\n", rows, paragraphs);
+    Tally tallies[std::size(familyNames)];
+    for (std::size_t f = 0; f < std::size(familyNames); ++f) {
+        for (const Tally& part : parts[f])
+            tallies[f].add(part);
+    }
+    const Tally& plainTables = tallies[int(Family::tables)];
+    const Tally& plainProse = tallies[int(Family::prose)];
+    std::printf("tables: %d rows; prose: %d paragraphs\n", plainTables.units,
+                plainProse.paragraphs);
     for (int r = 0; r < readers; ++r) {
         std::printf("%-17s table rows on one line %4d   prose paragraphs whole %4d   lines mixing "
                     "columns %4d\n",
-                    names[r], tableTotal[r].rowsWhole, proseTotal[r].paragraphsWhole,
-                    proseTotal[r].mixedLines);
+                    readerNames[r], plainTables.scores[r].unitsWhole,
+                    plainProse.scores[r].paragraphsWhole, plainProse.scores[r].mixedLines);
     }
-    std::printf("extractor: %.2f s for %d documents\n", extractorSeconds, tables + pages);
-    const double layoutRows = std::max(1, tableTotal[layout].rowsWhole);
-    result("table_rows_vs_pdftotext_layout", tableTotal[ours].rowsWhole / layoutRows, Goal::atLeast,
-           0.95, "ratio");
-    result("prose_lines_mixing_columns", proseTotal[ours].mixedLines, Goal::atMost, 0, "lines");
+    // Every family, then each producer's part of it.
+    std::printf("\n%-22s %4s %5s %-10s %-39s   %-29s   %-19s   %s\n", "", "docs", "count", "of",
+                "units whole: extractor reference layout pdftotext",
+                "paragraphs whole: ext ref own", "mixed: ext ref lay own", "worse");
+    for (const FamilyName& family : familyNames) {
+        const Tally& tally = tallies[int(family.family)];
+        if (tally.documents == 0)
+            continue;
+        printTally(family.name, tally, family.unit);
+        for (int p = 0; p < producerCount; ++p) {
+            const Tally& part = parts[int(family.family)][p];
+            if (part.documents > 0 && part.documents < tally.documents)
+                printTally(qPrintable(QStringLiteral("  ") + producerName(Producer(p))), part,
+                           family.unit);
+        }
+    }
+    std::printf("extractor: %.2f s for %d documents\n", extractorSeconds, int(documents.size()));
+    // The plain tables' and prose's lines as they were, then each further family's own.
+    result("table_rows_vs_pdftotext_layout", unitsVsLayout(plainTables), Goal::atLeast, 0.95,
+           "ratio");
+    result("prose_lines_mixing_columns", plainProse.scores[ours].mixedLines, Goal::atMost, 0,
+           "lines");
     result("prose_paragraphs_whole_beyond_pdftotext",
-           proseTotal[ours].paragraphsWhole - proseTotal[own].paragraphsWhole, Goal::atLeast, 0,
-           "paragraphs");
-    result("documents_read_worse_than_reference", worse, Goal::atMost, 0, "documents");
+           plainProse.scores[ours].paragraphsWhole - plainProse.scores[own].paragraphsWhole,
+           Goal::atLeast, 0, "paragraphs");
+    result("documents_read_worse_than_reference", plainTables.worse + plainProse.worse,
+           Goal::atMost, 0, "documents");
+    for (const FamilyName& family : familyNames) {
+        const Tally& tally = tallies[int(family.family)];
+        const std::string name = family.name;
+        if (family.family == Family::tables || family.family == Family::prose ||
+            tally.documents == 0)
+            continue;
+        if (family.family == Family::reportlabProse) {
+            result(name + "_lines_mixing_columns", tally.scores[ours].mixedLines, Goal::atMost, 0,
+                   "lines");
+            result(name + "_paragraphs_whole_beyond_pdftotext",
+                   tally.scores[ours].paragraphsWhole - tally.scores[own].paragraphsWhole,
+                   Goal::atLeast, 0, "paragraphs");
+        } else {
+            result(name + "_" + family.unit + "_vs_pdftotext_layout", unitsVsLayout(tally),
+                   Goal::atLeast, 0.95, "ratio");
+        }
+        result(name + "_documents_read_worse_than_reference", tally.worse, Goal::atMost, 0,
+               "documents");
+    }
     return 0;
 }

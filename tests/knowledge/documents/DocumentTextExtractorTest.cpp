@@ -573,6 +573,118 @@ TEST(DocumentTextExtractor, PdfTableOfLikeWidthCellsReadsRowByRow)
         << QJsonDocument(QJsonArray{text}).toJson().toStdString();
 }
 
+// Whether the text has a line that holds just these cells in order, set apart by tabs or, where
+// WeasyPrint leaves only a space between two cells, a space.
+bool hasRow(const QString& text, const QStringList& cells)
+{
+    QStringList escaped;
+    for (const QString& cell : cells)
+        escaped << QRegularExpression::escape(cell);
+    const QRegularExpression row(
+        QRegularExpression::anchoredPattern(escaped.join(QStringLiteral("[\t ]+"))));
+    return !text.split(QLatin1Char('\n')).filter(row).isEmpty();
+}
+
+// Tables whose cells read like sentences still read row by row: abbreviations such as "Item No.",
+// "excl. VAT" or "Mon. to Fri." in a groff table, questions beside answers of two sentences in a
+// WeasyPrint table, also where its cells run over two lines. Which table is which is told from how
+// the text stands on the page, not from what it says.
+TEST(DocumentTextExtractor, PdfTablesWithSentencesInTheirCellsReadRowByRow)
+{
+    const QString items = extractText(knowledgeFixture(QStringLiteral("Items-groff.pdf")));
+    EXPECT_EQ(items, QStringLiteral("The parts below ship from our warehouse within two days.\n\n"
+                                    "Item No.\tPart\tPrice excl. VAT\n"
+                                    "A-100\tDesk microphone\t49 EUR\n"
+                                    "A-210\tHeadset with cable\t89 EUR\n"
+                                    "B-300\tConference speaker\t149 EUR\n"
+                                    "C-420\tUSB sound card\t19 EUR\n\n"
+                                    "Each plan comes with the support described below.\n\n"
+                                    "Plan\tSupport\tResponse time\n"
+                                    "Basic support plan\tEmail on working days\tWithin two days\n"
+                                    "Small team plan\tPhone support Mon. to Fri.\tWithin one day\n"
+                                    "Whole company plan\tNamed contact person\tWithin one hour\n\n"
+                                    "Prices include shipping within the country."))
+        << QJsonDocument(QJsonArray{items}).toJson().toStdString();
+
+    const QList<QStringList> rows{
+        {"Question", "Answer"},
+        {"Can I cancel at any time?", "Yes. Every plan ends with the month you cancel in."},
+        {"Is there a trial?", "A trial lasts fourteen days. It needs no credit card."},
+        {"Who answers tickets?", "Our support team does, within one working day."},
+        {"Where is my data kept?", "On your own computer. Nothing is sent anywhere."}};
+    // On a page too narrow for them most cells run over two lines: each row still reads whole.
+    for (const QString& name :
+         {QStringLiteral("Faq-weasyprint.pdf"), QStringLiteral("Faq-wrapped-weasyprint.pdf")}) {
+        SCOPED_TRACE(name.toStdString());
+        const QString faq = extractText(knowledgeFixture(name));
+        const auto json = QJsonDocument(QJsonArray{faq}).toJson().toStdString();
+        for (const QStringList& row : rows)
+            EXPECT_TRUE(hasRow(faq, row)) << row.join(u'|').toStdString() << "\n" << json;
+        EXPECT_TRUE(faq.endsWith(QStringLiteral("\n\nWrite to us if your question is not listed.")))
+            << json;
+    }
+}
+
+// A customer record set two label: value pairs a row reads row by row, each label beside its
+// value.
+TEST(DocumentTextExtractor, PdfFormReadsPairByPair)
+{
+    const QString text = extractText(knowledgeFixture(QStringLiteral("Form-weasyprint.pdf")));
+    const auto json = QJsonDocument(QJsonArray{text}).toJson().toStdString();
+    const QList<QStringList> rows{{"Name:", "Jane Doe", "Company:", "Acme Ltd."},
+                                  {"Phone:", "+44 20 7946 0958", "Email:", "jane.doe@acme.example"},
+                                  {"Plan:", "Team, 12 seats", "Renewal:", "1 March 2027"},
+                                  {"Account manager:", "Tom Baker", "Region:", "UK and Ireland"}};
+    for (const QStringList& row : rows)
+        EXPECT_TRUE(hasRow(text, row)) << row.join(u'|').toStdString() << "\n" << json;
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Customer record\n\nName:"))) << json;
+}
+
+// A glossary whose terms hang before their definitions, from groff's .IP and from an HTML
+// definition list with floated terms, reads term by term, each followed by its whole definition.
+TEST(DocumentTextExtractor, PdfGlossaryReadsEachTermWithItsDefinition)
+{
+    const QStringList groff{
+        QStringLiteral(
+            "Renewal date. The day the contract renews for another year unless either side has "
+            "cancelled it in writing before the notice period began."),
+        QStringLiteral(
+            "Notice period. How long before the renewal date a cancellation must reach us. It is "
+            "sixty days."),
+        QStringLiteral("Seat. One person who may use the product."),
+        QStringLiteral(
+            "Named contact. The engineer who knows your setup and answers your urgent problems, by "
+            "phone or by email, on working days."),
+        QStringLiteral("Billing cycle. A month or a year, as chosen when signing."),
+        QStringLiteral("Terms not listed here have their usual meaning.")};
+    const QStringList weasyprint{
+        QStringLiteral(
+            "Renewal date. The day the contract renews for another year unless either side has "
+            "cancelled it."),
+        QStringLiteral(
+            "Notice period. How long before the renewal date a cancellation must reach us. It is "
+            "sixty days."),
+        QStringLiteral("Seat. One person who may use the product."),
+        QStringLiteral(
+            "Named contact. The engineer who knows your setup and answers your urgent problems."),
+        QStringLiteral("Terms not listed here have their usual meaning.")};
+    for (const auto& [name, entries] :
+         {std::pair{QStringLiteral("Glossary-groff.pdf"), groff},
+          std::pair{QStringLiteral("Glossary-weasyprint.pdf"), weasyprint}}) {
+        SCOPED_TRACE(name.toStdString());
+        const QString text = extractText(knowledgeFixture(name));
+        const auto json = QJsonDocument(QJsonArray{text}).toJson().toStdString();
+        const QString flowing = text.simplified();
+        qsizetype at = 0;
+        for (const QString& entry : entries) {
+            const qsizetype found = flowing.indexOf(entry, at);
+            EXPECT_GE(found, at) << entry.toStdString() << "\n" << json;
+            if (found >= 0)
+                at = found + entry.size();
+        }
+    }
+}
+
 // Prose set in two or three columns, English or German, with space between its paragraphs or
 // none (every line then on one baseline grid), by groff and by WeasyPrint: no line is woven with
 // the one beside it, and no fewer paragraphs come out whole than poppler's own reading order

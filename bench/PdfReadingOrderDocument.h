@@ -1,0 +1,229 @@
+#pragma once
+
+// What the PDF reading-order benchmark generates its documents from: the words it draws on, the
+// seeded draws, and a document as generated with the pieces of text a reading has to keep whole.
+
+#include <QFile>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <algorithm>
+#include <iterator>
+#include <random>
+
+namespace quillmere::bench::pdf {
+
+inline const char* const englishSentences[] = {
+    "The kickoff call sets the goals of the rollout and names the people who take part.",
+    "Most teams finish the setup within three days of signing.",
+    "The account manager walks the customer through the first week.",
+    "Pricing questions go to the sales team before the offer is sent.",
+    "A discount applies when the customer signs for two years or more.",
+    "Support is included in every plan we sell.",
+    "Tickets are answered within one working day.",
+    "Urgent problems reach an engineer within four hours, even at night.",
+    "Customers on the enterprise plan have a named contact who knows their history.",
+    "Training takes place online and lasts about an hour.",
+    "Each session covers one part of the product, from recording a call to searching notes.",
+    "Recordings of the sessions stay available for a whole year.",
+    "Renewal reminders go out sixty days before the contract ends.",
+    "A customer who leaves keeps access to their data for thirty days.",
+    "The summary of each call lists the open questions and the next steps.",
+    "Notes written during the call are kept next to the transcript.",
+    "Nothing leaves the computer unless the user sends it somewhere.",
+    "The assistant answers questions from the documents the user added.",
+    "Price lists and product sheets are the documents people add first.",
+    "A new folder can be connected at any time from the settings.",
+    "Changed files are read again when the app starts.",
+    "Large documents take a minute or two to index on an older laptop.",
+    "The transcript marks who spoke and when each turn began.",
+    "Calls in German and English are transcribed in their own language.",
+    "Sales managers like to review the deal notes on Friday afternoon.",
+    "The first review takes place two weeks after the kickoff call.",
+    "Questions about invoices are answered by the billing team in Dublin.",
+    "Every plan can be cancelled at the end of a month.",
+    "The microphone level is shown while a call is being recorded.",
+    "Action items are sent to the calendar with one click.",
+    "The search finds a phrase even when the call used other words for it.",
+    "Older recordings are removed after the period the user chose.",
+    "Teams of more than fifty people get a second contact for support.",
+    "The offer stands until the end of the fiscal year.",
+    "Onboarding material is available in four languages.",
+    "A trial lasts fourteen days and needs no credit card.",
+    "Customers in schools and universities pay half the usual price.",
+    "The roadmap is shared with customers twice a year.",
+    "Feedback from calls helps the product team decide what comes next.",
+    "Security reviews are welcome and usually take about a week.",
+    "Meetings that were not recorded can still get notes and a summary.",
+    "The weekly report shows how much of each call the seller spoke.",
+};
+
+inline const char* const germanSentences[] = {
+    "Das Auftaktgespräch legt die Ziele der Einführung fest und nennt die Beteiligten.",
+    "Die meisten Teams schließen die Einrichtung innerhalb von drei Tagen ab.",
+    "Der Kundenbetreuer begleitet den Kunden durch die erste Woche.",
+    "Fragen zu Preisen gehen an das Vertriebsteam, bevor das Angebot verschickt wird.",
+    "Ein Rabatt gilt, wenn der Kunde für zwei Jahre oder länger unterschreibt.",
+    "Der Support ist in jedem Tarif enthalten.",
+    "Anfragen werden innerhalb eines Arbeitstages beantwortet.",
+    "Dringende Probleme erreichen innerhalb von vier Stunden einen Techniker.",
+    "Kunden im Unternehmenstarif haben einen festen Ansprechpartner.",
+    "Die Schulungen finden online statt und dauern etwa eine Stunde.",
+    "Jede Sitzung behandelt einen Teil des Produkts, von der Aufnahme bis zur Suche.",
+    "Aufzeichnungen der Sitzungen bleiben ein ganzes Jahr lang verfügbar.",
+    "Erinnerungen an die Verlängerung gehen sechzig Tage vor Vertragsende hinaus.",
+    "Wer kündigt, behält dreißig Tage lang Zugriff auf seine Daten.",
+    "Die Zusammenfassung jedes Gesprächs nennt offene Fragen und nächste Schritte.",
+    "Notizen aus dem Gespräch werden neben dem Protokoll gespeichert.",
+    "Nichts verlässt den Rechner, solange der Nutzer es nicht selbst verschickt.",
+    "Der Assistent beantwortet Fragen aus den Dokumenten des Nutzers.",
+    "Preislisten und Produktblätter werden meist zuerst hinzugefügt.",
+    "Ein neuer Ordner lässt sich jederzeit in den Einstellungen verbinden.",
+    "Geänderte Dateien werden beim Start der Anwendung neu gelesen.",
+    "Große Dokumente brauchen auf einem älteren Laptop ein bis zwei Minuten.",
+    "Das Protokoll zeigt, wer gesprochen hat und wann jeder Beitrag begann.",
+    "Gespräche auf Deutsch und Englisch werden in ihrer eigenen Sprache erfasst.",
+    "Vertriebsleiter sehen sich die Notizen zum Abschluss gern am Freitag an.",
+    "Die erste Überprüfung findet zwei Wochen nach dem Auftakt statt.",
+    "Fragen zu Rechnungen beantwortet die Buchhaltung in Hamburg.",
+    "Jeder Tarif kann zum Monatsende gekündigt werden.",
+    "Der Pegel des Mikrofons wird während der Aufnahme angezeigt.",
+    "Aufgaben landen mit einem Klick im Kalender.",
+    "Die Suche findet einen Satz auch dann, wenn im Gespräch andere Worte fielen.",
+    "Ältere Aufnahmen werden nach der gewählten Frist gelöscht.",
+    "Teams mit mehr als fünfzig Personen bekommen einen zweiten Ansprechpartner.",
+    "Das Angebot gilt bis zum Ende des Geschäftsjahres.",
+    "Unterlagen zur Einführung gibt es in vier Sprachen.",
+    "Eine Testphase dauert vierzehn Tage und braucht keine Kreditkarte.",
+    "Schulen und Hochschulen zahlen die Hälfte des üblichen Preises.",
+    "Die Planung für das Produkt wird zweimal im Jahr mit den Kunden geteilt.",
+    "Rückmeldungen aus Gesprächen helfen bei der Entscheidung über neue Funktionen.",
+    "Sicherheitsprüfungen sind willkommen und dauern meist etwa eine Woche.",
+    "Auch Besprechungen ohne Aufnahme bekommen Notizen und eine Zusammenfassung.",
+    "Der Wochenbericht zeigt, wie viel der Verkäufer in jedem Gespräch sprach.",
+};
+
+inline const char* const englishHeadings[] = {"Getting started", "Support",          "Pricing",
+                                              "Training",        "Renewals",         "Your data",
+                                              "Calls and notes", "Connected folders"};
+inline const char* const germanHeadings[] = {"Erste Schritte", "Support",          "Preise",
+                                             "Schulungen",     "Verlängerung",     "Ihre Daten",
+                                             "Gespräche",      "Verbundene Ordner"};
+
+inline const char* const cellWords[] = {
+    "basic",  "support", "plan",    "email",    "phone",    "working", "days",    "team",
+    "school", "campus",  "within",  "three",    "hours",    "named",   "contact", "person",
+    "weekly", "review",  "seats",   "monthly",  "licence",  "setup",   "fee",     "training",
+    "online", "session", "renewal", "reminder", "offer",    "export",  "notes",   "summary",
+    "large",  "small",   "company", "urgent",   "tickets",  "answers", "reports", "calendar",
+    "access", "data",    "Tarif",   "Schulung", "Anfragen", "Woche",   "Kunden",  "Preis",
+};
+
+using Random = std::mt19937;
+
+inline int between(Random& random, int low, int high)
+{
+    return std::uniform_int_distribution<int>(low, high)(random);
+}
+
+inline bool chance(Random& random)
+{
+    return between(random, 0, 1) == 1;
+}
+
+// The kinds of document generated, each scored on its own.
+enum class Family {
+    tables,             // groff/tbl and WeasyPrint tables of short cells
+    prose,              // groff -ms and WeasyPrint prose columns
+    abbreviationTables, // tables with abbreviations, questions or sentences in their cells
+    questionTables,     // Question | Answer tables
+    forms,              // label: value forms, two pairs a row
+    glossaries,         // terms hanging before their definitions
+    reportlabTables,    // ReportLab's tables of short cells
+    reportlabProse,     // ReportLab's prose columns
+};
+
+enum class Producer { groff, weasyprint, reportlab };
+inline constexpr int producerCount = 3;
+
+// A document as generated, with the pieces of text that a reading has to keep whole.
+struct Document
+{
+    QString name;
+    Family family = Family::tables;
+    Producer producer = Producer::groff;
+    bool table = false;
+    // What a reading keeps whole: a table's rows (cells joined by a space) and a form's pairs
+    // each on one line; a glossary's terms each followed by its definition, lines read as
+    // running on (a definition fills lines of its own).
+    QStringList units;
+    bool unitsRunOn = false;
+    // The row each unit stands in, where a row holds more than one (a form's two pairs); a line
+    // that holds whole units of two rows keeps neither. Empty: a row each.
+    QList<int> unitRows;
+    QStringList paragraphs; // paragraphs (and around a table, its intro and outro)
+    QStringList pieces;     // title, headings and paragraphs in order
+};
+
+inline QString cellText(Random& random, int words, int casing)
+{
+    QStringList chosen;
+    for (int w = 0; w < words; ++w)
+        chosen << QString::fromUtf8(cellWords[between(random, 0, std::size(cellWords) - 1)]);
+    QString text = chosen.join(QLatin1Char(' '));
+    if (casing == 1 || (casing == 2 && chance(random)))
+        text[0] = text[0].toUpper();
+    return text;
+}
+
+inline QString price(Random& random)
+{
+    return QStringLiteral("%1 EUR").arg(between(random, 3, 250));
+}
+
+// Sentences of one language drawn without repeating, so that a paragraph occurs once.
+class SentenceSource
+{
+public:
+    SentenceSource(Random& random, bool german)
+    {
+        if (german) {
+            for (const char* s : germanSentences)
+                sentences_ << QString::fromUtf8(s);
+        } else {
+            for (const char* s : englishSentences)
+                sentences_ << QString::fromUtf8(s);
+        }
+        std::shuffle(sentences_.begin(), sentences_.end(), random);
+    }
+    bool empty() const { return next_ >= sentences_.size(); }
+    QString take() { return sentences_[next_++]; }
+
+private:
+    QStringList sentences_;
+    qsizetype next_ = 0;
+};
+
+inline QString paragraph(SentenceSource& source, int sentences)
+{
+    QStringList chosen;
+    for (int s = 0; s < sentences && !source.empty(); ++s)
+        chosen << source.take();
+    return chosen.join(QLatin1Char(' '));
+}
+
+inline QString html(const QString& text)
+{
+    return text.toHtmlEscaped();
+}
+
+inline bool writeFile(const QString& path, const QString& text)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    return file.write(text.toUtf8()) >= 0;
+}
+
+} // namespace quillmere::bench::pdf
