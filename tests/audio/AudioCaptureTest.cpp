@@ -20,6 +20,8 @@
 #include <atomic>
 #include <cmath>
 #include <iostream>
+#include <numbers>
+#include <utility>
 
 using namespace quillmere;
 using namespace std::chrono_literals;
@@ -812,7 +814,7 @@ std::vector<float> beep(int rate)
 {
     std::vector<float> samples(size_t(rate / 5));
     for (size_t i = 0; i < samples.size(); ++i)
-        samples[i] = 0.3f * float(std::sin(2 * 3.14159265 * 440.0 * double(i) / rate));
+        samples[i] = 0.3f * float(std::sin(2 * std::numbers::pi * 440.0 * double(i) / rate));
     return samples;
 }
 
@@ -825,7 +827,7 @@ std::vector<double> beepsIn(const QString& path)
     size_t quiet = 0;
     for (size_t i = 0; i < wav.samples.size(); ++i) {
         if (std::fabs(wav.samples[i]) > 0.1f) {
-            if (quiet >= size_t(wav.sampleRate / 2))
+            if (std::cmp_greater_equal(quiet, wav.sampleRate / 2))
                 onsets.push_back(double(i) / wav.sampleRate);
             quiet = 0;
         } else {
