@@ -263,8 +263,8 @@ bool flowIndependently(const QList<Piece>& left, const QList<Piece>& right)
 }
 
 // Whether the paragraphs of two columns break apart from each other, as prose columns' do: a
-// paragraph of one column starts after a space beside a line of the other that runs on from the
-// line above it to the line below it, and twice. A table's row ends together across the
+// paragraph or a heading of one column starts after a space beside a line of the other that runs
+// on from the line above it to the line below it, and twice. A table's row ends together across the
 // columns, and the next starts on a shared top line.
 bool breaksFallApart(QList<Piece> left, QList<Piece> right)
 {
@@ -301,8 +301,12 @@ bool breaksFallApart(QList<Piece> left, QList<Piece> right)
         const Flow& beside = flows[1 - side];
         qsizetype from = 0;
         for (qsizetype k = 0; k + 1 < starts.pieces.size(); ++k) {
-            // A paragraph's first line after a space, with its second line close below it.
-            if (!starts.afterSpace[k] || starts.afterSpace[k + 1])
+            // A paragraph's first line after a space, with its second line close below it, or
+            // a heading after a space, set in another size than the line after it.
+            const bool heading =
+                std::abs(starts.pieces[k].height() - starts.pieces[k + 1].height()) >
+                0.05 * starts.pieces[k + 1].height();
+            if (!starts.afterSpace[k] || (starts.afterSpace[k + 1] && !heading))
                 continue;
             const Piece& start = starts.pieces[k];
             while (from < beside.pieces.size() && beside.pieces[from].bottom <= start.top)
