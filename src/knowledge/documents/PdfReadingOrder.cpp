@@ -263,8 +263,8 @@ bool flowIndependently(const QList<Piece>& left, const QList<Piece>& right)
 }
 
 // Whether the paragraphs of two columns break apart from each other, as prose columns' do: a
-// paragraph of one column starts after a space beside a line of the other that runs on from the
-// line above it to the line below it, and twice. A table's row ends together across the
+// paragraph or a heading of one column starts after a space beside a line of the other that runs
+// on from the line above it to the line below it, and twice. A table's row ends together across the
 // columns, and the next starts on a shared top line.
 bool breaksFallApart(QList<Piece> left, QList<Piece> right)
 {
@@ -301,8 +301,12 @@ bool breaksFallApart(QList<Piece> left, QList<Piece> right)
         const Flow& beside = flows[1 - side];
         qsizetype from = 0;
         for (qsizetype k = 0; k + 1 < starts.pieces.size(); ++k) {
-            // A paragraph's first line after a space, with its second line close below it.
-            if (!starts.afterSpace[k] || starts.afterSpace[k + 1])
+            // A paragraph's first line after a space, with its second line close below it, or
+            // a heading after a space, set in another size than the line after it.
+            const bool heading =
+                std::abs(starts.pieces[k].height() - starts.pieces[k + 1].height()) >
+                0.05 * starts.pieces[k + 1].height();
+            if (!starts.afterSpace[k] || (starts.afterSpace[k + 1] && !heading))
                 continue;
             const Piece& start = starts.pieces[k];
             while (from < beside.pieces.size() && beside.pieces[from].bottom <= start.top)
@@ -317,6 +321,94 @@ bool breaksFallApart(QList<Piece> left, QList<Piece> right)
         }
     }
     return apart >= 2;
+}
+
+// Whether the lines of two columns set on one baseline grid end apart from each other, as
+// prose columns' do: a line of one column ends short, where the next line's first word would
+// have fitted after it (a paragraph's end), beside a line of the other that runs the full width
+// of a prose measure on to the line below, on both sides, and at least twice as often as both
+// end short together. A table's row ends together across its columns: where a cell's text ends
+// and the next row starts on the line below, the cell beside ends there too.
+bool linesEndApart(QList<Piece> left, QList<Piece> right)
+{
+    struct Flow
+    {
+        QList<Piece> pieces;
+        // Whether each line is followed closely by the next, unindented; whether it ends short
+        // of the column's edge by more than the next line's first word; whether it runs the
+        // column's full width.
+        QList<bool> followed, endsShort, full, endsEarly;
+    };
+    const auto flowOf = [](QList<Piece> pieces) {
+        std::stable_sort(pieces.begin(), pieces.end(),
+                         [](const Piece& a, const Piece& b) { return a.top < b.top; });
+        const qsizetype count = pieces.size();
+        Flow flow{pieces, QList<bool>(count, false), QList<bool>(count, false),
+                  QList<bool>(count, false), QList<bool>(count, false)};
+        if (count < 3)
+            return flow;
+        double leading = pieces[1].top - pieces[0].bottom, edge = pieces.first().right,
+               start = pieces.first().left;
+        for (qsizetype k = 1; k < count; ++k)
+            leading = std::min(leading, pieces[k].top - pieces[k - 1].bottom);
+        for (const Piece& piece : std::as_const(pieces)) {
+            edge = std::max(edge, piece.right);
+            start = std::min(start, piece.left);
+        }
+        for (qsizetype k = 0; k + 1 < count; ++k) {
+            const Piece& piece = pieces[k];
+            const Piece& next = pieces[k + 1];
+            const double height = piece.height();
+            flow.followed[k] = next.top - piece.bottom <= leading + 0.3 * height &&
+                               std::abs(next.height() - height) <= 0.05 * height &&
+                               next.left <= start + 0.5 * height;
+            flow.endsShort[k] = edge - piece.right > next.firstWord + 0.4 * height;
+            // A paragraph's last line mostly stops well before the edge; cells of like widths
+            // end near each other.
+            flow.endsEarly[k] = flow.endsShort[k] && edge - piece.right > (edge - start) / 3;
+            flow.full[k] = !flow.endsShort[k] && piece.left <= start + 0.5 * height &&
+                           piece.right - piece.left >= 8 * height;
+        }
+        return flow;
+    };
+    const auto levelWith = [](const Piece& a, const Piece& b) {
+        return std::abs(a.bottom - b.bottom) <= 0.2 * std::max(a.height(), b.height());
+    };
+    const Flow flows[2] = {flowOf(std::move(left)), flowOf(std::move(right))};
+    int apart[2] = {0, 0}, together = 0;
+    for (int side = 0; side < 2; ++side) {
+        const Flow& ends = flows[side];
+        const Flow& beside = flows[1 - side];
+        qsizetype from = 0;
+        for (qsizetype k = 0; k + 1 < ends.pieces.size(); ++k) {
+            if (!ends.followed[k] || !ends.endsShort[k])
+                continue;
+            const Piece& end = ends.pieces[k];
+            while (from < beside.pieces.size() && beside.pieces[from].bottom < end.top)
+                ++from;
+            // The line beside, level with the short one and followed closely by a line level
+            // with the next one.
+            if (from + 1 >= beside.pieces.size() || !levelWith(beside.pieces[from], end) ||
+                !beside.followed[from] || !levelWith(beside.pieces[from + 1], ends.pieces[k + 1]))
+                continue;
+            if (beside.full[from] && ends.endsEarly[k])
+                ++apart[side];
+            else if (beside.endsShort[from])
+                ++together;
+        }
+    }
+    // Each column runs its full measure on most of its lines, as prose does between its
+    // paragraphs' ends; a table's cells end where their text ends.
+    const auto runsFull = [](const Flow& flow) {
+        int followed = 0, full = 0;
+        for (qsizetype k = 0; k < flow.pieces.size(); ++k) {
+            followed += flow.followed[k];
+            full += flow.followed[k] && flow.full[k];
+        }
+        return full >= 3 && 2 * full > followed;
+    };
+    return apart[0] >= 1 && apart[1] >= 1 && apart[0] + apart[1] >= 3 &&
+           2 * together <= apart[0] + apart[1] && runsFull(flows[0]) && runsFull(flows[1]);
 }
 
 // Whether two columns keep to common rows, as a table's do: each of them takes a space before a
@@ -562,7 +654,7 @@ private:
         };
         if (!wide(lefts) || !wide(rights) || rowsEndTogether(lefts, rights) ||
             (!flowIndependently(lefts, rights) && !breaksFallApart(lefts, rights) &&
-             !(runsFullMeasure(lefts) && runsFullMeasure(rights))))
+             !linesEndApart(lefts, rights) && !(runsFullMeasure(lefts) && runsFullMeasure(rights))))
             return std::nullopt;
         return Gutter{strip.left, strip.right, strip.top, strip.bottom};
     }

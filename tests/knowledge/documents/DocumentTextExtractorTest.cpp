@@ -686,16 +686,22 @@ TEST(DocumentTextExtractor, PdfGlossaryReadsEachTermWithItsDefinition)
 }
 
 // Prose set in two or three columns, English or German, with space between its paragraphs or
-// none (every line then on one baseline grid), by groff and by WeasyPrint: no line is woven with
-// the one beside it, and no fewer paragraphs come out whole than poppler's own reading order
-// gives.
+// none (every line then on one baseline grid), by groff and by WeasyPrint, and ReportLab's short
+// paragraphs set ragged on one grid with nothing between them, as WeasyPrint's are under headings
+// set in a larger size: no line is woven with the one beside it, and no fewer paragraphs come out
+// whole than poppler's own reading order gives.
 TEST(DocumentTextExtractor, PdfProseColumnsAreNeverWoven)
 {
     const QStringList english = paragraphsOf(QStringLiteral("Brochure.txt"));
     const QStringList german = paragraphsOf(QStringLiteral("Brochure-de.txt"));
     ASSERT_GE(english.size(), 10);
     ASSERT_GE(german.size(), 8);
-    QStringList names;
+    const QStringList shortOnes = paragraphsOf(QStringLiteral("Prose-short.txt"));
+    ASSERT_GE(shortOnes.size(), 10);
+    const QStringList underHeadings = paragraphsOf(QStringLiteral("Prose-headings-de.txt"));
+    ASSERT_GE(underHeadings.size(), 10);
+    QStringList names{QStringLiteral("Prose-3-columns-en-short-reportlab.pdf"),
+                      QStringLiteral("Prose-3-columns-de-headings-weasyprint.pdf")};
     for (const char* language : {"en", "de"}) {
         for (const char* columns : {"2", "3"}) {
             for (const char* spacing : {"spaced", "tight"}) {
@@ -710,7 +716,10 @@ TEST(DocumentTextExtractor, PdfProseColumnsAreNeverWoven)
     for (const QString& name : names) {
         SCOPED_TRACE(name.toStdString());
         const QString path = knowledgeFixture(name);
-        const QStringList& paragraphs = name.contains(u"-de-") ? german : english;
+        const QStringList& paragraphs = name.contains(u"-short-")      ? shortOnes
+                                        : name.contains(u"-headings-") ? underHeadings
+                                        : name.contains(u"-de-")       ? german
+                                                                       : english;
         const QString text = extractText(path);
         const auto json = QJsonDocument(QJsonArray{text}).toJson().toStdString();
         // A line woven from two columns holds a tab and reads as no piece of the text; a tab
