@@ -156,6 +156,40 @@ Piece pieceOf(const Line& line)
     return {line.left, line.top, line.right, line.bottom, first.right - first.left};
 }
 
+// A column's lines from the top down.
+void sortDown(QList<Piece>& pieces)
+{
+    std::stable_sort(pieces.begin(), pieces.end(),
+                     [](const Piece& a, const Piece& b) { return a.top < b.top; });
+}
+
+// The space between the lines of a paragraph: the least between two lines of a column in a
+// row, of two lines or more sorted down.
+double leadingOf(const QList<Piece>& pieces)
+{
+    double leading = pieces[1].top - pieces[0].bottom;
+    for (qsizetype k = 1; k < pieces.size(); ++k)
+        leading = std::min(leading, pieces[k].top - pieces[k - 1].bottom);
+    return leading;
+}
+
+// Where the lines of a column start furthest left and end furthest right, and its tallest line.
+struct Extent
+{
+    double left, edge, height;
+};
+
+Extent extentOf(const QList<Piece>& pieces)
+{
+    Extent extent{pieces.first().left, pieces.first().right, 0};
+    for (const Piece& piece : pieces) {
+        extent.left = std::min(extent.left, piece.left);
+        extent.edge = std::max(extent.edge, piece.right);
+        extent.height = std::max(extent.height, piece.height());
+    }
+    return extent;
+}
+
 // Whether the lines of a column run its full measure, as prose does: a line that another line
 // follows closely and unindented ends where the next line's first word would not have fitted
 // after it. A column of a few words' width says nothing, since no word fits after its cells.
@@ -163,19 +197,12 @@ bool runsFullMeasure(QList<Piece> pieces, double measure = 8)
 {
     if (pieces.size() < 4)
         return false;
-    std::stable_sort(pieces.begin(), pieces.end(),
-                     [](const Piece& a, const Piece& b) { return a.top < b.top; });
-    double left = pieces.first().left, edge = pieces.first().right, height = 0;
-    for (const Piece& piece : std::as_const(pieces)) {
-        left = std::min(left, piece.left);
-        edge = std::max(edge, piece.right);
-        height = std::max(height, piece.height());
-    }
+    sortDown(pieces);
+    const Extent extent = extentOf(pieces);
+    const double left = extent.left, edge = extent.edge, height = extent.height;
     if (edge - left < measure * height)
         return false;
-    double leading = pieces[1].top - pieces[0].bottom;
-    for (qsizetype k = 1; k < pieces.size(); ++k)
-        leading = std::min(leading, pieces[k].top - pieces[k - 1].bottom);
+    const double leading = leadingOf(pieces);
     int followed = 0, full = 0, justified = 0;
     for (qsizetype k = 0; k + 1 < pieces.size(); ++k) {
         const Piece& piece = pieces[k];
@@ -201,14 +228,9 @@ bool setJustified(QList<Piece> pieces)
 {
     if (pieces.size() < 3)
         return false;
-    std::stable_sort(pieces.begin(), pieces.end(),
-                     [](const Piece& a, const Piece& b) { return a.top < b.top; });
-    double left = pieces.first().left, edge = pieces.first().right, height = 0;
-    for (const Piece& piece : std::as_const(pieces)) {
-        left = std::min(left, piece.left);
-        edge = std::max(edge, piece.right);
-        height = std::max(height, piece.height());
-    }
+    sortDown(pieces);
+    const Extent extent = extentOf(pieces);
+    const double left = extent.left, edge = extent.edge, height = extent.height;
     return edge - left >= 8 * height &&
            std::all_of(pieces.begin(), pieces.end() - 1,
                        [&](const Piece& piece) { return edge - piece.right <= 0.1 * height; });
@@ -274,15 +296,11 @@ bool breaksFallApart(QList<Piece> left, QList<Piece> right)
         QList<bool> afterSpace, runsOn;
     };
     const auto flowOf = [](QList<Piece> pieces) {
-        std::stable_sort(pieces.begin(), pieces.end(),
-                         [](const Piece& a, const Piece& b) { return a.top < b.top; });
+        sortDown(pieces);
         Flow flow{pieces, QList<bool>(pieces.size(), false), QList<bool>(pieces.size(), false)};
         if (pieces.size() < 3)
             return flow;
-        // The space between the lines of a paragraph: the least between two lines in a row.
-        double leading = pieces[1].top - pieces[0].bottom;
-        for (qsizetype k = 1; k < pieces.size(); ++k)
-            leading = std::min(leading, pieces[k].top - pieces[k - 1].bottom);
+        const double leading = leadingOf(pieces);
         QList<bool> closeAbove(pieces.size(), false);
         for (qsizetype k = 1; k < pieces.size(); ++k) {
             const double gap = pieces[k].top - pieces[k - 1].bottom;
@@ -340,21 +358,15 @@ bool linesEndApart(QList<Piece> left, QList<Piece> right)
         QList<bool> followed, endsShort, full, endsEarly;
     };
     const auto flowOf = [](QList<Piece> pieces) {
-        std::stable_sort(pieces.begin(), pieces.end(),
-                         [](const Piece& a, const Piece& b) { return a.top < b.top; });
+        sortDown(pieces);
         const qsizetype count = pieces.size();
         Flow flow{pieces, QList<bool>(count, false), QList<bool>(count, false),
                   QList<bool>(count, false), QList<bool>(count, false)};
         if (count < 3)
             return flow;
-        double leading = pieces[1].top - pieces[0].bottom, edge = pieces.first().right,
-               start = pieces.first().left;
-        for (qsizetype k = 1; k < count; ++k)
-            leading = std::min(leading, pieces[k].top - pieces[k - 1].bottom);
-        for (const Piece& piece : std::as_const(pieces)) {
-            edge = std::max(edge, piece.right);
-            start = std::min(start, piece.left);
-        }
+        const double leading = leadingOf(pieces);
+        const Extent extent = extentOf(pieces);
+        const double start = extent.left, edge = extent.edge;
         for (qsizetype k = 0; k + 1 < count; ++k) {
             const Piece& piece = pieces[k];
             const Piece& next = pieces[k + 1];
@@ -423,14 +435,11 @@ bool rowsEndTogether(QList<Piece> left, QList<Piece> right)
     };
     // Each side's spaces between lines wider than those between the lines of a paragraph.
     const auto spacesOf = [](QList<Piece>& pieces) {
-        std::stable_sort(pieces.begin(), pieces.end(),
-                         [](const Piece& a, const Piece& b) { return a.top < b.top; });
+        sortDown(pieces);
         QList<Space> spaces;
         if (pieces.size() < 3)
             return spaces;
-        double leading = pieces[1].top - pieces[0].bottom;
-        for (qsizetype k = 1; k < pieces.size(); ++k)
-            leading = std::min(leading, pieces[k].top - pieces[k - 1].bottom);
+        const double leading = leadingOf(pieces);
         for (qsizetype k = 1; k < pieces.size(); ++k) {
             if (pieces[k].top - pieces[k - 1].bottom > leading + 0.3 * pieces[k].height())
                 spaces.append({pieces[k - 1].bottom, pieces[k].top});
