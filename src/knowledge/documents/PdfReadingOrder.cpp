@@ -1063,10 +1063,19 @@ QList<qsizetype> tablesOf(const QList<Line>& lines, const QList<Gutter>& gutters
             }
             ++end;
         }
-        // A run with a row of prose columns beside it is prose, whatever its other rows.
+        // A run with a row of prose columns beside it is prose, whatever its other rows. The
+        // lines of prose columns stand side by side; lines that overlap across are pieces of one
+        // row that poppler read out of order.
+        const auto sideBySide = [&](const QList<qsizetype>& row) {
+            for (qsizetype k = 1; k < row.size(); ++k) {
+                if (lines[row[k]].left < lines[row[k - 1]].right)
+                    return false;
+            }
+            return row.size() >= 2;
+        };
         const bool besideProse =
-            (r > 0 && rows[r - 1].size() >= 2 && gapBetween(rows[r - 1], rows[r])) ||
-            (end < rows.size() && rows[end].size() >= 2 && gapBetween(rows[end - 1], rows[end]));
+            (r > 0 && sideBySide(rows[r - 1]) && gapBetween(rows[r - 1], rows[r])) ||
+            (end < rows.size() && sideBySide(rows[end]) && gapBetween(rows[end - 1], rows[end]));
         if (cellRows >= 2 && last >= 0 && !besideProse && !proseColumns(r, end)) {
             // Where rows stand apart by wider spaces, twice or more, the rows closer than those
             // are the further lines of cells that run over several lines: one row of the table.

@@ -650,6 +650,20 @@ TEST(DocumentTextExtractor, PdfTableOfMiddleAlignedCellsReadsRowByRow)
     EXPECT_TRUE(text.endsWith(QStringLiteral("any time from the settings."))) << json;
 }
 
+// A ReportLab table set tight between two paragraphs, whose last row poppler reads as two lines
+// that overlap across: that row is no row of prose columns, so the rows above it read whole.
+TEST(DocumentTextExtractor, PdfTableBesideARowReadOutOfOrderReadsRowByRow)
+{
+    const QString text = extractText(knowledgeFixture(QStringLiteral("Table-tight-reportlab.pdf")));
+    const auto json = QJsonDocument(QJsonArray{text}).toJson().toStdString();
+    const QList<QStringList> rows{
+        {"Offer days", "Kunden", "Email", "Seats email"},
+        {"Online", "Person renewal", "Team renewal", "125 EUR"},
+        {"Team reports email", "Licence days", "Reminder person", "124 EUR"}};
+    for (const QStringList& row : rows)
+        EXPECT_TRUE(hasRow(text, row)) << row.join(u'|').toStdString() << "\n" << json;
+}
+
 // A customer record set two label: value pairs a row reads row by row, each label beside its
 // value.
 TEST(DocumentTextExtractor, PdfFormReadsPairByPair)
