@@ -661,7 +661,29 @@ private:
             }
             return !pieces.isEmpty() && right - left >= 8 * height;
         };
-        if (!wide(lefts) || !wide(rights) || rowsEndTogether(lefts, rights) ||
+        // Short lines that start on a column's edge and stand across each other, twice, are the
+        // lines of a table's cells set in the middle of their rows beside a cell that runs over
+        // more lines. Lines of prose never stand across each other but where poppler set pieces
+        // of them apart, which start anywhere, or read them across columns, which makes them
+        // taller than their words.
+        const auto across = [&](const QList<Piece>& pieces) {
+            const auto onEdge = [&](const Piece& piece) {
+                return std::count_if(pieces.begin(), pieces.end(),
+                                     [&](const Piece& other) {
+                                         return std::abs(other.left - piece.left) <= 0.1 * height;
+                                     }) >= 3 &&
+                       piece.right - piece.left < 8 * height &&
+                       std::abs(piece.height() - height) < 0.3 * height;
+            };
+            int count = 0;
+            for (qsizetype k = 1; k < pieces.size() && count < 2; ++k) {
+                count += pieces[k].top < pieces[k - 1].bottom - 0.3 * height && onEdge(pieces[k]) &&
+                         onEdge(pieces[k - 1]);
+            }
+            return count >= 2;
+        };
+        if (!wide(lefts) || !wide(rights) || across(lefts) || across(rights) ||
+            rowsEndTogether(lefts, rights) ||
             (!flowIndependently(lefts, rights) && !breaksFallApart(lefts, rights) &&
              !linesEndApart(lefts, rights) && !(runsFullMeasure(lefts) && runsFullMeasure(rights))))
             return std::nullopt;
@@ -878,13 +900,28 @@ QList<Line> rejoined(const QList<Line>& lines, QList<Gutter>& gutters)
     return joined;
 }
 
+// A line's cells: its words split where lineOf sets a tab.
+QList<QList<Word>> cellsOf(const Line& line)
+{
+    QList<QList<Word>> cells{{line.words.first()}};
+    for (qsizetype k = 1; k < line.words.size(); ++k) {
+        const Word& previous = line.words[k - 1];
+        const Word& word = line.words[k];
+        if (!previous.spaceAfter && word.left - previous.right > 0.2 * (word.bottom - word.top))
+            cells.append(QList<Word>{});
+        cells.last().append(word);
+    }
+    return cells;
+}
+
 // The tables of a page: runs of two rows or more, one below the other without a gap of more
 // than two lines, in which lines stand level side by side with no gutter between them (or, where
 // poppler read a row as one line, its cells stand apart by a wide gap). Prose set in columns on
 // one baseline grid stands level too, but its columns run their full measure; its text is left in
 // poppler's order. Each line's table, or -1.
 QList<qsizetype> tablesOf(const QList<Line>& lines, const QList<Gutter>& gutters,
-                          QList<QList<QList<qsizetype>>>& tableRows)
+                          QList<QList<QList<qsizetype>>>& tableRows,
+                          QHash<qsizetype, QList<double>>& columnEdges)
 {
     QList<qsizetype> tableOf(lines.size(), -1);
     const QList<QList<qsizetype>> rows = levelRows(lines);
@@ -958,26 +995,96 @@ QList<qsizetype> tablesOf(const QList<Line>& lines, const QList<Gutter>& gutters
         }
         return false;
     };
+    // Where the cells of a row stand apart, the middles of the gaps between them.
+    const auto edgesOf = [&](const QList<qsizetype>& row) {
+        QList<double> edges;
+        std::optional<double> right;
+        for (const qsizetype index : row) {
+            for (const QList<Word>& cell : cellsOf(lines[index])) {
+                if (right)
+                    edges.append((*right + cell.first().left) / 2);
+                right = cell.last().right;
+            }
+        }
+        return edges;
+    };
+    const auto bottomOf = [&](const QList<qsizetype>& row) {
+        double bottom = lines[row.first()].bottom;
+        for (const qsizetype index : row)
+            bottom = std::max(bottom, lines[index].bottom);
+        return bottom;
+    };
+    // A line that stays within one column of a row of cells.
+    const auto withinColumn = [&](const QList<double>& edges, const Line& line) {
+        const auto after = std::upper_bound(edges.begin(), edges.end(), line.left);
+        return after == edges.end() || line.right < *after;
+    };
+    // The first line of a row whose cells are set in its middle or at its foot, as HTML sets
+    // them: a cell that runs over more lines than the others starts the row alone, narrower than
+    // a measure of prose, its neighbours' lines stand offset from its own, and a row of cells
+    // side by side follows close below. Looks a few lines ahead at most.
+    const auto opensRow = [&](const QList<double>& edges, qsizetype k) {
+        const Line& line = lines[rows[k].first()];
+        const double height = line.bottom - line.top;
+        if (edges.isEmpty() || rows[k].size() != 1 || !withinColumn(edges, line) ||
+            line.right - line.left >= 12 * height)
+            return false;
+        double bottom = bottomOf(rows[k]);
+        for (qsizetype j = k + 1; j < rows.size() && j <= k + 8; ++j) {
+            if (lines[rows[j].first()].top - bottom > 0.3 * height)
+                return false;
+            if (cells(rows[j]))
+                return true;
+            if (rows[j].size() >= 2 || !withinColumn(edges, lines[rows[j].first()]))
+                return false;
+            bottom = std::max(bottom, bottomOf(rows[j]));
+        }
+        return false;
+    };
     for (qsizetype r = 0; r < rows.size();) {
         if (!cells(rows[r])) {
             ++r;
             continue;
         }
         qsizetype end = r + 1, last = rows[r].size() >= 2 ? r : -1, cellRows = 1;
+        // The gaps between the cells of the row with most cells, and whether rows of offset
+        // lines were found.
+        QList<double> edges = edgesOf(rows[r]);
+        bool offset = false;
         while (end < rows.size() && gapBetween(rows[end - 1], rows[end])) {
+            const Line& line = lines[rows[end].first()];
             if (cells(rows[end])) {
                 if (rows[end].size() >= 2)
                     last = end;
                 ++cellRows;
+                if (const QList<double> found = edgesOf(rows[end]); found.size() > edges.size())
+                    edges = found;
             } else if (last < 0 || !continues(rows[last], rows[end - 1], rows[end])) {
-                break;
+                // Past a row of offset lines, the further lines of its cells.
+                const bool further =
+                    offset && rows[end].size() == 1 &&
+                    line.top - bottomOf(rows[end - 1]) <= 0.3 * (line.bottom - line.top) &&
+                    withinColumn(edges, line);
+                if (last >= 0 && opensRow(edges, end))
+                    offset = true;
+                else if (!further)
+                    break;
             }
             ++end;
         }
-        // A run with a row of prose columns beside it is prose, whatever its other rows.
+        // A run with a row of prose columns beside it is prose, whatever its other rows. The
+        // lines of prose columns stand side by side; lines that overlap across are pieces of one
+        // row that poppler read out of order.
+        const auto sideBySide = [&](const QList<qsizetype>& row) {
+            for (qsizetype k = 1; k < row.size(); ++k) {
+                if (lines[row[k]].left < lines[row[k - 1]].right)
+                    return false;
+            }
+            return row.size() >= 2;
+        };
         const bool besideProse =
-            (r > 0 && rows[r - 1].size() >= 2 && gapBetween(rows[r - 1], rows[r])) ||
-            (end < rows.size() && rows[end].size() >= 2 && gapBetween(rows[end - 1], rows[end]));
+            (r > 0 && sideBySide(rows[r - 1]) && gapBetween(rows[r - 1], rows[r])) ||
+            (end < rows.size() && sideBySide(rows[end]) && gapBetween(rows[end - 1], rows[end]));
         if (cellRows >= 2 && last >= 0 && !besideProse && !proseColumns(r, end)) {
             // Where rows stand apart by wider spaces, twice or more, the rows closer than those
             // are the further lines of cells that run over several lines: one row of the table.
@@ -993,10 +1100,18 @@ QList<qsizetype> tablesOf(const QList<Line>& lines, const QList<Gutter>& gutters
             for (qsizetype k = r + 1; k < end; ++k)
                 wider += apart(k);
             const qsizetype table = tableRows.size();
+            if (offset)
+                columnEdges.insert(table, edges);
+            double bottom = bottomOf(rows[r]);
             for (qsizetype k = r; k < end; ++k) {
+                // Lines offset within a row stand close to or across each other; rows stand
+                // apart by their padding.
+                const Line& first = lines[rows[k].first()];
                 const bool joins =
-                    k > r &&
-                    (rows[k].size() == 1 && !cells(rows[k]) ? true : wider >= 2 && !apart(k));
+                    k > r && (offset ? first.top - bottom <= 0.3 * (first.bottom - first.top)
+                              : rows[k].size() == 1 && !cells(rows[k]) ? true
+                                                                       : wider >= 2 && !apart(k));
+                bottom = std::max(bottom, bottomOf(rows[k]));
                 if (joins)
                     tableRows.last().append(rows[k]);
                 else
@@ -1038,12 +1153,38 @@ QString rowText(const QList<Line>& lines, const QList<QList<qsizetype>>& row)
     return cells.join(QLatin1Char('\t'));
 }
 
+// The text of a row whose lines stand offset: each cell's words go to the column between the
+// table's edges they stand in.
+QString offsetRowText(const QList<Line>& lines, const QList<QList<qsizetype>>& row,
+                      const QList<double>& edges)
+{
+    QStringList cells(edges.size() + 1);
+    static const QString hyphens = QStringLiteral("-\u2010");
+    for (const QList<qsizetype>& part : row) {
+        for (const qsizetype index : part) {
+            for (QList<Word>& words : cellsOf(lines[index])) {
+                const double left = words.first().left;
+                QString& cell =
+                    cells[std::upper_bound(edges.begin(), edges.end(), left) - edges.begin()];
+                if (cell.size() > 1 && hyphens.contains(cell.back()) &&
+                    cell[cell.size() - 2].isLetter())
+                    cell.chop(1);
+                else if (!cell.isEmpty())
+                    cell += QLatin1Char(' ');
+                cell += lineOf(std::move(words)).text;
+            }
+        }
+    }
+    return cells.join(QLatin1Char('\t'));
+}
+
 // The page's lines in poppler's order, except that a table poppler read one column at a time
 // is put back row by row where its first line comes.
 QList<Row> rowsOf(const QList<Line>& lines, const QList<Gutter>& gutters)
 {
     QList<QList<QList<qsizetype>>> tableRows;
-    const QList<qsizetype> tableOf = tablesOf(lines, gutters, tableRows);
+    QHash<qsizetype, QList<double>> columnEdges;
+    const QList<qsizetype> tableOf = tablesOf(lines, gutters, tableRows, columnEdges);
     QList<Row> rows;
     QSet<qsizetype> written;
     for (qsizetype i = 0; i < lines.size(); ++i) {
@@ -1060,8 +1201,10 @@ QList<Row> rowsOf(const QList<Line>& lines, const QList<Gutter>& gutters)
             const qsizetype start = tableRow.first().first();
             if (tableOf[start] != table)
                 continue;
-            Row row{rowText(lines, tableRow), lines[start].top, lines[start].bottom,
-                    lines[start].bottom - lines[start].top};
+            const auto edges = columnEdges.constFind(table);
+            Row row{edges == columnEdges.constEnd() ? rowText(lines, tableRow)
+                                                    : offsetRowText(lines, tableRow, *edges),
+                    lines[start].top, lines[start].bottom, lines[start].bottom - lines[start].top};
             for (const QList<qsizetype>& part : tableRow) {
                 for (const qsizetype index : part) {
                     row.top = std::min(row.top, lines[index].top);

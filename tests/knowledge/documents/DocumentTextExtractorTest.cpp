@@ -625,6 +625,45 @@ TEST(DocumentTextExtractor, PdfTablesWithSentencesInTheirCellsReadRowByRow)
     }
 }
 
+// A WeasyPrint table whose cells are set in the middle of their rows, where a cell that runs
+// over more lines than the others starts its row alone and the lines beside stand offset from
+// its own: the header and every row read whole, each cell's lines joined.
+TEST(DocumentTextExtractor, PdfTableOfMiddleAlignedCellsReadsRowByRow)
+{
+    const QString text =
+        extractText(knowledgeFixture(QStringLiteral("Table-middle-aligned-weasyprint.pdf")));
+    const auto json = QJsonDocument(QJsonArray{text}).toJson().toStdString();
+    const QList<QStringList> rows{
+        {"Anfragen access", "Named", "Woche three", "Offer"},
+        {"person answers plan", "support access", "email fee", "setup named setup access online"},
+        {"days basic summary school", "weekly setup Schulung fee fee", "answers", "three"},
+        {"fee licence", "working phone review", "fee hours session urgent urgent Kunden",
+         "answers school reports contact"},
+        {"licence Woche", "session licence Schulung seats", "Schulung large",
+         "setup Anfragen licence school hours"},
+        {"campus fee setup person person", "summary", "hours basic Kunden calendar Woche review",
+         "access Schulung"},
+        {"basic", "school", "three export working", "seats named named notes"},
+        {"monthly Anfragen school answers", "company", "notes Tarif", "named Woche renewal"}};
+    for (const QStringList& row : rows)
+        EXPECT_TRUE(hasRow(text, row)) << row.join(u'|').toStdString() << "\n" << json;
+    EXPECT_TRUE(text.endsWith(QStringLiteral("any time from the settings."))) << json;
+}
+
+// A ReportLab table set tight between two paragraphs, whose last row poppler reads as two lines
+// that overlap across: that row is no row of prose columns, so the rows above it read whole.
+TEST(DocumentTextExtractor, PdfTableBesideARowReadOutOfOrderReadsRowByRow)
+{
+    const QString text = extractText(knowledgeFixture(QStringLiteral("Table-tight-reportlab.pdf")));
+    const auto json = QJsonDocument(QJsonArray{text}).toJson().toStdString();
+    const QList<QStringList> rows{
+        {"Offer days", "Kunden", "Email", "Seats email"},
+        {"Online", "Person renewal", "Team renewal", "125 EUR"},
+        {"Team reports email", "Licence days", "Reminder person", "124 EUR"}};
+    for (const QStringList& row : rows)
+        EXPECT_TRUE(hasRow(text, row)) << row.join(u'|').toStdString() << "\n" << json;
+}
+
 // A customer record set two label: value pairs a row reads row by row, each label beside its
 // value.
 TEST(DocumentTextExtractor, PdfFormReadsPairByPair)
