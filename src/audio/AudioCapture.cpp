@@ -301,7 +301,7 @@ void AudioCapture::inputEnded(quint64 id, bool serverGone, const char* why,
            : serverGone ? "the sound server went away"
                         : "the microphone went away");
     const qint64 loss = ++lossGeneration_;
-    stallProbe_ = 0;
+    stallProbe_.cancel();
     ++switchGeneration_; // a pending switch check has no stream left to judge
     abandonOpening();    // a switch under way: the tries open the microphone it asked for
     {
@@ -413,7 +413,7 @@ void AudioCapture::setPaused(bool paused)
 
 void AudioCapture::checkStall()
 {
-    if (!isRunning_ || paused_ || !stream_ || !loop_ || stallProbe_ != 0)
+    if (!isRunning_ || paused_ || !stream_ || !loop_ || stallProbe_.isOut())
         return;
     const std::chrono::steady_clock::time_point last(
         std::chrono::steady_clock::duration(lastDeliveryAt_.load()));
@@ -422,34 +422,18 @@ void AudioCapture::checkStall()
     // A server that stopped answering keeps its connection: only the silence of the stream
     // tells, and a question it leaves unanswered. A server that answers has a source that sends
     // nothing, which the silence warning covers; the count starts again.
-    const quint64 probe = stallProbe_ = ++lastStallProbe_;
     const quint64 live = liveStream_.load();
-    {
-        PulseLoop::Locker locker(*loop_);
-        loop_->serverInfoAsync([this, probe](std::optional<PulseServerInfo> server) {
-            if (!server)
-                return; // the connection went: the stream's end tells
-            QMetaObject::invokeMethod(
-                this,
-                [this, probe] {
-                    if (stallProbe_ != probe)
-                        return;
-                    stallProbe_ = 0;
-                    lastDeliveryAt_ = clock_().time_since_epoch().count();
-                },
-                Qt::QueuedConnection);
+    PulseLoop::Locker locker(*loop_);
+    stallProbe_.ask(
+        *loop_, reconnectTiming_.attemptLimit,
+        [this] { lastDeliveryAt_ = clock_().time_since_epoch().count(); },
+        [this, live, last] {
+            if (!isRunning_ || liveStream_.load() != live)
+                return;
+            // Its connection goes, and the tries make a new one. The gap began with the last
+            // audio, so its silence covers the time it took to notice.
+            loseInput(true, "the sound server stopped answering", last);
         });
-    }
-    QTimer::singleShot(reconnectTiming_.attemptLimit, this, [this, probe, live, last] {
-        if (stallProbe_ != probe)
-            return;
-        stallProbe_ = 0;
-        if (!isRunning_ || liveStream_.load() != live)
-            return;
-        // Its connection goes, and the tries make a new one. The gap began with the last audio,
-        // so its silence covers the time it took to notice.
-        loseInput(true, "the sound server stopped answering", last);
-    });
 }
 
 void AudioCapture::stop()
@@ -460,7 +444,7 @@ void AudioCapture::stop()
     starting_ = false;
     reconnecting_ = false;
     stallCheck_.stop();
-    stallProbe_ = 0;
+    stallProbe_.cancel();
     ++switchGeneration_;
     ++lossGeneration_;
     abandonOpening(); // a start, a switch or a try ends at once

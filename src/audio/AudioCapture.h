@@ -3,6 +3,7 @@
 #include "audio/MicrophoneChunker.h"
 #include "audio/ReconnectAttempts.h"
 #include "audio/RecordingGap.h"
+#include "audio/ServerProbe.h"
 #include "platform/UserFacingError.h"
 
 #include <QCoroTask>
@@ -173,9 +174,8 @@ private:
     std::atomic<std::chrono::steady_clock::rep> lastDeliveryAt_{0};
     QTimer stallCheck_;
     // A question put to the server after a stall, to tell a server that stopped answering from
-    // a source that simply sends nothing: its number, 0 when none is out.
-    quint64 stallProbe_ = 0;
-    quint64 lastStallProbe_ = 0;
+    // a source that simply sends nothing.
+    ServerProbe stallProbe_{this};
     bool starting_ = false;
     // The reconnect tries after a loss are under way.
     bool reconnecting_ = false;

@@ -187,7 +187,7 @@ void SystemAudioCapture::stop()
         return;
     isRunning_ = false;
     stallCheck_.stop();
-    stallProbe_ = 0;
+    stallProbe_.cancel();
     ++lossGeneration_;
     ++tryNumber_; // a reconnect try under way ends with the loop below
     // The stream is gone before the file closes. A recording that lost its server has no loop.
@@ -204,7 +204,7 @@ void SystemAudioCapture::stop()
 void SystemAudioCapture::checkStall()
 {
     const auto last = lastDeliveryAt_.load();
-    if (!isRunning_ || paused_ || last == 0 || stallProbe_ != 0)
+    if (!isRunning_ || paused_ || last == 0 || stallProbe_.isOut())
         return;
     const std::chrono::steady_clock::time_point lastAudio(
         std::chrono::steady_clock::duration{last});
@@ -213,41 +213,26 @@ void SystemAudioCapture::checkStall()
     // A server that stopped answering keeps its connection: only the silence of the stream
     // tells, and a question it leaves unanswered. One that answers has lost nothing: the count
     // starts again.
-    const quint64 probe = stallProbe_ = ++lastStallProbe_;
-    quint64 connection = 0;
-    {
-        std::lock_guard lifecycle(lifecycle_);
-        if (!loop_)
-            return;
-        connection = connection_;
-        PulseLoop::Locker locker(*loop_);
-        loop_->serverInfoAsync([this, probe](std::optional<PulseServerInfo> server) {
-            if (!server)
-                return; // the connection went: its loss is told
-            QMetaObject::invokeMethod(
-                this,
-                [this, probe] {
-                    if (stallProbe_ != probe)
-                        return;
-                    stallProbe_ = 0;
-                    std::chrono::steady_clock::rep seen = lastDeliveryAt_.load();
-                    while (seen != 0 && !lastDeliveryAt_.compare_exchange_weak(seen, steadyNow())) {
-                    }
-                },
-                Qt::QueuedConnection);
+    std::lock_guard lifecycle(lifecycle_);
+    if (!loop_)
+        return;
+    const quint64 connection = connection_;
+    PulseLoop::Locker locker(*loop_);
+    stallProbe_.ask(
+        *loop_, reconnectTiming_.attemptLimit,
+        [this] {
+            std::chrono::steady_clock::rep seen = lastDeliveryAt_.load();
+            while (seen != 0 && !lastDeliveryAt_.compare_exchange_weak(seen, steadyNow())) {
+            }
+        },
+        [this, connection, lastAudio] {
+            if (!isRunning_)
+                return;
+            qCInfo(audioCaptureDebug, "call audio lost: the sound server stopped answering");
+            // The connection goes and the tries make a new one; the gap began with the last
+            // audio, so its silence covers the time it took to notice.
+            connectionLost(connection, lastAudio);
         });
-    }
-    QTimer::singleShot(reconnectTiming_.attemptLimit, this, [this, probe, connection, lastAudio] {
-        if (stallProbe_ != probe)
-            return;
-        stallProbe_ = 0;
-        if (!isRunning_)
-            return;
-        qCInfo(audioCaptureDebug, "call audio lost: the sound server stopped answering");
-        // The connection goes and the tries make a new one; the gap began with the last audio,
-        // so its silence covers the time it took to notice.
-        connectionLost(connection, lastAudio);
-    });
 }
 
 void SystemAudioCapture::connectionLost(quint64 connection,

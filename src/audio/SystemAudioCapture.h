@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/ReconnectAttempts.h"
+#include "audio/ServerProbe.h"
 #include "audio/SystemAudioRecorder.h"
 #include "platform/UserFacingError.h"
 
@@ -139,9 +140,8 @@ private:
     std::atomic<std::chrono::steady_clock::rep> lastDeliveryAt_{0};
     std::atomic<bool> paused_{false};
     QTimer stallCheck_;
-    // The question put to the server after a stall (see AudioCapture): 0 when none is out.
-    quint64 stallProbe_ = 0;
-    quint64 lastStallProbe_ = 0;
+    // The question put to the server after a stall (see AudioCapture).
+    ServerProbe stallProbe_{this};
 };
 
 } // namespace quillmere
