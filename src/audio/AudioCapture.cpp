@@ -215,6 +215,7 @@ void AudioCapture::openOn(PulseLoop* loop, quint64 number, quint64 id,
                             tellOpening(number, {Opening::Result::opened});
                             return;
                         }
+                        qCInfo(audioCaptureDebug, "input stream ended");
                         // Once live, its end is a loss; before, the opening failed.
                         if (liveStream_.load() == id)
                             tellEnded(id, !loop->isConnected());
