@@ -424,6 +424,7 @@ void AudioCapture::checkStall()
     // tells, and a question it leaves unanswered. A server that answers has a source that sends
     // nothing, which the silence warning covers; the count starts again.
     const quint64 live = liveStream_.load();
+    qCInfo(audioCaptureDebug, "input stalled: asking the sound server");
     PulseLoop::Locker locker(*loop_);
     stallProbe_.ask(
         *loop_, reconnectTiming_.attemptLimit,

@@ -213,6 +213,7 @@ void SystemAudioCapture::checkStall()
     // A server that stopped answering keeps its connection: only the silence of the stream
     // tells, and a question it leaves unanswered. One that answers has lost nothing: the count
     // starts again.
+    qCInfo(audioCaptureDebug, "call audio stalled: asking the sound server");
     std::lock_guard lifecycle(lifecycle_);
     if (!loop_)
         return;
