@@ -71,6 +71,7 @@ QCoro::Task<void> AudioCapture::start(QString recordingPath, std::optional<QStri
     if (isRunning_ || starting_)
         co_return;
     starting_ = true;
+    const quint64 attempt = ++startNumber_;
     requestedDevice_ = uid;
     {
         std::lock_guard lock(gapMutex_);
@@ -85,8 +86,9 @@ QCoro::Task<void> AudioCapture::start(QString recordingPath, std::optional<QStri
         promise->finish();
     });
     const Opening outcome = co_await opening;
-    // Abandoned: a stop (or the owner's end) took the start back, and has cleaned up.
-    if (!self || outcome.result == Opening::Result::abandoned)
+    // A stop (or the owner's end) took the start back and has cleaned up, also when it came
+    // after the answer: what the answer brought is gone, and a start since then is its own.
+    if (!self || attempt != startNumber_ || outcome.result == Opening::Result::abandoned)
         co_return;
     starting_ = false;
     switch (outcome.result) {
@@ -444,6 +446,7 @@ void AudioCapture::stop()
         return;
     isRunning_ = false;
     starting_ = false;
+    ++startNumber_;
     reconnecting_ = false;
     stallCheck_.stop();
     stallProbe_.cancel();

@@ -177,6 +177,8 @@ private:
     // a source that simply sends nothing.
     ServerProbe stallProbe_{this};
     bool starting_ = false;
+    // Each start has its number; a stop voids it, so a start it took back ends quietly.
+    quint64 startNumber_ = 0;
     // The reconnect tries after a loss are under way.
     bool reconnecting_ = false;
     // The microphone asked for, kept to open it again after a loss.

@@ -22,6 +22,7 @@
 #include "transcription/LiveWhisperServer.h"
 
 #include "support/Await.h"
+#include "support/BeforeResumption.h"
 #include "support/LogCapture.h"
 #include "support/MainThreadStallMeter.h"
 #include "support/PulseTestServer.h"
@@ -398,6 +399,29 @@ TEST_F(AppModelCallTest, StartingACallEndsTheMicrophoneTest)
     ASSERT_TRUE(waitUntil([&] { return QFileInfo(you).size() > 44; }));
     model->discardRecording();
     EXPECT_FALSE(model->audioTests().micTestRunning());
+}
+
+// The call is started in the very pass of the event loop in which the microphone test's opening
+// answered, before the test's start has resumed: that start ends quietly, and the call's own
+// start records.
+TEST_F(AppModelCallTest, ACallStartedAsTheMicrophoneTestOpensRecords)
+{
+    auto model = makeCallModel();
+    test::BeforeResumption hold(&AppModelParts::audioCapture(*model),
+                                [&] { model->startRecording(); });
+    model->audioTests().startMicTest();
+    ASSERT_TRUE(waitUntil([&] { return hold.acted(); }));
+    ASSERT_TRUE(waitUntil([&] { return model->isCapturing() && !model->isCaptureStarting(); }))
+        << model->captureError().value_or("").toStdString();
+    EXPECT_FALSE(model->captureError()) << model->captureError()->toStdString();
+    EXPECT_FALSE(model->audioTests().micTestRunning());
+
+    FifoWriter mic1(fifo("mic1"));
+    ASSERT_TRUE(mic1.write(bursts(48000, 1.0, 0.2f, {{0.0, 1.0}})));
+    ASSERT_EQ(model->callSessions().size(), 1);
+    const QString you = model->callSessions().first().youRecordingURL.toLocalFile();
+    EXPECT_TRUE(waitUntil([&] { return QFileInfo(you).size() > 44; }));
+    model->discardRecording();
 }
 
 // Starting a call ends a running call-audio test, whether the test's capture is still starting

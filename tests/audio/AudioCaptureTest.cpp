@@ -3,6 +3,7 @@
 #include "platform/PulseError.h"
 
 #include "support/Await.h"
+#include "support/BeforeResumption.h"
 #include "support/LogCapture.h"
 #include "support/MainThreadStallMeter.h"
 #include "support/PulseTestServer.h"
@@ -21,6 +22,8 @@
 #include <cmath>
 #include <iostream>
 #include <numbers>
+#include <optional>
+#include <thread>
 #include <utility>
 
 using namespace quillmere;
@@ -620,6 +623,69 @@ TEST(AudioCaptureMicrophoneLoss, TheMicrophoneChosenDuringTheTriesIsTheOneOpened
     r.capture.stop();
     EXPECT_EQ(r.fallbacks, 0);
     EXPECT_EQ(r.microphoneLosses, 0);
+}
+
+// A stop in the pass of the event loop in which the microphone's opening answered, before the
+// start has resumed (a click on the test's button, or a call's start that stops the test and
+// starts its own capture at once): the start it took back ends quietly, whatever the answer
+// was, and a start made meanwhile records.
+TEST(AudioCaptureStart, AStopAfterTheOpeningAnsweredEndsTheStartQuietly)
+{
+    const struct
+    {
+        const char* why;
+        bool opens;
+        bool startAgain;
+    } cases[] = {
+        {"opened, stopped", true, false},
+        {"opened, stopped and started again", true, true},
+        {"no microphone, stopped", false, false},
+        {"no microphone, stopped and started again", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        PulseTestServer server({nullSink("speakers")});
+        ASSERT_TRUE(server.isRunning());
+        server.makeCurrent();
+        const QStringList microphone{"load-module",      "module-pipe-source",
+                                     "source_name=mic",  "file=" + server.path("mic.fifo"),
+                                     "format=float32le", "rate=48000",
+                                     "channels=1"};
+        if (c.opens) {
+            ASSERT_TRUE(server.pactl(microphone));
+        }
+        Recorder r;
+        const QString first = recordingPath("taken-back.wav");
+        const QString second = recordingPath("started-again.wav");
+        QFile::remove(first);
+        std::optional<QCoro::Task<void>> again;
+        test::BeforeResumption hold(&r.capture, [&] {
+            r.capture.stop();
+            if (!c.startAgain)
+                return;
+            if (!c.opens) {
+                ASSERT_TRUE(server.pactl(microphone)); // plugged in meanwhile
+            }
+            again = r.capture.start(second, QStringLiteral("mic"));
+        });
+        EXPECT_NO_THROW(await(r.capture.start(first, QStringLiteral("mic"))));
+        ASSERT_TRUE(hold.acted());
+        EXPECT_FALSE(QFile::exists(first));
+        if (!c.startAgain) {
+            EXPECT_FALSE(r.capture.isRunning());
+            EXPECT_TRUE(waitUntil([&] { return !hasOurStream(server); }));
+            continue;
+        }
+        ASSERT_TRUE(again);
+        EXPECT_NO_THROW(await(std::move(*again)));
+        ASSERT_TRUE(r.capture.isRunning());
+        const auto input = pattern(4800, 0.0f);
+        FifoWriter mic(server.path("mic.fifo"));
+        ASSERT_TRUE(mic.write(input));
+        ASSERT_TRUE(r.waitForLevels(1));
+        r.capture.stop();
+        EXPECT_EQ(readWav(second).samples, input);
+    }
 }
 
 // A start against a server that never answers (a listener that never accepts), or that answers
