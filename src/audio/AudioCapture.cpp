@@ -265,7 +265,29 @@ void AudioCapture::finishOpening(quint64 number, Opening outcome)
         liveStream_ = openingStreamId_;
         lastDeliveryAt_ = clock_().time_since_epoch().count();
     }
+    const quint64 live = liveStream_.load();
     done(outcome);
+    // The microphone may have gone after the stream was ready and before it was live: its end
+    // then went to an opening already answered, or came while the start had not yet resumed,
+    // and was heard by no one. The stream keeps its state, looked at once its opener (a start
+    // included) has taken it over.
+    QMetaObject::invokeMethod(
+        this, [this, live] { checkTakenOver(live); }, Qt::QueuedConnection);
+}
+
+void AudioCapture::checkTakenOver(quint64 id)
+{
+    if (!isRunning_ || !stream_ || !loop_ || liveStream_.load() != id)
+        return;
+    bool ended = false;
+    bool serverGone = false;
+    {
+        PulseLoop::Locker locker(*loop_);
+        ended = !stream_->isReady();
+        serverGone = !loop_->isConnected();
+    }
+    if (ended)
+        inputEnded(id, serverGone);
 }
 
 void AudioCapture::abandonOpening()

@@ -129,6 +129,8 @@ private:
     void openOn(PulseLoop* loop, quint64 number, quint64 id, const std::optional<QString>& uid);
     void tellOpening(quint64 number, Opening outcome);
     void finishOpening(quint64 number, Opening outcome);
+    // After stream `id` was taken over: an end it had before that is handled as a loss now.
+    void checkTakenOver(quint64 id);
     // Lets go of the opening under way, if any; its `done` hears that it was abandoned.
     void abandonOpening();
     void switchOpened(qint64 generation, std::chrono::steady_clock::time_point since, bool fellBack,

@@ -20,6 +20,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <iostream>
 #include <numbers>
 #include <optional>
@@ -142,6 +143,52 @@ bool reopened(const LogCapture& log)
 QString recordingPath(const char* name)
 {
     return QDir::tempPath() + QLatin1Char('/') + QLatin1String(name);
+}
+
+// Runs `act` once on the main thread, right before the capture takes the first answer to an
+// opening that comes after arm() (answers come to it as queued calls): the stream is ready, or
+// the opening failed, and the capture has not taken it over yet.
+class BeforeTheAnswer : public QObject
+{
+public:
+    BeforeTheAnswer(AudioCapture& capture, std::function<void()> act)
+        : capture_(capture), act_(std::move(act))
+    {
+        capture_.installEventFilter(this);
+    }
+    ~BeforeTheAnswer() override { capture_.removeEventFilter(this); }
+    // From any thread.
+    void arm() { armed_ = true; }
+    bool acted() const { return acted_; }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (armed_ && !acted_ && event->type() == QEvent::MetaCall) {
+            acted_ = true;
+            act_();
+        }
+        return false;
+    }
+
+private:
+    AudioCapture& capture_;
+    std::function<void()> act_;
+    std::atomic<bool> armed_ = false;
+    bool acted_ = false;
+};
+
+// Waits for `done` without running the event loop, so that the main thread stays where it is.
+bool holdUntil(const std::function<bool()>& done)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!done()) {
+        if (waited.elapsed() > 10000)
+            return false;
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
 }
 
 } // namespace
@@ -591,6 +638,65 @@ TEST(AudioCaptureServerLoss, APauseDuringALossDropsOnlyThePausedTime)
     ASSERT_GE(gap, 0);
     // The lost time before the pause, then the pause's own second.
     EXPECT_EQ(gap, (700 + 1000) * 48);
+}
+
+// The microphone goes away right after its stream became ready and before the capture took the
+// stream over (the main thread is held on the opening's answer until the end has come on the
+// connection's thread): at the start, and at a try after a loss. Either way the end is the loss
+// it is once the stream is live: the tries run, and the loss is told when no microphone comes.
+TEST(AudioCaptureMicrophoneLoss, AMicrophoneGoneAsItsStreamOpensIsALoss)
+{
+    for (const bool atStart : {true, false}) {
+        SCOPED_TRACE(atStart ? "at the start" : "at a try after a loss");
+        PulseTestServer server({nullSink("speakers")});
+        ASSERT_TRUE(server.isRunning());
+        server.makeCurrent();
+        const QStringList microphone{"load-module",      "module-pipe-source",
+                                     "source_name=mic",  "file=" + server.path("mic.fifo"),
+                                     "format=float32le", "rate=48000",
+                                     "channels=1"};
+        std::optional<QString> module = server.pactl(microphone);
+        ASSERT_TRUE(module);
+        Recorder r;
+        // The tries of a loss before the one under test wait for the microphone to come back.
+        r.capture.setReconnectTiming(50ms, atStart ? 300ms : 30s);
+        std::atomic<int> ends = 0;
+        std::atomic<bool> watching = atStart;
+        bool unplugged = false;
+        BeforeTheAnswer hold(r.capture, [&] {
+            const int before = ends;
+            unplugged = server.pactl({"unload-module", module->trimmed()}).has_value() &&
+                        holdUntil([&] { return ends > before; });
+            r.capture.setReconnectTiming(50ms, 300ms);
+        });
+        LogCapture log(logCategory);
+        log.setOnLine([&](const QString& line) {
+            if (line == QLatin1String("input stream ended"))
+                ++ends;
+            else if (line == QLatin1String("input device: set to mic") && watching)
+                hold.arm(); // this opening's answer is the next one
+        });
+
+        EXPECT_NO_THROW(
+            await(r.capture.start(recordingPath("gone-as-opened.wav"), QStringLiteral("mic"))));
+        if (!atStart) {
+            ASSERT_TRUE(r.capture.isRunning());
+            ASSERT_TRUE(server.pactl({"unload-module", module->trimmed()}));
+            ASSERT_TRUE(lost(log, "the microphone went away"));
+            watching = true;
+            module = server.pactl(microphone);
+            ASSERT_TRUE(module);
+            ASSERT_TRUE(reopened(log));
+        }
+        ASSERT_TRUE(hold.acted());
+        ASSERT_TRUE(unplugged);
+        EXPECT_TRUE(r.capture.isRunning());
+        EXPECT_TRUE(waitUntil([&] { return r.microphoneLosses == 1; }, 5000))
+            << log.lines().join('\n').toStdString();
+        EXPECT_EQ(log.lines().count("input lost: the microphone went away"), atStart ? 1 : 2);
+        EXPECT_EQ(r.serverLosses, 0);
+        r.capture.stop();
+    }
 }
 
 // The microphone chosen while a lost one is being replaced is the one the tries open.
