@@ -107,6 +107,8 @@ void SystemAudioCapture::startBlocking(const QString& recordingPath, bool onlyTh
     if (isRunning_)
         return;
     recorder_.prepare(recordingPath);
+    // A call stopped while paused is never resumed: the new recording starts unpaused, watched.
+    paused_ = false;
 
     auto loop = std::make_unique<PulseLoop>("Quillmere");
     try {

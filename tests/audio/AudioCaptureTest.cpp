@@ -960,6 +960,16 @@ struct Call
         QObject::connect(&you.capture, &AudioCapture::microphoneLost, [this] { ++losses; });
         QObject::connect(&them, &SystemAudioCapture::serverLost, [this] { ++losses; });
         QObject::connect(&them, &SystemAudioCapture::outputMissing, [this] { ++losses; });
+        them.onLevel = [this](float, double) { ++themLevels; };
+    }
+    // Both sides try again for long after a loss, and notice a server that stops answering
+    // `stall` after their last audio.
+    void watch(std::chrono::milliseconds stall)
+    {
+        you.capture.setReconnectTiming(50ms, 30s);
+        you.capture.setStallLimit(stall);
+        them.setReconnectTiming(50ms, 30s);
+        them.setStallLimit(stall);
     }
     void start(const char* name)
     {
@@ -968,19 +978,62 @@ struct Call
         await(you.capture.start(youPath, std::nullopt));
         await(them.start(themPath, false));
     }
+    void pause()
+    {
+        you.capture.setPaused(true);
+        them.pause();
+    }
+    void resume()
+    {
+        you.capture.setPaused(false);
+        them.resume();
+    }
     void stop()
     {
         you.capture.stop();
         them.stop();
     }
+    // Audio has come on both sides since this was asked.
+    bool bothHeard()
+    {
+        const int youBefore = you.levels;
+        const int themBefore = themLevels;
+        return waitUntil([&] { return you.levels > youBefore && themLevels > themBefore; });
+    }
 
     test::LiveMicrophone microphone;
     Recorder you;
     SystemAudioCapture them;
+    std::atomic<int> themLevels = 0;
     QString youPath;
     QString themPath;
     int losses = 0;
 };
+
+// Both sides have found that the server stopped answering.
+bool bothLost(const LogCapture& log)
+{
+    return waitUntil(
+        [&] {
+            return log.contains(QStringLiteral("input lost: the sound server stopped answering")) &&
+                   log.contains(
+                       QStringLiteral("call audio lost: the sound server stopped answering"));
+        },
+        10000);
+}
+
+// Both sides record again after a loss.
+bool bothReopened(const LogCapture& log)
+{
+    return reopened(log) &&
+           waitUntil([&] { return log.contains("call audio reopened after a loss"); });
+}
+
+double secondsIn(const QString& path)
+{
+    const auto wav = readWav(path);
+    return wav.sampleRate > 0 ? double(wav.samples.size()) / wav.sampleRate : 0.0;
+}
 
 std::vector<float> beep(int rate)
 {
@@ -1067,6 +1120,39 @@ TEST(CallAudioStall, AServerThatStopsAnsweringIsNoticedAndBothSidesStayAligned)
               << " ms over the server's stop (you " << you[0] << ", " << you[1] << " s; them "
               << them[0] << ", " << them[1] << " s)\n";
     EXPECT_LT(std::fabs(after - before), 0.1);
+}
+
+// A call stopped while paused is never resumed. The next call is watched all the same: a server
+// that stops answering is noticed on both sides, and both files get the time it was away as
+// silence, so each is as long as the call.
+TEST(CallAudioStall, ACallStoppedWhilePausedLeavesTheNextOneWatched)
+{
+    auto server = test::startSoundServer();
+    server->makeCurrent();
+    LogCapture log(logCategory);
+    Call call(*server);
+    call.watch(1000ms);
+    call.start("stopped-paused");
+    ASSERT_TRUE(call.bothHeard());
+    call.pause();
+    call.stop();
+
+    call.start("after-paused");
+    QElapsedTimer length;
+    length.start();
+    ASSERT_TRUE(call.bothHeard());
+    ASSERT_TRUE(server->freeze());
+    ASSERT_TRUE(bothLost(log)) << log.lines().join('\n').toStdString();
+    ASSERT_TRUE(server->thaw());
+    ASSERT_TRUE(bothReopened(log));
+    ASSERT_TRUE(call.bothHeard());
+    call.stop();
+    const double seconds = double(length.elapsed()) / 1000;
+    std::cout << "a call of " << seconds << " s recorded " << secondsIn(call.youPath)
+              << " s of you and " << secondsIn(call.themPath) << " s of them\n";
+    EXPECT_EQ(call.losses, 0);
+    EXPECT_NEAR(secondsIn(call.youPath), seconds, 0.5);
+    EXPECT_NEAR(secondsIn(call.themPath), seconds, 0.5);
 }
 
 // A quiet call: the speakers play nothing and the microphone hears silence. The monitor of an
