@@ -641,10 +641,24 @@ QCoro::Task<void> AppModel::startCaptures(QUuid sessionID, QString youPath, QStr
     if (!self)
         co_return;
     if (failure || !audioCapture_->isRunning()) {
+        // A microphone that cannot start leaves things as they were before the start: the
+        // account and contact picked for the call, moved into the meeting shown meanwhile and
+        // perhaps changed there, wait for the next start as the user left them.
+        const qsizetype index = sessionIndex(id);
+        std::optional<QUuid> account;
+        std::optional<QUuid> contact;
+        if (index >= 0) {
+            account = callSessions_[index].accountID;
+            contact = callSessions_[index].contactID;
+        }
         // Without a failure, the start was taken back (the application is closing).
         undoStart(
             id, failure ? std::optional<QString>(QString::fromUtf8(micStartFailedPrefix) + *failure)
                         : std::nullopt);
+        if (index >= 0) {
+            setPendingAccountID(account);
+            setPendingContactID(contact);
+        }
         co_return;
     }
     auto startingSystemAudio = startSystemAudio(id, them);

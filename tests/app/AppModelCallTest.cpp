@@ -209,6 +209,31 @@ TEST_F(AppModelCallTest, AFailedStartUndoesEverything)
     EXPECT_EQ(AppModelParts::liveWhisperServer(*model).process(), nullptr);
 }
 
+// A microphone that cannot start hands the account and contact picked for the call back for the
+// next start, as the user left them on the meeting shown while it started.
+TEST_F(AppModelCallTest, AFailedMicrophoneStartKeepsTheAccountAndContactPicked)
+{
+    auto model = makeCallModel();
+    const QUuid account = QUuid::createUuid();
+    const QUuid contact = QUuid::createUuid();
+    const QUuid otherContact = QUuid::createUuid();
+    model->setPendingAccountID(account);
+    model->setPendingContactID(contact);
+    const QByteArray working = qgetenv("PULSE_SERVER");
+    qputenv("PULSE_SERVER", "unix:" + QFile::encodeName(test::testRoot()) + "/no-such-server");
+    model->startRecording();
+    qputenv("PULSE_SERVER", working);
+    ASSERT_TRUE(model->isCaptureStarting());
+    ASSERT_EQ(model->callSessions().size(), 1);
+    model->tagSession(model->callSessions().first().id, account, otherContact);
+    ASSERT_TRUE(waitUntil([&] { return !model->isCaptureStarting(); }));
+    EXPECT_FALSE(model->isCapturing());
+    EXPECT_TRUE(model->callSessions().isEmpty());
+    EXPECT_TRUE(model->captureError().value_or("").startsWith("Couldn't start mic capture: "));
+    EXPECT_EQ(model->pendingAccountID(), account);
+    EXPECT_EQ(model->pendingContactID(), otherContact);
+}
+
 // A call started while the sound server hangs: the window stays live while the microphone's
 // start waits, the call shows it is starting, and then says why it could not start.
 TEST_F(AppModelCallTest, AStartAgainstAHungServerKeepsTheWindowLiveAndSaysWhy)
