@@ -113,6 +113,10 @@ QCoro::Task<void> AudioCapture::start(QString recordingPath, std::optional<QStri
     }
     recordingStartedAt_ = QDateTime::currentDateTime();
     const bool wasPaused = paused_.exchange(false);
+    if (wasPaused) {
+        std::lock_guard lock(gapMutex_);
+        gap_.resume(clock_());
+    }
     pendingPausePadding_ = false;
     {
         PulseLoop::Locker locker(*loop_);
@@ -421,17 +425,28 @@ void AudioCapture::setPaused(bool paused)
 {
     if (paused_ == paused)
         return;
+    const auto now = clock_();
     {
         std::lock_guard lock(gapMutex_);
         if (paused)
-            gap_.pause(clock_());
+            gap_.pause(now);
         else
-            gap_.resume(clock_());
+            gap_.resume(now);
     }
-    if (paused)
+    if (paused) {
         pendingPausePadding_ = true;
-    else
-        lastDeliveryAt_ = clock_().time_since_epoch().count(); // counted from the resume
+        pausedAt_ = now;
+    } else {
+        // The stall count goes on from where the pause found it, as if the last audio had come
+        // that much later: a server that stopped answering before the pause is noticed as
+        // soon as it would have been without it, and its gap still begins with that audio.
+        // Audio that came during the pause counts from the resume.
+        const auto pause = (now - pausedAt_).count();
+        auto last = lastDeliveryAt_.load();
+        while (!lastDeliveryAt_.compare_exchange_weak(
+            last, std::min(last + pause, now.time_since_epoch().count()))) {
+        }
+    }
     paused_ = paused;
     Q_EMIT isPausedChanged();
 }
@@ -453,12 +468,15 @@ void AudioCapture::checkStall()
     stallProbe_.ask(
         *loop_, reconnectTiming_.attemptLimit,
         [this] { lastDeliveryAt_ = clock_().time_since_epoch().count(); },
-        [this, live, last] {
+        [this, live] {
             if (!isRunning_ || liveStream_.load() != live)
                 return;
             // Its connection goes, and the tries make a new one. The gap began with the last
-            // audio, so its silence covers the time it took to notice.
-            loseInput(true, "the sound server stopped answering", last);
+            // audio (as counted across a pause since the question), so its silence covers the
+            // time it took to notice.
+            const std::chrono::steady_clock::time_point lastAudio(
+                std::chrono::steady_clock::duration(lastDeliveryAt_.load()));
+            loseInput(true, "the sound server stopped answering", lastAudio);
         });
 }
 

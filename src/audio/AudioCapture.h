@@ -172,8 +172,11 @@ private:
     std::chrono::milliseconds switchCheckDelay_{2000};
     std::chrono::milliseconds serverLimit_{5000};
     std::chrono::milliseconds stallLimit_{3000};
-    // When the live stream last delivered (or became live), on the capture's clock, in its ticks.
+    // When the live stream last delivered (or became live), on the capture's clock, in its ticks;
+    // moved on by the length of every pause that came after it.
     std::atomic<std::chrono::steady_clock::rep> lastDeliveryAt_{0};
+    // When the pause under way began.
+    std::chrono::steady_clock::time_point pausedAt_;
     QTimer stallCheck_;
     // A question put to the server after a stall, to tell a server that stopped answering from
     // a source that simply sends nothing.

@@ -13,7 +13,7 @@ double secondsBetween(RecordingGap::TimePoint from, RecordingGap::TimePoint to)
 
 } // namespace
 
-void RecordingGap::begin(TimePoint now, bool paused)
+void RecordingGap::begin(TimePoint since, bool paused)
 {
     // Lost again before any audio came back: the gap goes on, with all it owes so far.
     if (open_)
@@ -22,18 +22,21 @@ void RecordingGap::begin(TimePoint now, bool paused)
     owed_ = 0.0;
     unpausedSince_.reset();
     if (!paused)
-        unpausedSince_ = now;
+        unpausedSince_ = since;
+    else if (pausedAt_)
+        owed_ = secondsBetween(since, *pausedAt_); // the audio stopped before the pause
 }
 
 void RecordingGap::pause(TimePoint now)
 {
-    if (open_ && unpausedSince_)
-        owed_ += secondsBetween(*unpausedSince_, now);
-    unpausedSince_.reset();
+    if (!pausedAt_)
+        pausedAt_ = now;
+    settle(now);
 }
 
 void RecordingGap::resume(TimePoint now)
 {
+    pausedAt_.reset();
     if (open_ && !unpausedSince_)
         unpausedSince_ = now;
 }
@@ -48,9 +51,16 @@ double RecordingGap::end(TimePoint now)
 {
     if (!open_)
         return 0.0;
-    pause(now);
+    settle(now);
     open_ = false;
     return std::exchange(owed_, 0.0);
+}
+
+void RecordingGap::settle(TimePoint now)
+{
+    if (open_ && unpausedSince_)
+        owed_ += secondsBetween(*unpausedSince_, now);
+    unpausedSince_.reset();
 }
 
 } // namespace quillmere

@@ -14,9 +14,13 @@ class RecordingGap
 public:
     using TimePoint = std::chrono::steady_clock::time_point;
 
-    // Audio stopped at `now`, with the recording paused or not. While the gap is still open (no
-    // audio came since the last loss) it changes nothing.
-    void begin(TimePoint now, bool paused);
+    // Audio stopped at `since`, with the recording paused now or not. A loss may be noticed only
+    // a while after the last audio, and a pause under way may have begun in between: the
+    // stretch before that pause is owed too (pauses that have ended since are the caller's to
+    // leave out). While the gap is still open (no audio came since the last loss) it changes
+    // nothing.
+    void begin(TimePoint since, bool paused);
+    // Every pause and resume of the recording, whether a gap is open or not.
     void pause(TimePoint now);
     void resume(TimePoint now);
     // Silence owed on top of the time, such as the second a switch of microphone adds.
@@ -26,6 +30,11 @@ public:
     double end(TimePoint now);
 
 private:
+    // Adds what the unpaused stretch under way owes up to `now`, and ends that stretch.
+    void settle(TimePoint now);
+
+    // When the pause under way began; none while not paused.
+    std::optional<TimePoint> pausedAt_;
     bool open_ = false;
     // The start of the gap's current unpaused stretch; none while paused.
     std::optional<TimePoint> unpausedSince_;

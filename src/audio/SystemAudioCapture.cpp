@@ -233,8 +233,12 @@ void SystemAudioCapture::checkStall()
                 return;
             qCInfo(audioCaptureDebug, "call audio lost: the sound server stopped answering");
             // The connection goes and the tries make a new one; the gap began with the last
-            // audio, so its silence covers the time it took to notice.
-            connectionLost(connection, lastAudio);
+            // audio (as counted across a pause since the question), so its silence covers the
+            // time it took to notice.
+            const auto last = lastDeliveryAt_.load();
+            connectionLost(connection, last == 0 ? lastAudio
+                                                 : std::chrono::steady_clock::time_point(
+                                                       std::chrono::steady_clock::duration{last}));
         });
 }
 
@@ -350,6 +354,8 @@ void SystemAudioCapture::abandonTry()
 
 void SystemAudioCapture::pause()
 {
+    if (!paused_)
+        pausedAt_ = steadyNow();
     paused_ = true;
     recorder_.pause();
 }
@@ -357,9 +363,11 @@ void SystemAudioCapture::pause()
 void SystemAudioCapture::resume()
 {
     recorder_.resume();
-    // Counted from the resume.
+    // The stall count goes on from where the pause found it (see AudioCapture::setPaused).
+    const std::chrono::steady_clock::rep now = steadyNow();
     std::chrono::steady_clock::rep last = lastDeliveryAt_.load();
-    while (last != 0 && !lastDeliveryAt_.compare_exchange_weak(last, steadyNow())) {
+    while (last != 0 &&
+           !lastDeliveryAt_.compare_exchange_weak(last, std::min(last + now - pausedAt_, now))) {
     }
     paused_ = false;
 }

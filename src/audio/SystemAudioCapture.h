@@ -135,10 +135,13 @@ private:
     ReconnectTiming reconnectTiming_;
     std::chrono::milliseconds stallLimit_{3000};
     std::chrono::milliseconds serverLimit_{5000};
-    // When the output's stream last delivered, or became live, in steady-clock ticks; 0 while
-    // no stream of the default output records.
+    // When the output's stream last delivered, or became live, in steady-clock ticks, moved on
+    // by the length of every pause that came after it; 0 while no stream of the default output
+    // records.
     std::atomic<std::chrono::steady_clock::rep> lastDeliveryAt_{0};
     std::atomic<bool> paused_{false};
+    // When the pause under way began, in steady-clock ticks.
+    std::chrono::steady_clock::rep pausedAt_ = 0;
     QTimer stallCheck_;
     // The question put to the server after a stall (see AudioCapture).
     ServerProbe stallProbe_{this};

@@ -1155,6 +1155,56 @@ TEST(CallAudioStall, ACallStoppedWhilePausedLeavesTheNextOneWatched)
     EXPECT_NEAR(secondsIn(call.themPath), seconds, 0.5);
 }
 
+// The call is paused while a stall is being confirmed: the moment the first side asks the
+// server whether it still answers. That side finds it gone while paused; the other notices
+// the stall after the resume. The stretch from the last audio to the pause is owed as silence
+// as any gap's time is, so both files are as long as the call's unpaused time, and the pause's
+// own second.
+TEST(CallAudioStall, APauseWhileAStallIsConfirmedKeepsBothFilesAsLongAsTheCall)
+{
+    auto server = test::startSoundServer();
+    server->makeCurrent();
+    Call call(*server);
+    call.watch(1500ms);
+    QElapsedTimer clock;
+    std::atomic<bool> frozen = false;
+    std::atomic<qint64> pausedAt = -1;
+    LogCapture log(logCategory);
+    log.setOnLine([&](const QString& line) {
+        // On the main thread, where the stall is checked, right as the question goes out.
+        if (frozen && pausedAt < 0 && line.endsWith(QLatin1String("asking the sound server"))) {
+            call.pause();
+            pausedAt = clock.elapsed();
+        }
+    });
+    call.start("paused-stall");
+    clock.start();
+    ASSERT_TRUE(call.bothHeard());
+    frozen = true;
+    ASSERT_TRUE(server->freeze());
+    ASSERT_TRUE(waitUntil([&] { return pausedAt >= 0; }, 5000));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return log.contains(QStringLiteral("input lost: the sound server stopped answering")) ||
+                   log.contains(
+                       QStringLiteral("call audio lost: the sound server stopped answering"));
+        },
+        5000));
+    call.resume();
+    const qint64 resumedAt = clock.elapsed();
+    ASSERT_TRUE(bothLost(log)) << log.lines().join('\n').toStdString();
+    ASSERT_TRUE(server->thaw());
+    ASSERT_TRUE(bothReopened(log));
+    ASSERT_TRUE(call.bothHeard());
+    call.stop();
+    const double unpaused = double(clock.elapsed() - (resumedAt - pausedAt)) / 1000;
+    std::cout << "a call of " << unpaused << " s unpaused recorded " << secondsIn(call.youPath)
+              << " s of you and " << secondsIn(call.themPath) << " s of them, with a pause\n";
+    EXPECT_EQ(call.losses, 0);
+    EXPECT_NEAR(secondsIn(call.youPath), unpaused + 1.0, 0.5);
+    EXPECT_NEAR(secondsIn(call.themPath), unpaused + 1.0, 0.5);
+}
+
 // A quiet call: the speakers play nothing and the microphone hears silence. The monitor of an
 // idle output still delivers, in long blocks, and the microphone does too: nothing is lost.
 TEST(CallAudioStall, AQuietCallIsNeverALoss)

@@ -56,3 +56,28 @@ TEST(RecordingGap, OwesTheUnpausedTimeOfTheGapInAnyOrder)
         EXPECT_EQ(gap.end(now), 0.0) << "an ended gap owes nothing more";
     }
 }
+
+// A stall is noticed only a while after the last audio, and the recording may have been paused
+// in between: the stretch from that audio to the pause is owed as well; audio that came during
+// the pause owes nothing before it.
+TEST(RecordingGap, OwesTheStretchFromTheLastAudioToAPauseUnderWay)
+{
+    const struct
+    {
+        const char* why;
+        std::chrono::seconds lastAudio;
+        double silence;
+    } cases[] = {
+        {"audio stopped before the pause", 0s, 3.0 + 2.0},
+        {"audio came during the pause", 4s, 2.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        RecordingGap gap;
+        const RecordingGap::TimePoint start{};
+        gap.pause(start + 3s);
+        gap.begin(start + c.lastAudio, true); // noticed at 5 s, still paused
+        gap.resume(start + 10s);
+        EXPECT_DOUBLE_EQ(gap.end(start + 12s), c.silence);
+    }
+}
