@@ -9,6 +9,13 @@
 
 namespace quillmere {
 
+namespace {
+
+// How long a server may take to answer before the sound is given up.
+constexpr std::chrono::seconds connectLimit{5};
+
+} // namespace
+
 std::unique_ptr<TestTonePlayer> TestTonePlayer::open(const QString& path)
 {
     SF_INFO info{};
@@ -43,24 +50,39 @@ TestTonePlayer::~TestTonePlayer()
         if (stream_)
             stream_->interrupt();
     }
+    if (loop_) {
+        PulseLoop::Locker locker(*loop_);
+        loop_->signal(); // a wait for the connection ends now
+    }
     if (thread_.joinable())
         thread_.join();
+    loop_.reset();
 }
 
 void TestTonePlayer::play()
 {
     if (thread_.joinable())
         return;
+    loop_ = std::make_unique<PulseLoop>("Quillmere");
     thread_ = std::thread([this] { run(); });
 }
 
 void TestTonePlayer::run()
 {
+    {
+        PulseLoop::Locker locker(*loop_);
+        loop_->connectAsync(connectLimit, [this](std::optional<PulseError> error) {
+            connected_ = !error;
+            loop_->signal();
+        });
+        while (!connected_ && !stopping_)
+            loop_->wait();
+        // No sound server: the test hears nothing, which is its answer.
+        if (stopping_ || !*connected_)
+            return;
+    }
     try {
-        PulseLoop loop("Quillmere");
-        loop.connect();
-        PulsePlaybackStream stream(loop, "Quillmere test sound", uint32_t(rate_));
-        stream.connect();
+        PulsePlaybackStream stream(*loop_, "Quillmere test sound", uint32_t(rate_));
         {
             std::lock_guard lock(mutex_);
             if (stopping_)
@@ -68,13 +90,13 @@ void TestTonePlayer::run()
             stream_ = &stream;
         }
         try {
+            stream.connect();
             stream.play(samples_.data(), samples_.size());
         } catch (const PulseError&) {
         }
         std::lock_guard lock(mutex_);
         stream_ = nullptr;
     } catch (const PulseError&) {
-        // No sound server: the test hears nothing, which is its answer.
     }
 }
 

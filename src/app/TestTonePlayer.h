@@ -2,17 +2,21 @@
 
 #include <QString>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
 namespace quillmere {
 
+class PulseLoop;
 class PulsePlaybackStream;
 
 // Plays a short mono sound file once through the sound server, on a thread of its own. The
-// player lives as long as the sound should: destroying it stops the sound.
+// player lives as long as the sound should: destroying it stops the sound at once, also while
+// the thread still waits on a server that does not answer.
 class TestTonePlayer
 {
 public:
@@ -31,9 +35,13 @@ private:
 
     std::vector<float> samples_;
     int rate_;
+    // The player's, not the thread's: the player wakes the thread from its wait for the
+    // connection, and the connection's late answer finds it still there.
+    std::unique_ptr<PulseLoop> loop_;
+    std::optional<bool> connected_; // under the loop's lock
     std::thread thread_;
     std::mutex mutex_;
-    bool stopping_ = false;
+    std::atomic<bool> stopping_ = false;
     PulsePlaybackStream* stream_ = nullptr; // while playing, under mutex_
 };
 

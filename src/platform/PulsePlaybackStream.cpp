@@ -42,7 +42,7 @@ void PulsePlaybackStream::connect(const QString& sink)
         throw PulseError::fromContext(loop_.context());
     for (;;) {
         const pa_stream_state_t state = pa_stream_get_state(stream_);
-        if (state == PA_STREAM_READY)
+        if (state == PA_STREAM_READY || interrupted_)
             return;
         if (!PA_STREAM_IS_GOOD(state))
             throw PulseError::fromContext(loop_.context());

@@ -22,13 +22,14 @@ public:
     PulsePlaybackStream(const PulsePlaybackStream&) = delete;
     PulsePlaybackStream& operator=(const PulsePlaybackStream&) = delete;
 
-    // Connects to `sink`, or to the default output when empty; throws PulseError.
+    // Connects to `sink`, or to the default output when empty; throws PulseError. An
+    // interrupt() ends the wait for the stream; play() then plays nothing.
     void connect(const QString& sink = {});
     // Hands every sample to the server and returns once they have been played; throws
     // PulseError when the stream fails meanwhile.
     void play(const float* samples, size_t count);
-    // From another thread: makes a running or later play() return at once, dropping what has
-    // not been played yet.
+    // From another thread: makes a running or later connect() or play() return at once,
+    // dropping what has not been played yet.
     void interrupt();
     uint32_t index() const;
 

@@ -16,6 +16,7 @@
 #include "support/QtPrinters.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
@@ -321,6 +322,25 @@ TEST_F(AppModelAudioTestsTest, ASilenceCheckEndsWithItsTests)
         model.reset();
         EXPECT_EQ(waiting, 0) << "the check still waits";
     }
+}
+
+// On a sound server that has stopped (a wedged one), a chime that replaces another, and the end of
+// the tests, never wait in the window for the connection the chime's player still waits on.
+TEST_F(AppModelAudioTestsTest, TheChimeNeverHoldsTheWindowOnAStoppedServer)
+{
+    auto ownServer = test::startSoundServer({.rate = 48000});
+    ownServer->makeCurrent();
+    auto model = makeModel();
+    ASSERT_TRUE(ownServer->freeze());
+    model->audioTests().playTestSound();
+    QElapsedTimer held;
+    held.start();
+    model->audioTests().playTestSound(); // the first one's player goes
+    EXPECT_LT(held.elapsed(), 1000);
+    held.restart();
+    model.reset(); // and the second's
+    EXPECT_LT(held.elapsed(), 1000);
+    ownServer->thaw();
 }
 
 TEST_F(AppModelAudioTestsTest, CallAudioTestHearsTheChimeAndRemembersIt)
