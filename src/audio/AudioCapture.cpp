@@ -73,6 +73,7 @@ QCoro::Task<void> AudioCapture::start(QString recordingPath, std::optional<QStri
     starting_ = true;
     const quint64 attempt = ++startNumber_;
     requestedDevice_ = uid;
+    switchSilence_ = 0.0;
     {
         std::lock_guard lock(gapMutex_);
         gap_ = RecordingGap();
@@ -256,6 +257,7 @@ void AudioCapture::finishOpening(quint64 number, Opening outcome)
         // The stream came on a new connection: the old one goes, with any stream on it.
         if (loop_) {
             PulseLoop::Locker locker(*loop_);
+            writeSwitchSilence();
             liveStream_ = 0;
             stream_.reset();
         }
@@ -265,6 +267,7 @@ void AudioCapture::finishOpening(quint64 number, Opening outcome)
         // The stream it replaces goes under the loop's lock, so none of its callbacks runs
         // midway.
         PulseLoop::Locker locker(*loop_);
+        writeSwitchSilence();
         stream_ = std::move(openingStream_);
         liveStream_ = openingStreamId_;
         lastDeliveryAt_ = clock_().time_since_epoch().count();
@@ -342,6 +345,7 @@ void AudioCapture::inputEnded(quint64 id, bool serverGone, const char* why,
         liveStream_ = 0;
         stream_.reset();
         chunker_.flushPartialChunk();
+        writeSwitchSilence();
     }
     if (serverGone)
         loop_.reset();
@@ -530,10 +534,8 @@ void AudioCapture::switchInputDevice(const std::optional<QString>& uid)
             openPicked();
         return;
     }
-    {
-        PulseLoop::Locker locker(*loop_);
-        chunker_.writeSilence(1.0);
-    }
+    // Its second of silence comes where the old microphone's audio ends.
+    switchSilence_ += 1.0;
     const qint64 generation = ++switchGeneration_;
     const auto since = clock_();
     // A new stream on the new device; until it is live the old one records on.
@@ -559,11 +561,25 @@ void AudioCapture::switchOpened(qint64 generation, std::chrono::steady_clock::ti
         loseInput(true, "the sound server did not answer");
         break;
     default:
-        if (fellBack)
-            Q_EMIT switchFailed();
-        else
+        if (!fellBack) {
             fallBackToDefault(generation);
+            break;
+        }
+        if (loop_) {
+            // The old microphone records on; the second the switch owes goes in now.
+            PulseLoop::Locker locker(*loop_);
+            writeSwitchSilence();
+        }
+        Q_EMIT switchFailed();
     }
+}
+
+void AudioCapture::writeSwitchSilence()
+{
+    if (switchSilence_ <= 0.0)
+        return;
+    chunker_.flushPartialChunk();
+    chunker_.writeSilence(std::exchange(switchSilence_, 0.0));
 }
 
 void AudioCapture::resetCalibration()

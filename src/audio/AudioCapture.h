@@ -145,6 +145,9 @@ private:
     void scheduleSwitchCheck(qint64 generation, std::chrono::steady_clock::time_point since,
                              bool fellBack);
     void resetCalibration();
+    // With the loop of the stream that records locked: the seconds the switches under way owe
+    // go into the file after all that stream's audio so far, its unfinished chunk included.
+    void writeSwitchSilence();
     void tearDown();
     // A recording stream of this capture on `loop`, numbered `id`: its audio is taken only
     // while it is the live stream, and its end is told to inputEnded().
@@ -169,6 +172,9 @@ private:
     std::optional<QDateTime> recordingStartedAt_;
     bool isRunning_ = false;
     qint64 switchGeneration_ = 0;
+    // Silence the switches under way owe the file, written where the old microphone's audio
+    // ends: when the new stream takes over, the input is lost, or the switch fails.
+    double switchSilence_ = 0.0;
     std::chrono::milliseconds switchCheckDelay_{2000};
     std::chrono::milliseconds serverLimit_{5000};
     std::chrono::milliseconds stallLimit_{3000};

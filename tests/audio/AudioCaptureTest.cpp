@@ -335,6 +335,40 @@ TEST_F(AudioCaptureTest, SwitchWritesSilenceThenTheNewMicrophone)
     EXPECT_TRUE(std::equal(second.begin(), second.end(), wav.samples.begin() + 57600));
 }
 
+// The old microphone records on until the new one's stream takes over: all it delivered by then,
+// its unfinished chunk included, comes before the switch's second of silence.
+TEST_F(AudioCaptureTest, SwitchWritesItsSecondAfterAllOfTheOldMicrophone)
+{
+    LogCapture log(logCategory);
+    Recorder r;
+    r.capture.setStallLimit(1h);
+    const QString path = recordingPath("switch-late.wav");
+    await(r.capture.start(path, QStringLiteral("mic1")));
+    const auto first = pattern(12000, 0.0f); // two chunks and half of one
+    const auto more = pattern(2400, 0.005f); // the rest of the third, after the switch is asked
+    const auto second = pattern(9600, -0.01f);
+    FifoWriter mic1(fifo("mic1"));
+    ASSERT_TRUE(mic1.write(first));
+    ASSERT_TRUE(r.waitForLevels(2));
+    bool oldOneRecorded = false;
+    BeforeTheAnswer hold(r.capture, [&] {
+        oldOneRecorded = mic1.write(more) && holdUntil([&] { return r.levels == 3; });
+    });
+    hold.arm();
+    r.capture.switchInputDevice(QStringLiteral("mic2"));
+    ASSERT_TRUE(waitUntil([&] { return log.contains("device switch: input opened"); }));
+    ASSERT_TRUE(hold.acted());
+    ASSERT_TRUE(oldOneRecorded);
+    FifoWriter mic2(fifo("mic2"));
+    ASSERT_TRUE(mic2.write(second));
+    ASSERT_TRUE(r.waitForLevels(5));
+    r.capture.stop();
+
+    std::vector<float> old = first;
+    old.insert(old.end(), more.begin(), more.end());
+    EXPECT_EQ(silenceBetween(readWav(path).samples, old, second), 48000);
+}
+
 TEST_F(AudioCaptureTest, SilentSwitchFallsBackOnceThenGivesUp)
 {
     LogCapture log(logCategory);
