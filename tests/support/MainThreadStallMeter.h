@@ -4,6 +4,7 @@
 #include "support/TestEnvironment.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTest>
 #include <QTimer>
 
@@ -16,7 +17,9 @@
 namespace quillmere::test {
 
 // The longest time the main thread's event loop was held, seen by a timer that ticks on it
-// every few milliseconds: a late tick shows how long nothing else could run.
+// every few milliseconds: a late tick shows how long nothing else could run. The time the
+// thread spent ready to run but waiting for a core (its scheduler statistics) is left out: on
+// a loaded machine that is the load's doing, not a hold of the event loop.
 class MainThreadStallMeter
 {
 public:
@@ -24,17 +27,14 @@ public:
     {
         timer_.setTimerType(Qt::PreciseTimer);
         timer_.setInterval(5);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            const qint64 now = clock_.elapsed();
-            longestMs_ = std::max(longestMs_, now - lastTickMs_);
-            lastTickMs_ = now;
-        });
+        QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
     }
     void start()
     {
-        longestMs_ = 0;
+        longestNs_ = 0;
         clock_.start();
-        lastTickMs_ = 0;
+        lastTickNs_ = 0;
+        lastWaitedNs_ = waitedForCoreNs();
         timer_.start();
     }
     // The stretch since the last tick counts too: a call that held the thread until just now
@@ -42,15 +42,35 @@ public:
     void stop()
     {
         timer_.stop();
-        longestMs_ = std::max(longestMs_, clock_.elapsed() - lastTickMs_);
+        tick();
     }
-    qint64 longestMs() const { return longestMs_; }
+    qint64 longestMs() const { return longestNs_ / 1000000; }
 
 private:
+    // How long this thread has been runnable without running, in nanoseconds; 0 where the
+    // system keeps no such count.
+    static qint64 waitedForCoreNs()
+    {
+        QFile stats(QStringLiteral("/proc/thread-self/schedstat"));
+        if (!stats.open(QIODevice::ReadOnly))
+            return 0;
+        const QList<QByteArray> fields = stats.readAll().simplified().split(' ');
+        return fields.size() >= 2 ? fields[1].toLongLong() : 0;
+    }
+    void tick()
+    {
+        const qint64 now = clock_.nsecsElapsed();
+        const qint64 waited = waitedForCoreNs();
+        longestNs_ = std::max(longestNs_, (now - lastTickNs_) - (waited - lastWaitedNs_));
+        lastTickNs_ = now;
+        lastWaitedNs_ = waited;
+    }
+
     QTimer timer_;
     QElapsedTimer clock_;
-    qint64 lastTickMs_ = 0;
-    qint64 longestMs_ = 0;
+    qint64 lastTickNs_ = 0;
+    qint64 lastWaitedNs_ = 0;
+    qint64 longestNs_ = 0;
 };
 
 // Puts a listener that never accepts at `server`'s address while a capture records from it and
