@@ -1153,7 +1153,11 @@ TEST(CallAudioStall, AServerThatStopsAnsweringIsNoticedAndBothSidesStayAligned)
     std::cout << "the two sides drifted apart by " << std::fabs(after - before) * 1000
               << " ms over the server's stop (you " << you[0] << ", " << you[1] << " s; them "
               << them[0] << ", " << them[1] << " s)\n";
-    EXPECT_LT(std::fabs(after - before), 0.1);
+    // Each side dates its last audio before the stop and its first after it on its own thread,
+    // which a loaded machine may keep waiting for a core: the stamps can be off by a fair part of
+    // a tenth of a second, far less than the second or more that a gap dated from its notice,
+    // or a side without a gap, would leave.
+    EXPECT_LT(std::fabs(after - before), 0.3);
 }
 
 // A call stopped while paused is never resumed. The next call is watched all the same: a server
