@@ -123,6 +123,29 @@ QList<Line> linesOf(const QList<Word>& words)
     return lines;
 }
 
+// How a line's text ends and the next one's starts, which tells whether the second carries on
+// the first's sentence: a word broken at a line's end, or a line that stops short of a
+// sentence's end followed by one that starts in small letters.
+bool endsSentence(const QString& text)
+{
+    qsizetype k = text.size() - 1;
+    static const QString closing = QStringLiteral("\"')]\u201d\u2019\u00bb");
+    while (k > 0 && closing.contains(text[k]))
+        --k;
+    return k >= 0 && QStringLiteral(".!?:").contains(text[k]);
+}
+
+bool endsBroken(const QString& text)
+{
+    static const QString hyphens = QStringLiteral("-\u2010");
+    return text.size() > 1 && hyphens.contains(text.back()) && text[text.size() - 2].isLetter();
+}
+
+bool startsSmall(const QString& text)
+{
+    return !text.isEmpty() && text.front().isLower();
+}
+
 // A line of the page's text; a table row gathers the lines of its cells.
 struct Row
 {
@@ -147,13 +170,30 @@ bool level(const Line& a, const Line& b)
 struct Piece
 {
     double left, top, right, bottom, firstWord;
+    // How its text starts and ends: in a small letter; with a sentence's end; with a word
+    // broken by a hyphen.
+    bool smallStart = false, sentenceEnd = false, brokenEnd = false;
     double height() const { return bottom - top; }
 };
 
+Piece pieceOf(const Word& first, const Word& last, double top, double bottom)
+{
+    return {first.left,
+            top,
+            last.right,
+            bottom,
+            first.right - first.left,
+            startsSmall(first.text),
+            endsSentence(last.text),
+            endsBroken(last.text)};
+}
+
 Piece pieceOf(const Line& line)
 {
-    const Word& first = line.words.first();
-    return {line.left, line.top, line.right, line.bottom, first.right - first.left};
+    Piece piece = pieceOf(line.words.first(), line.words.last(), line.top, line.bottom);
+    piece.left = line.left;
+    piece.right = line.right;
+    return piece;
 }
 
 // A column's lines from the top down.
@@ -220,6 +260,31 @@ bool runsFullMeasure(QList<Piece> pieces, double measure = 8)
     // which a few cells of like widths do by chance too.
     return (followed >= 4 && 3 * justified >= 2 * followed) ||
            (followed >= 6 && 4 * full >= 3 * followed);
+}
+
+// Whether the lines of a column carry each other's sentences on, as prose does: somewhere a line
+// followed closely by the next ends in a word broken with a hyphen, or runs to the column's edge
+// without ending a sentence, and the next starts in small letters. The cells of a table, of like
+// widths or not, start texts of their own.
+bool carriesOn(QList<Piece> pieces)
+{
+    if (pieces.size() < 2)
+        return false;
+    sortDown(pieces);
+    const Extent extent = extentOf(pieces);
+    const double leading = leadingOf(pieces);
+    for (qsizetype k = 0; k + 1 < pieces.size(); ++k) {
+        const Piece& piece = pieces[k];
+        const Piece& next = pieces[k + 1];
+        const double height = extent.height;
+        if (next.top - piece.bottom > leading + 0.3 * height ||
+            std::abs(next.left - piece.left) > 0.5 * height || !next.smallStart)
+            continue;
+        if (piece.brokenEnd ||
+            (!piece.sentenceEnd && extent.edge - piece.right <= next.firstWord + 0.4 * height))
+            return true;
+    }
+    return false;
 }
 
 // Whether a few lines of a column are set justified: all but the last end on one edge, over a
@@ -610,16 +675,14 @@ private:
                 qsizetype start = last;
                 while (start > 0 && words[start].left - words[start - 1].right < apart)
                     --start;
-                lefts.append({words[start].left, other->top, words[last].right, other->bottom,
-                              words[start].right - words[start].left});
+                lefts.append(pieceOf(words[start], words[last], other->top, other->bottom));
             }
             // A line that starts further right than an indent belongs to a column beyond.
             if (next >= 0 && words[next].left - strip.right <= 3 * height) {
                 qsizetype end = next;
                 while (end + 1 < words.size() && words[end + 1].left - words[end].right < apart)
                     ++end;
-                rights.append({words[next].left, other->top, words[end].right, other->bottom,
-                               words[next].right - words[next].left});
+                rights.append(pieceOf(words[next], words[end], other->top, other->bottom));
             }
         }
         // Lines side by side on one row, such as the pieces of a justified line that poppler set
@@ -632,8 +695,14 @@ private:
                 if (!kept.isEmpty() &&
                     sameRow(kept.last().top, kept.last().bottom, piece.top, piece.bottom)) {
                     Piece& row = kept.last();
-                    if (piece.left < row.left)
+                    if (piece.left < row.left) {
                         row.firstWord = piece.firstWord;
+                        row.smallStart = piece.smallStart;
+                    }
+                    if (piece.right > row.right) {
+                        row.sentenceEnd = piece.sentenceEnd;
+                        row.brokenEnd = piece.brokenEnd;
+                    }
                     row.left = std::min(row.left, piece.left);
                     row.right = std::max(row.right, piece.right);
                     row.top = std::min(row.top, piece.top);
@@ -685,7 +754,9 @@ private:
         if (!wide(lefts) || !wide(rights) || across(lefts) || across(rights) ||
             rowsEndTogether(lefts, rights) ||
             (!flowIndependently(lefts, rights) && !breaksFallApart(lefts, rights) &&
-             !linesEndApart(lefts, rights) && !(runsFullMeasure(lefts) && runsFullMeasure(rights))))
+             !linesEndApart(lefts, rights) &&
+             !(runsFullMeasure(lefts) && runsFullMeasure(rights) && carriesOn(lefts) &&
+               carriesOn(rights))))
             return std::nullopt;
         return Gutter{strip.left, strip.right, strip.top, strip.bottom};
     }
@@ -914,6 +985,110 @@ QList<QList<Word>> cellsOf(const Line& line)
     return cells;
 }
 
+// How a line meets the line above it in its column (the line that starts level with it close
+// above): whether that line ended short, where this line's first word would have fitted after
+// it (its text ended there); and whether this line carries on its sentence: the line above
+// ended in a word broken with a hyphen, or ran to the column's edge without ending a sentence,
+// and this line starts in small letters. Prose runs on like this from line to line; a table's cell
+// ends where its text ends and the cell below starts a text of its own. A column of a few words'
+// width says nothing of sentences: no word fits after its cells.
+struct Join
+{
+    qsizetype above = -1;
+    bool afterShort = false;
+    bool carriesOn = false;
+};
+
+// The lines of a page from the top down, to find the line next above or below one in its
+// column: the nearest that starts level with it, within a gap of some line heights.
+class ColumnNeighbours
+{
+public:
+    explicit ColumnNeighbours(const QList<Line>& lines)
+        : lines_(lines), order_(lines.size()), position_(lines.size())
+    {
+        std::iota(order_.begin(), order_.end(), qsizetype(0));
+        std::stable_sort(order_.begin(), order_.end(),
+                         [&](qsizetype a, qsizetype b) { return lines_[a].top < lines_[b].top; });
+        for (qsizetype p = 0; p < order_.size(); ++p)
+            position_[order_[p]] = p;
+    }
+
+    qsizetype above(qsizetype index, double gap) const { return next(index, gap, -1); }
+    qsizetype below(qsizetype index, double gap) const { return next(index, gap, 1); }
+
+private:
+    qsizetype next(qsizetype index, double gap, qsizetype step) const
+    {
+        const Line& line = lines_[index];
+        const double height = line.bottom - line.top;
+        qsizetype best = -1;
+        const qsizetype from = position_[index];
+        for (qsizetype q = from + step; q >= 0 && q < order_.size() && std::abs(q - from) <= nearby;
+             q += step) {
+            const Line& other = lines_[order_[q]];
+            if (std::abs(other.top - line.top) > (gap + 3) * height)
+                break;
+            const Line& upper = step < 0 ? other : line;
+            const Line& lower = step < 0 ? line : other;
+            if (std::abs(other.left - line.left) <= 0.5 * height &&
+                upper.bottom <= lower.top + 0.3 * height &&
+                lower.top - upper.bottom <= gap * height &&
+                (best < 0 ||
+                 std::abs(other.top - line.top) < std::abs(lines_[best].top - line.top)))
+                best = order_[q];
+        }
+        return best;
+    }
+
+    // The line next above or below stands this near in the order from top to bottom on any page
+    // short of one with more columns than that: a bound for any input.
+    static constexpr qsizetype nearby = 64;
+
+    const QList<Line>& lines_;
+    QList<qsizetype> order_, position_;
+};
+
+QList<Join> joinsOf(const QList<Line>& lines, const ColumnNeighbours& neighbours)
+{
+    // Each line's line above in its column, and each column's right edge: the furthest any of
+    // its lines reaches.
+    QList<qsizetype> column(lines.size(), -1);
+    QList<double> edges;
+    QList<qsizetype> order(lines.size());
+    std::iota(order.begin(), order.end(), qsizetype(0));
+    std::stable_sort(order.begin(), order.end(),
+                     [&](qsizetype a, qsizetype b) { return lines[a].top < lines[b].top; });
+    QList<Join> joins(lines.size());
+    for (const qsizetype index : order) {
+        const qsizetype above = neighbours.above(index, 0.5);
+        joins[index].above = above;
+        if (above >= 0 && column[above] >= 0) {
+            column[index] = column[above];
+            edges[column[index]] = std::max(edges[column[index]], lines[index].right);
+        } else {
+            column[index] = edges.size();
+            edges.append(lines[index].right);
+        }
+    }
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (joins[i].above < 0)
+            continue;
+        const Line& line = lines[i];
+        const Line& previous = lines[joins[i].above];
+        const Word& first = line.words.first();
+        const double height = line.bottom - line.top;
+        const double edge = edges[column[i]];
+        const bool broken = endsBroken(previous.text);
+        joins[i].afterShort =
+            !broken && edge - previous.right > first.right - first.left + 0.4 * height;
+        joins[i].carriesOn = startsSmall(line.text) &&
+                             (broken || (!joins[i].afterShort && edge - line.left >= 8 * height &&
+                                         !endsSentence(previous.text)));
+    }
+    return joins;
+}
+
 // The tables of a page: runs of two rows or more, one below the other without a gap of more
 // than two lines, in which lines stand level side by side with no gutter between them (or, where
 // poppler read a row as one line, its cells stand apart by a wide gap). Prose set in columns on
@@ -971,12 +1146,16 @@ QList<qsizetype> tablesOf(const QList<Line>& lines, const QList<Gutter>& gutters
             // One column set justified is prose enough: cells of text end where their text ends.
             if (setJustified(pieces))
                 return true;
-            full += runsFullMeasure(pieces);
+            full += runsFullMeasure(pieces) && carriesOn(pieces);
         }
         return full >= 2;
     };
     // A line alone on its row, close below the row above, within one column of the last row of
     // cells side by side: the next line of a cell that runs over several lines.
+    const ColumnNeighbours neighbours(lines);
+    const QList<Join> joins = joinsOf(lines, neighbours);
+    // The run of rows each line was last looked at in.
+    QList<qsizetype> runOf(lines.size(), -1);
     const auto continues = [&](const QList<qsizetype>& cellsRow, const QList<qsizetype>& above,
                                const QList<qsizetype>& row) {
         if (row.size() != 1)
@@ -986,7 +1165,8 @@ QList<qsizetype> tablesOf(const QList<Line>& lines, const QList<Gutter>& gutters
         double bottom = lines[above.first()].bottom;
         for (const qsizetype index : above)
             bottom = std::max(bottom, lines[index].bottom);
-        if (line.top - bottom > 0.3 * height)
+        // A cell's text ends where its line ends short of the column's edge.
+        if (line.top - bottom > 0.3 * height || joins[row.first()].afterShort)
             return false;
         for (qsizetype c = 0; c < cellsRow.size(); ++c) {
             if (std::abs(line.left - lines[cellsRow[c]].left) <= 0.5 * height &&
@@ -1041,8 +1221,14 @@ QList<qsizetype> tablesOf(const QList<Line>& lines, const QList<Gutter>& gutters
         }
         return false;
     };
+    // A row of cells starts a row of the table where none of its lines carries on the text of
+    // the line above it; one that does holds the further lines of cells that run on, or prose.
+    const auto startsRow = [&](qsizetype k) {
+        return std::none_of(rows[k].begin(), rows[k].end(),
+                            [&](qsizetype index) { return joins[index].carriesOn; });
+    };
     for (qsizetype r = 0; r < rows.size();) {
-        if (!cells(rows[r])) {
+        if (!cells(rows[r]) || !startsRow(r)) {
             ++r;
             continue;
         }
@@ -1085,20 +1271,107 @@ QList<qsizetype> tablesOf(const QList<Line>& lines, const QList<Gutter>& gutters
         const bool besideProse =
             (r > 0 && sideBySide(rows[r - 1]) && gapBetween(rows[r - 1], rows[r])) ||
             (end < rows.size() && sideBySide(rows[end]) && gapBetween(rows[end - 1], rows[end]));
-        if (cellRows >= 2 && last >= 0 && !besideProse && !proseColumns(r, end)) {
-            // Where rows stand apart by wider spaces, twice or more, the rows closer than those
-            // are the further lines of cells that run over several lines: one row of the table.
-            QList<double> gaps(end - r, 0);
-            double least = std::numeric_limits<double>::max();
-            for (qsizetype k = r + 1; k < end; ++k) {
-                gaps[k - r] = lines[rows[k].first()].top - lines[rows[k - 1].first()].bottom;
-                least = std::min(least, gaps[k - r]);
+        // Rows of the table start where every column starts a text of its own. Where cells
+        // run on side by side, prose columns on one baseline grid do the same, but a table's
+        // cell ends short of its row somewhere, leaving its column empty beside the lines of the
+        // others until the next row starts.
+        QList<qsizetype> starts;
+        bool runsOn = false;
+        for (qsizetype k = r; k < end; ++k) {
+            if (!cells(rows[k]))
+                continue;
+            if (startsRow(k))
+                starts.append(k);
+            else
+                runsOn = true;
+        }
+        bool shortCell = false;
+        for (qsizetype s = 0; s + 1 < starts.size() && !shortCell; ++s) {
+            const qsizetype between = starts[s + 1] - starts[s];
+            for (const qsizetype index : rows[starts[s]]) {
+                const Line& cell = lines[index];
+                const double height = cell.bottom - cell.top;
+                qsizetype count = 0;
+                for (qsizetype k = starts[s]; k < starts[s + 1]; ++k) {
+                    count += std::count_if(rows[k].begin(), rows[k].end(), [&](qsizetype other) {
+                        return std::abs(lines[other].left - cell.left) <= 0.5 * height;
+                    });
+                }
+                shortCell = shortCell || count < between;
             }
-            const double height = lines[rows[r].first()].bottom - lines[rows[r].first()].top;
-            const auto apart = [&](qsizetype k) { return gaps[k - r] > least + 0.3 * height; };
-            qsizetype wider = 0;
-            for (qsizetype k = r + 1; k < end; ++k)
-                wider += apart(k);
+        }
+        // A column of a few words' width, such as a table's codes, labels or prices, is no
+        // column of prose.
+        struct Column
+        {
+            int cells = 0;
+            double left = std::numeric_limits<double>::max(), right = 0, height = 0;
+        };
+        QList<Column> columns(edges.size() + 1);
+        for (qsizetype k = r; k < end; ++k) {
+            for (const qsizetype index : rows[k]) {
+                for (const QList<Word>& cell : cellsOf(lines[index])) {
+                    Column& column =
+                        columns[std::upper_bound(edges.begin(), edges.end(), cell.first().left) -
+                                edges.begin()];
+                    ++column.cells;
+                    column.left = std::min(column.left, cell.first().left);
+                    column.right = std::max(column.right, cell.last().right);
+                    column.height = std::max(column.height, lines[index].bottom - lines[index].top);
+                }
+            }
+        }
+        const bool narrow = std::any_of(columns.begin(), columns.end(), [](const Column& column) {
+            return column.cells >= 2 && column.right - column.left < 8 * column.height;
+        });
+        // Where rows stand apart by wider spaces, twice or more, the rows closer than those
+        // are the further lines of cells that run over several lines: one row of the table.
+        QList<double> gaps(end - r, 0);
+        double least = std::numeric_limits<double>::max();
+        for (qsizetype k = r + 1; k < end; ++k) {
+            gaps[k - r] = lines[rows[k].first()].top - lines[rows[k - 1].first()].bottom;
+            least = std::min(least, gaps[k - r]);
+        }
+        const double height = lines[rows[r].first()].bottom - lines[rows[r].first()].top;
+        const auto apart = [&](qsizetype k) { return gaps[k - r] > least + 0.3 * height; };
+        qsizetype wider = 0;
+        for (qsizetype k = r + 1; k < end; ++k)
+            wider += apart(k);
+        // A column of prose that runs on above or below the rows for two lines, close by and
+        // within its measure, is a text with notes set beside it: a table's columns start and
+        // end with it.
+        const auto inRun = [&](qsizetype index) {
+            return index >= 0 && index < lines.size() && runOf[index] == r;
+        };
+        for (qsizetype k = r; k < end; ++k) {
+            for (const qsizetype index : rows[k])
+                runOf[index] = r;
+        }
+        const auto runsPast = [&](qsizetype index) {
+            const Line& line = lines[index];
+            const double height = line.bottom - line.top;
+            const Column& column =
+                columns[std::upper_bound(edges.begin(), edges.end(), line.left) - edges.begin()];
+            if (column.right - line.left < 8 * height)
+                return false;
+            const auto within = [&](qsizetype other) {
+                return other >= 0 && !inRun(other) &&
+                       lines[other].right <= column.right + 0.5 * height;
+            };
+            const qsizetype above = neighbours.above(index, 1.5);
+            if (within(above) && within(neighbours.above(above, 1.5)))
+                return true;
+            const qsizetype below = neighbours.below(index, 1.5);
+            return within(below) && within(neighbours.below(below, 1.5));
+        };
+        bool withinText = false;
+        for (qsizetype k = r; k < end && !withinText; ++k) {
+            for (const qsizetype index : rows[k])
+                withinText = withinText || runsPast(index);
+        }
+        const bool rowsShown =
+            !withinText && starts.size() >= 2 && (!runsOn || shortCell || narrow || wider >= 2);
+        if (cellRows >= 2 && last >= 0 && !besideProse && rowsShown && !proseColumns(r, end)) {
             const qsizetype table = tableRows.size();
             if (offset)
                 columnEdges.insert(table, edges);

@@ -775,6 +775,109 @@ TEST(DocumentTextExtractor, PdfProseColumnsAreNeverWoven)
     }
 }
 
+// Short pages of prose in two columns, a few lines each on one baseline grid, from WeasyPrint (a
+// flyer) and from LaTeX (multicol): every paragraph comes out whole, and no line holds words of
+// two of them, as a table's row would.
+TEST(DocumentTextExtractor, PdfShortProseColumnsReadParagraphByParagraph)
+{
+    const struct
+    {
+        const char* name;
+        const char* title;
+        QStringList paragraphs;
+    } pages[] = {
+        {"Flyer-2-columns-weasyprint.pdf",
+         "Autumn demo week",
+         {QStringLiteral("Every afternoon this week our engineers set up a meeting room from "
+                         "scratch, so that you can see how long the cabling really takes."),
+          QStringLiteral("Visitors who bring the floor plan of their own office get a sketch of "
+                         "where the microphones and the screen would go."),
+          QStringLiteral("The demo room is on the second floor, next to the canteen; the lift "
+                         "stops right in front of the door."),
+          QStringLiteral("Anyone who orders during the week gets the installation at half price "
+                         "and a spare headset for the reception.")}},
+        {"Notes-2-columns-pdflatex.pdf",
+         "Support notes",
+         {QStringLiteral("A ticket opened before noon is answered on the same day, and the answer "
+                         "names the engineer who looks after it from then on."),
+          QStringLiteral("Spare parts for the ceiling microphones are kept in both warehouses, so "
+                         "a broken unit is replaced within two working days."),
+          QStringLiteral("Remote sessions start with a short check of the room, which shows the "
+                         "engineer the cables and the screen before anything is changed."),
+          QStringLiteral("Customers who move offices can ask for the whole kit to be taken down "
+                         "and put up again at the new address for a fixed price.")}},
+    };
+    for (const auto& page : pages) {
+        SCOPED_TRACE(page.name);
+        const QString text = extractText(knowledgeFixture(QLatin1String(page.name)));
+        const auto json = QJsonDocument(QJsonArray{text}).toJson().toStdString();
+        EXPECT_EQ(wholeParagraphs(text, page.paragraphs), page.paragraphs.size()) << json;
+        for (const QString& line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            const QString words = line.simplified();
+            EXPECT_TRUE(
+                words == QLatin1String(page.title) ||
+                std::any_of(page.paragraphs.begin(), page.paragraphs.end(),
+                            [&](const QString& paragraph) { return paragraph.contains(words); }))
+                << line.toStdString() << "\n"
+                << json;
+        }
+    }
+}
+
+// A tbl price list whose columns hold phrases of like widths, each a few words, reads row by
+// row, and the paragraph after it after the whole table.
+TEST(DocumentTextExtractor, PdfPriceListOfPhrasesReadsRowByRow)
+{
+    const QString text = extractText(knowledgeFixture(QStringLiteral("Accessories-groff.pdf")));
+    EXPECT_EQ(
+        text,
+        QStringLiteral(
+            "Room accessories\n\nEvery price below is for one unit and includes delivery.\n\n"
+            "Code\tAccessory\tWhat it does\tPrice\n"
+            "R-110\tCeiling microphone\tHears every seat of a room\t389.00 EUR per unit\n"
+            "R-115\tTable speakerphone\tPlays calls to the whole table\t124.50 EUR per unit\n"
+            "R-230\tCamera wall bracket\tHolds the camera over a screen\t41.00 EUR per month\n"
+            "R-235\tFloor cable cover\tKeeps two cables off the floor\t15.90 EUR per unit\n"
+            "R-340\tCamera remote unit\tTurns the camera to presets\t52.80 EUR per month\n"
+            "R-345\tNetwork wall plate\tBrings the room onto the network\t24.60 EUR per unit\n"
+            "R-450\tHeadset earpad set\tFits every headset in our range\t8.70 EUR per month\n"
+            "R-455\tPadded carry case\tHolds a whole kit on the road\t64.00 EUR per unit\n\n"
+            "Orders above five hundred euros ship the next working day."))
+        << QJsonDocument(QJsonArray{text}).toJson().toStdString();
+}
+
+// A manual whose side notes float in the margin beside two of its paragraphs: the body's
+// paragraphs come out whole and in their order, and no note stands within one of them.
+TEST(DocumentTextExtractor, PdfSideNotesNeverMoveTheBody)
+{
+    const QStringList body{
+        QStringLiteral("Take every part out of the box and lay them on a table, then compare them "
+                       "with the list that is printed on the inside of the lid."),
+        QStringLiteral("Mount the wall bracket before anything else, with the arrow on its back "
+                       "pointing up, and tighten the screws once the level shows it straight."),
+        QStringLiteral("Put the camera on the bracket and plug its cable into the wall plate; the "
+                       "light on its front turns green as soon as the network answers."),
+        QStringLiteral("Register the kit on our website within a month to get a third year of "
+                       "warranty on every part of it."),
+        QStringLiteral("Never carry the camera by its cable, because the plug can break inside the "
+                       "housing and that repair is not covered."),
+        QStringLiteral("Make a test call from the room before the first real meeting, and ask the "
+                       "other side whether they can hear every seat clearly.")};
+    const QString text =
+        extractText(knowledgeFixture(QStringLiteral("Guide-side-notes-weasyprint.pdf")));
+    const auto json = QJsonDocument(QJsonArray{text}).toJson().toStdString();
+    const QString flowing = text.simplified();
+    qsizetype at = 0;
+    for (const QString& paragraph : body) {
+        const qsizetype found = flowing.indexOf(paragraph, at);
+        EXPECT_GE(found, at) << paragraph.toStdString() << "\n" << json;
+        if (found >= 0)
+            at = found + paragraph.size();
+    }
+    EXPECT_TRUE(flowing.contains(QStringLiteral("Tip: keep the box for returns."))) << json;
+    EXPECT_TRUE(flowing.contains(QStringLiteral("Warning"))) << json;
+}
+
 // Justified prose in two or three columns, level with each other or each set a little lower:
 // every paragraph comes out whole and in its order, and no line holds words of two columns, even
 // where poppler sets the last words of a column's lines apart as a block of their own.
