@@ -141,9 +141,21 @@ bool endsBroken(const QString& text)
     return text.size() > 1 && hyphens.contains(text.back()) && text[text.size() - 2].isLetter();
 }
 
+// A word in small letters, such as a sentence carries on with; an address or a code is none.
 bool startsSmall(const QString& text)
 {
-    return !text.isEmpty() && text.front().isLower();
+    if (text.isEmpty() || !text.front().isLower())
+        return false;
+    qsizetype end = text.indexOf(QLatin1Char(' '));
+    if (end < 0)
+        end = text.size();
+    while (end > 1 && QStringLiteral(".,;:!?)\"'\u2019\u201d").contains(text[end - 1]))
+        --end;
+    for (qsizetype k = 0; k < end; ++k) {
+        if (!text[k].isLetter() && !QStringLiteral("-\u2010'\u2019").contains(text[k]))
+            return false;
+    }
+    return true;
 }
 
 // A line of the page's text; a table row gathers the lines of its cells.
@@ -997,6 +1009,9 @@ struct Join
     qsizetype above = -1;
     bool afterShort = false;
     bool carriesOn = false;
+    // The line above ended short of a wide column's edge without ending a sentence, as a
+    // table's cells of a few words do and prose's lines never do.
+    bool afterPhrase = false;
 };
 
 // The lines of a page from the top down, to find the line next above or below one in its
@@ -1014,8 +1029,30 @@ public:
             position_[order_[p]] = p;
     }
 
+    // The page's lines from the top down.
+    const QList<qsizetype>& fromTop() const { return order_; }
     qsizetype above(qsizetype index, double gap) const { return next(index, gap, -1); }
     qsizetype below(qsizetype index, double gap) const { return next(index, gap, 1); }
+
+    // Whether no other line stands beside the line, level with it or a little off.
+    bool alone(qsizetype index) const
+    {
+        const Line& line = lines_[index];
+        const double height = line.bottom - line.top;
+        const qsizetype from = position_[index];
+        for (const qsizetype step : {qsizetype(-1), qsizetype(1)}) {
+            for (qsizetype q = from + step;
+                 q >= 0 && q < order_.size() && std::abs(q - from) <= nearby; q += step) {
+                const Line& other = lines_[order_[q]];
+                if (std::abs(other.top - line.top) > 2 * height)
+                    break;
+                if (std::min(other.bottom, line.bottom) - std::max(other.top, line.top) >
+                    0.3 * height)
+                    return false;
+            }
+        }
+        return true;
+    }
 
 private:
     qsizetype next(qsizetype index, double gap, qsizetype step) const
@@ -1049,42 +1086,52 @@ private:
     QList<qsizetype> order_, position_;
 };
 
+// The last word of a line's first cell: where the line ends in its column.
+const Word& firstCellEnd(const Line& line)
+{
+    for (qsizetype k = 1; k < line.words.size(); ++k) {
+        const Word& previous = line.words[k - 1];
+        const Word& word = line.words[k];
+        if (!previous.spaceAfter && word.left - previous.right > 0.2 * (word.bottom - word.top))
+            return previous;
+    }
+    return line.words.last();
+}
+
 QList<Join> joinsOf(const QList<Line>& lines, const ColumnNeighbours& neighbours)
 {
-    // Each line's line above in its column, and each column's right edge: the furthest any of
-    // its lines reaches.
+    // Each line's line above in its column, and each column's right edge: the furthest the
+    // first cell of any of its lines reaches.
     QList<qsizetype> column(lines.size(), -1);
     QList<double> edges;
-    QList<qsizetype> order(lines.size());
-    std::iota(order.begin(), order.end(), qsizetype(0));
-    std::stable_sort(order.begin(), order.end(),
-                     [&](qsizetype a, qsizetype b) { return lines[a].top < lines[b].top; });
     QList<Join> joins(lines.size());
-    for (const qsizetype index : order) {
+    for (const qsizetype index : neighbours.fromTop()) {
         const qsizetype above = neighbours.above(index, 0.5);
+        const double right = firstCellEnd(lines[index]).right;
         joins[index].above = above;
-        if (above >= 0 && column[above] >= 0) {
+        if (above >= 0) {
             column[index] = column[above];
-            edges[column[index]] = std::max(edges[column[index]], lines[index].right);
+            edges[column[index]] = std::max(edges[column[index]], right);
         } else {
             column[index] = edges.size();
-            edges.append(lines[index].right);
+            edges.append(right);
         }
     }
     for (qsizetype i = 0; i < lines.size(); ++i) {
         if (joins[i].above < 0)
             continue;
         const Line& line = lines[i];
-        const Line& previous = lines[joins[i].above];
+        const Word& end = firstCellEnd(lines[joins[i].above]);
         const Word& first = line.words.first();
         const double height = line.bottom - line.top;
         const double edge = edges[column[i]];
-        const bool broken = endsBroken(previous.text);
-        joins[i].afterShort =
-            !broken && edge - previous.right > first.right - first.left + 0.4 * height;
-        joins[i].carriesOn = startsSmall(line.text) &&
-                             (broken || (!joins[i].afterShort && edge - line.left >= 8 * height &&
-                                         !endsSentence(previous.text)));
+        const bool broken = endsBroken(end.text);
+        const bool wide = edge - line.left >= 8 * height;
+        const bool sentence = endsSentence(end.text);
+        joins[i].afterShort = !broken && edge - end.right > first.right - first.left + 0.4 * height;
+        joins[i].carriesOn =
+            startsSmall(first.text) && (broken || (!joins[i].afterShort && wide && !sentence));
+        joins[i].afterPhrase = joins[i].afterShort && wide && !sentence;
     }
     return joins;
 }
@@ -1271,19 +1318,67 @@ QList<qsizetype> tablesOf(const QList<Line>& lines, const QList<Gutter>& gutters
         const bool besideProse =
             (r > 0 && sideBySide(rows[r - 1]) && gapBetween(rows[r - 1], rows[r])) ||
             (end < rows.size() && sideBySide(rows[end]) && gapBetween(rows[end - 1], rows[end]));
-        // Rows of the table start where every column starts a text of its own. Where cells
-        // run on side by side, prose columns on one baseline grid do the same, but a table's
-        // cell ends short of its row somewhere, leaving its column empty beside the lines of the
-        // others until the next row starts.
-        QList<qsizetype> starts;
-        bool runsOn = false;
         for (qsizetype k = r; k < end; ++k) {
-            if (!cells(rows[k]))
+            for (const qsizetype index : rows[k])
+                runOf[index] = r;
+        }
+        const auto inRun = [&](qsizetype index) { return index >= 0 && runOf[index] == r; };
+        // The run's columns, between the gaps of its row with most cells: how wide each is,
+        // and whether a line of it carries on the text of the line above.
+        struct Column
+        {
+            int cells = 0;
+            double left = std::numeric_limits<double>::max(), right = 0, height = 0;
+            bool carriesOn = false, endsPhrases = false;
+        };
+        QList<Column> columns(edges.size() + 1);
+        const auto columnOf = [&](double left) -> Column& {
+            return columns[std::upper_bound(edges.begin(), edges.end(), left) - edges.begin()];
+        };
+        for (qsizetype k = r; k < end; ++k) {
+            for (const qsizetype index : rows[k]) {
+                const Line& line = lines[index];
+                for (const QList<Word>& cell : cellsOf(line)) {
+                    Column& column = columnOf(cell.first().left);
+                    ++column.cells;
+                    column.left = std::min(column.left, cell.first().left);
+                    column.right = std::max(column.right, cell.last().right);
+                    column.height = std::max(column.height, line.bottom - line.top);
+                }
+                if (inRun(joins[index].above)) {
+                    Column& column = columnOf(line.left);
+                    column.carriesOn = column.carriesOn || joins[index].carriesOn;
+                    column.endsPhrases = column.endsPhrases || joins[index].afterPhrase;
+                }
+            }
+        }
+        const auto wide = [](const Column& column) {
+            return column.right - column.left >= 8 * column.height;
+        };
+        // Prose columns carry their sentences on from line to line, each of them, and end a
+        // line short only where a sentence ends; a table's cells start texts of their own, in
+        // one column at least. A column of a few words' width, such as a table's codes, labels
+        // or prices, is no column of prose.
+        qsizetype prose = 0, narrow = 0;
+        for (const Column& column : std::as_const(columns)) {
+            if (column.cells < 2)
                 continue;
-            if (startsRow(k))
-                starts.append(k);
+            if (!wide(column))
+                ++narrow;
+            else if (column.carriesOn && !column.endsPhrases)
+                ++prose;
             else
-                runsOn = true;
+                prose = -columns.size();
+        }
+        const bool runsOn = prose > 0;
+        // Rows of the table start where no column carries on a text. Where cells run on side
+        // by side, prose columns on one baseline grid do the same, but a table's cell ends short
+        // of its row somewhere, leaving its column empty beside the lines of the others until
+        // the next row starts.
+        QList<qsizetype> starts;
+        for (qsizetype k = r; k < end; ++k) {
+            if (cells(rows[k]) && startsRow(k))
+                starts.append(k);
         }
         bool shortCell = false;
         for (qsizetype s = 0; s + 1 < starts.size() && !shortCell; ++s) {
@@ -1300,30 +1395,6 @@ QList<qsizetype> tablesOf(const QList<Line>& lines, const QList<Gutter>& gutters
                 shortCell = shortCell || count < between;
             }
         }
-        // A column of a few words' width, such as a table's codes, labels or prices, is no
-        // column of prose.
-        struct Column
-        {
-            int cells = 0;
-            double left = std::numeric_limits<double>::max(), right = 0, height = 0;
-        };
-        QList<Column> columns(edges.size() + 1);
-        for (qsizetype k = r; k < end; ++k) {
-            for (const qsizetype index : rows[k]) {
-                for (const QList<Word>& cell : cellsOf(lines[index])) {
-                    Column& column =
-                        columns[std::upper_bound(edges.begin(), edges.end(), cell.first().left) -
-                                edges.begin()];
-                    ++column.cells;
-                    column.left = std::min(column.left, cell.first().left);
-                    column.right = std::max(column.right, cell.last().right);
-                    column.height = std::max(column.height, lines[index].bottom - lines[index].top);
-                }
-            }
-        }
-        const bool narrow = std::any_of(columns.begin(), columns.end(), [](const Column& column) {
-            return column.cells >= 2 && column.right - column.left < 8 * column.height;
-        });
         // Where rows stand apart by wider spaces, twice or more, the rows closer than those
         // are the further lines of cells that run over several lines: one row of the table.
         QList<double> gaps(end - r, 0);
@@ -1340,22 +1411,14 @@ QList<qsizetype> tablesOf(const QList<Line>& lines, const QList<Gutter>& gutters
         // A column of prose that runs on above or below the rows for two lines, close by and
         // within its measure, is a text with notes set beside it: a table's columns start and
         // end with it.
-        const auto inRun = [&](qsizetype index) {
-            return index >= 0 && index < lines.size() && runOf[index] == r;
-        };
-        for (qsizetype k = r; k < end; ++k) {
-            for (const qsizetype index : rows[k])
-                runOf[index] = r;
-        }
         const auto runsPast = [&](qsizetype index) {
             const Line& line = lines[index];
             const double height = line.bottom - line.top;
-            const Column& column =
-                columns[std::upper_bound(edges.begin(), edges.end(), line.left) - edges.begin()];
-            if (column.right - line.left < 8 * height)
+            const Column& column = columnOf(line.left);
+            if (!wide(column))
                 return false;
             const auto within = [&](qsizetype other) {
-                return other >= 0 && !inRun(other) &&
+                return other >= 0 && !inRun(other) && neighbours.alone(other) &&
                        lines[other].right <= column.right + 0.5 * height;
             };
             const qsizetype above = neighbours.above(index, 1.5);
@@ -1370,7 +1433,7 @@ QList<qsizetype> tablesOf(const QList<Line>& lines, const QList<Gutter>& gutters
                 withinText = withinText || runsPast(index);
         }
         const bool rowsShown =
-            !withinText && starts.size() >= 2 && (!runsOn || shortCell || narrow || wider >= 2);
+            !withinText && starts.size() >= 2 && (!runsOn || shortCell || narrow > 0 || wider >= 2);
         if (cellRows >= 2 && last >= 0 && !besideProse && rowsShown && !proseColumns(r, end)) {
             const qsizetype table = tableRows.size();
             if (offset)
