@@ -34,7 +34,7 @@
 #include "BenchResult.h"
 #include "PdfReadingOrderDocument.h"
 #include "PdfReadingOrderFamilies.h"
-#include "PdfReadingOrderReference.h"
+#include "PdfReadingOrderCellReference.h"
 
 #include <poppler/cpp/poppler-document.h>
 #include <poppler/cpp/poppler-global.h>
@@ -330,7 +330,7 @@ QString referenceReading(const QString& path)
     for (int index = 0; document && index < document->pages(); ++index) {
         std::unique_ptr<poppler::page> page(document->create_page(index));
         if (page)
-            text += reference::pageText(*page) + QStringLiteral("\n\n");
+            text += cellReference::pageText(*page) + QStringLiteral("\n\n");
     }
     return text;
 }
