@@ -9,19 +9,24 @@
 // with floated terms); and ReportLab's own tables and prose columns. Every document is made
 // afresh from the seed on each run.
 //
-// Each document is read by the extractor, by the extractor's reading order as it stood before
-// tables and prose columns were told apart by their rows and sentences (the reference), and by
-// poppler's own pdftotext, with -layout and without. Prints, per family:
+// Each document is read by the extractor; by two frozen earlier reading orders, the cell
+// reference (tables put back from columns that line up as cells) and the sentence reference
+// (prose gutters, and rows of level lines without a sentence); and by poppler's own pdftotext,
+// with -layout and without. Prints, per family:
 //   tables, forms, glossaries: the units read whole (a row, a pair on one line; a term followed
 //           by its definition), against what pdftotext -layout keeps;
 //   prose:  the paragraphs read whole, against pdftotext's own order, and the lines that mix two
 //           columns (a line that is no piece of the document's text);
-// and the documents the extractor reads worse than the reference does.
+// the documents the extractor reads worse than the better of the two references on that
+// document (fewer units or paragraphs whole than the more of the two, or more lines mixing
+// columns than the fewer), and, for prose, those with a line mixing columns where pdftotext's
+// order has none.
 //
 //   bench_PdfReadingOrderBench [tables] [prose pages] [seed] [documents per family]
 //
 // Defaults: 40 tables, 40 prose pages, seed 1, 24 documents of each further family.
-// QUILLMERE_BENCH_SHOW_MIXED=<reader> (extractor, reference, layout or pdftotext) prints the
+// QUILLMERE_BENCH_SHOW_MIXED=<reader> (extractor, cell-reference, sentence-reference, layout or
+// pdftotext) prints the
 // lines of that reader that mix two columns; QUILLMERE_BENCH_SHOW_UNITS=<reader> the units that
 // reader does not keep whole; QUILLMERE_BENCH_KEEP=1 keeps the generated documents (their folder
 // is in those lines).
@@ -32,9 +37,10 @@
 
 #include "BenchArguments.h"
 #include "BenchResult.h"
+#include "PdfReadingOrderCellReference.h"
 #include "PdfReadingOrderDocument.h"
 #include "PdfReadingOrderFamilies.h"
-#include "PdfReadingOrderCellReference.h"
+#include "PdfReadingOrderSentenceReference.h"
 
 #include <poppler/cpp/poppler-document.h>
 #include <poppler/cpp/poppler-global.h>
@@ -322,7 +328,8 @@ QString pdftotext(const QString& path, bool layout)
     return QString::fromUtf8(out).remove(QLatin1Char('\f'));
 }
 
-QString referenceReading(const QString& path)
+// A frozen reading order's text of every page.
+template <typename PageText> QString referenceReading(const QString& path, PageText pageText)
 {
     std::unique_ptr<poppler::document> document(
         poppler::document::load_from_file(QFile::encodeName(path).toStdString()));
@@ -330,7 +337,7 @@ QString referenceReading(const QString& path)
     for (int index = 0; document && index < document->pages(); ++index) {
         std::unique_ptr<poppler::page> page(document->create_page(index));
         if (page)
-            text += cellReference::pageText(*page) + QStringLiteral("\n\n");
+            text += pageText(*page) + QStringLiteral("\n\n");
     }
     return text;
 }
@@ -409,8 +416,9 @@ Score score(const Document& document, const QString& read)
     return score;
 }
 
-enum Reader { ours, before, layout, own, readers };
-const char* const readerNames[] = {"extractor", "reference", "pdftotext-layout", "pdftotext"};
+enum Reader { ours, cells, sentences, layout, own, readers };
+const char* const readerNames[] = {"extractor", "cell-reference", "sentence-reference", "layout",
+                                   "pdftotext"};
 
 // The figures of one family, or one producer's part of it, over its documents.
 struct Tally
@@ -418,7 +426,8 @@ struct Tally
     int documents = 0;
     int units = 0;
     int paragraphs = 0;
-    int worse = 0;
+    int worse = 0;  // read worse than the better reference
+    int mixing = 0; // a line mixing columns where pdftotext's own order has none
     Score scores[readers];
 
     void add(const Tally& other)
@@ -427,6 +436,7 @@ struct Tally
         units += other.units;
         paragraphs += other.paragraphs;
         worse += other.worse;
+        mixing += other.mixing;
         for (int r = 0; r < readers; ++r) {
             scores[r].unitsWhole += other.scores[r].unitsWhole;
             scores[r].paragraphsWhole += other.scores[r].paragraphsWhole;
@@ -437,14 +447,15 @@ struct Tally
 
 void printTally(const char* label, const Tally& tally, const char* unit)
 {
-    std::printf("%-22s %4d %5d %-10s %9d %9d %6d %9d   %9d %9d %9d   %4d %4d %4d %4d   %5d\n",
+    const Score* s = tally.scores;
+    std::printf("%-22s %4d %5d %-10s %5d %5d %5d %5d %5d   %5d %5d %5d %5d   %4d %4d %4d %4d %4d"
+                "   %5d %6d\n",
                 label, tally.documents, tally.units > 0 ? tally.units : tally.paragraphs, unit,
-                tally.scores[ours].unitsWhole, tally.scores[before].unitsWhole,
-                tally.scores[layout].unitsWhole, tally.scores[own].unitsWhole,
-                tally.scores[ours].paragraphsWhole, tally.scores[before].paragraphsWhole,
-                tally.scores[own].paragraphsWhole, tally.scores[ours].mixedLines,
-                tally.scores[before].mixedLines, tally.scores[layout].mixedLines,
-                tally.scores[own].mixedLines, tally.worse);
+                s[ours].unitsWhole, s[cells].unitsWhole, s[sentences].unitsWhole,
+                s[layout].unitsWhole, s[own].unitsWhole, s[ours].paragraphsWhole,
+                s[cells].paragraphsWhole, s[sentences].paragraphsWhole, s[own].paragraphsWhole,
+                s[ours].mixedLines, s[cells].mixedLines, s[sentences].mixedLines,
+                s[layout].mixedLines, s[own].mixedLines, tally.worse, tally.mixing);
 }
 
 struct FamilyName
@@ -452,17 +463,18 @@ struct FamilyName
     Family family;
     const char* name; // the RESULT lines' prefix
     const char* unit; // what a unit of it is
+    bool prose;       // scored by its paragraphs and mixed lines, not by units
 };
 // In the order of Family, which indexes it.
 constexpr FamilyName familyNames[] = {
-    {Family::tables, "tables", "rows"},
-    {Family::prose, "prose", "paragraphs"},
-    {Family::abbreviationTables, "abbreviation_tables", "rows"},
-    {Family::questionTables, "qa_tables", "rows"},
-    {Family::forms, "forms", "pairs"},
-    {Family::glossaries, "glossaries", "terms"},
-    {Family::reportlabTables, "reportlab_tables", "rows"},
-    {Family::reportlabProse, "reportlab_prose", "paragraphs"},
+    {Family::tables, "tables", "rows", false},
+    {Family::prose, "prose", "paragraphs", true},
+    {Family::abbreviationTables, "abbreviation_tables", "rows", false},
+    {Family::questionTables, "qa_tables", "rows", false},
+    {Family::forms, "forms", "pairs", false},
+    {Family::glossaries, "glossaries", "terms", false},
+    {Family::reportlabTables, "reportlab_tables", "rows", false},
+    {Family::reportlabProse, "reportlab_prose", "paragraphs", true},
 };
 static_assert([] {
     for (std::size_t f = 0; f < std::size(familyNames); ++f) {
@@ -552,8 +564,10 @@ int main(int argc, char** argv)
         Score scores[readers];
         showing = "extractor";
         scores[ours] = score(document, read);
-        showing = "reference";
-        scores[before] = score(document, referenceReading(path));
+        showing = "cell-reference";
+        scores[cells] = score(document, referenceReading(path, cellReference::pageText));
+        showing = "sentence-reference";
+        scores[sentences] = score(document, referenceReading(path, sentenceReference::pageText));
         showing = "layout";
         scores[layout] = score(document, pdftotext(path, true));
         showing = "pdftotext";
@@ -564,44 +578,42 @@ int main(int argc, char** argv)
         one.units = int(document.units.size());
         one.paragraphs = int(document.paragraphs.size());
         std::copy(std::begin(scores), std::end(scores), one.scores);
-        tally.add(one);
         const Score& now = scores[ours];
-        const Score& then = scores[before];
-        if (now.unitsWhole < then.unitsWhole || now.paragraphsWhole < then.paragraphsWhole ||
-            now.mixedLines > then.mixedLines) {
-            ++tally.worse;
-            std::printf("read worse than the reference: %s (units %d/%d, paragraphs %d/%d, mixed "
-                        "lines %d/%d)\n",
-                        qPrintable(QFileInfo(path).fileName()), now.unitsWhole, then.unitsWhole,
-                        now.paragraphsWhole, then.paragraphsWhole, now.mixedLines, then.mixedLines);
+        const Score &a = scores[cells], &b = scores[sentences];
+        const int units = std::max(a.unitsWhole, b.unitsWhole);
+        const int paragraphs = std::max(a.paragraphsWhole, b.paragraphsWhole);
+        const int mixed = std::min(a.mixedLines, b.mixedLines);
+        const QString file = QFileInfo(path).fileName();
+        if (now.unitsWhole < units || now.paragraphsWhole < paragraphs || now.mixedLines > mixed) {
+            one.worse = 1;
+            std::printf("read worse than the references: %s (units %d, references %d %d; "
+                        "paragraphs %d, references %d %d; mixed lines %d, references %d %d)\n",
+                        qPrintable(file), now.unitsWhole, a.unitsWhole, b.unitsWhole,
+                        now.paragraphsWhole, a.paragraphsWhole, b.paragraphsWhole, now.mixedLines,
+                        a.mixedLines, b.mixedLines);
         }
+        if (!document.table && now.mixedLines > 0 && scores[own].mixedLines == 0) {
+            one.mixing = 1;
+            std::printf("mixing columns where pdftotext does not: %s (mixed lines %d)\n",
+                        qPrintable(file), now.mixedLines);
+        }
+        tally.add(one);
         if (now.mixedLines > 0 || now.unitsWhole < scores[layout].unitsWhole ||
             (!document.table && now.paragraphsWhole < scores[own].paragraphsWhole))
             std::printf("short of poppler: %s (units %d, layout %d; paragraphs %d, pdftotext %d; "
                         "mixed lines %d)\n",
-                        qPrintable(QFileInfo(path).fileName()), now.unitsWhole,
-                        scores[layout].unitsWhole, now.paragraphsWhole, scores[own].paragraphsWhole,
-                        now.mixedLines);
+                        qPrintable(file), now.unitsWhole, scores[layout].unitsWhole,
+                        now.paragraphsWhole, scores[own].paragraphsWhole, now.mixedLines);
     }
     Tally tallies[std::size(familyNames)];
     for (std::size_t f = 0; f < std::size(familyNames); ++f) {
         for (const Tally& part : parts[f])
             tallies[f].add(part);
     }
-    const Tally& plainTables = tallies[int(Family::tables)];
-    const Tally& plainProse = tallies[int(Family::prose)];
-    std::printf("tables: %d rows; prose: %d paragraphs\n", plainTables.units,
-                plainProse.paragraphs);
-    for (int r = 0; r < readers; ++r) {
-        std::printf("%-17s table rows on one line %4d   prose paragraphs whole %4d   lines mixing "
-                    "columns %4d\n",
-                    readerNames[r], plainTables.scores[r].unitsWhole,
-                    plainProse.scores[r].paragraphsWhole, plainProse.scores[r].mixedLines);
-    }
     // Every family, then each producer's part of it.
-    std::printf("\n%-22s %4s %5s %-10s %-39s   %-29s   %-19s   %s\n", "", "docs", "count", "of",
-                "units whole: extractor reference layout pdftotext",
-                "paragraphs whole: ext ref own", "mixed: ext ref lay own", "worse");
+    std::printf("\n%-22s %4s %5s %-10s %-29s   %-23s   %-24s   %5s %6s\n", "", "docs", "count",
+                "of", "units whole: ext cell sent lay own", "paragraphs: ext cell sent own",
+                "mixed: ext cell sent lay own", "worse", "mixing");
     for (const FamilyName& family : familyNames) {
         const Tally& tally = tallies[int(family.family)];
         if (tally.documents == 0)
@@ -614,34 +626,31 @@ int main(int argc, char** argv)
                            family.unit);
         }
     }
+    std::printf("(worse: documents read worse than the better reference; mixing: documents with "
+                "a line mixing columns where pdftotext has none)\n");
     std::printf("extractor: %.2f s for %d documents\n", extractorSeconds, int(documents.size()));
-    // The plain tables' and prose's lines as they were, then each further family's own.
+    // The plain tables' line as it was, then each family's own.
+    const Tally& plainTables = tallies[int(Family::tables)];
     result("table_rows_vs_pdftotext_layout", unitsVsLayout(plainTables), Goal::atLeast, 0.95,
            "ratio");
-    result("prose_lines_mixing_columns", plainProse.scores[ours].mixedLines, Goal::atMost, 0,
-           "lines");
-    result("prose_paragraphs_whole_beyond_pdftotext",
-           plainProse.scores[ours].paragraphsWhole - plainProse.scores[own].paragraphsWhole,
-           Goal::atLeast, 0, "paragraphs");
-    result("documents_read_worse_than_reference", plainTables.worse + plainProse.worse,
-           Goal::atMost, 0, "documents");
     for (const FamilyName& family : familyNames) {
         const Tally& tally = tallies[int(family.family)];
-        const std::string name = family.name;
-        if (family.family == Family::tables || family.family == Family::prose ||
-            tally.documents == 0)
+        if (tally.documents == 0)
             continue;
-        if (family.family == Family::reportlabProse) {
+        const std::string name = family.name;
+        if (family.prose) {
             result(name + "_lines_mixing_columns", tally.scores[ours].mixedLines, Goal::atMost, 0,
                    "lines");
             result(name + "_paragraphs_whole_beyond_pdftotext",
                    tally.scores[ours].paragraphsWhole - tally.scores[own].paragraphsWhole,
                    Goal::atLeast, 0, "paragraphs");
-        } else {
+            result(name + "_documents_mixing_columns_where_pdftotext_does_not", tally.mixing,
+                   Goal::atMost, 0, "documents");
+        } else if (&tally != &plainTables) {
             result(name + "_" + family.unit + "_vs_pdftotext_layout", unitsVsLayout(tally),
                    Goal::atLeast, 0.95, "ratio");
         }
-        result(name + "_documents_read_worse_than_reference", tally.worse, Goal::atMost, 0,
+        result(name + "_documents_read_worse_than_references", tally.worse, Goal::atMost, 0,
                "documents");
     }
     return 0;
