@@ -1,13 +1,15 @@
-// Reads generated PDFs the way a new user's documents come: tables typeset by groff/tbl and by
-// WeasyPrint (two to four columns, cells of one to six words in any case, with and without a
-// price column, boxed and not, between two paragraphs), and prose set in two and three columns
-// (groff -ms and WeasyPrint, English and German, with space between paragraphs and without, left
-// and justified, under a full-width title, with headings). Besides these, families of the
-// documents a sales team keeps (PdfReadingOrderFamilies.h), each typeset by groff/tbl, WeasyPrint
-// and ReportLab in turn: tables with abbreviations, questions or sentences in their cells; FAQ
-// tables; label: value forms two pairs a row; glossaries (groff .IP and HTML definition lists
-// with floated terms); and ReportLab's own tables and prose columns. Every document is made
-// afresh from the seed on each run.
+// Reads generated PDFs the way a new user's documents come: tables typeset by groff/tbl, by
+// WeasyPrint and by LaTeX's tabular (two to four columns, cells of one to six words in any case,
+// with and without a price column, boxed, ruled and not, between two paragraphs), and prose set
+// in two and three columns (groff -ms, WeasyPrint, LaTeX multicols and the two-column class,
+// English and German, with space between paragraphs and without, left and justified, under a
+// full-width title, with headings). The LaTeX documents come from a stream of their own after
+// the others, so that a seed's groff and WeasyPrint documents stay what they were. Besides these,
+// families of the documents a sales team keeps (PdfReadingOrderFamilies.h), each typeset by
+// groff/tbl, WeasyPrint and ReportLab in turn: tables with abbreviations, questions or sentences in
+// their cells; FAQ tables; label: value forms two pairs a row; glossaries (groff .IP and HTML
+// definition lists with floated terms); and ReportLab's own tables and prose columns. Every
+// document is made afresh from the seed on each run.
 //
 // Each document is read by the extractor; by two frozen earlier reading orders, the cell
 // reference (tables put back from columns that line up as cells) and the sentence reference
@@ -24,14 +26,17 @@
 //
 //   bench_PdfReadingOrderBench [tables] [prose pages] [seed] [documents per family]
 //
-// Defaults: 40 tables, 40 prose pages, seed 1, 24 documents of each further family.
+// Defaults: 40 tables, 40 prose pages (LaTeX adds half as many again of each), seed 1, 24
+// documents of each further family. QUILLMERE_BENCH_JOBS sets how many typesetters run at once
+// (at most 4 unless set).
 // QUILLMERE_BENCH_SHOW_MIXED=<reader> (extractor, cell-reference, sentence-reference, layout or
 // pdftotext) prints the
 // lines of that reader that mix two columns; QUILLMERE_BENCH_SHOW_UNITS=<reader> the units that
 // reader does not keep whole; QUILLMERE_BENCH_KEEP=1 keeps the generated documents (their folder
 // is in those lines).
 //
-// Needs groff (with tbl), WeasyPrint, ReportLab for Debian's python3 and pdftotext.
+// Needs groff (with tbl), WeasyPrint, ReportLab for Debian's python3, pdflatex and pdftotext;
+// scripts/bench installs LaTeX before it runs this.
 
 #include "knowledge/documents/DocumentTextExtractor.h"
 
@@ -40,7 +45,9 @@
 #include "PdfReadingOrderCellReference.h"
 #include "PdfReadingOrderDocument.h"
 #include "PdfReadingOrderFamilies.h"
+#include "PdfReadingOrderLatex.h"
 #include "PdfReadingOrderSentenceReference.h"
+#include "PdfReadingOrderTypesetting.h"
 
 #include <poppler/cpp/poppler-document.h>
 #include <poppler/cpp/poppler-global.h>
@@ -51,13 +58,14 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <random>
 
@@ -229,83 +237,6 @@ Document prose(Random& random, const QString& folder, int index, bool groff)
                       .arg(german ? u"de" : u"en", css, body));
     }
     return document;
-}
-
-bool run(const QString& program, const QStringList& arguments, QByteArray* output = nullptr,
-         const QString& input = {})
-{
-    QProcess process;
-    if (!input.isEmpty())
-        process.setStandardInputFile(input);
-    process.start(program, arguments);
-    if (!process.waitForStarted(10000))
-        return false;
-    process.waitForFinished(600000);
-    const QByteArray out = process.readAllStandardOutput();
-    if (output)
-        *output = out;
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        std::fprintf(stderr, "%s failed: %s\n", qPrintable(program),
-                     process.readAllStandardError().left(2000).constData());
-        return false;
-    }
-    return true;
-}
-
-bool typesetGroff(const Document& document)
-{
-    const bool german = QFile::exists(document.name + QStringLiteral(".de.ms"));
-    const QString source =
-        document.name + (german ? QStringLiteral(".de.ms") : QStringLiteral(".ms"));
-    QStringList arguments{QStringLiteral("-k"), QStringLiteral("-t")};
-    if (german)
-        arguments << QStringLiteral("-mde");
-    arguments << QStringLiteral("-ms") << QStringLiteral("-Tpdf") << source;
-    QByteArray pdf;
-    if (!run(QStringLiteral("groff"), arguments, &pdf))
-        return false;
-    QFile file(document.name + QStringLiteral(".pdf"));
-    return file.open(QIODevice::WriteOnly) && file.write(pdf) == pdf.size();
-}
-
-// WeasyPrint's program is a Python script: one interpreter renders every page, which saves
-// a second of start-up each.
-bool typesetWeasyPrint(const QList<Document>& documents)
-{
-    const QString weasyprint = QStandardPaths::findExecutable(QStringLiteral("weasyprint"));
-    if (weasyprint.isEmpty())
-        return false;
-    QFile script(weasyprint);
-    if (!script.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray firstLine = script.readLine().trimmed();
-    if (!firstLine.startsWith("#!"))
-        return false;
-    QStringList interpreter =
-        QString::fromUtf8(firstLine.mid(2)).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    QStringList arguments = interpreter.mid(1);
-    arguments << QStringLiteral("-c")
-              << QStringLiteral("import sys, logging, weasyprint\n"
-                                "logging.getLogger('weasyprint').setLevel(logging.ERROR)\n"
-                                "for name in sys.argv[1:]:\n"
-                                "    weasyprint.HTML(name + '.html').write_pdf(name + '.pdf')\n");
-    for (const Document& document : documents)
-        arguments << document.name;
-    return run(interpreter[0], arguments);
-}
-
-// ReportLab as Debian packages it lives in the system's interpreter, which need not be the first
-// python3 on the path.
-const QString systemPython = QStringLiteral("/usr/bin/python3");
-
-bool typesetReportLab(const QList<Document>& documents)
-{
-    if (documents.isEmpty())
-        return true;
-    QStringList arguments{QStringLiteral("-c"), QString::fromUtf8(reportlabScript)};
-    for (const Document& document : documents)
-        arguments << document.name;
-    return run(systemPython, arguments);
 }
 
 QString withoutLigatures(QString text)
@@ -501,9 +432,13 @@ int main(int argc, char** argv)
     const int pages = argc > 2 ? wholeNumber(argv[2], "prose pages") : 40;
     const int seed = argc > 3 ? wholeNumber(argv[3], "seed") : 1;
     const int perFamily = argc > 4 ? wholeNumber(argv[4], "documents per family") : 24;
-    for (const char* program : {"groff", "pdftotext"}) {
+    for (const char* program : {"groff", "pdftotext", "pdflatex"}) {
         if (QStandardPaths::findExecutable(QLatin1String(program)).isEmpty()) {
-            std::fprintf(stderr, "%s is not installed\n", program);
+            std::fprintf(stderr, "%s is not installed%s\n", program,
+                         std::strcmp(program, "pdflatex") == 0
+                             ? " (scripts/bench installs LaTeX: texlive-latex-base, "
+                               "texlive-fonts-recommended, texlive-lang-german, lmodern)"
+                             : "");
             return 1;
         }
     }
@@ -511,53 +446,43 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "ReportLab is not installed (Debian's python3-reportlab)\n");
         return 1;
     }
+    const int parallel = qEnvironmentVariableIsSet("QUILLMERE_BENCH_JOBS")
+                             ? std::max(1, qEnvironmentVariableIntValue("QUILLMERE_BENCH_JOBS"))
+                             : std::clamp(QThread::idealThreadCount(), 1, 4);
     QTemporaryDir folder;
     if (!folder.isValid())
         return 1;
     // QUILLMERE_BENCH_KEEP=1 keeps the generated documents to look at.
     folder.setAutoRemove(!qEnvironmentVariableIsSet("QUILLMERE_BENCH_KEEP"));
     // The plain tables and prose come first from the seed's one stream, as they always have, so
-    // that their figures compare with earlier runs; each further family draws from its own.
+    // that their figures compare with earlier runs; their LaTeX documents and each further
+    // family draw from streams of their own.
     Random random{std::uint32_t(seed)};
     QList<Document> documents;
     for (int i = 0; i < tables; ++i)
         documents << table(random, folder.path(), i, i % 2 == 0);
     for (int i = 0; i < pages; ++i)
         documents << prose(random, folder.path(), i, i % 2 == 0);
+    documents << latexDocuments(Family::tables, (tables + 1) / 2, tables, seed, folder.path());
+    documents << latexDocuments(Family::prose, (pages + 1) / 2, pages, seed, folder.path());
     for (const FamilyName& family : familyNames) {
         if (family.family != Family::tables && family.family != Family::prose)
             documents << familyDocuments(family.family, perFamily, seed, folder.path());
     }
     QElapsedTimer timer;
     timer.start();
-    QList<Document> weasy, reportlab;
-    for (const Document& document : std::as_const(documents)) {
-        if (document.producer == Producer::groff) {
-            if (!typesetGroff(document))
-                return 1;
-        } else if (document.producer == Producer::weasyprint) {
-            weasy << document;
-        } else {
-            reportlab << document;
-        }
-    }
-    if (!typesetWeasyPrint(weasy)) {
-        std::fprintf(stderr, "WeasyPrint could not typeset the documents\n");
+    if (!typesetAll(documents, parallel)) {
+        std::fprintf(stderr, "the documents could not be typeset\n");
         return 1;
     }
-    if (!typesetReportLab(reportlab)) {
-        std::fprintf(stderr, "ReportLab could not typeset the documents\n");
-        return 1;
-    }
-    std::printf("seed %d: %d tables, %d prose pages and %d documents of each further family "
-                "typeset in %.1f s\n",
-                seed, tables, pages, perFamily, timer.elapsed() / 1000.0);
+    std::printf("seed %d: %d documents typeset in %.1f s\n", seed, int(documents.size()),
+                timer.elapsed() / 1000.0);
 
     // Per family and producer.
     Tally parts[std::size(familyNames)][producerCount];
     double extractorSeconds = 0;
     for (const Document& document : std::as_const(documents)) {
-        const QString path = document.name + QStringLiteral(".pdf");
+        const QString& path = document.pdf;
         timer.restart();
         const QString read = extractor(path);
         extractorSeconds += timer.nsecsElapsed() / 1e9;

@@ -144,8 +144,10 @@ enum class Family {
     reportlabProse,     // ReportLab's prose columns
 };
 
-enum class Producer { groff, weasyprint, reportlab };
-inline constexpr int producerCount = 3;
+enum class Producer { groff, weasyprint, reportlab, latex };
+inline constexpr int producerCount = 4;
+// The families made before LaTeX was a producer take the first three in turn.
+inline constexpr int producersBeforeLatex = 3;
 
 // A document as generated, with the pieces of text that a reading has to keep whole.
 struct Document
@@ -164,6 +166,7 @@ struct Document
     QList<int> unitRows;
     QStringList paragraphs; // paragraphs (and around a table, its intro and outro)
     QStringList pieces;     // title, headings and paragraphs in order
+    QString pdf;            // where its PDF is, once typeset
 };
 
 inline QString cellText(Random& random, int words, int casing)
@@ -216,6 +219,37 @@ inline QString paragraph(SentenceSource& source, int sentences)
 inline QString html(const QString& text)
 {
     return text.toHtmlEscaped();
+}
+
+// Text as LaTeX source: its special characters written as themselves.
+inline QString latex(const QString& text)
+{
+    QString escaped;
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case '&':
+        case '%':
+        case '$':
+        case '#':
+        case '_':
+        case '{':
+        case '}':
+            escaped += QLatin1Char('\\') + c;
+            break;
+        case '~':
+            escaped += QStringLiteral("\\textasciitilde{}");
+            break;
+        case '^':
+            escaped += QStringLiteral("\\textasciicircum{}");
+            break;
+        case '\\':
+            escaped += QStringLiteral("\\textbackslash{}");
+            break;
+        default:
+            escaped += c;
+        }
+    }
+    return escaped;
 }
 
 inline bool writeFile(const QString& path, const QString& text)

@@ -251,7 +251,8 @@ inline QString producerName(Producer producer)
 {
     return producer == Producer::groff        ? QStringLiteral("groff")
            : producer == Producer::weasyprint ? QStringLiteral("weasyprint")
-                                              : QStringLiteral("reportlab");
+           : producer == Producer::reportlab  ? QStringLiteral("reportlab")
+                                              : QStringLiteral("latex");
 }
 
 inline void writeJson(const QString& path, const QJsonObject& spec)
@@ -861,13 +862,13 @@ inline QList<Document> familyDocuments(Family family, int count, int seed, const
     for (int i = 0; i < count; ++i) {
         switch (family) {
         case Family::abbreviationTables:
-            documents << abbreviationTable(random, folder, i, Producer(i % producerCount));
+            documents << abbreviationTable(random, folder, i, Producer(i % producersBeforeLatex));
             break;
         case Family::questionTables:
-            documents << questionTable(random, folder, i, Producer(i % producerCount));
+            documents << questionTable(random, folder, i, Producer(i % producersBeforeLatex));
             break;
         case Family::forms:
-            documents << form(random, folder, i, Producer(i % producerCount));
+            documents << form(random, folder, i, Producer(i % producersBeforeLatex));
             break;
         case Family::glossaries:
             documents << glossary(random, folder, i, Producer(i % 2));

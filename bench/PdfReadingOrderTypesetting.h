@@ -1,0 +1,189 @@
+#pragma once
+
+// How the reading-order benchmark turns its generated sources into PDFs: groff, WeasyPrint,
+// ReportLab and pdflatex, several at once.
+
+#include "PdfReadingOrderDocument.h"
+#include "PdfReadingOrderFamilies.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+namespace quillmere::bench::pdf {
+
+// Runs a program to its end; its output, if wanted, and whether it succeeded.
+inline bool run(const QString& program, const QStringList& arguments, QByteArray* output = nullptr,
+                const QString& workingDirectory = {})
+{
+    QProcess process;
+    if (!workingDirectory.isEmpty())
+        process.setWorkingDirectory(workingDirectory);
+    process.start(program, arguments);
+    if (!process.waitForStarted(10000))
+        return false;
+    process.waitForFinished(600000);
+    const QByteArray out = process.readAllStandardOutput();
+    if (output)
+        *output = out;
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        std::fprintf(stderr, "%s failed: %s\n", qPrintable(program),
+                     process.readAllStandardError().left(2000).constData());
+        return false;
+    }
+    return true;
+}
+
+// Runs each of `count` jobs on one of `parallel` threads; whether all of them succeeded.
+template <typename Job> bool runAll(qsizetype count, int parallel, Job job)
+{
+    std::atomic<qsizetype> next = 0;
+    std::atomic<bool> failed = false;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < std::max(1, parallel); ++t) {
+        threads.emplace_back([&] {
+            for (qsizetype i = next++; i < count; i = next++) {
+                if (!job(i))
+                    failed = true;
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    return !failed;
+}
+
+// The source a document was written as.
+inline QString sourceOf(const Document& document)
+{
+    switch (document.producer) {
+    case Producer::groff:
+        return QFile::exists(document.name + QStringLiteral(".de.ms"))
+                   ? document.name + QStringLiteral(".de.ms")
+                   : document.name + QStringLiteral(".ms");
+    case Producer::weasyprint:
+        return document.name + QStringLiteral(".html");
+    case Producer::reportlab:
+        return document.name + QStringLiteral(".json");
+    case Producer::latex:
+        return document.name + QStringLiteral(".tex");
+    }
+    return {};
+}
+
+inline bool typesetGroff(const Document& document)
+{
+    const QString source = sourceOf(document);
+    QStringList arguments{QStringLiteral("-k"), QStringLiteral("-t")};
+    if (source.endsWith(QStringLiteral(".de.ms")))
+        arguments << QStringLiteral("-mde");
+    arguments << QStringLiteral("-ms") << QStringLiteral("-Tpdf") << source;
+    QByteArray pdf;
+    if (!run(QStringLiteral("groff"), arguments, &pdf))
+        return false;
+    QFile file(document.name + QStringLiteral(".pdf"));
+    return file.open(QIODevice::WriteOnly) && file.write(pdf) == pdf.size();
+}
+
+inline const char* const weasyprintScript =
+    "import sys, logging, weasyprint\n"
+    "logging.getLogger('weasyprint').setLevel(logging.ERROR)\n"
+    "for name in sys.argv[1:]:\n"
+    "    weasyprint.HTML(name + '.html').write_pdf(name + '.pdf')\n";
+
+// WeasyPrint's program is a Python script: one interpreter renders many pages, which saves a
+// second of start-up each.
+inline bool typesetWeasyPrint(const QList<Document>& documents)
+{
+    const QString weasyprint = QStandardPaths::findExecutable(QStringLiteral("weasyprint"));
+    if (weasyprint.isEmpty())
+        return false;
+    QFile script(weasyprint);
+    if (!script.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray firstLine = script.readLine().trimmed();
+    if (!firstLine.startsWith("#!"))
+        return false;
+    QStringList interpreter =
+        QString::fromUtf8(firstLine.mid(2)).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    QStringList arguments = interpreter.mid(1);
+    arguments << QStringLiteral("-c") << QString::fromUtf8(weasyprintScript);
+    for (const Document& document : documents)
+        arguments << document.name;
+    return run(interpreter[0], arguments);
+}
+
+// ReportLab as Debian packages it lives in the system's interpreter, which need not be the first
+// python3 on the path.
+inline const QString systemPython = QStringLiteral("/usr/bin/python3");
+
+inline bool typesetReportLab(const QList<Document>& documents)
+{
+    QStringList arguments{QStringLiteral("-c"), QString::fromUtf8(reportlabScript)};
+    for (const Document& document : documents)
+        arguments << document.name;
+    return run(systemPython, arguments);
+}
+
+// pdflatex in batch mode, stopping at the first error and never running a shell command; one
+// pass suffices, as nothing refers to a page.
+inline const QStringList latexOptions{QStringLiteral("-interaction=batchmode"),
+                                      QStringLiteral("-halt-on-error"),
+                                      QStringLiteral("-no-shell-escape")};
+
+inline bool typesetLatex(const Document& document)
+{
+    const QFileInfo source(sourceOf(document));
+    if (run(QStringLiteral("pdflatex"), QStringList(latexOptions) << source.fileName(), nullptr,
+            source.absolutePath()))
+        return true;
+    QFile log(source.absolutePath() + QLatin1Char('/') + source.completeBaseName() +
+              QStringLiteral(".log"));
+    if (log.open(QIODevice::ReadOnly))
+        std::fprintf(stderr, "%s: %s\n", qPrintable(source.fileName()),
+                     log.readAll().right(1500).constData());
+    return false;
+}
+
+// Typesets the documents, `parallel` producers at once.
+inline bool typesetAll(QList<Document>& documents, int parallel)
+{
+    // Python's interpreters take a share of the documents each.
+    QList<QList<Document>> batches;
+    QList<qsizetype> singles;
+    for (const Producer producer : {Producer::weasyprint, Producer::reportlab}) {
+        QList<Document> all;
+        for (const Document& document : std::as_const(documents)) {
+            if (document.producer == producer)
+                all << document;
+        }
+        const qsizetype share = (all.size() + parallel - 1) / std::max(1, parallel);
+        for (qsizetype from = 0; from < all.size(); from += share)
+            batches << all.mid(from, share);
+    }
+    for (qsizetype i = 0; i < documents.size(); ++i) {
+        documents[i].pdf = documents[i].name + QStringLiteral(".pdf");
+        if (documents[i].producer == Producer::groff || documents[i].producer == Producer::latex)
+            singles << i;
+    }
+    return runAll(batches.size() + singles.size(), parallel, [&](qsizetype j) {
+        if (j < batches.size()) {
+            return batches[j].first().producer == Producer::weasyprint
+                       ? typesetWeasyPrint(batches[j])
+                       : typesetReportLab(batches[j]);
+        }
+        const Document& document = documents[singles[j - batches.size()]];
+        return document.producer == Producer::groff ? typesetGroff(document)
+                                                    : typesetLatex(document);
+    });
+}
+
+} // namespace quillmere::bench::pdf
