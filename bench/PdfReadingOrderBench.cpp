@@ -8,8 +8,11 @@
 // families of the documents a sales team keeps (PdfReadingOrderFamilies.h), each typeset by
 // groff/tbl, WeasyPrint and ReportLab in turn: tables with abbreviations, questions or sentences in
 // their cells; FAQ tables; label: value forms two pairs a row; glossaries (groff .IP and HTML
-// definition lists with floated terms); and ReportLab's own tables and prose columns. Every
-// document is made afresh from the seed on each run.
+// definition lists with floated terms); and ReportLab's own tables and prose columns. And three
+// families of plain pages (PdfReadingOrderColumnFamilies.h): short pages of prose in two to four
+// columns from all four producers, price lists of phrases of like widths from all four, and a
+// manual's paragraphs with side notes (WeasyPrint floats, LaTeX \marginpar). Every document is
+// made afresh from the seed on each run.
 //
 // Each document is read by the extractor; by two frozen earlier reading orders, the cell
 // reference (tables put back from columns that line up as cells) and the sentence reference
@@ -17,8 +20,9 @@
 // with -layout and without. Prints, per family:
 //   tables, forms, glossaries: the units read whole (a row, a pair on one line; a term followed
 //           by its definition), against what pdftotext -layout keeps;
-//   prose:  the paragraphs read whole, against pdftotext's own order, and the lines that mix two
-//           columns (a line that is no piece of the document's text);
+//   prose, short prose, side notes: the paragraphs read whole (beside side notes: whole and in
+//           their order), against pdftotext's own order, and the lines that mix two columns (a
+//           line that is no piece of the document's text);
 // the documents the extractor reads worse than the better of the two references on that
 // document (fewer units or paragraphs whole than the more of the two, or more lines mixing
 // columns than the fewer), and, for prose, those with a line mixing columns where pdftotext's
@@ -43,6 +47,7 @@
 #include "BenchArguments.h"
 #include "BenchResult.h"
 #include "PdfReadingOrderCellReference.h"
+#include "PdfReadingOrderColumnFamilies.h"
 #include "PdfReadingOrderDocument.h"
 #include "PdfReadingOrderFamilies.h"
 #include "PdfReadingOrderLatex.h"
@@ -330,8 +335,29 @@ Score score(const Document& document, const QString& read)
             std::printf("UNIT %s: %s\n", qPrintable(document.name),
                         qPrintable(document.units[unit]));
     }
-    for (const QString& paragraph : document.paragraphs)
-        score.paragraphsWhole += flowing.contains(paragraph);
+    if (document.ordered) {
+        // Paragraphs in their order: the most whole paragraphs that follow one another in the
+        // reading as they do in the document (the longest chain of whole paragraphs whose places
+        // in the reading rise), so a paragraph moved ahead of others costs itself alone. No
+        // sentence comes twice in a document, so a whole paragraph has one place.
+        QList<qsizetype> places;
+        for (const QString& paragraph : document.paragraphs) {
+            const qsizetype at = flowing.indexOf(paragraph);
+            if (at >= 0)
+                places << at;
+        }
+        QList<int> chain(places.size(), 1);
+        for (qsizetype i = 0; i < places.size(); ++i) {
+            for (qsizetype j = 0; j < i; ++j) {
+                if (places[j] < places[i])
+                    chain[i] = std::max(chain[i], chain[j] + 1);
+            }
+            score.paragraphsWhole = std::max(score.paragraphsWhole, chain[i]);
+        }
+    } else {
+        for (const QString& paragraph : document.paragraphs)
+            score.paragraphsWhole += flowing.contains(paragraph);
+    }
     if (!document.table) {
         const QString whole = document.pieces.join(QLatin1Char(' '));
         for (QString line : std::as_const(lines)) {
@@ -406,6 +432,9 @@ constexpr FamilyName familyNames[] = {
     {Family::glossaries, "glossaries", "terms", false},
     {Family::reportlabTables, "reportlab_tables", "rows", false},
     {Family::reportlabProse, "reportlab_prose", "paragraphs", true},
+    {Family::shortProse, "short_prose", "paragraphs", true},
+    {Family::priceLists, "price_lists", "rows", false},
+    {Family::sideNotes, "side_notes", "paragraphs", true},
 };
 static_assert([] {
     for (std::size_t f = 0; f < std::size(familyNames); ++f) {
@@ -467,7 +496,7 @@ int main(int argc, char** argv)
     documents << latexDocuments(Family::prose, (pages + 1) / 2, pages, seed, folder.path());
     for (const FamilyName& family : familyNames) {
         if (family.family != Family::tables && family.family != Family::prose)
-            documents << familyDocuments(family.family, perFamily, seed, folder.path());
+            documents << documentsOf(family.family, perFamily, seed, folder.path());
     }
     QElapsedTimer timer;
     timer.start();
