@@ -26,12 +26,19 @@
 // the documents the extractor reads worse than the better of the two references on that
 // document (fewer units or paragraphs whole than the more of the two, or more lines mixing
 // columns than the fewer), and, for prose, those with a line mixing columns where pdftotext's
-// order has none.
+// order has none. Then it times the extractor's reading order against the sentence reference's
+// on made-up dense pages (one column of long lines, and rows of many narrow cells) in thread CPU
+// time, each handed the page's words as poppler found them beforehand.
 //
 //   bench_PdfReadingOrderBench [tables] [prose pages] [seed] [documents per family]
+//                              [dense lines] [dense words]
 //
 // Defaults: 40 tables, 40 prose pages (LaTeX adds half as many again of each), seed 1, 24
-// documents of each further family. QUILLMERE_BENCH_JOBS sets how many typesetters run at once
+// documents of each further family, dense pages of 200 lines of 40 words. The dense pages' full
+// size is 1000 lines of 100 words (scripts/bench --full runs it; poppler alone takes a minute or
+// so to find the words of such a page):
+//   bench_PdfReadingOrderBench 40 40 1 24 1000 100 QUILLMERE_BENCH_JOBS sets how many typesetters
+//   run at once
 // (at most 4 unless set).
 // QUILLMERE_BENCH_SHOW_MIXED=<reader> (extractor, cell-reference, sentence-reference, layout or
 // pdftotext) prints the
@@ -43,11 +50,13 @@
 // scripts/bench installs LaTeX before it runs this.
 
 #include "knowledge/documents/DocumentTextExtractor.h"
+#include "knowledge/documents/PdfReadingOrder.h"
 
 #include "BenchArguments.h"
 #include "BenchResult.h"
 #include "PdfReadingOrderCellReference.h"
 #include "PdfReadingOrderColumnFamilies.h"
+#include "PdfReadingOrderDensePages.h"
 #include "PdfReadingOrderDocument.h"
 #include "PdfReadingOrderFamilies.h"
 #include "PdfReadingOrderLatex.h"
@@ -71,12 +80,32 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <limits>
 #include <memory>
 #include <random>
 
 using namespace quillmere;
 using namespace quillmere::bench;
 using namespace quillmere::bench::pdf;
+
+namespace {
+// Words found beforehand for the next calls on this thread, or none.
+thread_local std::vector<std::vector<poppler::text_box>> foundWords;
+} // namespace
+
+// Both readers find a page's words through this, which on a dense page takes most of their time
+// and is the same for both. Defined here, it takes the place of poppler's own for the whole
+// program, the extractor's library too: it hands out words found beforehand where the timing
+// below has some, and otherwise asks poppler as the readers always do.
+std::vector<poppler::text_box> poppler::page::text_list() const
+{
+    if (foundWords.empty())
+        return text_list(0);
+    std::vector<poppler::text_box> words = std::move(foundWords.back());
+    foundWords.pop_back();
+    return words;
+}
 
 namespace {
 
@@ -452,6 +481,74 @@ double unitsVsLayout(const Tally& tally)
     return kept == 0 ? 1.0 : double(tally.scores[ours].unitsWhole) / kept;
 }
 
+double threadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + now.tv_nsec / 1e9;
+}
+
+// The least thread CPU time of a few runs of `read`, each handed the page's words found
+// beforehand; below 0 where the reader did not take them.
+template <typename Read> double fastest(const poppler::page& page, int runs, Read read)
+{
+    double best = std::numeric_limits<double>::infinity();
+    for (int r = 0; r < runs; ++r) {
+        foundWords.clear();
+        foundWords.push_back(page.text_list(0));
+        const double start = threadSeconds();
+        read();
+        best = std::min(best, threadSeconds() - start);
+        if (!foundWords.empty()) {
+            foundWords.clear();
+            return -1;
+        }
+    }
+    return best;
+}
+
+// Times the extractor's reading order against the sentence reference's on dense pages of both
+// shapes, each reading the same page with the same words; the larger of the two ratios, or
+// below 0 where a page could not be made or read.
+double timeDensePages(const QString& folder, int lines, int words)
+{
+    double worst = 0;
+    for (const DenseShape shape : {DenseShape::lines, DenseShape::cells}) {
+        const bool column = shape == DenseShape::lines;
+        const QString path =
+            QStringLiteral("%1/dense-%2.pdf").arg(folder, column ? u"lines" : u"cells");
+        if (!writeDensePage(path, shape, lines, words))
+            return -1;
+        std::unique_ptr<poppler::document> document(
+            poppler::document::load_from_file(QFile::encodeName(path).toStdString()));
+        std::unique_ptr<poppler::page> page(document ? document->create_page(0) : nullptr);
+        if (!page)
+            return -1;
+        double start = threadSeconds();
+        const std::size_t found = page->text_list(0).size();
+        const double poppler = threadSeconds() - start;
+        // Small pages are read a few times over, for the least time of each reader.
+        const int runs = qint64(lines) * words > 50'000 ? 2 : 5;
+        qsizetype oursLength = 0, referenceLength = 0;
+        const double ours =
+            fastest(*page, runs, [&] { oursLength = PdfReadingOrder::pageText(*page).size(); });
+        const double reference = fastest(
+            *page, runs, [&] { referenceLength = sentenceReference::pageText(*page).size(); });
+        if (ours < 0 || reference < 0) {
+            std::fprintf(stderr, "a reader did not take the words found beforehand\n");
+            return -1;
+        }
+        const double ratio = ours / std::max(reference, 1e-6);
+        std::printf("dense page, %s: %d lines of %d words, %zu words as poppler finds them in "
+                    "%.2f s; read in %.3f s by the extractor, %.3f s by the sentence reference "
+                    "(%lld and %lld characters), ratio %.2f\n",
+                    column ? "one column" : "narrow cells", lines, words, found, poppler, ours,
+                    reference, (long long)oursLength, (long long)referenceLength, ratio);
+        worst = std::max(worst, ratio);
+    }
+    return worst;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -461,6 +558,8 @@ int main(int argc, char** argv)
     const int pages = argc > 2 ? wholeNumber(argv[2], "prose pages") : 40;
     const int seed = argc > 3 ? wholeNumber(argv[3], "seed") : 1;
     const int perFamily = argc > 4 ? wholeNumber(argv[4], "documents per family") : 24;
+    const int denseLines = argc > 5 ? wholeNumber(argv[5], "dense lines") : 200;
+    const int denseWords = argc > 6 ? wholeNumber(argv[6], "dense words") : 40;
     for (const char* program : {"groff", "pdftotext", "pdflatex"}) {
         if (QStandardPaths::findExecutable(QLatin1String(program)).isEmpty()) {
             std::fprintf(stderr, "%s is not installed%s\n", program,
@@ -583,6 +682,11 @@ int main(int argc, char** argv)
     std::printf("(worse: documents read worse than the better reference; mixing: documents with "
                 "a line mixing columns where pdftotext has none)\n");
     std::printf("extractor: %.2f s for %d documents\n", extractorSeconds, int(documents.size()));
+    const double denseRatio = timeDensePages(folder.path(), denseLines, denseWords);
+    if (denseRatio < 0) {
+        std::fprintf(stderr, "the dense pages could not be made or read\n");
+        return 1;
+    }
     // The plain tables' line as it was, then each family's own.
     const Tally& plainTables = tallies[int(Family::tables)];
     result("table_rows_vs_pdftotext_layout", unitsVsLayout(plainTables), Goal::atLeast, 0.95,
@@ -607,5 +711,6 @@ int main(int argc, char** argv)
         result(name + "_documents_read_worse_than_references", tally.worse, Goal::atMost, 0,
                "documents");
     }
+    result("dense_pages_time_vs_sentence_reference", denseRatio, Goal::atMost, 1.2, "ratio");
     return 0;
 }
