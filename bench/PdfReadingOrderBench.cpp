@@ -31,20 +31,21 @@
 // time, each handed the page's words as poppler found them beforehand.
 //
 //   bench_PdfReadingOrderBench [tables] [prose pages] [seed] [documents per family]
-//                              [dense lines] [dense words]
+//                              [dense lines] [dense words] [--families name,...]
 //
 // Defaults: 40 tables, 40 prose pages (LaTeX adds half as many again of each), seed 1, 24
 // documents of each further family, dense pages of 200 lines of 40 words. The dense pages' full
 // size is 1000 lines of 100 words (scripts/bench --full runs it; poppler alone takes a minute or
 // so to find the words of such a page):
-//   bench_PdfReadingOrderBench 40 40 1 24 1000 100 QUILLMERE_BENCH_JOBS sets how many typesetters
-//   run at once
-// (at most 4 unless set).
-// QUILLMERE_BENCH_SHOW_MIXED=<reader> (extractor, cell-reference, sentence-reference, layout or
-// pdftotext) prints the
-// lines of that reader that mix two columns; QUILLMERE_BENCH_SHOW_UNITS=<reader> the units that
-// reader does not keep whole; QUILLMERE_BENCH_KEEP=1 keeps the generated documents (their folder
-// is in those lines).
+//   bench_PdfReadingOrderBench 40 40 1 24 1000 100 --families dense_pages
+// --families runs only the families named, by their RESULT names (dense_pages: the timing).
+// QUILLMERE_BENCH_CACHE=<folder> keeps each typeset PDF there under a hash of its source and
+// takes it from there when the source comes again. QUILLMERE_BENCH_JOBS sets how many
+// typesetters and readers run at once (at most 4 unless set). QUILLMERE_BENCH_SHOW_MIXED=
+// <reader> (extractor, cell-reference, sentence-reference, layout or pdftotext) prints the lines
+// of that reader that mix two columns; QUILLMERE_BENCH_SHOW_UNITS=<reader> the units that reader
+// does not keep whole; QUILLMERE_BENCH_KEEP=1 keeps the generated documents (their folder is in
+// those lines).
 //
 // Needs groff (with tbl), WeasyPrint, ReportLab for Debian's python3, pdflatex and pdftotext;
 // scripts/bench installs LaTeX before it runs this.
@@ -59,7 +60,6 @@
 #include "PdfReadingOrderDensePages.h"
 #include "PdfReadingOrderDocument.h"
 #include "PdfReadingOrderFamilies.h"
-#include "PdfReadingOrderLatex.h"
 #include "PdfReadingOrderSentenceReference.h"
 #include "PdfReadingOrderTypesetting.h"
 
@@ -317,6 +317,17 @@ QString extractor(const QString& path)
     }
 }
 
+double threadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + now.tv_nsec / 1e9;
+}
+
+enum Reader { ours, cells, sentences, layout, own, readers };
+const char* const readerNames[] = {"extractor", "cell-reference", "sentence-reference", "layout",
+                                   "pdftotext"};
+
 // The text of one reading, scored against its document.
 struct Score
 {
@@ -325,8 +336,8 @@ struct Score
     int mixedLines = 0;
 };
 
-const char* showing = "";
-Score score(const Document& document, const QString& read)
+// Scores a reading; the units it breaks and the lines it mixes go to `shown` when asked for.
+Score score(const Document& document, const QString& read, Reader reader, QString& shown)
 {
     Score score;
     // groff and WeasyPrint may set a hyphen as U+2010; the generated text has ASCII ones.
@@ -339,7 +350,7 @@ Score score(const Document& document, const QString& read)
     static const QRegularExpression broken(QStringLiteral("(\\p{L})-\\s*\\n\\s*(\\p{L})"));
     const QString flowing = QString(text).replace(broken, QStringLiteral("\\1\\2")).simplified();
     const bool showUnits =
-        qEnvironmentVariable("QUILLMERE_BENCH_SHOW_UNITS") == QLatin1String(showing);
+        qEnvironmentVariable("QUILLMERE_BENCH_SHOW_UNITS") == QLatin1String(readerNames[reader]);
     const auto rowOf = [&](qsizetype unit) {
         return document.unitRows.isEmpty() ? int(unit) : document.unitRows[unit];
     };
@@ -361,8 +372,8 @@ Score score(const Document& document, const QString& read)
                                  });
         score.unitsWhole += whole;
         if (!whole && showUnits)
-            std::printf("UNIT %s: %s\n", qPrintable(document.name),
-                        qPrintable(document.units[unit]));
+            shown += QStringLiteral("UNIT %1: %2\n")
+                         .arg(QFileInfo(document.name).fileName(), document.units[unit]);
     }
     if (document.ordered) {
         // Paragraphs in their order: the most whole paragraphs that follow one another in the
@@ -389,22 +400,21 @@ Score score(const Document& document, const QString& read)
     }
     if (!document.table) {
         const QString whole = document.pieces.join(QLatin1Char(' '));
+        const bool showMixed = qEnvironmentVariable("QUILLMERE_BENCH_SHOW_MIXED") ==
+                               QLatin1String(readerNames[reader]);
         for (QString line : std::as_const(lines)) {
             if (line.endsWith(QLatin1Char('-')))
                 line.chop(1);
             if (!line.isEmpty() && !whole.contains(line)) {
                 ++score.mixedLines;
-                if (qEnvironmentVariable("QUILLMERE_BENCH_SHOW_MIXED") == QLatin1String(showing))
-                    std::printf("MIX %s: %s\n", qPrintable(document.name), qPrintable(line));
+                if (showMixed)
+                    shown += QStringLiteral("MIX %1: %2\n")
+                                 .arg(QFileInfo(document.name).fileName(), line);
             }
         }
     }
     return score;
 }
-
-enum Reader { ours, cells, sentences, layout, own, readers };
-const char* const readerNames[] = {"extractor", "cell-reference", "sentence-reference", "layout",
-                                   "pdftotext"};
 
 // The figures of one family, or one producer's part of it, over its documents.
 struct Tally
@@ -473,6 +483,22 @@ static_assert([] {
     return true;
 }());
 
+// One line a family with every figure as name=value, for bench/pdf-reading-order-seeds to add
+// up over seeds.
+void printTotals(const FamilyName& family, const Tally& tally)
+{
+    std::printf("TOTALS %s scored=%s documents=%d units=%d paragraphs=%d", family.name,
+                family.prose ? "paragraphs" : "units", tally.documents, tally.units,
+                tally.paragraphs);
+    static const char* const keys[] = {"ext", "cell", "sentence", "layout", "own"};
+    for (int r = 0; r < readers; ++r) {
+        std::printf(" units_%s=%d paragraphs_%s=%d mixed_%s=%d", keys[r],
+                    tally.scores[r].unitsWhole, keys[r], tally.scores[r].paragraphsWhole, keys[r],
+                    tally.scores[r].mixedLines);
+    }
+    std::printf(" worse=%d mixing=%d\n", tally.worse, tally.mixing);
+}
+
 // The ratio of units kept whole to what pdftotext -layout keeps; where it keeps none there is
 // nothing to fall short of.
 double unitsVsLayout(const Tally& tally)
@@ -481,11 +507,75 @@ double unitsVsLayout(const Tally& tally)
     return kept == 0 ? 1.0 : double(tally.scores[ours].unitsWhole) / kept;
 }
 
-double threadSeconds()
+// One document read by every reader and scored; what it prints comes back as text, so that
+// documents can be read at once and printed in order.
+struct Reading
 {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) + now.tv_nsec / 1e9;
+    Score scores[readers];
+    double extractorSeconds = 0;
+    bool worse = false;
+    bool mixing = false;
+    QString printed;
+};
+
+Reading readDocument(const Document& document)
+{
+    Reading reading;
+    const QString& path = document.pdf;
+    const double start = threadSeconds();
+    const QString read = extractor(path);
+    reading.extractorSeconds = threadSeconds() - start;
+    Score* scores = reading.scores;
+    QString& printed = reading.printed;
+    scores[ours] = score(document, read, ours, printed);
+    scores[cells] =
+        score(document, referenceReading(path, cellReference::pageText), cells, printed);
+    scores[sentences] =
+        score(document, referenceReading(path, sentenceReference::pageText), sentences, printed);
+    scores[layout] = score(document, pdftotext(path, true), layout, printed);
+    scores[own] = score(document, pdftotext(path, false), own, printed);
+    const Score& now = scores[ours];
+    const Score &a = scores[cells], &b = scores[sentences];
+    const int units = std::max(a.unitsWhole, b.unitsWhole);
+    const int paragraphs = std::max(a.paragraphsWhole, b.paragraphsWhole);
+    const int mixed = std::min(a.mixedLines, b.mixedLines);
+    const QString file = QFileInfo(document.name).fileName();
+    if (now.unitsWhole < units || now.paragraphsWhole < paragraphs || now.mixedLines > mixed) {
+        reading.worse = true;
+        printed += QStringLiteral("read worse than the references: %1 (units %2, references %3 "
+                                  "%4; paragraphs %5, references %6 %7; mixed lines %8, "
+                                  "references %9 %10) %11\n")
+                       .arg(file)
+                       .arg(now.unitsWhole)
+                       .arg(a.unitsWhole)
+                       .arg(b.unitsWhole)
+                       .arg(now.paragraphsWhole)
+                       .arg(a.paragraphsWhole)
+                       .arg(b.paragraphsWhole)
+                       .arg(now.mixedLines)
+                       .arg(a.mixedLines)
+                       .arg(b.mixedLines)
+                       .arg(path);
+    }
+    if (!document.table && now.mixedLines > 0 && scores[own].mixedLines == 0) {
+        reading.mixing = true;
+        printed += QStringLiteral("mixing columns where pdftotext does not: %1 (mixed lines %2) "
+                                  "%3\n")
+                       .arg(file)
+                       .arg(now.mixedLines)
+                       .arg(path);
+    }
+    if (now.mixedLines > 0 || now.unitsWhole < scores[layout].unitsWhole ||
+        (!document.table && now.paragraphsWhole < scores[own].paragraphsWhole))
+        printed += QStringLiteral("short of poppler: %1 (units %2, layout %3; paragraphs %4, "
+                                  "pdftotext %5; mixed lines %6)\n")
+                       .arg(file)
+                       .arg(now.unitsWhole)
+                       .arg(scores[layout].unitsWhole)
+                       .arg(now.paragraphsWhole)
+                       .arg(scores[own].paragraphsWhole)
+                       .arg(now.mixedLines);
+    return reading;
 }
 
 // The least thread CPU time of a few runs of `read`, each handed the page's words found
@@ -554,12 +644,37 @@ double timeDensePages(const QString& folder, int lines, int words)
 int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
-    const int tables = argc > 1 ? wholeNumber(argv[1], "tables") : 40;
-    const int pages = argc > 2 ? wholeNumber(argv[2], "prose pages") : 40;
-    const int seed = argc > 3 ? wholeNumber(argv[3], "seed") : 1;
-    const int perFamily = argc > 4 ? wholeNumber(argv[4], "documents per family") : 24;
-    const int denseLines = argc > 5 ? wholeNumber(argv[5], "dense lines") : 200;
-    const int denseWords = argc > 6 ? wholeNumber(argv[6], "dense words") : 40;
+    QList<const char*> numbers;
+    QStringList picked;
+    for (int a = 1; a < argc; ++a) {
+        if (std::strcmp(argv[a], "--families") == 0 && a + 1 < argc)
+            picked = QString::fromUtf8(argv[++a]).split(QLatin1Char(','), Qt::SkipEmptyParts);
+        else
+            numbers << argv[a];
+    }
+    const auto number = [&](qsizetype at, const char* name, int fallback) {
+        return numbers.size() > at ? wholeNumber(numbers[at], name) : fallback;
+    };
+    const int tables = number(0, "tables", 40);
+    const int pages = number(1, "prose pages", 40);
+    const int seed = number(2, "seed", 1);
+    const int perFamily = number(3, "documents per family", 24);
+    const int denseLines = number(4, "dense lines", 200);
+    const int denseWords = number(5, "dense words", 40);
+    for (const QString& name : std::as_const(picked)) {
+        const bool known =
+            name == u"dense_pages" || std::any_of(std::begin(familyNames), std::end(familyNames),
+                                                  [&](const FamilyName& family) {
+                                                      return name == QLatin1String(family.name);
+                                                  });
+        if (!known) {
+            std::fprintf(stderr, "no family is called %s\n", qPrintable(name));
+            return 2;
+        }
+    }
+    const auto wanted = [&](const char* name) {
+        return picked.isEmpty() || picked.contains(QLatin1String(name));
+    };
     for (const char* program : {"groff", "pdftotext", "pdflatex"}) {
         if (QStandardPaths::findExecutable(QLatin1String(program)).isEmpty()) {
             std::fprintf(stderr, "%s is not installed%s\n", program,
@@ -586,77 +701,56 @@ int main(int argc, char** argv)
     // that their figures compare with earlier runs; their LaTeX documents and each further
     // family draw from streams of their own.
     Random random{std::uint32_t(seed)};
-    QList<Document> documents;
+    QList<Document> all;
     for (int i = 0; i < tables; ++i)
-        documents << table(random, folder.path(), i, i % 2 == 0);
+        all << table(random, folder.path(), i, i % 2 == 0);
     for (int i = 0; i < pages; ++i)
-        documents << prose(random, folder.path(), i, i % 2 == 0);
-    documents << latexDocuments(Family::tables, (tables + 1) / 2, tables, seed, folder.path());
-    documents << latexDocuments(Family::prose, (pages + 1) / 2, pages, seed, folder.path());
+        all << prose(random, folder.path(), i, i % 2 == 0);
+    all << latexDocuments(Family::tables, (tables + 1) / 2, tables, seed, folder.path());
+    all << latexDocuments(Family::prose, (pages + 1) / 2, pages, seed, folder.path());
     for (const FamilyName& family : familyNames) {
         if (family.family != Family::tables && family.family != Family::prose)
-            documents << documentsOf(family.family, perFamily, seed, folder.path());
+            all << documentsOf(family.family, perFamily, seed, folder.path());
+    }
+    QList<Document> documents;
+    for (const Document& document : std::as_const(all)) {
+        if (wanted(familyNames[int(document.family)].name))
+            documents << document;
     }
     QElapsedTimer timer;
     timer.start();
-    if (!typesetAll(documents, parallel)) {
+    const TypesetCache cache(qEnvironmentVariable("QUILLMERE_BENCH_CACHE"));
+    int typeset = 0;
+    if (!typesetAll(documents, cache, parallel, &typeset)) {
         std::fprintf(stderr, "the documents could not be typeset\n");
         return 1;
     }
-    std::printf("seed %d: %d documents typeset in %.1f s\n", seed, int(documents.size()),
+    std::printf("seed %d: %d documents (%d typeset, %d kept from earlier runs) in %.1f s\n", seed,
+                int(documents.size()), typeset, int(documents.size()) - typeset,
                 timer.elapsed() / 1000.0);
 
+    timer.restart();
+    QList<Reading> readings(documents.size());
+    runAll(documents.size(), parallel, [&](qsizetype i) {
+        readings[i] = readDocument(documents[i]);
+        return true;
+    });
     // Per family and producer.
     Tally parts[std::size(familyNames)][producerCount];
     double extractorSeconds = 0;
-    for (const Document& document : std::as_const(documents)) {
-        const QString& path = document.pdf;
-        timer.restart();
-        const QString read = extractor(path);
-        extractorSeconds += timer.nsecsElapsed() / 1e9;
-        Score scores[readers];
-        showing = "extractor";
-        scores[ours] = score(document, read);
-        showing = "cell-reference";
-        scores[cells] = score(document, referenceReading(path, cellReference::pageText));
-        showing = "sentence-reference";
-        scores[sentences] = score(document, referenceReading(path, sentenceReference::pageText));
-        showing = "layout";
-        scores[layout] = score(document, pdftotext(path, true));
-        showing = "pdftotext";
-        scores[own] = score(document, pdftotext(path, false));
-        Tally& tally = parts[int(document.family)][int(document.producer)];
+    for (qsizetype i = 0; i < documents.size(); ++i) {
+        const Document& document = documents[i];
+        const Reading& reading = readings[i];
+        std::fputs(reading.printed.toUtf8().constData(), stdout);
+        extractorSeconds += reading.extractorSeconds;
         Tally one;
         one.documents = 1;
         one.units = int(document.units.size());
         one.paragraphs = int(document.paragraphs.size());
-        std::copy(std::begin(scores), std::end(scores), one.scores);
-        const Score& now = scores[ours];
-        const Score &a = scores[cells], &b = scores[sentences];
-        const int units = std::max(a.unitsWhole, b.unitsWhole);
-        const int paragraphs = std::max(a.paragraphsWhole, b.paragraphsWhole);
-        const int mixed = std::min(a.mixedLines, b.mixedLines);
-        const QString file = QFileInfo(path).fileName();
-        if (now.unitsWhole < units || now.paragraphsWhole < paragraphs || now.mixedLines > mixed) {
-            one.worse = 1;
-            std::printf("read worse than the references: %s (units %d, references %d %d; "
-                        "paragraphs %d, references %d %d; mixed lines %d, references %d %d)\n",
-                        qPrintable(file), now.unitsWhole, a.unitsWhole, b.unitsWhole,
-                        now.paragraphsWhole, a.paragraphsWhole, b.paragraphsWhole, now.mixedLines,
-                        a.mixedLines, b.mixedLines);
-        }
-        if (!document.table && now.mixedLines > 0 && scores[own].mixedLines == 0) {
-            one.mixing = 1;
-            std::printf("mixing columns where pdftotext does not: %s (mixed lines %d)\n",
-                        qPrintable(file), now.mixedLines);
-        }
-        tally.add(one);
-        if (now.mixedLines > 0 || now.unitsWhole < scores[layout].unitsWhole ||
-            (!document.table && now.paragraphsWhole < scores[own].paragraphsWhole))
-            std::printf("short of poppler: %s (units %d, layout %d; paragraphs %d, pdftotext %d; "
-                        "mixed lines %d)\n",
-                        qPrintable(file), now.unitsWhole, scores[layout].unitsWhole,
-                        now.paragraphsWhole, scores[own].paragraphsWhole, now.mixedLines);
+        one.worse = reading.worse;
+        one.mixing = reading.mixing;
+        std::copy(std::begin(reading.scores), std::end(reading.scores), one.scores);
+        parts[int(document.family)][int(document.producer)].add(one);
     }
     Tally tallies[std::size(familyNames)];
     for (std::size_t f = 0; f < std::size(familyNames); ++f) {
@@ -681,16 +775,26 @@ int main(int argc, char** argv)
     }
     std::printf("(worse: documents read worse than the better reference; mixing: documents with "
                 "a line mixing columns where pdftotext has none)\n");
-    std::printf("extractor: %.2f s for %d documents\n", extractorSeconds, int(documents.size()));
-    const double denseRatio = timeDensePages(folder.path(), denseLines, denseWords);
-    if (denseRatio < 0) {
-        std::fprintf(stderr, "the dense pages could not be made or read\n");
-        return 1;
+    for (const FamilyName& family : familyNames) {
+        if (tallies[int(family.family)].documents > 0)
+            printTotals(family, tallies[int(family.family)]);
     }
-    // The plain tables' line as it was, then each family's own.
+    std::printf("extractor: %.2f s for %d documents; all readers %.1f s\n", extractorSeconds,
+                int(documents.size()), timer.elapsed() / 1000.0);
+    double denseRatio = -1;
+    if (picked.isEmpty() || picked.contains(QStringLiteral("dense_pages"))) {
+        denseRatio = timeDensePages(folder.path(), denseLines, denseWords);
+        if (denseRatio < 0) {
+            std::fprintf(stderr, "the dense pages could not be made or read\n");
+            return 1;
+        }
+    }
+
+    // The plain tables' and prose's lines as they were, then each family's own.
     const Tally& plainTables = tallies[int(Family::tables)];
-    result("table_rows_vs_pdftotext_layout", unitsVsLayout(plainTables), Goal::atLeast, 0.95,
-           "ratio");
+    if (plainTables.documents > 0)
+        result("table_rows_vs_pdftotext_layout", unitsVsLayout(plainTables), Goal::atLeast, 0.95,
+               "ratio");
     for (const FamilyName& family : familyNames) {
         const Tally& tally = tallies[int(family.family)];
         if (tally.documents == 0)
@@ -711,6 +815,7 @@ int main(int argc, char** argv)
         result(name + "_documents_read_worse_than_references", tally.worse, Goal::atMost, 0,
                "documents");
     }
-    result("dense_pages_time_vs_sentence_reference", denseRatio, Goal::atMost, 1.2, "ratio");
+    if (denseRatio >= 0)
+        result("dense_pages_time_vs_sentence_reference", denseRatio, Goal::atMost, 1.2, "ratio");
     return 0;
 }

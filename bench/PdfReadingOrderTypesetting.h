@@ -1,11 +1,13 @@
 #pragma once
 
 // How the reading-order benchmark turns its generated sources into PDFs: groff, WeasyPrint,
-// ReportLab and pdflatex, several at once.
+// ReportLab and pdflatex, several at once, and a folder that keeps each PDF under a hash of its
+// source so that a run after a change to the reader only reads again.
 
 #include "PdfReadingOrderDocument.h"
 #include "PdfReadingOrderFamilies.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -153,28 +155,107 @@ inline bool typesetLatex(const Document& document)
     return false;
 }
 
-// Typesets the documents, `parallel` producers at once.
-inline bool typesetAll(QList<Document>& documents, int parallel)
+// Typeset PDFs kept between runs (QUILLMERE_BENCH_CACHE) under a hash of their producer, the
+// way it is run and their source, each beside its source.
+class TypesetCache
 {
+public:
+    explicit TypesetCache(QString folder) : folder_(std::move(folder))
+    {
+        if (!folder_.isEmpty())
+            QDir().mkpath(folder_);
+    }
+    bool enabled() const { return !folder_.isEmpty(); }
+
+    // Where the document's PDF is kept.
+    QString pathOf(const Document& document) const
+    {
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        hash.addData(producerName(document.producer).toUtf8());
+        hash.addData(QByteArrayView("\n"));
+        switch (document.producer) {
+        case Producer::groff:
+            hash.addData(QByteArrayView("groff -k -t -ms -Tpdf"));
+            break;
+        case Producer::weasyprint:
+            hash.addData(QByteArrayView(weasyprintScript));
+            break;
+        case Producer::reportlab:
+            hash.addData(QByteArrayView(reportlabScript));
+            break;
+        case Producer::latex:
+            hash.addData(latexOptions.join(QLatin1Char(' ')).toUtf8());
+            break;
+        }
+        const QString source = sourceOf(document);
+        // The German sources differ from the English by their name alone.
+        hash.addData(QFileInfo(source).suffix().toUtf8());
+        hash.addData(source.endsWith(QStringLiteral(".de.ms")) ? QByteArrayView("de")
+                                                               : QByteArrayView("-"));
+        QFile file(source);
+        if (file.open(QIODevice::ReadOnly))
+            hash.addData(file.readAll());
+        return QStringLiteral("%1/%2.pdf")
+            .arg(folder_, QString::fromLatin1(hash.result().toHex().left(32)));
+    }
+
+    // Keeps a freshly typeset PDF, and its source beside it, whole or not at all: runs that
+    // share the folder may look for it at the same time.
+    void keep(const Document& document, const QString& path) const
+    {
+        const QString source = sourceOf(document);
+        const QString kept = path.chopped(4) + QLatin1Char('.') + QFileInfo(source).fileName();
+        for (const auto& [from, to] :
+             {std::pair{document.name + QStringLiteral(".pdf"), path}, std::pair{source, kept}}) {
+            const QString partial = to + QStringLiteral(".part-%1").arg(qHash(document.name));
+            QFile::remove(partial);
+            if (QFile::copy(from, partial) && !QFile::exists(to))
+                QFile::rename(partial, to);
+            QFile::remove(partial);
+        }
+    }
+
+private:
+    QString folder_;
+};
+
+// Typesets the documents, `parallel` producers at once, setting each one's PDF: from the cache
+// where it holds one for the same source. Counts the documents typeset afresh.
+inline bool typesetAll(QList<Document>& documents, const TypesetCache& cache, int parallel,
+                       int* typeset)
+{
+    QList<qsizetype> fresh;
+    for (qsizetype i = 0; i < documents.size(); ++i) {
+        Document& document = documents[i];
+        document.pdf = document.name + QStringLiteral(".pdf");
+        if (cache.enabled()) {
+            const QString kept = cache.pathOf(document);
+            if (QFile::exists(kept)) {
+                document.pdf = kept;
+                continue;
+            }
+        }
+        fresh << i;
+    }
+    *typeset = int(fresh.size());
     // Python's interpreters take a share of the documents each.
     QList<QList<Document>> batches;
     QList<qsizetype> singles;
     for (const Producer producer : {Producer::weasyprint, Producer::reportlab}) {
         QList<Document> all;
-        for (const Document& document : std::as_const(documents)) {
-            if (document.producer == producer)
-                all << document;
+        for (const qsizetype i : std::as_const(fresh)) {
+            if (documents[i].producer == producer)
+                all << documents[i];
         }
         const qsizetype share = (all.size() + parallel - 1) / std::max(1, parallel);
         for (qsizetype from = 0; from < all.size(); from += share)
             batches << all.mid(from, share);
     }
-    for (qsizetype i = 0; i < documents.size(); ++i) {
-        documents[i].pdf = documents[i].name + QStringLiteral(".pdf");
+    for (const qsizetype i : std::as_const(fresh)) {
         if (documents[i].producer == Producer::groff || documents[i].producer == Producer::latex)
             singles << i;
     }
-    return runAll(batches.size() + singles.size(), parallel, [&](qsizetype j) {
+    const bool typesetEvery = runAll(batches.size() + singles.size(), parallel, [&](qsizetype j) {
         if (j < batches.size()) {
             return batches[j].first().producer == Producer::weasyprint
                        ? typesetWeasyPrint(batches[j])
@@ -184,6 +265,17 @@ inline bool typesetAll(QList<Document>& documents, int parallel)
         return document.producer == Producer::groff ? typesetGroff(document)
                                                     : typesetLatex(document);
     });
+    if (!typesetEvery)
+        return false;
+    if (cache.enabled()) {
+        for (const qsizetype i : std::as_const(fresh)) {
+            const QString kept = cache.pathOf(documents[i]);
+            cache.keep(documents[i], kept);
+            if (QFile::exists(kept))
+                documents[i].pdf = kept;
+        }
+    }
+    return true;
 }
 
 } // namespace quillmere::bench::pdf
