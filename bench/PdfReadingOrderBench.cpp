@@ -1,51 +1,66 @@
-// Reads generated PDFs the way a new user's documents come: tables typeset by groff/tbl, by
-// WeasyPrint and by LaTeX's tabular (two to four columns, cells of one to six words in any case,
-// with and without a price column, boxed, ruled and not, between two paragraphs), and prose set
-// in two and three columns (groff -ms, WeasyPrint, LaTeX multicols and the two-column class,
-// English and German, with space between paragraphs and without, left and justified, under a
-// full-width title, with headings). The LaTeX documents come from a stream of their own after
-// the others, so that a seed's groff and WeasyPrint documents stay what they were. Besides these,
-// families of the documents a sales team keeps (PdfReadingOrderFamilies.h), each typeset by
-// groff/tbl, WeasyPrint and ReportLab in turn: tables with abbreviations, questions or sentences in
-// their cells; FAQ tables; label: value forms two pairs a row; glossaries (groff .IP and HTML
-// definition lists with floated terms); and ReportLab's own tables and prose columns. And three
-// families of plain pages (PdfReadingOrderColumnFamilies.h): short pages of prose in two to four
-// columns from all four producers, price lists of phrases of like widths from all four, and a
-// manual's paragraphs with side notes (WeasyPrint floats, LaTeX \marginpar). Every document is
-// made afresh from the seed on each run.
+// Reads generated PDFs the way a new user's documents come, and prints how well the extractor
+// keeps their reading order beside two earlier reading orders and poppler's pdftotext.
 //
-// Each document is read by the extractor; by two frozen earlier reading orders, the cell
-// reference (tables put back from columns that line up as cells) and the sentence reference
-// (prose gutters, and rows of level lines without a sentence); and by poppler's own pdftotext,
-// with -layout and without. Prints, per family:
-//   tables, forms, glossaries: the units read whole (a row, a pair on one line; a term followed
-//           by its definition), against what pdftotext -layout keeps;
+// What it makes, every document afresh from the seed:
+//   tables       groff/tbl, WeasyPrint and LaTeX tabular tables: two to four columns, cells of
+//                one to six words in any case, with and without a price column, boxed, ruled or
+//                plain, between two paragraphs;
+//   prose        two and three columns under a full-width title, with headings (groff -ms,
+//                WeasyPrint, LaTeX multicols and the two-column class; English and German, with
+//                space between paragraphs and without, left and justified);
+//   the documents a sales team keeps (PdfReadingOrderFamilies.h), from groff/tbl, WeasyPrint
+//                and ReportLab in turn: tables with abbreviations, questions or sentences in
+//                their cells, FAQ tables, label: value forms two pairs a row, glossaries, and
+//                ReportLab's own tables and prose columns;
+//   short_prose  short pages of prose in two to four columns: flyers, a newsletter's balanced
+//                last page, slides with boxes of text side by side (groff, WeasyPrint, ReportLab,
+//                LaTeX);
+//   price_lists  plain tables of phrases of like widths (item, product, description, a price
+//                such as "39.38 EUR per unit"), with and without a header, rules and a box or
+//                grid (groff, WeasyPrint, ReportLab, LaTeX);
+//   side_notes   a manual's paragraphs with notes in the margin beside some of them (WeasyPrint
+//                floats, LaTeX \marginpar on either side).
+// The groff and WeasyPrint tables and prose come first from the seed's one stream, as they
+// always have; their LaTeX documents and every other family draw from streams of their own, so
+// adding one never changes another.
+//
+// How it reads them: by the extractor; by two frozen earlier reading orders, the cell reference
+// (PdfReadingOrderCellReference.h: tables put back from columns that line up as cells) and the
+// sentence reference (PdfReadingOrderSentenceReference.h: prose gutters, and rows of level lines
+// without a sentence); and by pdftotext, with -layout and without.
+//
+// What it prints, per family and per producer within it:
+//   tables, forms, glossaries, price lists: the units read whole (a row, a pair on one line; a
+//           term followed by its definition), against what pdftotext -layout keeps;
 //   prose, short prose, side notes: the paragraphs read whole (beside side notes: whole and in
 //           their order), against pdftotext's own order, and the lines that mix two columns (a
 //           line that is no piece of the document's text);
-// the documents the extractor reads worse than the better of the two references on that
-// document (fewer units or paragraphs whole than the more of the two, or more lines mixing
-// columns than the fewer), and, for prose, those with a line mixing columns where pdftotext's
-// order has none. Then it times the extractor's reading order against the sentence reference's
-// on made-up dense pages (one column of long lines, and rows of many narrow cells) in thread CPU
-// time, each handed the page's words as poppler found them beforehand.
+//   the documents the extractor reads worse than the better of the two references on that
+//           document (fewer units or paragraphs whole than the more of the two, or more lines
+//           mixing columns than the fewer), and, for prose, those with a line mixing columns
+//           where pdftotext's own order has none; each such document is named with its PDF.
+// Then it times the extractor's reading order against the sentence reference's on made-up
+// dense pages (one column of long lines, and rows of many narrow cells) in thread CPU time,
+// each reader handed the page's words as poppler found them beforehand. RESULT lines follow.
 //
 //   bench_PdfReadingOrderBench [tables] [prose pages] [seed] [documents per family]
 //                              [dense lines] [dense words] [--families name,...]
 //
-// Defaults: 40 tables, 40 prose pages (LaTeX adds half as many again of each), seed 1, 24
-// documents of each further family, dense pages of 200 lines of 40 words. The dense pages' full
-// size is 1000 lines of 100 words (scripts/bench --full runs it; poppler alone takes a minute or
-// so to find the words of such a page):
+// Defaults: 40 tables and 40 prose pages from groff and WeasyPrint (LaTeX adds half as many
+// again of each), seed 1, 24 documents of each further family, dense pages of 200 lines of 40
+// words; scripts/bench runs these. The dense pages' full size is 1000 lines of 100 words
+// (scripts/bench --full; poppler alone takes a minute or so to find such a page's words):
 //   bench_PdfReadingOrderBench 40 40 1 24 1000 100 --families dense_pages
 // --families runs only the families named, by their RESULT names (dense_pages: the timing).
+// bench/pdf-reading-order-seeds runs many seeds at once and adds up their figures.
+//
 // QUILLMERE_BENCH_CACHE=<folder> keeps each typeset PDF there under a hash of its source and
-// takes it from there when the source comes again. QUILLMERE_BENCH_JOBS sets how many
-// typesetters and readers run at once (at most 4 unless set). QUILLMERE_BENCH_SHOW_MIXED=
-// <reader> (extractor, cell-reference, sentence-reference, layout or pdftotext) prints the lines
-// of that reader that mix two columns; QUILLMERE_BENCH_SHOW_UNITS=<reader> the units that reader
-// does not keep whole; QUILLMERE_BENCH_KEEP=1 keeps the generated documents (their folder is in
-// those lines).
+// takes it from there when the source comes again, so a run after the extractor is rebuilt only
+// reads. QUILLMERE_BENCH_JOBS sets how many typesetters and readers run at once (at most 4
+// unless set). QUILLMERE_BENCH_SHOW_MIXED=<reader> (extractor, cell-reference,
+// sentence-reference, layout or pdftotext) prints the lines of that reader that mix two columns;
+// QUILLMERE_BENCH_SHOW_UNITS=<reader> the units that reader does not keep whole;
+// QUILLMERE_BENCH_KEEP=1 keeps the generated documents (their folder is in those lines).
 //
 // Needs groff (with tbl), WeasyPrint, ReportLab for Debian's python3, pdflatex and pdftotext;
 // scripts/bench installs LaTeX before it runs this.
@@ -614,7 +629,7 @@ double timeDensePages(const QString& folder, int lines, int words)
         std::unique_ptr<poppler::page> page(document ? document->create_page(0) : nullptr);
         if (!page)
             return -1;
-        double start = threadSeconds();
+        const double start = threadSeconds();
         const std::size_t found = page->text_list(0).size();
         const double poppler = threadSeconds() - start;
         // Small pages are read a few times over, for the least time of each reader.
