@@ -56,7 +56,8 @@
 //
 // QUILLMERE_BENCH_CACHE=<folder> keeps each typeset PDF there under a hash of its source and
 // takes it from there when the source comes again, so a run after the extractor is rebuilt only
-// reads. QUILLMERE_BENCH_JOBS sets how many typesetters and readers run at once (at most 4
+// reads (what pdftotext and the references read of each PDF is kept beside it too).
+// QUILLMERE_BENCH_JOBS sets how many typesetters and readers run at once (at most 4
 // unless set). QUILLMERE_BENCH_SHOW_MIXED=<reader> (extractor, cell-reference,
 // sentence-reference, layout or pdftotext) prints the lines of that reader that mix two columns;
 // QUILLMERE_BENCH_SHOW_UNITS=<reader> the units that reader does not keep whole;
@@ -533,7 +534,7 @@ struct Reading
     QString printed;
 };
 
-Reading readDocument(const Document& document)
+Reading readDocument(const Document& document, const TypesetCache& cache)
 {
     Reading reading;
     const QString& path = document.pdf;
@@ -543,12 +544,16 @@ Reading readDocument(const Document& document)
     Score* scores = reading.scores;
     QString& printed = reading.printed;
     scores[ours] = score(document, read, ours, printed);
-    scores[cells] =
-        score(document, referenceReading(path, cellReference::pageText), cells, printed);
+    // The other readers never change: what they read of a kept PDF is kept beside it.
+    const auto kept = [&](Reader reader, auto readIt) {
+        return score(document, cache.reading(document, readerNames[reader], readIt), reader,
+                     printed);
+    };
+    scores[cells] = kept(cells, [&] { return referenceReading(path, cellReference::pageText); });
     scores[sentences] =
-        score(document, referenceReading(path, sentenceReference::pageText), sentences, printed);
-    scores[layout] = score(document, pdftotext(path, true), layout, printed);
-    scores[own] = score(document, pdftotext(path, false), own, printed);
+        kept(sentences, [&] { return referenceReading(path, sentenceReference::pageText); });
+    scores[layout] = kept(layout, [&] { return pdftotext(path, true); });
+    scores[own] = kept(own, [&] { return pdftotext(path, false); });
     const Score& now = scores[ours];
     const Score &a = scores[cells], &b = scores[sentences];
     const int units = std::max(a.unitsWhole, b.unitsWhole);
@@ -747,7 +752,7 @@ int main(int argc, char** argv)
     timer.restart();
     QList<Reading> readings(documents.size());
     runAll(documents.size(), parallel, [&](qsizetype i) {
-        readings[i] = readDocument(documents[i]);
+        readings[i] = readDocument(documents[i], cache);
         return true;
     });
     // Per family and producer.

@@ -14,6 +14,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <poppler/cpp/poppler-version.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -207,7 +209,7 @@ public:
         const QString kept = path.chopped(4) + QLatin1Char('.') + QFileInfo(source).fileName();
         for (const auto& [from, to] :
              {std::pair{document.name + QStringLiteral(".pdf"), path}, std::pair{source, kept}}) {
-            const QString partial = to + QStringLiteral(".part-%1").arg(qHash(document.name));
+            const QString partial = partialOf(to, document);
             QFile::remove(partial);
             if (QFile::copy(from, partial) && !QFile::exists(to))
                 QFile::rename(partial, to);
@@ -215,7 +217,37 @@ public:
         }
     }
 
+    // What a reader that never changes reads of a kept PDF: kept beside it (for this version of
+    // poppler, which pdftotext and the references read through) or read now and kept.
+    template <typename Read>
+    QString reading(const Document& document, const char* reader, Read read) const
+    {
+        if (!enabled() || !document.pdf.startsWith(folder_ + QLatin1Char('/')))
+            return read();
+        const QString path = QStringLiteral("%1.%2-poppler-%3.txt")
+                                 .arg(document.pdf.chopped(4), QLatin1String(reader),
+                                      QString::fromStdString(poppler::version_string()));
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            return QString::fromUtf8(file.readAll());
+        const QString text = read();
+        const QString partial = partialOf(path, document);
+        QFile written(partial);
+        if (written.open(QIODevice::WriteOnly) && written.write(text.toUtf8()) >= 0) {
+            written.close();
+            if (!QFile::exists(path))
+                QFile::rename(partial, path);
+        }
+        QFile::remove(partial);
+        return text;
+    }
+
 private:
+    static QString partialOf(const QString& path, const Document& document)
+    {
+        return path + QStringLiteral(".part-%1").arg(qHash(document.name));
+    }
+
     QString folder_;
 };
 
