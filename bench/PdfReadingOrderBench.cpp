@@ -47,9 +47,9 @@
 //                              [dense lines] [dense words] [--families name,...]
 //
 // Defaults: 40 tables and 40 prose pages from groff and WeasyPrint (LaTeX adds half as many
-// again of each), seed 1, 24 documents of each further family, dense pages of 200 lines of 40
+// again of each), seed 1, 24 documents of each further family, dense pages of 300 lines of 60
 // words; scripts/bench runs these. The dense pages' full size is 1000 lines of 100 words
-// (scripts/bench --full; poppler alone takes a minute or so to find such a page's words):
+// (scripts/bench --full; poppler alone takes up to half a minute to find such a page's words):
 //   bench_PdfReadingOrderBench 40 40 1 24 1000 100 --families dense_pages
 // --families runs only the families named, by their RESULT names (dense_pages: the timing).
 // bench/pdf-reading-order-seeds runs many seeds at once and adds up their figures.
@@ -638,7 +638,7 @@ double timeDensePages(const QString& folder, int lines, int words)
         const std::size_t found = page->text_list(0).size();
         const double poppler = threadSeconds() - start;
         // Small pages are read a few times over, for the least time of each reader.
-        const int runs = qint64(lines) * words > 50'000 ? 2 : 5;
+        const int runs = qint64(lines) * words > 50'000 ? 2 : 9;
         qsizetype oursLength = 0, referenceLength = 0;
         const double ours =
             fastest(*page, runs, [&] { oursLength = PdfReadingOrder::pageText(*page).size(); });
@@ -679,8 +679,8 @@ int main(int argc, char** argv)
     const int pages = number(1, "prose pages", 40);
     const int seed = number(2, "seed", 1);
     const int perFamily = number(3, "documents per family", 24);
-    const int denseLines = number(4, "dense lines", 200);
-    const int denseWords = number(5, "dense words", 40);
+    const int denseLines = number(4, "dense lines", 300);
+    const int denseWords = number(5, "dense words", 60);
     for (const QString& name : std::as_const(picked)) {
         const bool known =
             name == u"dense_pages" || std::any_of(std::begin(familyNames), std::end(familyNames),
