@@ -344,6 +344,16 @@ bool carriesOn(const QList<Piece>& pieces)
     return flowOf(pieces).carries > 0;
 }
 
+// Whether a column that runs its full measure reads as prose by its flow: its lines carry their
+// sentences on somewhere, and where one ends short mid-phrase, as a heading set in the text's size
+// does, a sentence ends somewhere too. Cells of like widths in small letters carry on by chance,
+// and end phrases but never a sentence.
+bool runsOnAsProse(const QList<Piece>& pieces)
+{
+    const Flow flow = flowOf(pieces);
+    return flow.carries > 0 && (flow.phrases == 0 || flow.sentences > 0);
+}
+
 // Whether the text on both sides of a gap carries its sentences on from line to line, from most
 // lines to the next and twice at least, to a sentence's end, and ends no line short but where a
 // sentence ends, as two columns of prose do however few their lines. Cells in small letters
@@ -827,8 +837,8 @@ private:
             rowsEndTogether(lefts, rights) ||
             (!flowIndependently(lefts, rights) && !breaksFallApart(lefts, rights) &&
              !linesEndApart(lefts, rights) &&
-             !(runsFullMeasure(lefts) && runsFullMeasure(rights) && carriesOn(lefts) &&
-               carriesOn(rights)) &&
+             !(runsFullMeasure(lefts) && runsFullMeasure(rights) && runsOnAsProse(lefts) &&
+               runsOnAsProse(rights)) &&
              !runsOnBothSides(lefts, rights)))
             return std::nullopt;
         return Gutter{strip.left, strip.right, strip.top, strip.bottom};
@@ -1564,7 +1574,7 @@ bool TableFinder::proseColumns(qsizetype from, qsizetype to) const
         // text end where their text ends, and numbers set right start no sentence.
         if (setJustified(pieces) && carriesOn(pieces))
             return true;
-        full += runsFullMeasure(pieces) && carriesOn(pieces);
+        full += runsFullMeasure(pieces) && runsOnAsProse(pieces);
     }
     return full >= 2;
 }
@@ -1689,6 +1699,8 @@ bool TableFinder::showsRows(qsizetype from, qsizetype to, const Spacing& spacing
         int cells = 0;
         double left = std::numeric_limits<double>::max(), right = 0, height = 0;
         bool carriesOn = false, endsPhrases = false;
+        // Every cell starts with a figure, as prices, amounts and dates do.
+        bool figures = true;
     };
     // Where the run's cells start: a line belongs to the column that starts last at or
     // before it, or a little after, as a paragraph's first line is indented.
@@ -1716,6 +1728,8 @@ bool TableFinder::showsRows(qsizetype from, qsizetype to, const Spacing& spacing
             for (const QList<Word>& cell : cellsOrLine(index)) {
                 Column& column = columnOf(cell.first().left);
                 ++column.cells;
+                column.figures = column.figures && !cell.first().text.isEmpty() &&
+                                 cell.first().text.front().isDigit();
                 column.left = std::min(column.left, cell.first().left);
                 column.right = std::max(column.right, cell.last().right);
                 column.height = std::max(column.height, line.bottom - line.top);
@@ -1733,10 +1747,10 @@ bool TableFinder::showsRows(qsizetype from, qsizetype to, const Spacing& spacing
     // Prose columns carry their sentences on from line to line, each of them, and end a
     // line short only where a sentence ends; a table's cells start texts of their own, in
     // one column at least. A column of a few words' width, such as a table's codes, labels
-    // or prices, is no column of prose.
+    // or prices, or one whose every cell starts with a figure, is no column of prose.
     qsizetype phrases = 0, carrying = 0;
     for (const Column& column : std::as_const(columns)) {
-        phrases += column.cells >= 2 && (!wide(column) || column.endsPhrases);
+        phrases += column.cells >= 2 && (!wide(column) || column.endsPhrases || column.figures);
         carrying += column.carriesOn;
     }
     // Rows of the table start where no column carries on a text. Where cells run on side

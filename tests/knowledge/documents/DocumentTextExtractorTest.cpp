@@ -828,22 +828,53 @@ TEST(DocumentTextExtractor, PdfShortProseColumnsReadParagraphByParagraph)
 // row, and the paragraph after it after the whole table.
 TEST(DocumentTextExtractor, PdfPriceListOfPhrasesReadsRowByRow)
 {
-    const QString text = extractText(knowledgeFixture(QStringLiteral("Accessories-groff.pdf")));
-    EXPECT_EQ(
-        text,
-        QStringLiteral(
-            "Room accessories\n\nEvery price below is for one unit and includes delivery.\n\n"
-            "Code\tAccessory\tWhat it does\tPrice\n"
-            "R-110\tCeiling microphone\tHears every seat of a room\t389.00 EUR per unit\n"
-            "R-115\tTable speakerphone\tPlays calls to the whole table\t124.50 EUR per unit\n"
-            "R-230\tCamera wall bracket\tHolds the camera over a screen\t41.00 EUR per month\n"
-            "R-235\tFloor cable cover\tKeeps two cables off the floor\t15.90 EUR per unit\n"
-            "R-340\tCamera remote unit\tTurns the camera to presets\t52.80 EUR per month\n"
-            "R-345\tNetwork wall plate\tBrings the room onto the network\t24.60 EUR per unit\n"
-            "R-450\tHeadset earpad set\tFits every headset in our range\t8.70 EUR per month\n"
-            "R-455\tPadded carry case\tHolds a whole kit on the road\t64.00 EUR per unit\n\n"
-            "Orders above five hundred euros ship the next working day."))
-        << QJsonDocument(QJsonArray{text}).toJson().toStdString();
+    // Capitalised cells under a header; then cells in small letters whose items and
+    // descriptions run to like widths as a column of prose does, beside prices.
+    const struct
+    {
+        const char* file;
+        const char* text;
+    } cases[] = {
+        {"Accessories-groff.pdf",
+         "Room accessories\n\nEvery price below is for one unit and includes delivery.\n\n"
+         "Code\tAccessory\tWhat it does\tPrice\n"
+         "R-110\tCeiling microphone\tHears every seat of a room\t389.00 EUR per unit\n"
+         "R-115\tTable speakerphone\tPlays calls to the whole table\t124.50 EUR per unit\n"
+         "R-230\tCamera wall bracket\tHolds the camera over a screen\t41.00 EUR per month\n"
+         "R-235\tFloor cable cover\tKeeps two cables off the floor\t15.90 EUR per unit\n"
+         "R-340\tCamera remote unit\tTurns the camera to presets\t52.80 EUR per month\n"
+         "R-345\tNetwork wall plate\tBrings the room onto the network\t24.60 EUR per unit\n"
+         "R-450\tHeadset earpad set\tFits every headset in our range\t8.70 EUR per month\n"
+         "R-455\tPadded carry case\tHolds a whole kit on the road\t64.00 EUR per unit\n\n"
+         "Orders above five hundred euros ship the next working day."},
+        {"Services-groff.pdf",
+         "Licences and services\nPrice lists and product sheets are the documents people add "
+         "first.\n\n"
+         "padded headset\tlasts a full working day\t309.18 GBP a set\n"
+         "wireless wall plate\tmounts under any desk\t455.36 GBP per room\n"
+         "wall remote unit\tmounts under any desk\t257.69 GBP a seat\n"
+         "wall microphone\treplaces the old model\t9.35 GBP per year\n"
+         "compact cable cover\tplays calls to a whole table\t381.92 GBP per room\n"
+         "wireless bracket\tholds a camera above a screen\t183.26 GBP a set\n"
+         "compact wall plate\tpicks up every seat\t4.49 GBP per year\n"
+         "mobile cable cover\tcharges two headsets at once\t233.74 GBP a set\n"
+         "spare earpad set\tworks on every plan\t465.90 GBP per box\n\n"
+         "The account manager walks the customer through the first week."},
+        {"Spare-parts-pdflatex.pdf",
+         "Spare parts\n\nThe roadmap is shared with customers twice a year. A trial lasts "
+         "fourteen days and needs no credit card.\n\n"
+         "comes with a spare battery\t369.14 GBP per year\n"
+         "plays calls to a whole table\t306.44 GBP per box\n"
+         "keeps a whole kit safe\t220.35 GBP per unit\n"
+         "comes with a spare battery\t369.05 GBP per room\n\n"
+         "The assistant answers questions from the documents the user added."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString text = extractText(knowledgeFixture(QString::fromUtf8(c.file)));
+        EXPECT_EQ(text, QString::fromUtf8(c.text))
+            << QJsonDocument(QJsonArray{text}).toJson().toStdString();
+    }
 }
 
 // A manual whose side notes float in the margin beside two of its paragraphs: the body's
