@@ -1084,6 +1084,8 @@ struct Join
     // The line above ended short of a wide column's edge without ending a sentence, as a
     // table's cells of a few words do and prose's lines never do.
     bool afterPhrase = false;
+    // The line above ended a sentence.
+    bool afterSentence = false;
 };
 
 // The lines of a page from the top down, to find the line next above or below one in its
@@ -1273,6 +1275,7 @@ QList<Join> joinsOf(const QList<Line>& lines, const ColumnNeighbours& neighbours
         const bool wide = edge - line.left >= 8 * height;
         const bool sentence = endsSentence(end.text);
         joins[i].afterShort = !broken && edge - end.right > first.right - first.left + 0.4 * height;
+        joins[i].afterSentence = sentence;
         joins[i].carriesOn =
             startsSmall(first.text) && (broken || (!joins[i].afterShort && wide && !sentence));
         // A heading ends short too, set in another size.
@@ -1705,6 +1708,7 @@ bool TableFinder::showsRows(qsizetype from, qsizetype to, const Spacing& spacing
     // Where the run's cells start: a line belongs to the column that starts last at or
     // before it, or a little after, as a paragraph's first line is indented.
     const double height = lines_[rows_[from].first()].bottom - lines_[rows_[from].first()].top;
+    qsizetype carries = 0, runsOnAnew = 0;
     QList<double> columnStarts;
     for (qsizetype k = from; k < to; ++k) {
         for (const qsizetype index : rows_[k]) {
@@ -1737,6 +1741,9 @@ bool TableFinder::showsRows(qsizetype from, qsizetype to, const Spacing& spacing
             if (inRun(joins_[index].above)) {
                 Column& column = columnOf(line.left);
                 column.carriesOn = column.carriesOn || joins_[index].carriesOn;
+                carries += joins_[index].carriesOn;
+                runsOnAnew += !joins_[index].carriesOn && !joins_[index].afterShort &&
+                              !joins_[index].afterSentence;
                 column.endsPhrases = column.endsPhrases || joins_[index].afterPhrase;
             }
         }
@@ -1786,9 +1793,11 @@ bool TableFinder::showsRows(qsizetype from, qsizetype to, const Spacing& spacing
                   std::none_of(rows_[k].begin(), rows_[k].end(),
                                [&](qsizetype index) { return inRun(joins_[index].above); });
     }
-    // A column of prose that runs on above or below the rows for two lines, close by and
-    // within its measure, is a text with notes set beside it: a table's columns start and
-    // end with it.
+    // A column of prose that runs on above or below the rows for two lines, as close as the
+    // rows stand to each other and within its measure, is a text with notes set beside it: a
+    // table's columns start and end with it, and stand apart from the text around it.
+    const double widest = *std::max_element(spacing.gaps.begin(), spacing.gaps.end());
+    const double reach = std::min(1.5, std::max(0.0, widest) / spacing.height + 0.8);
     const auto runsPast = [&](qsizetype index) {
         const Line& line = lines_[index];
         const double height = line.bottom - line.top;
@@ -1799,11 +1808,11 @@ bool TableFinder::showsRows(qsizetype from, qsizetype to, const Spacing& spacing
             return other >= 0 && !inRun(other) && neighbours_.alone(other) &&
                    lines_[other].right <= column.right + 0.5 * height;
         };
-        const qsizetype above = neighbours_.above(index, 1.5);
-        if (within(above) && within(neighbours_.above(above, 1.5)))
+        const qsizetype above = neighbours_.above(index, reach);
+        if (within(above) && within(neighbours_.above(above, reach)))
             return true;
-        const qsizetype below = neighbours_.below(index, 1.5);
-        return within(below) && within(neighbours_.below(below, 1.5));
+        const qsizetype below = neighbours_.below(index, reach);
+        return within(below) && within(neighbours_.below(below, reach));
     };
     bool withinText = false;
     for (qsizetype k = from; k < to && !withinText; ++k) {
@@ -1812,8 +1821,13 @@ bool TableFinder::showsRows(qsizetype from, qsizetype to, const Spacing& spacing
                 withinText || runsPast(index) || margins_.note(cellsOf(lines_[index]).first());
         }
     }
+    // Cells of a sentence or two start anew far more often than they carry on, and no line of
+    // them runs on to the next without its sentence's end, as prose's lines do where the next
+    // starts with a name or a noun in capitals.
     return !withinText && starts.size() >= 2 &&
-           ((carrying == 0 && starts.size() >= 3) || phrases > 0 || shortCell || spaced >= 2);
+           ((starts.size() >= 3 && carrying == 0) ||
+            (starts.size() >= 4 && runsOnAnew == 0 && starts.size() >= 3 * carries) ||
+            phrases > 0 || shortCell || spaced >= 2);
 }
 
 QList<qsizetype> TableFinder::find(QList<QList<QList<qsizetype>>>& tableRows,

@@ -824,12 +824,13 @@ TEST(DocumentTextExtractor, PdfShortProseColumnsReadParagraphByParagraph)
     }
 }
 
-// A tbl price list whose columns hold phrases of like widths, each a few words, reads row by
-// row, and the paragraph after it after the whole table.
-TEST(DocumentTextExtractor, PdfPriceListOfPhrasesReadsRowByRow)
+// Tables whose columns hold phrases of like widths, or a sentence or two a cell, read row by
+// row, and the paragraph after one after the whole table.
+TEST(DocumentTextExtractor, PdfTablesOfShortCellsReadRowByRow)
 {
-    // Capitalised cells under a header; then cells in small letters whose items and
-    // descriptions run to like widths as a column of prose does, beside prices.
+    // Capitalised cells under a header; cells in small letters whose items and descriptions
+    // run to like widths as a column of prose does, beside prices; and questions with their
+    // answers, mostly one sentence a cell, right below a paragraph of one line.
     const struct
     {
         const char* file;
@@ -868,6 +869,16 @@ TEST(DocumentTextExtractor, PdfPriceListOfPhrasesReadsRowByRow)
          "keeps a whole kit safe\t220.35 GBP per unit\n"
          "comes with a spare battery\t369.05 GBP per room\n\n"
          "The assistant answers questions from the documents the user added."},
+        {"Faq-de-weasyprint.pdf",
+         "Erste Schritte\nAufgaben landen mit einem Klick im Kalender.\n\n"
+         "1 Wie kann ich per Rechnung zahlen?\tJa, bis zu einem Jahr.\n"
+         "2 Wie kann ich per Rechnung zahlen?\tJa, jederzeit.\n"
+         "3 Kann ich nach der Unterschrift weitere Pl\u00e4tze\tDie Schulung findet online\n"
+         "buchen?\tstatt.\n"
+         "4 Wie kann ich per Rechnung zahlen?\tJa, jederzeit.\n"
+         "5 Wie kann ich den Vertrag k\u00fcndigen?\tJa, bis zu einem Jahr.\n"
+         "6 Wie kann ich meine Notizen exportieren?\tJa, jederzeit.\n\n"
+         "Auch Besprechungen ohne Aufnahme bekommen Notizen und eine\nZusammenfassung."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
