@@ -1808,11 +1808,19 @@ bool TableFinder::showsRows(qsizetype from, qsizetype to, const Spacing& spacing
             return other >= 0 && !inRun(other) && neighbours_.alone(other) &&
                    lines_[other].right <= column.right + 0.5 * height;
         };
+        // Two lines of one text, set in one size: a heading and the line after it are none.
+        const auto runOn = [&](qsizetype first, qsizetype second) {
+            if (!within(first) || !within(second))
+                return false;
+            const double a = lines_[first].bottom - lines_[first].top;
+            const double b = lines_[second].bottom - lines_[second].top;
+            return std::abs(a - b) <= 0.1 * std::min(a, b);
+        };
         const qsizetype above = neighbours_.above(index, reach);
-        if (within(above) && within(neighbours_.above(above, reach)))
+        if (above >= 0 && runOn(above, neighbours_.above(above, reach)))
             return true;
         const qsizetype below = neighbours_.below(index, reach);
-        return within(below) && within(neighbours_.below(below, reach));
+        return below >= 0 && runOn(below, neighbours_.below(below, reach));
     };
     bool withinText = false;
     for (qsizetype k = from; k < to && !withinText; ++k) {
