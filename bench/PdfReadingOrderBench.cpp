@@ -1,40 +1,83 @@
-// Reads generated PDFs the way a new user's documents come: tables typeset by groff/tbl and by
-// WeasyPrint (two to four columns, cells of one to six words in any case, with and without a
-// price column, boxed and not, between two paragraphs), and prose set in two and three columns
-// (groff -ms and WeasyPrint, English and German, with space between paragraphs and without, left
-// and justified, under a full-width title, with headings). Besides these, families of the
-// documents a sales team keeps (PdfReadingOrderFamilies.h), each typeset by groff/tbl, WeasyPrint
-// and ReportLab in turn: tables with abbreviations, questions or sentences in their cells; FAQ
-// tables; label: value forms two pairs a row; glossaries (groff .IP and HTML definition lists
-// with floated terms); and ReportLab's own tables and prose columns. Every document is made
-// afresh from the seed on each run.
+// Reads generated PDFs the way a new user's documents come, and prints how well the extractor
+// keeps their reading order beside two earlier reading orders and poppler's pdftotext.
 //
-// Each document is read by the extractor, by the extractor's reading order as it stood before
-// tables and prose columns were told apart by their rows and sentences (the reference), and by
-// poppler's own pdftotext, with -layout and without. Prints, per family:
-//   tables, forms, glossaries: the units read whole (a row, a pair on one line; a term followed
-//           by its definition), against what pdftotext -layout keeps;
-//   prose:  the paragraphs read whole, against pdftotext's own order, and the lines that mix two
-//           columns (a line that is no piece of the document's text);
-// and the documents the extractor reads worse than the reference does.
+// What it makes, every document afresh from the seed:
+//   tables       groff/tbl, WeasyPrint and LaTeX tabular tables: two to four columns, cells of
+//                one to six words in any case, with and without a price column, boxed, ruled or
+//                plain, between two paragraphs;
+//   prose        two and three columns under a full-width title, with headings (groff -ms,
+//                WeasyPrint, LaTeX multicols and the two-column class; English and German, with
+//                space between paragraphs and without, left and justified);
+//   the documents a sales team keeps (PdfReadingOrderFamilies.h), from groff/tbl, WeasyPrint
+//                and ReportLab in turn: tables with abbreviations, questions or sentences in
+//                their cells, FAQ tables, label: value forms two pairs a row, glossaries, and
+//                ReportLab's own tables and prose columns;
+//   short_prose  short pages of prose in two to four columns: flyers, a newsletter's balanced
+//                last page, slides with boxes of text side by side (groff, WeasyPrint, ReportLab,
+//                LaTeX);
+//   price_lists  plain tables of phrases of like widths (item, product, description, a price
+//                such as "39.38 EUR per unit"), with and without a header, rules and a box or
+//                grid (groff, WeasyPrint, ReportLab, LaTeX);
+//   side_notes   a manual's paragraphs with notes in the margin beside some of them (WeasyPrint
+//                floats, LaTeX \marginpar on either side).
+// The groff and WeasyPrint tables and prose come first from the seed's one stream, as they
+// always have; their LaTeX documents and every other family draw from streams of their own, so
+// adding one never changes another.
+//
+// How it reads them: by the extractor; by two frozen earlier reading orders, the cell reference
+// (PdfReadingOrderCellReference.h: tables put back from columns that line up as cells) and the
+// sentence reference (PdfReadingOrderSentenceReference.h: prose gutters, and rows of level lines
+// without a sentence); and by pdftotext, with -layout and without.
+//
+// What it prints, per family and per producer within it:
+//   tables, forms, glossaries, price lists: the units read whole (a row, a pair on one line; a
+//           term followed by its definition), against what pdftotext -layout keeps;
+//   prose, short prose, side notes: the paragraphs read whole (beside side notes: whole and in
+//           their order), against pdftotext's own order, and the lines that mix two columns (a
+//           line that is no piece of the document's text);
+//   the documents the extractor reads worse than the better of the two references on that
+//           document (fewer units or paragraphs whole than the more of the two, or more lines
+//           mixing columns than the fewer), and, for prose, those with a line mixing columns
+//           where pdftotext's own order has none; each such document is named with its PDF.
+// Then it times the extractor's reading order against the sentence reference's on made-up
+// dense pages (one column of long lines, and rows of many narrow cells) in thread CPU time,
+// each reader handed the page's words as poppler found them beforehand. RESULT lines follow.
 //
 //   bench_PdfReadingOrderBench [tables] [prose pages] [seed] [documents per family]
+//                              [dense lines] [dense words] [--families name,...]
 //
-// Defaults: 40 tables, 40 prose pages, seed 1, 24 documents of each further family.
-// QUILLMERE_BENCH_SHOW_MIXED=<reader> (extractor, reference, layout or pdftotext) prints the
-// lines of that reader that mix two columns; QUILLMERE_BENCH_SHOW_UNITS=<reader> the units that
-// reader does not keep whole; QUILLMERE_BENCH_KEEP=1 keeps the generated documents (their folder
-// is in those lines).
+// Defaults: 40 tables and 40 prose pages from groff and WeasyPrint (LaTeX adds half as many
+// again of each), seed 1, 24 documents of each further family, dense pages of 300 lines of 60
+// words; scripts/bench runs these. The dense pages' full size is 1000 lines of 100 words
+// (scripts/bench --full; poppler alone takes up to half a minute to find such a page's words):
+//   bench_PdfReadingOrderBench 40 40 1 24 1000 100 --families dense_pages
+// --families runs only the families named, by their RESULT names (dense_pages: the timing).
+// bench/pdf-reading-order-seeds runs many seeds at once and adds up their figures.
 //
-// Needs groff (with tbl), WeasyPrint, ReportLab for Debian's python3 and pdftotext.
+// QUILLMERE_BENCH_CACHE=<folder> keeps each typeset PDF there under a hash of its source and
+// takes it from there when the source comes again, so a run after the extractor is rebuilt only
+// reads (what pdftotext and the references read of each PDF is kept beside it too).
+// QUILLMERE_BENCH_JOBS sets how many typesetters and readers run at once (at most 4
+// unless set). QUILLMERE_BENCH_SHOW_MIXED=<reader> (extractor, cell-reference,
+// sentence-reference, layout or pdftotext) prints the lines of that reader that mix two columns;
+// QUILLMERE_BENCH_SHOW_UNITS=<reader> the units that reader does not keep whole;
+// QUILLMERE_BENCH_KEEP=1 keeps the generated documents (their folder is in those lines).
+//
+// Needs groff (with tbl), WeasyPrint, ReportLab for Debian's python3, pdflatex and pdftotext;
+// scripts/bench installs LaTeX before it runs this.
 
 #include "knowledge/documents/DocumentTextExtractor.h"
+#include "knowledge/documents/PdfReadingOrder.h"
 
 #include "BenchArguments.h"
 #include "BenchResult.h"
+#include "PdfReadingOrderCellReference.h"
+#include "PdfReadingOrderColumnFamilies.h"
+#include "PdfReadingOrderDensePages.h"
 #include "PdfReadingOrderDocument.h"
 #include "PdfReadingOrderFamilies.h"
-#include "PdfReadingOrderReference.h"
+#include "PdfReadingOrderSentenceReference.h"
+#include "PdfReadingOrderTypesetting.h"
 
 #include <poppler/cpp/poppler-document.h>
 #include <poppler/cpp/poppler-global.h>
@@ -45,19 +88,40 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <limits>
 #include <memory>
 #include <random>
 
 using namespace quillmere;
 using namespace quillmere::bench;
 using namespace quillmere::bench::pdf;
+
+namespace {
+// Words found beforehand for the next calls on this thread, or none.
+thread_local std::vector<std::vector<poppler::text_box>> foundWords;
+} // namespace
+
+// Both readers find a page's words through this, which on a dense page takes most of their time
+// and is the same for both. Defined here, it takes the place of poppler's own for the whole
+// program, the extractor's library too: it hands out words found beforehand where the timing
+// below has some, and otherwise asks poppler as the readers always do.
+std::vector<poppler::text_box> poppler::page::text_list() const
+{
+    if (foundWords.empty())
+        return text_list(0);
+    std::vector<poppler::text_box> words = std::move(foundWords.back());
+    foundWords.pop_back();
+    return words;
+}
 
 namespace {
 
@@ -225,83 +289,6 @@ Document prose(Random& random, const QString& folder, int index, bool groff)
     return document;
 }
 
-bool run(const QString& program, const QStringList& arguments, QByteArray* output = nullptr,
-         const QString& input = {})
-{
-    QProcess process;
-    if (!input.isEmpty())
-        process.setStandardInputFile(input);
-    process.start(program, arguments);
-    if (!process.waitForStarted(10000))
-        return false;
-    process.waitForFinished(600000);
-    const QByteArray out = process.readAllStandardOutput();
-    if (output)
-        *output = out;
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        std::fprintf(stderr, "%s failed: %s\n", qPrintable(program),
-                     process.readAllStandardError().left(2000).constData());
-        return false;
-    }
-    return true;
-}
-
-bool typesetGroff(const Document& document)
-{
-    const bool german = QFile::exists(document.name + QStringLiteral(".de.ms"));
-    const QString source =
-        document.name + (german ? QStringLiteral(".de.ms") : QStringLiteral(".ms"));
-    QStringList arguments{QStringLiteral("-k"), QStringLiteral("-t")};
-    if (german)
-        arguments << QStringLiteral("-mde");
-    arguments << QStringLiteral("-ms") << QStringLiteral("-Tpdf") << source;
-    QByteArray pdf;
-    if (!run(QStringLiteral("groff"), arguments, &pdf))
-        return false;
-    QFile file(document.name + QStringLiteral(".pdf"));
-    return file.open(QIODevice::WriteOnly) && file.write(pdf) == pdf.size();
-}
-
-// WeasyPrint's program is a Python script: one interpreter renders every page, which saves
-// a second of start-up each.
-bool typesetWeasyPrint(const QList<Document>& documents)
-{
-    const QString weasyprint = QStandardPaths::findExecutable(QStringLiteral("weasyprint"));
-    if (weasyprint.isEmpty())
-        return false;
-    QFile script(weasyprint);
-    if (!script.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray firstLine = script.readLine().trimmed();
-    if (!firstLine.startsWith("#!"))
-        return false;
-    QStringList interpreter =
-        QString::fromUtf8(firstLine.mid(2)).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    QStringList arguments = interpreter.mid(1);
-    arguments << QStringLiteral("-c")
-              << QStringLiteral("import sys, logging, weasyprint\n"
-                                "logging.getLogger('weasyprint').setLevel(logging.ERROR)\n"
-                                "for name in sys.argv[1:]:\n"
-                                "    weasyprint.HTML(name + '.html').write_pdf(name + '.pdf')\n");
-    for (const Document& document : documents)
-        arguments << document.name;
-    return run(interpreter[0], arguments);
-}
-
-// ReportLab as Debian packages it lives in the system's interpreter, which need not be the first
-// python3 on the path.
-const QString systemPython = QStringLiteral("/usr/bin/python3");
-
-bool typesetReportLab(const QList<Document>& documents)
-{
-    if (documents.isEmpty())
-        return true;
-    QStringList arguments{QStringLiteral("-c"), QString::fromUtf8(reportlabScript)};
-    for (const Document& document : documents)
-        arguments << document.name;
-    return run(systemPython, arguments);
-}
-
 QString withoutLigatures(QString text)
 {
     static const char* const letters[] = {"ff", "fi", "fl", "ffi", "ffl", "st", "st"};
@@ -322,7 +309,8 @@ QString pdftotext(const QString& path, bool layout)
     return QString::fromUtf8(out).remove(QLatin1Char('\f'));
 }
 
-QString referenceReading(const QString& path)
+// A frozen reading order's text of every page.
+template <typename PageText> QString referenceReading(const QString& path, PageText pageText)
 {
     std::unique_ptr<poppler::document> document(
         poppler::document::load_from_file(QFile::encodeName(path).toStdString()));
@@ -330,7 +318,7 @@ QString referenceReading(const QString& path)
     for (int index = 0; document && index < document->pages(); ++index) {
         std::unique_ptr<poppler::page> page(document->create_page(index));
         if (page)
-            text += reference::pageText(*page) + QStringLiteral("\n\n");
+            text += pageText(*page) + QStringLiteral("\n\n");
     }
     return text;
 }
@@ -345,6 +333,17 @@ QString extractor(const QString& path)
     }
 }
 
+double threadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + now.tv_nsec / 1e9;
+}
+
+enum Reader { ours, cells, sentences, layout, own, readers };
+const char* const readerNames[] = {"extractor", "cell-reference", "sentence-reference", "layout",
+                                   "pdftotext"};
+
 // The text of one reading, scored against its document.
 struct Score
 {
@@ -353,8 +352,8 @@ struct Score
     int mixedLines = 0;
 };
 
-const char* showing = "";
-Score score(const Document& document, const QString& read)
+// Scores a reading; the units it breaks and the lines it mixes go to `shown` when asked for.
+Score score(const Document& document, const QString& read, Reader reader, QString& shown)
 {
     Score score;
     // groff and WeasyPrint may set a hyphen as U+2010; the generated text has ASCII ones.
@@ -367,7 +366,7 @@ Score score(const Document& document, const QString& read)
     static const QRegularExpression broken(QStringLiteral("(\\p{L})-\\s*\\n\\s*(\\p{L})"));
     const QString flowing = QString(text).replace(broken, QStringLiteral("\\1\\2")).simplified();
     const bool showUnits =
-        qEnvironmentVariable("QUILLMERE_BENCH_SHOW_UNITS") == QLatin1String(showing);
+        qEnvironmentVariable("QUILLMERE_BENCH_SHOW_UNITS") == QLatin1String(readerNames[reader]);
     const auto rowOf = [&](qsizetype unit) {
         return document.unitRows.isEmpty() ? int(unit) : document.unitRows[unit];
     };
@@ -389,28 +388,49 @@ Score score(const Document& document, const QString& read)
                                  });
         score.unitsWhole += whole;
         if (!whole && showUnits)
-            std::printf("UNIT %s: %s\n", qPrintable(document.name),
-                        qPrintable(document.units[unit]));
+            shown += QStringLiteral("UNIT %1: %2\n")
+                         .arg(QFileInfo(document.name).fileName(), document.units[unit]);
     }
-    for (const QString& paragraph : document.paragraphs)
-        score.paragraphsWhole += flowing.contains(paragraph);
+    if (document.ordered) {
+        // Paragraphs in their order: the most whole paragraphs that follow one another in the
+        // reading as they do in the document (the longest chain of whole paragraphs whose places
+        // in the reading rise), so a paragraph moved ahead of others costs itself alone. No
+        // sentence comes twice in a document, so a whole paragraph has one place.
+        QList<qsizetype> places;
+        for (const QString& paragraph : document.paragraphs) {
+            const qsizetype at = flowing.indexOf(paragraph);
+            if (at >= 0)
+                places << at;
+        }
+        QList<int> chain(places.size(), 1);
+        for (qsizetype i = 0; i < places.size(); ++i) {
+            for (qsizetype j = 0; j < i; ++j) {
+                if (places[j] < places[i])
+                    chain[i] = std::max(chain[i], chain[j] + 1);
+            }
+            score.paragraphsWhole = std::max(score.paragraphsWhole, chain[i]);
+        }
+    } else {
+        for (const QString& paragraph : document.paragraphs)
+            score.paragraphsWhole += flowing.contains(paragraph);
+    }
     if (!document.table) {
         const QString whole = document.pieces.join(QLatin1Char(' '));
+        const bool showMixed = qEnvironmentVariable("QUILLMERE_BENCH_SHOW_MIXED") ==
+                               QLatin1String(readerNames[reader]);
         for (QString line : std::as_const(lines)) {
             if (line.endsWith(QLatin1Char('-')))
                 line.chop(1);
             if (!line.isEmpty() && !whole.contains(line)) {
                 ++score.mixedLines;
-                if (qEnvironmentVariable("QUILLMERE_BENCH_SHOW_MIXED") == QLatin1String(showing))
-                    std::printf("MIX %s: %s\n", qPrintable(document.name), qPrintable(line));
+                if (showMixed)
+                    shown += QStringLiteral("MIX %1: %2\n")
+                                 .arg(QFileInfo(document.name).fileName(), line);
             }
         }
     }
     return score;
 }
-
-enum Reader { ours, before, layout, own, readers };
-const char* const readerNames[] = {"extractor", "reference", "pdftotext-layout", "pdftotext"};
 
 // The figures of one family, or one producer's part of it, over its documents.
 struct Tally
@@ -418,7 +438,8 @@ struct Tally
     int documents = 0;
     int units = 0;
     int paragraphs = 0;
-    int worse = 0;
+    int worse = 0;  // read worse than the better reference
+    int mixing = 0; // a line mixing columns where pdftotext's own order has none
     Score scores[readers];
 
     void add(const Tally& other)
@@ -427,6 +448,7 @@ struct Tally
         units += other.units;
         paragraphs += other.paragraphs;
         worse += other.worse;
+        mixing += other.mixing;
         for (int r = 0; r < readers; ++r) {
             scores[r].unitsWhole += other.scores[r].unitsWhole;
             scores[r].paragraphsWhole += other.scores[r].paragraphsWhole;
@@ -437,14 +459,15 @@ struct Tally
 
 void printTally(const char* label, const Tally& tally, const char* unit)
 {
-    std::printf("%-22s %4d %5d %-10s %9d %9d %6d %9d   %9d %9d %9d   %4d %4d %4d %4d   %5d\n",
+    const Score* s = tally.scores;
+    std::printf("%-22s %4d %5d %-10s %5d %5d %5d %5d %5d   %5d %5d %5d %5d   %4d %4d %4d %4d %4d"
+                "   %5d %6d\n",
                 label, tally.documents, tally.units > 0 ? tally.units : tally.paragraphs, unit,
-                tally.scores[ours].unitsWhole, tally.scores[before].unitsWhole,
-                tally.scores[layout].unitsWhole, tally.scores[own].unitsWhole,
-                tally.scores[ours].paragraphsWhole, tally.scores[before].paragraphsWhole,
-                tally.scores[own].paragraphsWhole, tally.scores[ours].mixedLines,
-                tally.scores[before].mixedLines, tally.scores[layout].mixedLines,
-                tally.scores[own].mixedLines, tally.worse);
+                s[ours].unitsWhole, s[cells].unitsWhole, s[sentences].unitsWhole,
+                s[layout].unitsWhole, s[own].unitsWhole, s[ours].paragraphsWhole,
+                s[cells].paragraphsWhole, s[sentences].paragraphsWhole, s[own].paragraphsWhole,
+                s[ours].mixedLines, s[cells].mixedLines, s[sentences].mixedLines,
+                s[layout].mixedLines, s[own].mixedLines, tally.worse, tally.mixing);
 }
 
 struct FamilyName
@@ -452,17 +475,21 @@ struct FamilyName
     Family family;
     const char* name; // the RESULT lines' prefix
     const char* unit; // what a unit of it is
+    bool prose;       // scored by its paragraphs and mixed lines, not by units
 };
 // In the order of Family, which indexes it.
 constexpr FamilyName familyNames[] = {
-    {Family::tables, "tables", "rows"},
-    {Family::prose, "prose", "paragraphs"},
-    {Family::abbreviationTables, "abbreviation_tables", "rows"},
-    {Family::questionTables, "qa_tables", "rows"},
-    {Family::forms, "forms", "pairs"},
-    {Family::glossaries, "glossaries", "terms"},
-    {Family::reportlabTables, "reportlab_tables", "rows"},
-    {Family::reportlabProse, "reportlab_prose", "paragraphs"},
+    {Family::tables, "tables", "rows", false},
+    {Family::prose, "prose", "paragraphs", true},
+    {Family::abbreviationTables, "abbreviation_tables", "rows", false},
+    {Family::questionTables, "qa_tables", "rows", false},
+    {Family::forms, "forms", "pairs", false},
+    {Family::glossaries, "glossaries", "terms", false},
+    {Family::reportlabTables, "reportlab_tables", "rows", false},
+    {Family::reportlabProse, "reportlab_prose", "paragraphs", true},
+    {Family::shortProse, "short_prose", "paragraphs", true},
+    {Family::priceLists, "price_lists", "rows", false},
+    {Family::sideNotes, "side_notes", "paragraphs", true},
 };
 static_assert([] {
     for (std::size_t f = 0; f < std::size(familyNames); ++f) {
@@ -472,6 +499,22 @@ static_assert([] {
     return true;
 }());
 
+// One line a family with every figure as name=value, for bench/pdf-reading-order-seeds to add
+// up over seeds.
+void printTotals(const FamilyName& family, const Tally& tally)
+{
+    std::printf("TOTALS %s scored=%s documents=%d units=%d paragraphs=%d", family.name,
+                family.prose ? "paragraphs" : "units", tally.documents, tally.units,
+                tally.paragraphs);
+    static const char* const keys[] = {"ext", "cell", "sentence", "layout", "own"};
+    for (int r = 0; r < readers; ++r) {
+        std::printf(" units_%s=%d paragraphs_%s=%d mixed_%s=%d", keys[r],
+                    tally.scores[r].unitsWhole, keys[r], tally.scores[r].paragraphsWhole, keys[r],
+                    tally.scores[r].mixedLines);
+    }
+    std::printf(" worse=%d mixing=%d\n", tally.worse, tally.mixing);
+}
+
 // The ratio of units kept whole to what pdftotext -layout keeps; where it keeps none there is
 // nothing to fall short of.
 double unitsVsLayout(const Tally& tally)
@@ -480,18 +523,185 @@ double unitsVsLayout(const Tally& tally)
     return kept == 0 ? 1.0 : double(tally.scores[ours].unitsWhole) / kept;
 }
 
+// One document read by every reader and scored; what it prints comes back as text, so that
+// documents can be read at once and printed in order.
+struct Reading
+{
+    Score scores[readers];
+    double extractorSeconds = 0;
+    bool worse = false;
+    bool mixing = false;
+    QString printed;
+};
+
+Reading readDocument(const Document& document, const TypesetCache& cache)
+{
+    Reading reading;
+    const QString& path = document.pdf;
+    const double start = threadSeconds();
+    const QString read = extractor(path);
+    reading.extractorSeconds = threadSeconds() - start;
+    Score* scores = reading.scores;
+    QString& printed = reading.printed;
+    scores[ours] = score(document, read, ours, printed);
+    // The other readers never change: what they read of a kept PDF is kept beside it.
+    const auto kept = [&](Reader reader, auto readIt) {
+        return score(document, cache.reading(document, readerNames[reader], readIt), reader,
+                     printed);
+    };
+    scores[cells] = kept(cells, [&] { return referenceReading(path, cellReference::pageText); });
+    scores[sentences] =
+        kept(sentences, [&] { return referenceReading(path, sentenceReference::pageText); });
+    scores[layout] = kept(layout, [&] { return pdftotext(path, true); });
+    scores[own] = kept(own, [&] { return pdftotext(path, false); });
+    const Score& now = scores[ours];
+    const Score &a = scores[cells], &b = scores[sentences];
+    const int units = std::max(a.unitsWhole, b.unitsWhole);
+    const int paragraphs = std::max(a.paragraphsWhole, b.paragraphsWhole);
+    const int mixed = std::min(a.mixedLines, b.mixedLines);
+    const QString file = QFileInfo(document.name).fileName();
+    if (now.unitsWhole < units || now.paragraphsWhole < paragraphs || now.mixedLines > mixed) {
+        reading.worse = true;
+        printed += QStringLiteral("read worse than the references: %1 (units %2, references %3 "
+                                  "%4; paragraphs %5, references %6 %7; mixed lines %8, "
+                                  "references %9 %10) %11\n")
+                       .arg(file)
+                       .arg(now.unitsWhole)
+                       .arg(a.unitsWhole)
+                       .arg(b.unitsWhole)
+                       .arg(now.paragraphsWhole)
+                       .arg(a.paragraphsWhole)
+                       .arg(b.paragraphsWhole)
+                       .arg(now.mixedLines)
+                       .arg(a.mixedLines)
+                       .arg(b.mixedLines)
+                       .arg(path);
+    }
+    if (!document.table && now.mixedLines > 0 && scores[own].mixedLines == 0) {
+        reading.mixing = true;
+        printed += QStringLiteral("mixing columns where pdftotext does not: %1 (mixed lines %2) "
+                                  "%3\n")
+                       .arg(file)
+                       .arg(now.mixedLines)
+                       .arg(path);
+    }
+    if (now.mixedLines > 0 || now.unitsWhole < scores[layout].unitsWhole ||
+        (!document.table && now.paragraphsWhole < scores[own].paragraphsWhole))
+        printed += QStringLiteral("short of poppler: %1 (units %2, layout %3; paragraphs %4, "
+                                  "pdftotext %5; mixed lines %6)\n")
+                       .arg(file)
+                       .arg(now.unitsWhole)
+                       .arg(scores[layout].unitsWhole)
+                       .arg(now.paragraphsWhole)
+                       .arg(scores[own].paragraphsWhole)
+                       .arg(now.mixedLines);
+    return reading;
+}
+
+// The least thread CPU time of a few runs of `read`, each handed the page's words found
+// beforehand; below 0 where the reader did not take them.
+template <typename Read> double fastest(const poppler::page& page, int runs, Read read)
+{
+    double best = std::numeric_limits<double>::infinity();
+    for (int r = 0; r < runs; ++r) {
+        foundWords.clear();
+        foundWords.push_back(page.text_list(0));
+        const double start = threadSeconds();
+        read();
+        best = std::min(best, threadSeconds() - start);
+        if (!foundWords.empty()) {
+            foundWords.clear();
+            return -1;
+        }
+    }
+    return best;
+}
+
+// Times the extractor's reading order against the sentence reference's on dense pages of both
+// shapes, each reading the same page with the same words; the larger of the two ratios, or
+// below 0 where a page could not be made or read.
+double timeDensePages(const QString& folder, int lines, int words)
+{
+    double worst = 0;
+    for (const DenseShape shape : {DenseShape::lines, DenseShape::cells}) {
+        const bool column = shape == DenseShape::lines;
+        const QString path =
+            QStringLiteral("%1/dense-%2.pdf").arg(folder, column ? u"lines" : u"cells");
+        if (!writeDensePage(path, shape, lines, words))
+            return -1;
+        std::unique_ptr<poppler::document> document(
+            poppler::document::load_from_file(QFile::encodeName(path).toStdString()));
+        std::unique_ptr<poppler::page> page(document ? document->create_page(0) : nullptr);
+        if (!page)
+            return -1;
+        const double start = threadSeconds();
+        const std::size_t found = page->text_list(0).size();
+        const double poppler = threadSeconds() - start;
+        // Small pages are read a few times over, for the least time of each reader.
+        const int runs = qint64(lines) * words > 50'000 ? 2 : 9;
+        qsizetype oursLength = 0, referenceLength = 0;
+        const double ours =
+            fastest(*page, runs, [&] { oursLength = PdfReadingOrder::pageText(*page).size(); });
+        const double reference = fastest(
+            *page, runs, [&] { referenceLength = sentenceReference::pageText(*page).size(); });
+        if (ours < 0 || reference < 0) {
+            std::fprintf(stderr, "a reader did not take the words found beforehand\n");
+            return -1;
+        }
+        const double ratio = ours / std::max(reference, 1e-6);
+        std::printf("dense page, %s: %d lines of %d words, %zu words as poppler finds them in "
+                    "%.2f s; read in %.3f s by the extractor, %.3f s by the sentence reference "
+                    "(%lld and %lld characters), ratio %.2f\n",
+                    column ? "one column" : "narrow cells", lines, words, found, poppler, ours,
+                    reference, (long long)oursLength, (long long)referenceLength, ratio);
+        worst = std::max(worst, ratio);
+    }
+    return worst;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
-    const int tables = argc > 1 ? wholeNumber(argv[1], "tables") : 40;
-    const int pages = argc > 2 ? wholeNumber(argv[2], "prose pages") : 40;
-    const int seed = argc > 3 ? wholeNumber(argv[3], "seed") : 1;
-    const int perFamily = argc > 4 ? wholeNumber(argv[4], "documents per family") : 24;
-    for (const char* program : {"groff", "pdftotext"}) {
+    QList<const char*> numbers;
+    QStringList picked;
+    for (int a = 1; a < argc; ++a) {
+        if (std::strcmp(argv[a], "--families") == 0 && a + 1 < argc)
+            picked = QString::fromUtf8(argv[++a]).split(QLatin1Char(','), Qt::SkipEmptyParts);
+        else
+            numbers << argv[a];
+    }
+    const auto number = [&](qsizetype at, const char* name, int fallback) {
+        return numbers.size() > at ? wholeNumber(numbers[at], name) : fallback;
+    };
+    const int tables = number(0, "tables", 40);
+    const int pages = number(1, "prose pages", 40);
+    const int seed = number(2, "seed", 1);
+    const int perFamily = number(3, "documents per family", 24);
+    const int denseLines = number(4, "dense lines", 300);
+    const int denseWords = number(5, "dense words", 60);
+    for (const QString& name : std::as_const(picked)) {
+        const bool known =
+            name == u"dense_pages" || std::any_of(std::begin(familyNames), std::end(familyNames),
+                                                  [&](const FamilyName& family) {
+                                                      return name == QLatin1String(family.name);
+                                                  });
+        if (!known) {
+            std::fprintf(stderr, "no family is called %s\n", qPrintable(name));
+            return 2;
+        }
+    }
+    const auto wanted = [&](const char* name) {
+        return picked.isEmpty() || picked.contains(QLatin1String(name));
+    };
+    for (const char* program : {"groff", "pdftotext", "pdflatex"}) {
         if (QStandardPaths::findExecutable(QLatin1String(program)).isEmpty()) {
-            std::fprintf(stderr, "%s is not installed\n", program);
+            std::fprintf(stderr, "%s is not installed%s\n", program,
+                         std::strcmp(program, "pdflatex") == 0
+                             ? " (scripts/bench installs LaTeX: texlive-latex-base, "
+                               "texlive-fonts-recommended, texlive-lang-german, lmodern)"
+                             : "");
             return 1;
         }
     }
@@ -499,109 +709,78 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "ReportLab is not installed (Debian's python3-reportlab)\n");
         return 1;
     }
+    const int parallel = qEnvironmentVariableIsSet("QUILLMERE_BENCH_JOBS")
+                             ? std::max(1, qEnvironmentVariableIntValue("QUILLMERE_BENCH_JOBS"))
+                             : std::clamp(QThread::idealThreadCount(), 1, 4);
     QTemporaryDir folder;
     if (!folder.isValid())
         return 1;
     // QUILLMERE_BENCH_KEEP=1 keeps the generated documents to look at.
     folder.setAutoRemove(!qEnvironmentVariableIsSet("QUILLMERE_BENCH_KEEP"));
     // The plain tables and prose come first from the seed's one stream, as they always have, so
-    // that their figures compare with earlier runs; each further family draws from its own.
+    // that their figures compare with earlier runs; their LaTeX documents and each further
+    // family draw from streams of their own.
     Random random{std::uint32_t(seed)};
-    QList<Document> documents;
+    QList<Document> all;
     for (int i = 0; i < tables; ++i)
-        documents << table(random, folder.path(), i, i % 2 == 0);
+        all << table(random, folder.path(), i, i % 2 == 0);
     for (int i = 0; i < pages; ++i)
-        documents << prose(random, folder.path(), i, i % 2 == 0);
+        all << prose(random, folder.path(), i, i % 2 == 0);
+    all << latexDocuments(Family::tables, (tables + 1) / 2, tables, seed, folder.path());
+    all << latexDocuments(Family::prose, (pages + 1) / 2, pages, seed, folder.path());
     for (const FamilyName& family : familyNames) {
         if (family.family != Family::tables && family.family != Family::prose)
-            documents << familyDocuments(family.family, perFamily, seed, folder.path());
+            all << documentsOf(family.family, perFamily, seed, folder.path());
+    }
+    QList<Document> documents;
+    for (const Document& document : std::as_const(all)) {
+        if (wanted(familyNames[int(document.family)].name))
+            documents << document;
     }
     QElapsedTimer timer;
     timer.start();
-    QList<Document> weasy, reportlab;
-    for (const Document& document : std::as_const(documents)) {
-        if (document.producer == Producer::groff) {
-            if (!typesetGroff(document))
-                return 1;
-        } else if (document.producer == Producer::weasyprint) {
-            weasy << document;
-        } else {
-            reportlab << document;
-        }
-    }
-    if (!typesetWeasyPrint(weasy)) {
-        std::fprintf(stderr, "WeasyPrint could not typeset the documents\n");
+    const TypesetCache cache(qEnvironmentVariable("QUILLMERE_BENCH_CACHE"));
+    int typeset = 0;
+    if (!typesetAll(documents, cache, parallel, &typeset)) {
+        std::fprintf(stderr, "the documents could not be typeset\n");
         return 1;
     }
-    if (!typesetReportLab(reportlab)) {
-        std::fprintf(stderr, "ReportLab could not typeset the documents\n");
-        return 1;
-    }
-    std::printf("seed %d: %d tables, %d prose pages and %d documents of each further family "
-                "typeset in %.1f s\n",
-                seed, tables, pages, perFamily, timer.elapsed() / 1000.0);
+    std::printf("seed %d: %d documents (%d typeset, %d kept from earlier runs) in %.1f s\n", seed,
+                int(documents.size()), typeset, int(documents.size()) - typeset,
+                timer.elapsed() / 1000.0);
 
+    timer.restart();
+    QList<Reading> readings(documents.size());
+    runAll(documents.size(), parallel, [&](qsizetype i) {
+        readings[i] = readDocument(documents[i], cache);
+        return true;
+    });
     // Per family and producer.
     Tally parts[std::size(familyNames)][producerCount];
     double extractorSeconds = 0;
-    for (const Document& document : std::as_const(documents)) {
-        const QString path = document.name + QStringLiteral(".pdf");
-        timer.restart();
-        const QString read = extractor(path);
-        extractorSeconds += timer.nsecsElapsed() / 1e9;
-        Score scores[readers];
-        showing = "extractor";
-        scores[ours] = score(document, read);
-        showing = "reference";
-        scores[before] = score(document, referenceReading(path));
-        showing = "layout";
-        scores[layout] = score(document, pdftotext(path, true));
-        showing = "pdftotext";
-        scores[own] = score(document, pdftotext(path, false));
-        Tally& tally = parts[int(document.family)][int(document.producer)];
+    for (qsizetype i = 0; i < documents.size(); ++i) {
+        const Document& document = documents[i];
+        const Reading& reading = readings[i];
+        std::fputs(reading.printed.toUtf8().constData(), stdout);
+        extractorSeconds += reading.extractorSeconds;
         Tally one;
         one.documents = 1;
         one.units = int(document.units.size());
         one.paragraphs = int(document.paragraphs.size());
-        std::copy(std::begin(scores), std::end(scores), one.scores);
-        tally.add(one);
-        const Score& now = scores[ours];
-        const Score& then = scores[before];
-        if (now.unitsWhole < then.unitsWhole || now.paragraphsWhole < then.paragraphsWhole ||
-            now.mixedLines > then.mixedLines) {
-            ++tally.worse;
-            std::printf("read worse than the reference: %s (units %d/%d, paragraphs %d/%d, mixed "
-                        "lines %d/%d)\n",
-                        qPrintable(QFileInfo(path).fileName()), now.unitsWhole, then.unitsWhole,
-                        now.paragraphsWhole, then.paragraphsWhole, now.mixedLines, then.mixedLines);
-        }
-        if (now.mixedLines > 0 || now.unitsWhole < scores[layout].unitsWhole ||
-            (!document.table && now.paragraphsWhole < scores[own].paragraphsWhole))
-            std::printf("short of poppler: %s (units %d, layout %d; paragraphs %d, pdftotext %d; "
-                        "mixed lines %d)\n",
-                        qPrintable(QFileInfo(path).fileName()), now.unitsWhole,
-                        scores[layout].unitsWhole, now.paragraphsWhole, scores[own].paragraphsWhole,
-                        now.mixedLines);
+        one.worse = reading.worse;
+        one.mixing = reading.mixing;
+        std::copy(std::begin(reading.scores), std::end(reading.scores), one.scores);
+        parts[int(document.family)][int(document.producer)].add(one);
     }
     Tally tallies[std::size(familyNames)];
     for (std::size_t f = 0; f < std::size(familyNames); ++f) {
         for (const Tally& part : parts[f])
             tallies[f].add(part);
     }
-    const Tally& plainTables = tallies[int(Family::tables)];
-    const Tally& plainProse = tallies[int(Family::prose)];
-    std::printf("tables: %d rows; prose: %d paragraphs\n", plainTables.units,
-                plainProse.paragraphs);
-    for (int r = 0; r < readers; ++r) {
-        std::printf("%-17s table rows on one line %4d   prose paragraphs whole %4d   lines mixing "
-                    "columns %4d\n",
-                    readerNames[r], plainTables.scores[r].unitsWhole,
-                    plainProse.scores[r].paragraphsWhole, plainProse.scores[r].mixedLines);
-    }
     // Every family, then each producer's part of it.
-    std::printf("\n%-22s %4s %5s %-10s %-39s   %-29s   %-19s   %s\n", "", "docs", "count", "of",
-                "units whole: extractor reference layout pdftotext",
-                "paragraphs whole: ext ref own", "mixed: ext ref lay own", "worse");
+    std::printf("\n%-22s %4s %5s %-10s %-29s   %-23s   %-24s   %5s %6s\n", "", "docs", "count",
+                "of", "units whole: ext cell sent lay own", "paragraphs: ext cell sent own",
+                "mixed: ext cell sent lay own", "worse", "mixing");
     for (const FamilyName& family : familyNames) {
         const Tally& tally = tallies[int(family.family)];
         if (tally.documents == 0)
@@ -614,35 +793,49 @@ int main(int argc, char** argv)
                            family.unit);
         }
     }
-    std::printf("extractor: %.2f s for %d documents\n", extractorSeconds, int(documents.size()));
-    // The plain tables' and prose's lines as they were, then each further family's own.
-    result("table_rows_vs_pdftotext_layout", unitsVsLayout(plainTables), Goal::atLeast, 0.95,
-           "ratio");
-    result("prose_lines_mixing_columns", plainProse.scores[ours].mixedLines, Goal::atMost, 0,
-           "lines");
-    result("prose_paragraphs_whole_beyond_pdftotext",
-           plainProse.scores[ours].paragraphsWhole - plainProse.scores[own].paragraphsWhole,
-           Goal::atLeast, 0, "paragraphs");
-    result("documents_read_worse_than_reference", plainTables.worse + plainProse.worse,
-           Goal::atMost, 0, "documents");
+    std::printf("(worse: documents read worse than the better reference; mixing: documents with "
+                "a line mixing columns where pdftotext has none)\n");
+    for (const FamilyName& family : familyNames) {
+        if (tallies[int(family.family)].documents > 0)
+            printTotals(family, tallies[int(family.family)]);
+    }
+    std::printf("extractor: %.2f s for %d documents; all readers %.1f s\n", extractorSeconds,
+                int(documents.size()), timer.elapsed() / 1000.0);
+    double denseRatio = -1;
+    if (picked.isEmpty() || picked.contains(QStringLiteral("dense_pages"))) {
+        denseRatio = timeDensePages(folder.path(), denseLines, denseWords);
+        if (denseRatio < 0) {
+            std::fprintf(stderr, "the dense pages could not be made or read\n");
+            return 1;
+        }
+    }
+
+    // The plain tables' and prose's lines as they were, then each family's own.
+    const Tally& plainTables = tallies[int(Family::tables)];
+    if (plainTables.documents > 0)
+        result("table_rows_vs_pdftotext_layout", unitsVsLayout(plainTables), Goal::atLeast, 0.95,
+               "ratio");
     for (const FamilyName& family : familyNames) {
         const Tally& tally = tallies[int(family.family)];
-        const std::string name = family.name;
-        if (family.family == Family::tables || family.family == Family::prose ||
-            tally.documents == 0)
+        if (tally.documents == 0)
             continue;
-        if (family.family == Family::reportlabProse) {
+        const std::string name = family.name;
+        if (family.prose) {
             result(name + "_lines_mixing_columns", tally.scores[ours].mixedLines, Goal::atMost, 0,
                    "lines");
             result(name + "_paragraphs_whole_beyond_pdftotext",
                    tally.scores[ours].paragraphsWhole - tally.scores[own].paragraphsWhole,
                    Goal::atLeast, 0, "paragraphs");
-        } else {
+            result(name + "_documents_mixing_columns_where_pdftotext_does_not", tally.mixing,
+                   Goal::atMost, 0, "documents");
+        } else if (&tally != &plainTables) {
             result(name + "_" + family.unit + "_vs_pdftotext_layout", unitsVsLayout(tally),
                    Goal::atLeast, 0.95, "ratio");
         }
-        result(name + "_documents_read_worse_than_reference", tally.worse, Goal::atMost, 0,
+        result(name + "_documents_read_worse_than_references", tally.worse, Goal::atMost, 0,
                "documents");
     }
+    if (denseRatio >= 0)
+        result("dense_pages_time_vs_sentence_reference", denseRatio, Goal::atMost, 1.2, "ratio");
     return 0;
 }

@@ -104,6 +104,39 @@ inline const char* const germanSentences[] = {
     "Der Wochenbericht zeigt, wie viel der Verkäufer in jedem Gespräch sprach.",
 };
 
+// Sentences short enough to stand as a paragraph of one line in a narrow column.
+inline const char* const englishShortSentences[] = {
+    "Doors open at nine.",         "Coffee is served all day.",  "Parking is free.",
+    "Bring your questions.",       "Every seat is covered.",     "Ask us for a survey.",
+    "The first talk starts soon.", "Support stays included.",    "Training is online.",
+    "Prices are per unit.",        "Delivery takes two days.",   "Returns are free.",
+    "Call us at any time.",        "Your data stays with you.",  "Seats can be added later.",
+    "The trial needs no card.",    "Notes are kept for a year.", "Every plan includes updates.",
+    "Schools pay half the price.", "We answer within a day.",
+};
+inline const char* const germanShortSentences[] = {
+    "Einlass ist ab neun Uhr.",
+    "Kaffee gibt es den ganzen Tag.",
+    "Parken ist kostenlos.",
+    "Bringen Sie Ihre Fragen mit.",
+    "Jeder Platz wird erfasst.",
+    "Fragen Sie nach einer Beratung.",
+    "Der erste Vortrag beginnt bald.",
+    "Der Support ist inbegriffen.",
+    "Die Schulung findet online statt.",
+    "Preise gelten pro Stück.",
+    "Die Lieferung dauert zwei Tage.",
+    "Rücksendungen sind kostenlos.",
+    "Rufen Sie uns jederzeit an.",
+    "Ihre Daten bleiben bei Ihnen.",
+    "Plätze lassen sich nachbuchen.",
+    "Die Testphase ist kostenlos.",
+    "Notizen bleiben ein Jahr.",
+    "Jeder Tarif enthält Updates.",
+    "Schulen zahlen die Hälfte.",
+    "Wir antworten binnen eines Tages.",
+};
+
 inline const char* const englishHeadings[] = {"Getting started", "Support",          "Pricing",
                                               "Training",        "Renewals",         "Your data",
                                               "Calls and notes", "Connected folders"};
@@ -142,10 +175,15 @@ enum class Family {
     glossaries,         // terms hanging before their definitions
     reportlabTables,    // ReportLab's tables of short cells
     reportlabProse,     // ReportLab's prose columns
+    shortProse,         // short pages of prose in two to four columns: flyers, slides, last pages
+    priceLists,         // plain tables of phrases of like widths: item, product, description, price
+    sideNotes,          // a manual's paragraphs with notes in the margin beside some of them
 };
 
-enum class Producer { groff, weasyprint, reportlab };
-inline constexpr int producerCount = 3;
+enum class Producer { groff, weasyprint, reportlab, latex };
+inline constexpr int producerCount = 4;
+// The families made before LaTeX was a producer take the first three in turn.
+inline constexpr int producersBeforeLatex = 3;
 
 // A document as generated, with the pieces of text that a reading has to keep whole.
 struct Document
@@ -163,7 +201,11 @@ struct Document
     // that holds whole units of two rows keeps neither. Empty: a row each.
     QList<int> unitRows;
     QStringList paragraphs; // paragraphs (and around a table, its intro and outro)
-    QStringList pieces;     // title, headings and paragraphs in order
+    // The paragraphs count only where they come in their order (beside side notes, which may
+    // stand anywhere but must not move the body's paragraphs).
+    bool ordered = false;
+    QStringList pieces; // title, headings, paragraphs (and notes) in order
+    QString pdf;        // where its PDF is, once typeset
 };
 
 inline QString cellText(Random& random, int words, int casing)
@@ -216,6 +258,37 @@ inline QString paragraph(SentenceSource& source, int sentences)
 inline QString html(const QString& text)
 {
     return text.toHtmlEscaped();
+}
+
+// Text as LaTeX source: its special characters written as themselves.
+inline QString latex(const QString& text)
+{
+    QString escaped;
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case '&':
+        case '%':
+        case '$':
+        case '#':
+        case '_':
+        case '{':
+        case '}':
+            escaped += QLatin1Char('\\') + c;
+            break;
+        case '~':
+            escaped += QStringLiteral("\\textasciitilde{}");
+            break;
+        case '^':
+            escaped += QStringLiteral("\\textasciicircum{}");
+            break;
+        case '\\':
+            escaped += QStringLiteral("\\textbackslash{}");
+            break;
+        default:
+            escaped += c;
+        }
+    }
+    return escaped;
 }
 
 inline bool writeFile(const QString& path, const QString& text)

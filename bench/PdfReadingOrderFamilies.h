@@ -251,7 +251,8 @@ inline QString producerName(Producer producer)
 {
     return producer == Producer::groff        ? QStringLiteral("groff")
            : producer == Producer::weasyprint ? QStringLiteral("weasyprint")
-                                              : QStringLiteral("reportlab");
+           : producer == Producer::reportlab  ? QStringLiteral("reportlab")
+                                              : QStringLiteral("latex");
 }
 
 inline void writeJson(const QString& path, const QJsonObject& spec)
@@ -861,13 +862,13 @@ inline QList<Document> familyDocuments(Family family, int count, int seed, const
     for (int i = 0; i < count; ++i) {
         switch (family) {
         case Family::abbreviationTables:
-            documents << abbreviationTable(random, folder, i, Producer(i % producerCount));
+            documents << abbreviationTable(random, folder, i, Producer(i % producersBeforeLatex));
             break;
         case Family::questionTables:
-            documents << questionTable(random, folder, i, Producer(i % producerCount));
+            documents << questionTable(random, folder, i, Producer(i % producersBeforeLatex));
             break;
         case Family::forms:
-            documents << form(random, folder, i, Producer(i % producerCount));
+            documents << form(random, folder, i, Producer(i % producersBeforeLatex));
             break;
         case Family::glossaries:
             documents << glossary(random, folder, i, Producer(i % 2));
@@ -880,6 +881,9 @@ inline QList<Document> familyDocuments(Family family, int count, int seed, const
             break;
         case Family::tables:
         case Family::prose:
+        case Family::shortProse:
+        case Family::priceLists:
+        case Family::sideNotes:
             break;
         }
     }
@@ -896,12 +900,71 @@ from reportlab.lib.pagesizes import A4, letter, landscape
 from reportlab.lib.styles import ParagraphStyle
 from reportlab.lib.units import cm
 from reportlab.pdfbase.pdfmetrics import stringWidth
+from reportlab.lib.pagesizes import A5
 from reportlab.platypus import (BaseDocTemplate, Frame, FrameBreak, NextPageTemplate,
                                 PageTemplate, Paragraph, Table, TableStyle)
-pages = {'A4': A4, 'letter': letter, 'A4 landscape': landscape(A4)}
+from reportlab.platypus.doctemplate import LayoutError
+import io
+try:
+    import pyphen
+except ImportError:
+    pyphen = None
+pages = {'A4': A4, 'letter': letter, 'A4 landscape': landscape(A4),
+         'A5 landscape': landscape(A5), 'slide': (720, 405)}
+
+# A short page: frames side by side at the head of the page, as high as the least that holds
+# the text, so that it balances across them.
+def short_page(name, spec):
+    size, font = spec['fontSize'], spec['font']
+    bold = {'Helvetica': 'Helvetica-Bold', 'Times-Roman': 'Times-Bold'}[font]
+    body = ParagraphStyle('body', fontName=font, fontSize=size, leading=size * 1.2,
+                          spaceAfter=spec['spaceAfter'], firstLineIndent=spec['indent'],
+                          alignment=TA_JUSTIFY if spec['justified'] else TA_LEFT)
+    # Hyphenated where pyphen has the language's patterns.
+    language = {'en': 'en_US', 'de': 'de_DE'}.get(spec['hyphenation'])
+    if language and pyphen and pyphen.language_fallback(language):
+        body.hyphenationLang = language
+        body.embeddedHyphenation = 1
+    title = ParagraphStyle('title', fontName=bold, fontSize=size + 6, leading=(size + 6) * 1.2)
+    width, height = pages[spec['page']]
+    margin, columns, gap = spec['margin'], spec['columns'], spec['gap']
+    inner = width - 2 * margin
+    column = (inner - gap * (columns - 1)) / columns
+    head = (size + 6) * 1.2 + 12 if spec['title'] else 0
+    def build(target, high):
+        doc = BaseDocTemplate(target, pagesize=(width, height), leftMargin=margin,
+                              rightMargin=margin, topMargin=margin, bottomMargin=margin)
+        top = height - margin
+        frames = [Frame(margin + i * (column + gap), top - head - high, column, high,
+                        leftPadding=0, rightPadding=0, topPadding=0, bottomPadding=0)
+                  for i in range(columns)]
+        story = []
+        if head:
+            frames.insert(0, Frame(margin, top - head, inner, head, leftPadding=0,
+                                   rightPadding=0, topPadding=0, bottomPadding=0))
+            story += [Paragraph(escape(spec['title']), title), FrameBreak()]
+        doc.addPageTemplates([PageTemplate('page', frames)])
+        story += [Paragraph(escape(text), body) for text in spec['paragraphs']]
+        try:
+            doc.build(story)
+        except LayoutError:
+            return 2
+        return doc.page
+    low, high = 2 * size, int(height - 2 * margin - head)
+    while low < high:
+        middle = (low + high) // 2
+        if build(io.BytesIO(), middle) == 1:
+            high = middle
+        else:
+            low = middle + 1
+    build(name + '.pdf', high + 1)
+
 for name in sys.argv[1:]:
     with open(name + '.json', encoding='utf-8') as f:
         spec = json.load(f)
+    if spec['kind'] == 'short':
+        short_page(name, spec)
+        continue
     size = spec['fontSize']
     body = ParagraphStyle('body', fontName='Helvetica', fontSize=size, leading=size * 1.25,
                           spaceAfter=spec.get('spaceAfter', 6),
@@ -959,6 +1022,8 @@ for name in sys.argv[1:]:
         if spec['labelColumns']:
             for c in range(0, columns, 2):
                 style.append(('FONT', (c, 0), (c, -1), 'Helvetica-Bold', size))
+        if spec.get('rules'):
+            style.append(('LINEBELOW', (0, 0), (-1, -2), 0.5, colors.grey))
         if spec['boxed']:
             style.append(('GRID', (0, 0), (-1, -1), 0.5, colors.grey))
         table.setStyle(TableStyle(style))

@@ -1,18 +1,23 @@
 // The reading order of a PDF page's text. poppler reads a page block by block: it reads the
 // columns of prose one after the other, mostly, but a table one column at a time, and lines of
-// columns set level on one baseline across the gutter. This decides, from where poppler's words
-// stand on the page and never from what they say, where prose columns run and where a table's,
-// a form's or a glossary's rows do. A gutter between prose columns is a strip no word crosses
-// down the page, with the next column's lines starting level, where the text flows as prose: the
-// columns' lines run their full measure, or their paragraphs break apart from each other, or
-// their lines stand off each other's baselines; where both sides take spaces only together,
-// they keep to rows, as a table's cells do. Lines poppler read across a gutter are split and put
-// column after column, pieces of one justified line that poppler set apart are joined, and the
-// rows of lines level side by side with no gutter between them are written one to a line, cells
-// apart by tabs and the lines of a cell that runs over several lines joined, unless their
-// columns run their full measure as prose does. A column of a few words' width, such as a
-// glossary's terms or a form's labels, is never taken for prose. Where none of that
-// can be told, poppler's own order is kept.
+// columns set level on one baseline across the gutter. This decides where prose columns run and
+// where a table's, a form's or a glossary's rows do, from where poppler's words stand on the page
+// and from how a column's lines follow each other: prose carries its sentences on from line to
+// line (a line runs to the column's edge without ending a sentence and the next goes on in small
+// letters, or a word is broken with a hyphen), and ends a line short only where a sentence ends;
+// a table's cells start texts of their own. It reorders only on positive evidence:
+// - A gutter between prose columns is a strip no word crosses down the page, with the next
+//   column's lines starting level, where the text flows as prose on both sides; lines poppler
+//   read across it are split and put column after column, and pieces of one justified line
+//   that poppler set apart are joined.
+// - Lines level side by side with no gutter between them are written as a table's rows, one to
+//   a line, cells apart by tabs and the lines of a cell that runs over several lines joined,
+//   only where the rows show: a column a few words wide (codes, labels, prices, terms), cells
+//   ending short of their column's edge without ending a sentence, cells that start texts of
+//   their own throughout, a cell shorter than its row, or spaces running across every column.
+// - Notes set in a margin beside a text are read before the paragraph they stand by, and never
+//   taken for a column of cells.
+// Where none of that can be told, poppler's own order is kept.
 #include "knowledge/documents/PdfReadingOrder.h"
 
 #include <poppler/cpp/poppler-global.h>
@@ -123,6 +128,41 @@ QList<Line> linesOf(const QList<Word>& words)
     return lines;
 }
 
+// How a line's text ends and the next one's starts, which tells whether the second carries on
+// the first's sentence: a word broken at a line's end, or a line that stops short of a
+// sentence's end followed by one that starts in small letters.
+bool endsSentence(const QString& text)
+{
+    qsizetype k = text.size() - 1;
+    static const QString closing = QStringLiteral("\"')]\u201d\u2019\u00bb");
+    while (k > 0 && closing.contains(text[k]))
+        --k;
+    return k >= 0 && QStringLiteral(".!?:").contains(text[k]);
+}
+
+bool endsBroken(const QString& text)
+{
+    static const QString hyphens = QStringLiteral("-\u2010");
+    return text.size() > 1 && hyphens.contains(text.back()) && text[text.size() - 2].isLetter();
+}
+
+// A word in small letters, such as a sentence carries on with; an address or a code is none.
+bool startsSmall(const QString& text)
+{
+    if (text.isEmpty() || !text.front().isLower())
+        return false;
+    qsizetype end = text.indexOf(QLatin1Char(' '));
+    if (end < 0)
+        end = text.size();
+    while (end > 1 && QStringLiteral(".,;:!?)\"'\u2019\u201d").contains(text[end - 1]))
+        --end;
+    for (qsizetype k = 0; k < end; ++k) {
+        if (!text[k].isLetter() && !QStringLiteral("-\u2010'\u2019").contains(text[k]))
+            return false;
+    }
+    return true;
+}
+
 // A line of the page's text; a table row gathers the lines of its cells.
 struct Row
 {
@@ -147,13 +187,48 @@ bool level(const Line& a, const Line& b)
 struct Piece
 {
     double left, top, right, bottom, firstWord;
+    // How its text starts and ends: in a small letter; with a sentence's end; with a word
+    // broken by a hyphen.
+    bool smallStart = false, sentenceEnd = false, brokenEnd = false;
     double height() const { return bottom - top; }
 };
 
+// Where some words of a line stand, from one to another: a line poppler read across two columns
+// is as tall as both.
+double topOf(const QList<Word>& words, qsizetype from, qsizetype to)
+{
+    double top = words[from].top;
+    for (qsizetype k = from + 1; k <= to; ++k)
+        top = std::min(top, words[k].top);
+    return top;
+}
+
+double bottomOf(const QList<Word>& words, qsizetype from, qsizetype to)
+{
+    double bottom = words[from].bottom;
+    for (qsizetype k = from + 1; k <= to; ++k)
+        bottom = std::max(bottom, words[k].bottom);
+    return bottom;
+}
+
+Piece pieceOf(const Word& first, const Word& last, double top, double bottom)
+{
+    return {first.left,
+            top,
+            last.right,
+            bottom,
+            first.right - first.left,
+            startsSmall(first.text),
+            endsSentence(last.text),
+            endsBroken(last.text)};
+}
+
 Piece pieceOf(const Line& line)
 {
-    const Word& first = line.words.first();
-    return {line.left, line.top, line.right, line.bottom, first.right - first.left};
+    Piece piece = pieceOf(line.words.first(), line.words.last(), line.top, line.bottom);
+    piece.left = line.left;
+    piece.right = line.right;
+    return piece;
 }
 
 // A column's lines from the top down.
@@ -220,6 +295,76 @@ bool runsFullMeasure(QList<Piece> pieces, double measure = 8)
     // which a few cells of like widths do by chance too.
     return (followed >= 4 && 3 * justified >= 2 * followed) ||
            (followed >= 6 && 4 * full >= 3 * followed);
+}
+
+// How the lines of a column follow each other: how often a line followed closely by the next
+// ends in a word broken with a hyphen, or runs to the column's edge without ending a sentence,
+// and the next carries its sentence on in small letters, as prose does; and how often a line
+// ends short of the edge without ending a sentence, as a table's cells of a few words do and
+// prose's lines never do.
+struct Flow
+{
+    int joints = 0, carries = 0, phrases = 0, sentences = 0;
+};
+
+Flow flowOf(QList<Piece> pieces)
+{
+    Flow flow;
+    if (pieces.size() < 2)
+        return flow;
+    sortDown(pieces);
+    const Extent extent = extentOf(pieces);
+    const double leading = leadingOf(pieces);
+    const double height = extent.height;
+    flow.sentences = int(std::count_if(pieces.begin(), pieces.end(),
+                                       [](const Piece& piece) { return piece.sentenceEnd; }));
+    for (qsizetype k = 0; k + 1 < pieces.size(); ++k) {
+        const Piece& piece = pieces[k];
+        const Piece& next = pieces[k + 1];
+        // Lines of a paragraph stand close; the line above may start it indented.
+        if (next.top - piece.bottom > std::min(leading + 0.3 * height, 0.5 * height) ||
+            piece.left < next.left - 0.5 * height || piece.left > next.left + 3 * height)
+            continue;
+        ++flow.joints;
+        const bool full =
+            piece.brokenEnd || extent.edge - piece.right <= next.firstWord + 0.4 * height;
+        if (next.smallStart && (piece.brokenEnd || (full && !piece.sentenceEnd)))
+            ++flow.carries;
+        if (!full && !piece.sentenceEnd &&
+            std::abs(next.height() - piece.height()) <= 0.05 * height)
+            ++flow.phrases;
+    }
+    return flow;
+}
+
+// Whether the lines of a column carry each other's sentences on somewhere, as prose does. The
+// cells of a table, of like widths or not, start texts of their own.
+bool carriesOn(const QList<Piece>& pieces)
+{
+    return flowOf(pieces).carries > 0;
+}
+
+// Whether a column that runs its full measure reads as prose by its flow: its lines carry their
+// sentences on somewhere, and where one ends short mid-phrase, as a heading set in the text's size
+// does, a sentence ends somewhere too. Cells of like widths in small letters carry on by chance,
+// and end phrases but never a sentence.
+bool runsOnAsProse(const QList<Piece>& pieces)
+{
+    const Flow flow = flowOf(pieces);
+    return flow.carries > 0 && (flow.phrases == 0 || flow.sentences > 0);
+}
+
+// Whether the text on both sides of a gap carries its sentences on from line to line, from most
+// lines to the next and twice at least, to a sentence's end, and ends no line short but where a
+// sentence ends, as two columns of prose do however few their lines. Cells in small letters
+// carry on by chance now and then, start anew as often, and end no sentence.
+bool runsOnBothSides(const QList<Piece>& left, const QList<Piece>& right)
+{
+    const Flow flows[2] = {flowOf(left), flowOf(right)};
+    return std::all_of(std::begin(flows), std::end(flows), [](const Flow& flow) {
+        return flow.carries >= 2 && 3 * flow.carries >= 2 * flow.joints && flow.phrases == 0 &&
+               flow.sentences > 0;
+    });
 }
 
 // Whether a few lines of a column are set justified: all but the last end on one edge, over a
@@ -610,16 +755,16 @@ private:
                 qsizetype start = last;
                 while (start > 0 && words[start].left - words[start - 1].right < apart)
                     --start;
-                lefts.append({words[start].left, other->top, words[last].right, other->bottom,
-                              words[start].right - words[start].left});
+                lefts.append(pieceOf(words[start], words[last], topOf(words, start, last),
+                                     bottomOf(words, start, last)));
             }
             // A line that starts further right than an indent belongs to a column beyond.
             if (next >= 0 && words[next].left - strip.right <= 3 * height) {
                 qsizetype end = next;
                 while (end + 1 < words.size() && words[end + 1].left - words[end].right < apart)
                     ++end;
-                rights.append({words[next].left, other->top, words[end].right, other->bottom,
-                               words[next].right - words[next].left});
+                rights.append(pieceOf(words[next], words[end], topOf(words, next, end),
+                                      bottomOf(words, next, end)));
             }
         }
         // Lines side by side on one row, such as the pieces of a justified line that poppler set
@@ -632,8 +777,14 @@ private:
                 if (!kept.isEmpty() &&
                     sameRow(kept.last().top, kept.last().bottom, piece.top, piece.bottom)) {
                     Piece& row = kept.last();
-                    if (piece.left < row.left)
+                    if (piece.left < row.left) {
                         row.firstWord = piece.firstWord;
+                        row.smallStart = piece.smallStart;
+                    }
+                    if (piece.right > row.right) {
+                        row.sentenceEnd = piece.sentenceEnd;
+                        row.brokenEnd = piece.brokenEnd;
+                    }
                     row.left = std::min(row.left, piece.left);
                     row.right = std::max(row.right, piece.right);
                     row.top = std::min(row.top, piece.top);
@@ -685,7 +836,10 @@ private:
         if (!wide(lefts) || !wide(rights) || across(lefts) || across(rights) ||
             rowsEndTogether(lefts, rights) ||
             (!flowIndependently(lefts, rights) && !breaksFallApart(lefts, rights) &&
-             !linesEndApart(lefts, rights) && !(runsFullMeasure(lefts) && runsFullMeasure(rights))))
+             !linesEndApart(lefts, rights) &&
+             !(runsFullMeasure(lefts) && runsFullMeasure(rights) && runsOnAsProse(lefts) &&
+               runsOnAsProse(rights)) &&
+             !runsOnBothSides(lefts, rights)))
             return std::nullopt;
         return Gutter{strip.left, strip.right, strip.top, strip.bottom};
     }
@@ -914,156 +1068,803 @@ QList<QList<Word>> cellsOf(const Line& line)
     return cells;
 }
 
+// How a line meets the line above it in its column (the line that starts level with it close
+// above, or indented as a paragraph's first line is): whether that line ended short, where this
+// line's first word would have fitted after it (its text ended there); and whether this line
+// carries on its sentence: the line above ended in a word broken with a hyphen, or ran to the
+// column's edge without ending a sentence, and this line starts in small letters. Prose runs on
+// like this from line to line; a table's cell ends where its text ends and the cell below starts a
+// text of its own. A column of a few words' width says nothing of sentences: no word fits after its
+// cells.
+struct Join
+{
+    qsizetype above = -1;
+    bool afterShort = false;
+    bool carriesOn = false;
+    // The line above ended short of a wide column's edge without ending a sentence, as a
+    // table's cells of a few words do and prose's lines never do.
+    bool afterPhrase = false;
+    // The line above ended a sentence.
+    bool afterSentence = false;
+};
+
+// The lines of a page from the top down, to find the line next above or below one in its
+// column: the nearest that starts level with it, within a gap of some line heights.
+class ColumnNeighbours
+{
+public:
+    explicit ColumnNeighbours(const QList<Line>& lines)
+        : lines_(lines), order_(lines.size()), position_(lines.size())
+    {
+        std::iota(order_.begin(), order_.end(), qsizetype(0));
+        std::stable_sort(order_.begin(), order_.end(),
+                         [&](qsizetype a, qsizetype b) { return lines_[a].top < lines_[b].top; });
+        for (qsizetype p = 0; p < order_.size(); ++p)
+            position_[order_[p]] = p;
+    }
+
+    // The page's lines from the top down.
+    const QList<qsizetype>& fromTop() const { return order_; }
+    qsizetype above(qsizetype index, double gap) const
+    {
+        const Line& line = lines_[index];
+        const double slack = 0.5 * (line.bottom - line.top);
+        return next(index, gap, -1, line.left - slack, line.left + slack);
+    }
+    qsizetype below(qsizetype index, double gap) const
+    {
+        const Line& line = lines_[index];
+        const double slack = 0.5 * (line.bottom - line.top);
+        return next(index, gap, 1, line.left - slack, line.left + slack);
+    }
+
+    // The line and those beside it, level with it or a little off.
+    QList<qsizetype> level(qsizetype index) const
+    {
+        QList<qsizetype> found{index};
+        const Line& line = lines_[index];
+        const double height = line.bottom - line.top;
+        const qsizetype from = position_[index];
+        for (const qsizetype step : {qsizetype(-1), qsizetype(1)}) {
+            for (qsizetype q = from + step;
+                 q >= 0 && q < order_.size() && std::abs(q - from) <= nearby; q += step) {
+                const Line& other = lines_[order_[q]];
+                if (std::abs(other.top - line.top) > 2 * height)
+                    break;
+                if (std::min(other.bottom, line.bottom) - std::max(other.top, line.top) >
+                    0.3 * height)
+                    found.append(order_[q]);
+            }
+        }
+        return found;
+    }
+
+    // Whether no other line stands beside the line, level with it or a little off.
+    bool alone(qsizetype index) const { return level(index).size() == 1; }
+
+    // The nearest line above or below the line, within a gap of some line heights, that starts
+    // between two places.
+    qsizetype above(qsizetype index, double gap, double from, double to) const
+    {
+        return next(index, gap, -1, from, to);
+    }
+    qsizetype below(qsizetype index, double gap, double from, double to) const
+    {
+        return next(index, gap, 1, from, to);
+    }
+
+private:
+    qsizetype next(qsizetype index, double gap, qsizetype step, double from, double to) const
+    {
+        const Line& line = lines_[index];
+        const double height = line.bottom - line.top;
+        qsizetype best = -1;
+        const qsizetype at = position_[index];
+        for (qsizetype q = at + step; q >= 0 && q < order_.size() && std::abs(q - at) <= nearby;
+             q += step) {
+            const Line& other = lines_[order_[q]];
+            if (std::abs(other.top - line.top) > (gap + 3) * height)
+                break;
+            const Line& upper = step < 0 ? other : line;
+            const Line& lower = step < 0 ? line : other;
+            if (other.left >= from && other.left <= to &&
+                upper.bottom <= lower.top + 0.3 * height &&
+                lower.top - upper.bottom <= gap * height &&
+                (best < 0 ||
+                 std::abs(other.top - line.top) < std::abs(lines_[best].top - line.top)))
+                best = order_[q];
+        }
+        return best;
+    }
+
+    // The line next above or below stands this near in the order from top to bottom on any page
+    // short of one with more columns than that: a bound for any input.
+    static constexpr qsizetype nearby = 64;
+
+    const QList<Line>& lines_;
+    QList<qsizetype> order_, position_;
+};
+
+// Whether each line is one of justified text that poppler set apart at its wide spaces: it
+// stretches every space alike, or it reaches the very edge where a line of one piece starting
+// with it a few lines above or below ends. A table's cells stand apart as their widths fall, and a
+// row's last cell ends where no cell of its first column does.
+QList<bool> spreadLines(const QList<Line>& lines, const ColumnNeighbours& neighbours)
+{
+    QList<bool> spread(lines.size(), false);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const Line& line = lines[i];
+        const QList<QList<Word>> cells = cellsOf(line);
+        if (cells.size() < 2)
+            continue;
+        const double height = line.bottom - line.top;
+        double least = std::numeric_limits<double>::max(), most = 0;
+        for (qsizetype k = 1; k < cells.size(); ++k) {
+            const double gap = cells[k].first().left - cells[k - 1].last().right;
+            least = std::min(least, gap);
+            most = std::max(most, gap);
+        }
+        if (cells.size() >= 3 && most - least <= 0.1 * height) {
+            spread[i] = true;
+            continue;
+        }
+        // The column's lines a few up and down.
+        for (const bool up : {true, false}) {
+            qsizetype next = i;
+            for (int step = 0; step < 4 && !spread[i]; ++step) {
+                next = up ? neighbours.above(next, 0.5) : neighbours.below(next, 0.5);
+                if (next < 0)
+                    break;
+                spread[i] = cellsOf(lines[next]).size() == 1 &&
+                            std::abs(lines[next].right - line.right) <= 0.1 * height;
+            }
+        }
+    }
+    return spread;
+}
+
+// The last word of a line's first cell: where the line ends in its column. Justified text
+// spreads its words by less than the gap between two cells.
+const Word& firstCellEnd(const Line& line)
+{
+    for (qsizetype k = 1; k < line.words.size(); ++k) {
+        const Word& previous = line.words[k - 1];
+        const Word& word = line.words[k];
+        if (!previous.spaceAfter && word.left - previous.right > 0.8 * (word.bottom - word.top))
+            return previous;
+    }
+    return line.words.last();
+}
+
+QList<Join> joinsOf(const QList<Line>& lines, const ColumnNeighbours& neighbours)
+{
+    // Each line's line above in its column, and each column's right edge: the furthest the
+    // first cell of any of its lines reaches.
+    QList<qsizetype> column(lines.size(), -1);
+    QList<double> edges;
+    QList<Join> joins(lines.size());
+    for (const qsizetype index : neighbours.fromTop()) {
+        // The line above may start a paragraph indented.
+        const Line& line = lines[index];
+        const double height = line.bottom - line.top;
+        const qsizetype above =
+            neighbours.above(index, 0.5, line.left - 0.5 * height, line.left + 3 * height);
+        const double right = firstCellEnd(lines[index]).right;
+        joins[index].above = above;
+        if (above >= 0) {
+            column[index] = column[above];
+            edges[column[index]] = std::max(edges[column[index]], right);
+        } else {
+            column[index] = edges.size();
+            edges.append(right);
+        }
+    }
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (joins[i].above < 0)
+            continue;
+        const Line& line = lines[i];
+        const Line& previous = lines[joins[i].above];
+        const Word& first = line.words.first();
+        const double height = line.bottom - line.top;
+        const double edge = edges[column[i]];
+        // A line of justified text that poppler set apart at its wide spaces still reaches the
+        // column's edge.
+        const Word& end =
+            previous.right >= edge - 0.1 * height ? previous.words.last() : firstCellEnd(previous);
+        const bool broken = endsBroken(end.text);
+        const bool wide = edge - line.left >= 8 * height;
+        const bool sentence = endsSentence(end.text);
+        joins[i].afterShort = !broken && edge - end.right > first.right - first.left + 0.4 * height;
+        joins[i].afterSentence = sentence;
+        joins[i].carriesOn =
+            startsSmall(first.text) && (broken || (!joins[i].afterShort && wide && !sentence));
+        // A heading ends short too, set in another size.
+        joins[i].afterPhrase = joins[i].afterShort && wide && !sentence &&
+                               std::abs(previous.bottom - previous.top - height) <= 0.05 * height;
+    }
+    return joins;
+}
+
+// Where a page's text runs, and whether a margin beside it holds notes, as a manual's side notes
+// stand: the text's lines are those of one piece with nothing beside them, and a margin holds
+// notes where every piece of a line standing wholly in it, left or right of the text, is a few
+// words wide, and some stand beside a paragraph of the text that runs on past them, none beside
+// cells: a table wider than the text around it has cells in the margin beside its rows.
+struct Margins
+{
+    double left = 0, right = 0;
+    bool notes[2] = {false, false};
+
+    // Which side of the text a cell stands in, if outside it: -1 left, 1 right, 0 neither.
+    int side(const QList<Word>& cell) const
+    {
+        const double height = cell.first().bottom - cell.first().top;
+        return cell.last().right < left - 0.5 * height    ? -1
+               : cell.first().left > right + 0.5 * height ? 1
+                                                          : 0;
+    }
+    // Whether a cell is a note.
+    bool note(const QList<Word>& cell) const
+    {
+        const int where = side(cell);
+        return where != 0 && notes[where > 0];
+    }
+    // Whether a cell starts a line of the text, indented or not.
+    bool text(const QList<Word>& cell) const
+    {
+        const double height = cell.first().bottom - cell.first().top;
+        return cell.first().left >= left - 0.5 * height && cell.first().left <= left + 3 * height;
+    }
+};
+
+Margins marginsOf(const QList<Line>& lines)
+{
+    Margins margins;
+    const ColumnNeighbours neighbours(lines);
+    // The text's lines, of one piece with nothing beside them: those at least half as wide as
+    // the widest, which a note in a margin is not.
+    QList<qsizetype> text;
+    double widest = 0;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const Line& line = lines[i];
+        if (line.right - line.left >= 8 * (line.bottom - line.top) && neighbours.alone(i) &&
+            cellsOf(line).size() == 1) {
+            text.append(i);
+            widest = std::max(widest, line.right - line.left);
+        }
+    }
+    double left = std::numeric_limits<double>::max(), right = std::numeric_limits<double>::lowest();
+    int measured = 0;
+    for (const qsizetype i : std::as_const(text)) {
+        const Line& line = lines[i];
+        if (line.right - line.left >= 0.5 * widest) {
+            left = std::min(left, line.left);
+            right = std::max(right, line.right);
+            ++measured;
+        }
+    }
+    if (measured < 2)
+        return margins;
+    margins.left = left;
+    margins.right = right;
+    // What stands in each margin, and what inside the text on each line: a line of the text
+    // (one piece), or cells.
+    bool narrow[2] = {true, true}, cells[2] = {false, false};
+    QList<int> inside(lines.size(), 0);
+    QList<bool> outside[2] = {QList<bool>(lines.size(), false), QList<bool>(lines.size(), false)};
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const Line& line = lines[i];
+        bool text = false;
+        for (const QList<Word>& cell : cellsOf(line)) {
+            const int where = margins.side(cell);
+            if (where == 0) {
+                ++inside[i];
+                text = text || margins.text(cell);
+                continue;
+            }
+            outside[where > 0][i] = true;
+            if (cell.last().right - cell.first().left >= 12 * (line.bottom - line.top))
+                narrow[where > 0] = false;
+        }
+        // A line of the text starts where the text starts; a count of its pieces only says it.
+        if (!text)
+            inside[i] = -inside[i];
+    }
+    bool beside[2] = {false, false};
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        for (const int side : {0, 1}) {
+            if (!outside[side][i])
+                continue;
+            // The line of the text beside the note, the same line or one level with it, is a
+            // line of prose: one piece, and the measure of a few words or more.
+            int pieces = 0;
+            bool prose = false;
+            for (const qsizetype other : neighbours.level(i)) {
+                pieces += std::abs(inside[other]);
+                const Line& line = lines[other];
+                prose = prose || (inside[other] == 1 &&
+                                  line.right - line.left >= 8 * (line.bottom - line.top));
+            }
+            // A note stands beside a paragraph that runs on past it, close above or below, or
+            // beside a line with none in the margin beside the lines around it, where a table
+            // wider than the text has a cell in the margin beside each of its rows.
+            if (pieces == 1 && prose) {
+                const auto marked = [&](qsizetype line) {
+                    const QList<qsizetype> row = neighbours.level(line);
+                    return std::any_of(row.begin(), row.end(),
+                                       [&](qsizetype other) { return outside[side][other]; });
+                };
+                const auto bare = [&](qsizetype line) { return line >= 0 && !marked(line); };
+                for (const qsizetype other : neighbours.level(i)) {
+                    if (inside[other] != 1)
+                        continue;
+                    const double height = lines[other].bottom - lines[other].top;
+                    const double from = left - 0.5 * height, to = left + 3 * height;
+                    const qsizetype above = neighbours.above(other, 1.5, from, to);
+                    const qsizetype below = neighbours.below(other, 1.5, from, to);
+                    beside[side] = beside[side] || bare(neighbours.above(other, 0.5, from, to)) ||
+                                   bare(neighbours.below(other, 0.5, from, to)) ||
+                                   ((above < 0 || !marked(above)) && (below < 0 || !marked(below)));
+                }
+            }
+            cells[side] = cells[side] || pieces > 1;
+        }
+    }
+    for (const int side : {0, 1})
+        margins.notes[side] = narrow[side] && beside[side] && !cells[side];
+    return margins;
+}
+
+// Poppler reads a note and the line of text beside it as one line at times; such a line is
+// split, and its note read before the paragraph it stands in, which so stays whole.
+QList<Line> notesSetApart(const QList<Line>& lines, const Margins& margins)
+{
+    if (!margins.notes[0] && !margins.notes[1])
+        return lines;
+    const double right = margins.right;
+    // The text's lines in their order, each with the notes to be read before it.
+    QList<Line> read;
+    QList<QList<Line>> notesBefore;
+    for (const Line& line : lines) {
+        QList<Word> body;
+        QList<Line> found;
+        for (const QList<Word>& cell : cellsOf(line)) {
+            if (margins.note(cell))
+                found.append(lineOf(cell));
+            else
+                body += cell;
+        }
+        if (found.isEmpty() || body.isEmpty() || !margins.text(body)) {
+            read.append(line);
+            notesBefore.append(QList<Line>{});
+            continue;
+        }
+        Line piece = lineOf(std::move(body));
+        // The paragraph's first line: back over the lines just above it in its column that run
+        // on into the line below, ending no sentence short of the text's edge; no further back
+        // than a long paragraph's lines, on a page of any size.
+        constexpr qsizetype longest = 64;
+        qsizetype start = read.size();
+        for (const Line* below = &piece; start > 0 && read.size() - start < longest; --start) {
+            const Line& above = read[start - 1];
+            const double height = below->bottom - below->top;
+            const Word& first = below->words.first();
+            const bool ended = endsSentence(above.text) &&
+                               right - above.right > first.right - first.left + 0.4 * height;
+            if (std::abs(above.left - below->left) > 0.5 * height || below->top < above.bottom ||
+                below->top - above.bottom > 0.5 * height || ended)
+                break;
+            below = &above;
+        }
+        read.append(piece);
+        notesBefore.append(QList<Line>{});
+        notesBefore[start] += found;
+    }
+    QList<Line> withNotes;
+    for (qsizetype i = 0; i < read.size(); ++i)
+        withNotes += notesBefore[i] + QList<Line>{read[i]};
+    return withNotes;
+}
+
 // The tables of a page: runs of two rows or more, one below the other without a gap of more
 // than two lines, in which lines stand level side by side with no gutter between them (or, where
-// poppler read a row as one line, its cells stand apart by a wide gap). Prose set in columns on
-// one baseline grid stands level too, but its columns run their full measure; its text is left in
-// poppler's order. Each line's table, or -1.
-QList<qsizetype> tablesOf(const QList<Line>& lines, const QList<Gutter>& gutters,
-                          QList<QList<QList<qsizetype>>>& tableRows,
-                          QHash<qsizetype, QList<double>>& columnEdges)
+// poppler read a row as one line, its cells stand apart by a wide gap), and which show
+// themselves as a table's rows rather than prose columns on one baseline grid, whose text is
+// left in poppler's order.
+class TableFinder
 {
-    QList<qsizetype> tableOf(lines.size(), -1);
-    const QList<QList<qsizetype>> rows = levelRows(lines);
-    const auto gapBetween = [&](const QList<qsizetype>& above, const QList<qsizetype>& below) {
-        const Line& a = lines[above.first()];
-        const Line& b = lines[below.first()];
-        return b.top - a.bottom <= 2 * std::max(a.bottom - a.top, b.bottom - b.top);
+public:
+    TableFinder(const QList<Line>& lines, const QList<Gutter>& gutters, const Margins& margins)
+        : lines_(lines), gutters_(gutters), margins_(margins), rows_(levelRows(lines)),
+          neighbours_(lines), joins_(joinsOf(lines, neighbours_)),
+          spread_(spreadLines(lines, neighbours_)), runOf_(lines.size(), -1)
+    {}
+
+    // Each line's table, or -1; the tables' rows, each the rows of lines it gathers; and the
+    // edges between the columns of the tables whose rows' lines stand offset.
+    QList<qsizetype> find(QList<QList<QList<qsizetype>>>& tableRows,
+                          QHash<qsizetype, QList<double>>& columnEdges);
+
+private:
+    // A run's spaces between its rows: where rows stand apart by wider spaces, twice or more,
+    // the rows closer than those are the further lines of cells that run over several lines.
+    struct Spacing
+    {
+        QList<double> gaps;
+        double least = std::numeric_limits<double>::max(), height = 0;
+        qsizetype wider = 0;
+        bool apart(qsizetype k) const { return gaps[k] > least + 0.3 * height; }
     };
-    // Lines that overlap across are no cells side by side.
-    const auto cells = [&](const QList<qsizetype>& row) {
-        for (qsizetype k = 1; k < row.size(); ++k) {
-            if (lines[row[k]].left < lines[row[k - 1]].right ||
-                gutterBetween(gutters, lines[row[k - 1]], lines[row[k]]))
-                return false;
-        }
-        if (row.size() >= 2)
+
+    bool gapBetween(const QList<qsizetype>& above, const QList<qsizetype>& below) const;
+    bool cells(const QList<qsizetype>& row) const;
+    bool proseColumns(qsizetype from, qsizetype to) const;
+    bool continues(const QList<qsizetype>& cellsRow, const QList<qsizetype>& above,
+                   const QList<qsizetype>& row) const;
+    QList<double> edgesOf(const QList<qsizetype>& row) const;
+    double bottomOf(const QList<qsizetype>& row) const;
+    static bool withinColumn(const QList<double>& edges, const Line& line);
+    bool opensRow(const QList<double>& edges, qsizetype k) const;
+    bool startsRow(qsizetype k) const;
+    QList<QList<Word>> cellsOrLine(qsizetype index) const;
+    Spacing spacingOf(qsizetype from, qsizetype to) const;
+    bool showsRows(qsizetype from, qsizetype to, const Spacing& spacing);
+
+    const QList<Line>& lines_;
+    const QList<Gutter>& gutters_;
+    const Margins& margins_;
+    const QList<QList<qsizetype>> rows_;
+    const ColumnNeighbours neighbours_;
+    const QList<Join> joins_;
+    const QList<bool> spread_;
+    // The run of rows each line was last looked at in.
+    QList<qsizetype> runOf_;
+};
+
+bool TableFinder::gapBetween(const QList<qsizetype>& above, const QList<qsizetype>& below) const
+{
+    const Line& a = lines_[above.first()];
+    const Line& b = lines_[below.first()];
+    return b.top - a.bottom <= 2 * std::max(a.bottom - a.top, b.bottom - b.top);
+}
+
+// Lines that overlap across are no cells side by side.
+bool TableFinder::cells(const QList<qsizetype>& row) const
+{
+    for (qsizetype k = 1; k < row.size(); ++k) {
+        if (lines_[row[k]].left < lines_[row[k - 1]].right ||
+            gutterBetween(gutters_, lines_[row[k - 1]], lines_[row[k]]))
+            return false;
+    }
+    if (row.size() >= 2)
+        return true;
+    // A row poppler read as one line holds its cells apart by a gap wider than a space, but
+    // so does justified prose between its columns' gutters.
+    const Line& line = lines_[row.first()];
+    if (std::any_of(gutters_.begin(), gutters_.end(), [&](const Gutter& gutter) {
+            return gutter.top <= line.bottom && gutter.bottom >= line.top;
+        }))
+        return false;
+    const QList<Word>& words = line.words;
+    for (qsizetype k = 1; k < words.size(); ++k) {
+        if (words[k].left - words[k - 1].right >= 1.5 * (words[k].bottom - words[k].top))
             return true;
-        // A row poppler read as one line holds its cells apart by a gap wider than a space, but
-        // so does justified prose between its columns' gutters.
-        const Line& line = lines[row.first()];
-        if (std::any_of(gutters.begin(), gutters.end(), [&](const Gutter& gutter) {
-                return gutter.top <= line.bottom && gutter.bottom >= line.top;
-            }))
-            return false;
-        const QList<Word>& words = line.words;
-        for (qsizetype k = 1; k < words.size(); ++k) {
-            if (words[k].left - words[k - 1].right >= 1.5 * (words[k].bottom - words[k].top))
-                return true;
-        }
-        return false;
-    };
-    // Prose set in columns on one baseline grid, with no gutter found, stands level too; its
-    // columns run their full measure, where a table's cells end where their text ends.
-    const auto proseColumns = [&](qsizetype from, qsizetype to) {
-        qsizetype columns = -1;
+    }
+    return false;
+}
+
+// Prose set in columns on one baseline grid, with no gutter found, stands level too; its
+// columns run their full measure, where a table's cells end where their text ends.
+bool TableFinder::proseColumns(qsizetype from, qsizetype to) const
+{
+    qsizetype columns = -1;
+    for (qsizetype k = from; k < to; ++k) {
+        if (rows_[k].size() >= 2)
+            columns = columns < 0 ? rows_[k].size() : std::min(columns, rows_[k].size());
+    }
+    int full = 0;
+    for (qsizetype column = 0; column < columns; ++column) {
+        QList<Piece> pieces;
         for (qsizetype k = from; k < to; ++k) {
-            if (rows[k].size() >= 2)
-                columns = columns < 0 ? rows[k].size() : std::min(columns, rows[k].size());
-        }
-        int full = 0;
-        for (qsizetype column = 0; column < columns; ++column) {
-            QList<Piece> pieces;
-            for (qsizetype k = from; k < to; ++k) {
-                if (rows[k].size() >= 2)
-                    pieces.append(pieceOf(lines[rows[k][column]]));
-            }
-            // One column set justified is prose enough: cells of text end where their text ends.
-            if (setJustified(pieces))
-                return true;
-            full += runsFullMeasure(pieces);
-        }
-        return full >= 2;
-    };
-    // A line alone on its row, close below the row above, within one column of the last row of
-    // cells side by side: the next line of a cell that runs over several lines.
-    const auto continues = [&](const QList<qsizetype>& cellsRow, const QList<qsizetype>& above,
-                               const QList<qsizetype>& row) {
-        if (row.size() != 1)
-            return false;
-        const Line& line = lines[row.first()];
-        const double height = line.bottom - line.top;
-        double bottom = lines[above.first()].bottom;
-        for (const qsizetype index : above)
-            bottom = std::max(bottom, lines[index].bottom);
-        if (line.top - bottom > 0.3 * height)
-            return false;
-        for (qsizetype c = 0; c < cellsRow.size(); ++c) {
-            if (std::abs(line.left - lines[cellsRow[c]].left) <= 0.5 * height &&
-                (c + 1 == cellsRow.size() || line.right < lines[cellsRow[c + 1]].left))
-                return true;
-        }
-        return false;
-    };
-    // Where the cells of a row stand apart, the middles of the gaps between them.
-    const auto edgesOf = [&](const QList<qsizetype>& row) {
-        QList<double> edges;
-        std::optional<double> right;
-        for (const qsizetype index : row) {
-            for (const QList<Word>& cell : cellsOf(lines[index])) {
-                if (right)
-                    edges.append((*right + cell.first().left) / 2);
-                right = cell.last().right;
+            if (rows_[k].size() >= 2) {
+                // Where poppler read a cell with the one beside it as one line, the cell.
+                const Line& line = lines_[rows_[k][column]];
+                pieces.append(
+                    pieceOf(line.words.first(), firstCellEnd(line), line.top, line.bottom));
             }
         }
-        return edges;
-    };
-    const auto bottomOf = [&](const QList<qsizetype>& row) {
-        double bottom = lines[row.first()].bottom;
-        for (const qsizetype index : row)
-            bottom = std::max(bottom, lines[index].bottom);
-        return bottom;
-    };
-    // A line that stays within one column of a row of cells.
-    const auto withinColumn = [&](const QList<double>& edges, const Line& line) {
-        const auto after = std::upper_bound(edges.begin(), edges.end(), line.left);
-        return after == edges.end() || line.right < *after;
-    };
-    // The first line of a row whose cells are set in its middle or at its foot, as HTML sets
-    // them: a cell that runs over more lines than the others starts the row alone, narrower than
-    // a measure of prose, its neighbours' lines stand offset from its own, and a row of cells
-    // side by side follows close below. Looks a few lines ahead at most.
-    const auto opensRow = [&](const QList<double>& edges, qsizetype k) {
-        const Line& line = lines[rows[k].first()];
-        const double height = line.bottom - line.top;
-        if (edges.isEmpty() || rows[k].size() != 1 || !withinColumn(edges, line) ||
-            line.right - line.left >= 12 * height)
-            return false;
-        double bottom = bottomOf(rows[k]);
-        for (qsizetype j = k + 1; j < rows.size() && j <= k + 8; ++j) {
-            if (lines[rows[j].first()].top - bottom > 0.3 * height)
-                return false;
-            if (cells(rows[j]))
-                return true;
-            if (rows[j].size() >= 2 || !withinColumn(edges, lines[rows[j].first()]))
-                return false;
-            bottom = std::max(bottom, bottomOf(rows[j]));
-        }
+        // One column set justified and carrying its sentences on is prose enough: cells of
+        // text end where their text ends, and numbers set right start no sentence.
+        if (setJustified(pieces) && carriesOn(pieces))
+            return true;
+        full += runsFullMeasure(pieces) && runsOnAsProse(pieces);
+    }
+    return full >= 2;
+}
+
+// A line alone on its row, close below the row above, within one column of the last row of
+// cells side by side: the next line of a cell that runs over several lines.
+bool TableFinder::continues(const QList<qsizetype>& cellsRow, const QList<qsizetype>& above,
+                            const QList<qsizetype>& row) const
+{
+    if (row.size() != 1)
         return false;
+    const Line& line = lines_[row.first()];
+    const double height = line.bottom - line.top;
+    // A cell's text ends where its line ends short of the column's edge.
+    if (line.top - bottomOf(above) > 0.3 * height || joins_[row.first()].afterShort)
+        return false;
+    for (qsizetype c = 0; c < cellsRow.size(); ++c) {
+        if (std::abs(line.left - lines_[cellsRow[c]].left) <= 0.5 * height &&
+            (c + 1 == cellsRow.size() || line.right < lines_[cellsRow[c + 1]].left))
+            return true;
+    }
+    return false;
+}
+
+// Where the cells of a row stand apart, the middles of the gaps between them.
+QList<double> TableFinder::edgesOf(const QList<qsizetype>& row) const
+{
+    QList<double> edges;
+    std::optional<double> right;
+    for (const qsizetype index : row) {
+        for (const QList<Word>& cell : cellsOf(lines_[index])) {
+            if (right)
+                edges.append((*right + cell.first().left) / 2);
+            right = cell.last().right;
+        }
+    }
+    return edges;
+}
+
+double TableFinder::bottomOf(const QList<qsizetype>& row) const
+{
+    double bottom = lines_[row.first()].bottom;
+    for (const qsizetype index : row)
+        bottom = std::max(bottom, lines_[index].bottom);
+    return bottom;
+}
+
+// A line that stays within one column of a row of cells.
+bool TableFinder::withinColumn(const QList<double>& edges, const Line& line)
+{
+    const auto after = std::upper_bound(edges.begin(), edges.end(), line.left);
+    return after == edges.end() || line.right < *after;
+}
+
+// The first line of a row whose cells are set in its middle or at its foot, as HTML sets
+// them: a cell that runs over more lines than the others starts the row alone, narrower than
+// a measure of prose, its neighbours' lines stand offset from its own, and a row of cells
+// side by side follows close below. Looks a few lines ahead at most.
+bool TableFinder::opensRow(const QList<double>& edges, qsizetype k) const
+{
+    const Line& line = lines_[rows_[k].first()];
+    const double height = line.bottom - line.top;
+    if (edges.isEmpty() || rows_[k].size() != 1 || !withinColumn(edges, line) ||
+        line.right - line.left >= 12 * height)
+        return false;
+    double bottom = bottomOf(rows_[k]);
+    for (qsizetype j = k + 1; j < rows_.size() && j <= k + 8; ++j) {
+        if (lines_[rows_[j].first()].top - bottom > 0.3 * height)
+            return false;
+        if (cells(rows_[j]))
+            return true;
+        if (rows_[j].size() >= 2 || !withinColumn(edges, lines_[rows_[j].first()]))
+            return false;
+        bottom = std::max(bottom, bottomOf(rows_[j]));
+    }
+    return false;
+}
+
+// A row of cells starts a row of the table unless each of its lines carries on the text of
+// the line above it: then it holds the further lines of cells that run on, or prose.
+bool TableFinder::startsRow(qsizetype k) const
+{
+    return !std::all_of(rows_[k].begin(), rows_[k].end(),
+                        [&](qsizetype index) { return joins_[index].carriesOn; });
+}
+
+// A line's cells, but a line of justified text is one.
+QList<QList<Word>> TableFinder::cellsOrLine(qsizetype index) const
+{
+    return spread_[index] ? QList<QList<Word>>{lines_[index].words} : cellsOf(lines_[index]);
+}
+
+TableFinder::Spacing TableFinder::spacingOf(qsizetype from, qsizetype to) const
+{
+    Spacing spacing;
+    spacing.gaps = QList<double>(to - from, 0);
+    spacing.height = lines_[rows_[from].first()].bottom - lines_[rows_[from].first()].top;
+    for (qsizetype k = from + 1; k < to; ++k) {
+        spacing.gaps[k - from] = lines_[rows_[k].first()].top - lines_[rows_[k - 1].first()].bottom;
+        spacing.least = std::min(spacing.least, spacing.gaps[k - from]);
+    }
+    for (qsizetype k = from + 1; k < to; ++k)
+        spacing.wider += spacing.apart(k - from);
+    return spacing;
+}
+
+// Whether a run of rows, from one row to before another, shows itself as a table's rows: a
+// column of a few words' width or of cells that end short of its edge, cells that start texts
+// of their own throughout, a cell shorter than its row, or spaces across every column between
+// rows; never as prose columns with notes beside them.
+bool TableFinder::showsRows(qsizetype from, qsizetype to, const Spacing& spacing)
+{
+    for (qsizetype k = from; k < to; ++k) {
+        for (const qsizetype index : rows_[k])
+            runOf_[index] = from;
+    }
+    const auto inRun = [&](qsizetype index) { return index >= 0 && runOf_[index] == from; };
+    // The run's columns, between the gaps of its row with most cells: how wide each is,
+    // and whether a line of it carries on the text of the line above.
+    struct Column
+    {
+        int cells = 0;
+        double left = std::numeric_limits<double>::max(), right = 0, height = 0;
+        bool carriesOn = false, endsPhrases = false;
+        // Every cell starts with a figure, as prices, amounts and dates do.
+        bool figures = true;
     };
-    for (qsizetype r = 0; r < rows.size();) {
-        if (!cells(rows[r])) {
+    // Where the run's cells start: a line belongs to the column that starts last at or
+    // before it, or a little after, as a paragraph's first line is indented.
+    const double height = lines_[rows_[from].first()].bottom - lines_[rows_[from].first()].top;
+    qsizetype carries = 0, runsOnAnew = 0;
+    QList<double> columnStarts;
+    for (qsizetype k = from; k < to; ++k) {
+        for (const qsizetype index : rows_[k]) {
+            for (const QList<Word>& cell : cellsOrLine(index))
+                columnStarts.append(cell.first().left);
+        }
+    }
+    std::sort(columnStarts.begin(), columnStarts.end());
+    columnStarts.erase(std::unique(columnStarts.begin(), columnStarts.end(),
+                                   [&](double a, double b) { return b - a <= 0.5 * height; }),
+                       columnStarts.end());
+    QList<Column> columns(columnStarts.size());
+    const auto columnOf = [&](double left) -> Column& {
+        const auto after =
+            std::upper_bound(columnStarts.begin(), columnStarts.end(), left + 3 * height);
+        return columns[std::max(qsizetype(0), (after - columnStarts.begin()) - 1)];
+    };
+    for (qsizetype k = from; k < to; ++k) {
+        for (const qsizetype index : rows_[k]) {
+            const Line& line = lines_[index];
+            for (const QList<Word>& cell : cellsOrLine(index)) {
+                Column& column = columnOf(cell.first().left);
+                ++column.cells;
+                column.figures = column.figures && !cell.first().text.isEmpty() &&
+                                 cell.first().text.front().isDigit();
+                column.left = std::min(column.left, cell.first().left);
+                column.right = std::max(column.right, cell.last().right);
+                column.height = std::max(column.height, line.bottom - line.top);
+            }
+            if (inRun(joins_[index].above)) {
+                Column& column = columnOf(line.left);
+                column.carriesOn = column.carriesOn || joins_[index].carriesOn;
+                carries += joins_[index].carriesOn;
+                runsOnAnew += !joins_[index].carriesOn && !joins_[index].afterShort &&
+                              !joins_[index].afterSentence;
+                column.endsPhrases = column.endsPhrases || joins_[index].afterPhrase;
+            }
+        }
+    }
+    const auto wide = [](const Column& column) {
+        return column.right - column.left >= 8 * column.height;
+    };
+    // Prose columns carry their sentences on from line to line, each of them, and end a
+    // line short only where a sentence ends; a table's cells start texts of their own, in
+    // one column at least. A column of a few words' width, such as a table's codes, labels
+    // or prices, or one whose every cell starts with a figure, is no column of prose.
+    qsizetype phrases = 0, carrying = 0;
+    for (const Column& column : std::as_const(columns)) {
+        phrases += column.cells >= 2 && (!wide(column) || column.endsPhrases || column.figures);
+        carrying += column.carriesOn;
+    }
+    // Rows of the table start where no column carries on a text. Where cells run on side
+    // by side, prose columns on one baseline grid do the same, but a table's cell ends short
+    // of its row somewhere, leaving its column empty beside the lines of the others until
+    // the next row starts.
+    QList<qsizetype> starts;
+    for (qsizetype k = from; k < to; ++k) {
+        if (cells(rows_[k]) && startsRow(k))
+            starts.append(k);
+    }
+    bool shortCell = false;
+    for (qsizetype s = 0; s + 1 < starts.size() && !shortCell; ++s) {
+        for (const qsizetype index : rows_[starts[s]]) {
+            const Column* column = &columnOf(lines_[index].left);
+            const auto holds = [&](qsizetype k) {
+                return std::any_of(rows_[k].begin(), rows_[k].end(), [&](qsizetype other) {
+                    return &columnOf(lines_[other].left) == column;
+                });
+            };
+            // A column of prose that ends leaves no gap before its next row.
+            if (!holds(starts[s + 1]))
+                continue;
+            for (qsizetype k = starts[s] + 1; k < starts[s + 1]; ++k)
+                shortCell = shortCell || !holds(k);
+        }
+    }
+    qsizetype spaced = 0;
+    for (qsizetype k = from + 1; k < to; ++k) {
+        // A space that runs across every column, where prose puts one before a paragraph
+        // of one column while the others run on.
+        spaced += spacing.apart(k - from) &&
+                  std::none_of(rows_[k].begin(), rows_[k].end(),
+                               [&](qsizetype index) { return inRun(joins_[index].above); });
+    }
+    // A column of prose that runs on above or below the rows for two lines, as close as the
+    // rows stand to each other and within its measure, is a text with notes set beside it: a
+    // table's columns start and end with it, and stand apart from the text around it.
+    const double widest = *std::max_element(spacing.gaps.begin(), spacing.gaps.end());
+    const double reach = std::min(1.5, std::max(0.0, widest) / spacing.height + 0.8);
+    const auto runsPast = [&](qsizetype index) {
+        const Line& line = lines_[index];
+        const double height = line.bottom - line.top;
+        const Column& column = columnOf(line.left);
+        if (!wide(column))
+            return false;
+        const auto within = [&](qsizetype other) {
+            return other >= 0 && !inRun(other) && neighbours_.alone(other) &&
+                   lines_[other].right <= column.right + 0.5 * height;
+        };
+        // Two lines of one text, set in one size: a heading and the line after it are none.
+        const auto runOn = [&](qsizetype first, qsizetype second) {
+            if (!within(first) || !within(second))
+                return false;
+            const double a = lines_[first].bottom - lines_[first].top;
+            const double b = lines_[second].bottom - lines_[second].top;
+            return std::abs(a - b) <= 0.1 * std::min(a, b);
+        };
+        const qsizetype above = neighbours_.above(index, reach);
+        if (above >= 0 && runOn(above, neighbours_.above(above, reach)))
+            return true;
+        const qsizetype below = neighbours_.below(index, reach);
+        return below >= 0 && runOn(below, neighbours_.below(below, reach));
+    };
+    bool withinText = false;
+    for (qsizetype k = from; k < to && !withinText; ++k) {
+        for (const qsizetype index : rows_[k]) {
+            withinText =
+                withinText || runsPast(index) || margins_.note(cellsOf(lines_[index]).first());
+        }
+    }
+    // Cells of a sentence or two start anew far more often than they carry on, and no line of
+    // them runs on to the next without its sentence's end, as prose's lines do where the next
+    // starts with a name or a noun in capitals.
+    return !withinText && starts.size() >= 2 &&
+           ((starts.size() >= 3 && carrying == 0) ||
+            (starts.size() >= 4 && runsOnAnew == 0 && starts.size() >= 3 * carries) ||
+            phrases > 0 || shortCell || spaced >= 2);
+}
+
+QList<qsizetype> TableFinder::find(QList<QList<QList<qsizetype>>>& tableRows,
+                                   QHash<qsizetype, QList<double>>& columnEdges)
+{
+    QList<qsizetype> tableOf(lines_.size(), -1);
+    for (qsizetype r = 0; r < rows_.size();) {
+        if (!cells(rows_[r]) || !startsRow(r)) {
             ++r;
             continue;
         }
-        qsizetype end = r + 1, last = rows[r].size() >= 2 ? r : -1, cellRows = 1;
+        qsizetype end = r + 1, last = rows_[r].size() >= 2 ? r : -1, cellRows = 1;
         // The gaps between the cells of the row with most cells, and whether rows of offset
         // lines were found.
-        QList<double> edges = edgesOf(rows[r]);
+        QList<double> edges = edgesOf(rows_[r]);
         bool offset = false;
-        while (end < rows.size() && gapBetween(rows[end - 1], rows[end])) {
-            const Line& line = lines[rows[end].first()];
-            if (cells(rows[end])) {
-                if (rows[end].size() >= 2)
+        while (end < rows_.size() && gapBetween(rows_[end - 1], rows_[end])) {
+            const Line& line = lines_[rows_[end].first()];
+            if (cells(rows_[end])) {
+                if (rows_[end].size() >= 2)
                     last = end;
                 ++cellRows;
-                if (const QList<double> found = edgesOf(rows[end]); found.size() > edges.size())
+                if (const QList<double> found = edgesOf(rows_[end]); found.size() > edges.size())
                     edges = found;
-            } else if (last < 0 || !continues(rows[last], rows[end - 1], rows[end])) {
+            } else if (last < 0 || !continues(rows_[last], rows_[end - 1], rows_[end])) {
                 // Past a row of offset lines, the further lines of its cells.
                 const bool further =
-                    offset && rows[end].size() == 1 &&
-                    line.top - bottomOf(rows[end - 1]) <= 0.3 * (line.bottom - line.top) &&
+                    offset && rows_[end].size() == 1 &&
+                    line.top - bottomOf(rows_[end - 1]) <= 0.3 * (line.bottom - line.top) &&
                     withinColumn(edges, line);
                 if (last >= 0 && opensRow(edges, end))
                     offset = true;
@@ -1077,46 +1878,37 @@ QList<qsizetype> tablesOf(const QList<Line>& lines, const QList<Gutter>& gutters
         // row that poppler read out of order.
         const auto sideBySide = [&](const QList<qsizetype>& row) {
             for (qsizetype k = 1; k < row.size(); ++k) {
-                if (lines[row[k]].left < lines[row[k - 1]].right)
+                if (lines_[row[k]].left < lines_[row[k - 1]].right)
                     return false;
             }
             return row.size() >= 2;
         };
         const bool besideProse =
-            (r > 0 && sideBySide(rows[r - 1]) && gapBetween(rows[r - 1], rows[r])) ||
-            (end < rows.size() && sideBySide(rows[end]) && gapBetween(rows[end - 1], rows[end]));
-        if (cellRows >= 2 && last >= 0 && !besideProse && !proseColumns(r, end)) {
-            // Where rows stand apart by wider spaces, twice or more, the rows closer than those
-            // are the further lines of cells that run over several lines: one row of the table.
-            QList<double> gaps(end - r, 0);
-            double least = std::numeric_limits<double>::max();
-            for (qsizetype k = r + 1; k < end; ++k) {
-                gaps[k - r] = lines[rows[k].first()].top - lines[rows[k - 1].first()].bottom;
-                least = std::min(least, gaps[k - r]);
-            }
-            const double height = lines[rows[r].first()].bottom - lines[rows[r].first()].top;
-            const auto apart = [&](qsizetype k) { return gaps[k - r] > least + 0.3 * height; };
-            qsizetype wider = 0;
-            for (qsizetype k = r + 1; k < end; ++k)
-                wider += apart(k);
+            (r > 0 && sideBySide(rows_[r - 1]) && gapBetween(rows_[r - 1], rows_[r])) ||
+            (end < rows_.size() && sideBySide(rows_[end]) &&
+             gapBetween(rows_[end - 1], rows_[end]));
+        const Spacing spacing = spacingOf(r, end);
+        if (cellRows >= 2 && last >= 0 && !besideProse && showsRows(r, end, spacing) &&
+            !proseColumns(r, end)) {
             const qsizetype table = tableRows.size();
             if (offset)
                 columnEdges.insert(table, edges);
-            double bottom = bottomOf(rows[r]);
+            double bottom = bottomOf(rows_[r]);
             for (qsizetype k = r; k < end; ++k) {
                 // Lines offset within a row stand close to or across each other; rows stand
                 // apart by their padding.
-                const Line& first = lines[rows[k].first()];
+                const Line& first = lines_[rows_[k].first()];
                 const bool joins =
                     k > r && (offset ? first.top - bottom <= 0.3 * (first.bottom - first.top)
-                              : rows[k].size() == 1 && !cells(rows[k]) ? true
-                                                                       : wider >= 2 && !apart(k));
-                bottom = std::max(bottom, bottomOf(rows[k]));
+                              : rows_[k].size() == 1 && !cells(rows_[k])
+                                  ? true
+                                  : spacing.wider >= 2 && !spacing.apart(k - r));
+                bottom = std::max(bottom, bottomOf(rows_[k]));
                 if (joins)
-                    tableRows.last().append(rows[k]);
+                    tableRows.last().append(rows_[k]);
                 else
-                    tableRows.append({rows[k]});
-                for (const qsizetype index : rows[k])
+                    tableRows.append({rows_[k]});
+                for (const qsizetype index : rows_[k])
                     tableOf[index] = table;
             }
         }
@@ -1124,7 +1916,6 @@ QList<qsizetype> tablesOf(const QList<Line>& lines, const QList<Gutter>& gutters
     }
     return tableOf;
 }
-
 // A table row's text: its cells apart by tabs, and the lines of a cell that runs over several
 // lines joined, a word broken at a line's end made whole.
 QString rowText(const QList<Line>& lines, const QList<QList<qsizetype>>& row)
@@ -1180,11 +1971,12 @@ QString offsetRowText(const QList<Line>& lines, const QList<QList<qsizetype>>& r
 
 // The page's lines in poppler's order, except that a table poppler read one column at a time
 // is put back row by row where its first line comes.
-QList<Row> rowsOf(const QList<Line>& lines, const QList<Gutter>& gutters)
+QList<Row> rowsOf(const QList<Line>& lines, const QList<Gutter>& gutters, const Margins& margins)
 {
     QList<QList<QList<qsizetype>>> tableRows;
     QHash<qsizetype, QList<double>> columnEdges;
-    const QList<qsizetype> tableOf = tablesOf(lines, gutters, tableRows, columnEdges);
+    const QList<qsizetype> tableOf =
+        TableFinder(lines, gutters, margins).find(tableRows, columnEdges);
     QList<Row> rows;
     QSet<qsizetype> written;
     for (qsizetype i = 0; i < lines.size(); ++i) {
@@ -1249,8 +2041,10 @@ QString pageText(const poppler::page& page)
                       box.has_space_after()});
     }
     QList<Gutter> gutters;
-    const QList<Line> lines = rejoined(unwoven(linesOf(words), gutters), gutters);
-    const QList<Row> rows = rowsOf(lines, gutters);
+    const QList<Line> read = linesOf(words);
+    const Margins margins = marginsOf(read);
+    const QList<Line> lines = rejoined(unwoven(notesSetApart(read, margins), gutters), gutters);
+    const QList<Row> rows = rowsOf(lines, gutters, margins);
     QString text;
     for (qsizetype i = 0; i < rows.size(); ++i) {
         if (i > 0 && joinsHyphenated(rows[i - 1], rows[i])) {

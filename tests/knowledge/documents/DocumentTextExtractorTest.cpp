@@ -775,6 +775,151 @@ TEST(DocumentTextExtractor, PdfProseColumnsAreNeverWoven)
     }
 }
 
+// Short pages of prose in two columns, a few lines each on one baseline grid, from WeasyPrint (a
+// flyer) and from LaTeX (multicol): every paragraph comes out whole, and no line holds words of
+// two of them, as a table's row would.
+TEST(DocumentTextExtractor, PdfShortProseColumnsReadParagraphByParagraph)
+{
+    const struct
+    {
+        const char* name;
+        const char* title;
+        QStringList paragraphs;
+    } pages[] = {
+        {"Flyer-2-columns-weasyprint.pdf",
+         "Autumn demo week",
+         {QStringLiteral("Every afternoon this week our engineers set up a meeting room from "
+                         "scratch, so that you can see how long the cabling really takes."),
+          QStringLiteral("Visitors who bring the floor plan of their own office get a sketch of "
+                         "where the microphones and the screen would go."),
+          QStringLiteral("The demo room is on the second floor, next to the canteen; the lift "
+                         "stops right in front of the door."),
+          QStringLiteral("Anyone who orders during the week gets the installation at half price "
+                         "and a spare headset for the reception.")}},
+        {"Notes-2-columns-pdflatex.pdf",
+         "Support notes",
+         {QStringLiteral("A ticket opened before noon is answered on the same day, and the answer "
+                         "names the engineer who looks after it from then on."),
+          QStringLiteral("Spare parts for the ceiling microphones are kept in both warehouses, so "
+                         "a broken unit is replaced within two working days."),
+          QStringLiteral("Remote sessions start with a short check of the room, which shows the "
+                         "engineer the cables and the screen before anything is changed."),
+          QStringLiteral("Customers who move offices can ask for the whole kit to be taken down "
+                         "and put up again at the new address for a fixed price.")}},
+    };
+    for (const auto& page : pages) {
+        SCOPED_TRACE(page.name);
+        const QString text = extractText(knowledgeFixture(QLatin1String(page.name)));
+        const auto json = QJsonDocument(QJsonArray{text}).toJson().toStdString();
+        EXPECT_EQ(wholeParagraphs(text, page.paragraphs), page.paragraphs.size()) << json;
+        for (const QString& line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            const QString words = line.simplified();
+            EXPECT_TRUE(
+                words == QLatin1String(page.title) ||
+                std::any_of(page.paragraphs.begin(), page.paragraphs.end(),
+                            [&](const QString& paragraph) { return paragraph.contains(words); }))
+                << line.toStdString() << "\n"
+                << json;
+        }
+    }
+}
+
+// Tables whose columns hold phrases of like widths, or a sentence or two a cell, read row by
+// row, and the paragraph after one after the whole table.
+TEST(DocumentTextExtractor, PdfTablesOfShortCellsReadRowByRow)
+{
+    // Capitalised cells under a header; cells in small letters whose items and descriptions
+    // run to like widths as a column of prose does, beside prices; and questions with their
+    // answers, mostly one sentence a cell, right below a paragraph of one line.
+    const struct
+    {
+        const char* file;
+        const char* text;
+    } cases[] = {
+        {"Accessories-groff.pdf",
+         "Room accessories\n\nEvery price below is for one unit and includes delivery.\n\n"
+         "Code\tAccessory\tWhat it does\tPrice\n"
+         "R-110\tCeiling microphone\tHears every seat of a room\t389.00 EUR per unit\n"
+         "R-115\tTable speakerphone\tPlays calls to the whole table\t124.50 EUR per unit\n"
+         "R-230\tCamera wall bracket\tHolds the camera over a screen\t41.00 EUR per month\n"
+         "R-235\tFloor cable cover\tKeeps two cables off the floor\t15.90 EUR per unit\n"
+         "R-340\tCamera remote unit\tTurns the camera to presets\t52.80 EUR per month\n"
+         "R-345\tNetwork wall plate\tBrings the room onto the network\t24.60 EUR per unit\n"
+         "R-450\tHeadset earpad set\tFits every headset in our range\t8.70 EUR per month\n"
+         "R-455\tPadded carry case\tHolds a whole kit on the road\t64.00 EUR per unit\n\n"
+         "Orders above five hundred euros ship the next working day."},
+        {"Services-groff.pdf",
+         "Licences and services\nPrice lists and product sheets are the documents people add "
+         "first.\n\n"
+         "padded headset\tlasts a full working day\t309.18 GBP a set\n"
+         "wireless wall plate\tmounts under any desk\t455.36 GBP per room\n"
+         "wall remote unit\tmounts under any desk\t257.69 GBP a seat\n"
+         "wall microphone\treplaces the old model\t9.35 GBP per year\n"
+         "compact cable cover\tplays calls to a whole table\t381.92 GBP per room\n"
+         "wireless bracket\tholds a camera above a screen\t183.26 GBP a set\n"
+         "compact wall plate\tpicks up every seat\t4.49 GBP per year\n"
+         "mobile cable cover\tcharges two headsets at once\t233.74 GBP a set\n"
+         "spare earpad set\tworks on every plan\t465.90 GBP per box\n\n"
+         "The account manager walks the customer through the first week."},
+        {"Spare-parts-pdflatex.pdf",
+         "Spare parts\n\nThe roadmap is shared with customers twice a year. A trial lasts "
+         "fourteen days and needs no credit card.\n\n"
+         "comes with a spare battery\t369.14 GBP per year\n"
+         "plays calls to a whole table\t306.44 GBP per box\n"
+         "keeps a whole kit safe\t220.35 GBP per unit\n"
+         "comes with a spare battery\t369.05 GBP per room\n\n"
+         "The assistant answers questions from the documents the user added."},
+        {"Faq-de-weasyprint.pdf",
+         "Erste Schritte\nAufgaben landen mit einem Klick im Kalender.\n\n"
+         "1 Wie kann ich per Rechnung zahlen?\tJa, bis zu einem Jahr.\n"
+         "2 Wie kann ich per Rechnung zahlen?\tJa, jederzeit.\n"
+         "3 Kann ich nach der Unterschrift weitere Pl\u00e4tze\tDie Schulung findet online\n"
+         "buchen?\tstatt.\n"
+         "4 Wie kann ich per Rechnung zahlen?\tJa, jederzeit.\n"
+         "5 Wie kann ich den Vertrag k\u00fcndigen?\tJa, bis zu einem Jahr.\n"
+         "6 Wie kann ich meine Notizen exportieren?\tJa, jederzeit.\n\n"
+         "Auch Besprechungen ohne Aufnahme bekommen Notizen und eine\nZusammenfassung."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString text = extractText(knowledgeFixture(QString::fromUtf8(c.file)));
+        EXPECT_EQ(text, QString::fromUtf8(c.text))
+            << QJsonDocument(QJsonArray{text}).toJson().toStdString();
+    }
+}
+
+// A manual whose side notes float in the margin beside two of its paragraphs: the body's
+// paragraphs come out whole and in their order, and no note stands within one of them.
+TEST(DocumentTextExtractor, PdfSideNotesNeverMoveTheBody)
+{
+    const QStringList body{
+        QStringLiteral("Take every part out of the box and lay them on a table, then compare them "
+                       "with the list that is printed on the inside of the lid."),
+        QStringLiteral("Mount the wall bracket before anything else, with the arrow on its back "
+                       "pointing up, and tighten the screws once the level shows it straight."),
+        QStringLiteral("Put the camera on the bracket and plug its cable into the wall plate; the "
+                       "light on its front turns green as soon as the network answers."),
+        QStringLiteral("Register the kit on our website within a month to get a third year of "
+                       "warranty on every part of it."),
+        QStringLiteral("Never carry the camera by its cable, because the plug can break inside the "
+                       "housing and that repair is not covered."),
+        QStringLiteral("Make a test call from the room before the first real meeting, and ask the "
+                       "other side whether they can hear every seat clearly.")};
+    const QString text =
+        extractText(knowledgeFixture(QStringLiteral("Guide-side-notes-weasyprint.pdf")));
+    const auto json = QJsonDocument(QJsonArray{text}).toJson().toStdString();
+    const QString flowing = text.simplified();
+    qsizetype at = 0;
+    for (const QString& paragraph : body) {
+        const qsizetype found = flowing.indexOf(paragraph, at);
+        EXPECT_GE(found, at) << paragraph.toStdString() << "\n" << json;
+        if (found >= 0)
+            at = found + paragraph.size();
+    }
+    EXPECT_TRUE(flowing.contains(QStringLiteral("Tip: keep the box for returns."))) << json;
+    EXPECT_TRUE(flowing.contains(QStringLiteral("Warning"))) << json;
+}
+
 // Justified prose in two or three columns, level with each other or each set a little lower:
 // every paragraph comes out whole and in its order, and no line holds words of two columns, even
 // where poppler sets the last words of a column's lines apart as a block of their own.

@@ -1,8 +1,10 @@
 #pragma once
 
 // The reading order of PDF pages as the extractor had it before tables and prose columns were
-// told apart by their rows and their sentences: kept as it was, so that the reading-order
-// benchmark can hold every generated document to reading no worse than it did.
+// told apart by their rows and their sentences, when a table was put back together from the
+// columns poppler read wherever a column lined up with the lines beside it as cells do: kept as
+// it was, so that the reading-order benchmark can hold every generated document to reading no
+// worse than it did.
 
 #include <poppler/cpp/poppler-page.h>
 
@@ -12,7 +14,7 @@
 #include <algorithm>
 #include <vector>
 
-namespace quillmere::bench::reference {
+namespace quillmere::bench::cellReference {
 
 inline QString fromUstring(const poppler::ustring& text)
 {
@@ -304,4 +306,4 @@ inline QString pageText(const poppler::page& page)
     return text;
 }
 
-} // namespace quillmere::bench::reference
+} // namespace quillmere::bench::cellReference
