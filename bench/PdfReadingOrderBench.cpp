@@ -142,28 +142,9 @@ Document table(Random& random, const QString& folder, int index, bool groff)
     const int casing = between(random, 0, 2); // small, capitals, either
     // groff sets every cell on one line: wide rows run off the page, as no one would print them.
     const int maxWords = groff ? std::max(1, std::min(6, 13 / columns)) : 6;
-    QStringList header;
-    for (int c = 0; c < columns; ++c)
-        header << cellText(random, between(random, 1, 2), 1);
-    QList<QStringList> rows{header};
-    for (int r = 0; r < rowCount; ++r) {
-        QStringList cells;
-        for (int c = 0; c < columns; ++c) {
-            if (priced && c == columns - 1)
-                cells << price(random);
-            else
-                cells << cellText(random, between(random, 1, maxWords), casing);
-        }
-        rows << cells;
-    }
-    for (const QStringList& cells : std::as_const(rows))
-        document.units << cells.join(QLatin1Char(' '));
-    SentenceSource sentences(random, false);
-    const QString heading = QString::fromUtf8(englishHeadings[between(random, 0, 7)]);
-    const QString intro = paragraph(sentences, between(random, 1, 3));
-    const QString outro = paragraph(sentences, between(random, 1, 3));
-    document.paragraphs << intro << outro;
-    document.pieces << heading << intro << outro;
+    const QList<QStringList> rows =
+        plainTableRows(random, document, columns, rowCount, priced, casing, maxWords);
+    const auto [heading, intro, outro] = aroundTable(random, document);
     if (groff) {
         QString source = QStringLiteral(".ds CH\n.SH\n%1\n.LP\n%2\n.TS\n").arg(heading, intro);
         if (boxed)
@@ -187,20 +168,8 @@ Document table(Random& random, const QString& folder, int index, bool groff)
         if (boxed)
             css += QStringLiteral("table { border-collapse: collapse; }\n"
                                   "table, th, td { border: 1px solid #444; }\n");
-        QString body =
-            QStringLiteral("<h2>%1</h2>\n<p>%2</p>\n<table>\n").arg(html(heading), html(intro));
-        for (qsizetype r = 0; r < rows.size(); ++r) {
-            const QString cell = r == 0 ? QStringLiteral("th") : QStringLiteral("td");
-            body += QStringLiteral("<tr>");
-            for (const QString& text : std::as_const(rows[r]))
-                body += QStringLiteral("<%1>%2</%1>").arg(cell, html(text));
-            body += QStringLiteral("</tr>\n");
-        }
-        body += QStringLiteral("</table>\n<p>%1</p>\n").arg(html(outro));
-        writeFile(document.name + QStringLiteral(".html"),
-                  QStringLiteral("<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
-                                 "<style>%1</style></head>\n<body>\n%2</body></html>\n")
-                      .arg(css, body));
+        writeHtmlTable(document.name + QStringLiteral(".html"), css, heading, intro, rows, true,
+                       outro);
     }
     return document;
 }

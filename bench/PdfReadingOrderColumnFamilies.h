@@ -487,20 +487,8 @@ inline Document priceList(Random& random, const QString& folder, int index, Prod
         else if (lines == 2)
             css += QStringLiteral("table { border-collapse: collapse; }\n"
                                   "table, th, td { border: 1px solid #444; }\n");
-        QString body =
-            QStringLiteral("<h2>%1</h2>\n<p>%2</p>\n<table>\n").arg(html(heading), html(intro));
-        for (qsizetype r = 0; r < rows.size(); ++r) {
-            const QString tag = r == 0 && header ? QStringLiteral("th") : QStringLiteral("td");
-            body += QStringLiteral("<tr>");
-            for (const QString& text : std::as_const(rows[r]))
-                body += QStringLiteral("<%1>%2</%1>").arg(tag, html(text));
-            body += QStringLiteral("</tr>\n");
-        }
-        body += QStringLiteral("</table>\n<p>%1</p>\n").arg(html(outro));
-        writeFile(document.name + QStringLiteral(".html"),
-                  QStringLiteral("<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
-                                 "<style>%1</style></head>\n<body>\n%2</body></html>\n")
-                      .arg(css, body));
+        writeHtmlTable(document.name + QStringLiteral(".html"), css, heading, intro, rows, header,
+                       outro);
     } else if (producer == Producer::reportlab) {
         QJsonArray cells;
         for (const QStringList& row : rows)

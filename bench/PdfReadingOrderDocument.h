@@ -255,6 +255,48 @@ inline QString paragraph(SentenceSource& source, int sentences)
     return chosen.join(QLatin1Char(' '));
 }
 
+// A plain table's rows: a header of one or two words a cell, then `rowCount` rows of cells of
+// one to `maxWords` words, the last a price where `priced`. Each row is a unit of `document`.
+inline QList<QStringList> plainTableRows(Random& random, Document& document, int columns,
+                                         int rowCount, bool priced, int casing, int maxWords)
+{
+    QStringList header;
+    for (int c = 0; c < columns; ++c)
+        header << cellText(random, between(random, 1, 2), 1);
+    QList<QStringList> rows{header};
+    for (int r = 0; r < rowCount; ++r) {
+        QStringList cells;
+        for (int c = 0; c < columns; ++c) {
+            if (priced && c == columns - 1)
+                cells << price(random);
+            else
+                cells << cellText(random, between(random, 1, maxWords), casing);
+        }
+        rows << cells;
+    }
+    for (const QStringList& cells : std::as_const(rows))
+        document.units << cells.join(QLatin1Char(' '));
+    return rows;
+}
+
+// The English heading and the paragraphs before and after a plain table, added to `document`.
+struct AroundTable
+{
+    QString heading, intro, outro;
+};
+
+inline AroundTable aroundTable(Random& random, Document& document)
+{
+    SentenceSource sentences(random, false);
+    AroundTable around;
+    around.heading = QString::fromUtf8(englishHeadings[between(random, 0, 7)]);
+    around.intro = paragraph(sentences, between(random, 1, 3));
+    around.outro = paragraph(sentences, between(random, 1, 3));
+    document.paragraphs << around.intro << around.outro;
+    document.pieces << around.heading << around.intro << around.outro;
+    return around;
+}
+
 inline QString html(const QString& text)
 {
     return text.toHtmlEscaped();
@@ -297,6 +339,28 @@ inline bool writeFile(const QString& path, const QString& text)
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
     return file.write(text.toUtf8()) >= 0;
+}
+
+// A page of a heading, a paragraph, a table of `rows` (the first of them header cells where
+// `header`) and a paragraph, as English HTML styled by `css`.
+inline bool writeHtmlTable(const QString& path, const QString& css, const QString& heading,
+                           const QString& intro, const QList<QStringList>& rows, bool header,
+                           const QString& outro)
+{
+    QString body =
+        QStringLiteral("<h2>%1</h2>\n<p>%2</p>\n<table>\n").arg(html(heading), html(intro));
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+        const QString cell = r == 0 && header ? QStringLiteral("th") : QStringLiteral("td");
+        body += QStringLiteral("<tr>");
+        for (const QString& text : std::as_const(rows[r]))
+            body += QStringLiteral("<%1>%2</%1>").arg(cell, html(text));
+        body += QStringLiteral("</tr>\n");
+    }
+    body += QStringLiteral("</table>\n<p>%1</p>\n").arg(html(outro));
+    return writeFile(
+        path, QStringLiteral("<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
+                             "<style>%1</style></head>\n<body>\n%2</body></html>\n")
+                  .arg(css, body));
 }
 
 } // namespace quillmere::bench::pdf

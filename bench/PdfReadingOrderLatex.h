@@ -169,28 +169,9 @@ inline Document latexTable(Random& random, const QString& folder, int index)
     const int casing = between(random, 0, 2);
     // A tabular sets every cell on one line, as groff does.
     const int maxWords = std::max(1, std::min(6, 13 / columns));
-    QStringList header;
-    for (int c = 0; c < columns; ++c)
-        header << cellText(random, between(random, 1, 2), 1);
-    QList<QStringList> rows{header};
-    for (int r = 0; r < rowCount; ++r) {
-        QStringList cells;
-        for (int c = 0; c < columns; ++c) {
-            if (priced && c == columns - 1)
-                cells << price(random);
-            else
-                cells << cellText(random, between(random, 1, maxWords), casing);
-        }
-        rows << cells;
-    }
-    for (const QStringList& cells : std::as_const(rows))
-        document.units << cells.join(QLatin1Char(' '));
-    SentenceSource sentences(random, false);
-    const QString heading = QString::fromUtf8(englishHeadings[between(random, 0, 7)]);
-    const QString intro = paragraph(sentences, between(random, 1, 3));
-    const QString outro = paragraph(sentences, between(random, 1, 3));
-    document.paragraphs << intro << outro;
-    document.pieces << heading << intro << outro;
+    const QList<QStringList> rows =
+        plainTableRows(random, document, columns, rowCount, priced, casing, maxWords);
+    const auto [heading, intro, outro] = aroundTable(random, document);
     writeLatexTable(random, document, rows, true, ruled, boxed, priced,
                     std::array{10, 11, 12}[between(random, 0, 2)], heading, intro, outro);
     return document;

@@ -223,14 +223,6 @@ Piece pieceOf(const Word& first, const Word& last, double top, double bottom)
             endsBroken(last.text)};
 }
 
-Piece pieceOf(const Line& line)
-{
-    Piece piece = pieceOf(line.words.first(), line.words.last(), line.top, line.bottom);
-    piece.left = line.left;
-    piece.right = line.right;
-    return piece;
-}
-
 // A column's lines from the top down.
 void sortDown(QList<Piece>& pieces)
 {
