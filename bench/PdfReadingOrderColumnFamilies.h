@@ -54,30 +54,14 @@ inline int estimatedLines(const QString& text, double perLine)
 }
 
 // Sentences short enough for a paragraph of one line, drawn without repeating.
-class ShortSentenceSource
+inline SentenceSource shortSentenceSource(Random& random, bool german)
 {
-public:
-    ShortSentenceSource(Random& random, bool german)
-    {
-        if (german) {
-            for (const char* s : germanShortSentences)
-                sentences_ << QString::fromUtf8(s);
-        } else {
-            for (const char* s : englishShortSentences)
-                sentences_ << QString::fromUtf8(s);
-        }
-        std::shuffle(sentences_.begin(), sentences_.end(), random);
-    }
-    bool empty() const { return next_ >= sentences_.size(); }
-    QString take() { return sentences_[next_++]; }
-
-private:
-    QStringList sentences_;
-    qsizetype next_ = 0;
-};
+    return SentenceSource(random, german ? std::span<const char* const>(germanShortSentences)
+                                         : std::span<const char* const>(englishShortSentences));
+}
 
 // A paragraph of about `lines` lines: long sentences while more than one short one is wanted.
-inline QString paragraphOfLines(SentenceSource& sentences, ShortSentenceSource& shortSentences,
+inline QString paragraphOfLines(SentenceSource& sentences, SentenceSource& shortSentences,
                                 int lines, double perLine)
 {
     QString text;
@@ -148,7 +132,7 @@ inline Document shortProse(Random& random, const QString& folder, int index, Pro
     const double perLine = charactersPerLine(columnWidth, points);
     document.name += QStringLiteral("-%1col-%2").arg(columns).arg(german ? u"de" : u"en");
     SentenceSource sentences(random, german);
-    ShortSentenceSource shortSentences(random, german);
+    SentenceSource shortSentences = shortSentenceSource(random, german);
     const QString title =
         german ? pick(random, germanShortTitles) : pick(random, englishShortTitles);
     if (titled)
@@ -549,7 +533,7 @@ inline Document sideNotes(Random& random, const QString& folder, int index, Prod
     const int points = between(random, 9, 11);
     const bool titled = chance(random);
     SentenceSource sentences(random, german);
-    ShortSentenceSource shortSentences(random, german);
+    SentenceSource shortSentences = shortSentenceSource(random, german);
     const QString title =
         german ? QStringLiteral("Anleitung für das Raumset") : QStringLiteral("Room kit guide");
     if (titled)

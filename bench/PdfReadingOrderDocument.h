@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <iterator>
 #include <random>
+#include <span>
 
 namespace quillmere::bench::pdf {
 
@@ -229,14 +230,13 @@ class SentenceSource
 {
 public:
     SentenceSource(Random& random, bool german)
+        : SentenceSource(random, german ? std::span<const char* const>(germanSentences)
+                                        : std::span<const char* const>(englishSentences))
+    {}
+    SentenceSource(Random& random, std::span<const char* const> sentences)
     {
-        if (german) {
-            for (const char* s : germanSentences)
-                sentences_ << QString::fromUtf8(s);
-        } else {
-            for (const char* s : englishSentences)
-                sentences_ << QString::fromUtf8(s);
-        }
+        for (const char* s : sentences)
+            sentences_ << QString::fromUtf8(s);
         std::shuffle(sentences_.begin(), sentences_.end(), random);
     }
     bool empty() const { return next_ >= sentences_.size(); }
