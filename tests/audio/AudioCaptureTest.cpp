@@ -545,11 +545,7 @@ TEST(AudioCaptureMicrophoneLoss, ReportsAMicrophoneGoneForGoodAndTakesOneThatCom
         ASSERT_TRUE(server.isRunning());
         ASSERT_TRUE(server.keepBusy("speakers", 16000));
         server.makeCurrent();
-        const QStringList microphone{"load-module",      "module-pipe-source",
-                                     "source_name=mic",  "file=" + server.path("mic.fifo"),
-                                     "format=float32le", "rate=48000",
-                                     "channels=1"};
-        const auto module = server.pactl(microphone);
+        const auto module = server.addPipeSource("mic");
         ASSERT_TRUE(module);
         LogCapture log(logCategory);
         Recorder r;
@@ -584,7 +580,7 @@ TEST(AudioCaptureMicrophoneLoss, ReportsAMicrophoneGoneForGoodAndTakesOneThatCom
             continue;
         }
         QTest::qWait(300); // away at least this long
-        ASSERT_TRUE(server.pactl(microphone));
+        ASSERT_TRUE(server.addPipeSource("mic"));
         ASSERT_TRUE(reopened(log));
         FifoWriter mic(server.path("mic.fifo"));
         ASSERT_TRUE(mic.write(after));
@@ -685,11 +681,7 @@ TEST(AudioCaptureMicrophoneLoss, AMicrophoneGoneAsItsStreamOpensIsALoss)
         PulseTestServer server({nullSink("speakers")});
         ASSERT_TRUE(server.isRunning());
         server.makeCurrent();
-        const QStringList microphone{"load-module",      "module-pipe-source",
-                                     "source_name=mic",  "file=" + server.path("mic.fifo"),
-                                     "format=float32le", "rate=48000",
-                                     "channels=1"};
-        std::optional<QString> module = server.pactl(microphone);
+        std::optional<QString> module = server.addPipeSource("mic");
         ASSERT_TRUE(module);
         Recorder r;
         // The tries of a loss before the one under test wait for the microphone to come back.
@@ -718,7 +710,7 @@ TEST(AudioCaptureMicrophoneLoss, AMicrophoneGoneAsItsStreamOpensIsALoss)
             ASSERT_TRUE(server.pactl({"unload-module", module->trimmed()}));
             ASSERT_TRUE(lost(log, "the microphone went away"));
             watching = true;
-            module = server.pactl(microphone);
+            module = server.addPipeSource("mic");
             ASSERT_TRUE(module);
             ASSERT_TRUE(reopened(log));
         }
@@ -740,9 +732,7 @@ TEST(AudioCaptureMicrophoneLoss, TheMicrophoneChosenDuringTheTriesIsTheOneOpened
                             QStringLiteral("set-default-source mic1")});
     ASSERT_TRUE(server.isRunning());
     server.makeCurrent();
-    const auto module = server.pactl({"load-module", "module-pipe-source", "source_name=mic2",
-                                      "file=" + server.path("mic2.fifo"), "format=float32le",
-                                      "rate=48000", "channels=1"});
+    const auto module = server.addPipeSource("mic2");
     ASSERT_TRUE(module);
     LogCapture log(logCategory);
     Recorder r;
@@ -787,12 +777,8 @@ TEST(AudioCaptureStart, AStopAfterTheOpeningAnsweredEndsTheStartQuietly)
         PulseTestServer server({nullSink("speakers")});
         ASSERT_TRUE(server.isRunning());
         server.makeCurrent();
-        const QStringList microphone{"load-module",      "module-pipe-source",
-                                     "source_name=mic",  "file=" + server.path("mic.fifo"),
-                                     "format=float32le", "rate=48000",
-                                     "channels=1"};
         if (c.opens) {
-            ASSERT_TRUE(server.pactl(microphone));
+            ASSERT_TRUE(server.addPipeSource("mic"));
         }
         Recorder r;
         const QString first = recordingPath("taken-back.wav");
@@ -804,7 +790,7 @@ TEST(AudioCaptureStart, AStopAfterTheOpeningAnsweredEndsTheStartQuietly)
             if (!c.startAgain)
                 return;
             if (!c.opens) {
-                ASSERT_TRUE(server.pactl(microphone)); // plugged in meanwhile
+                ASSERT_TRUE(server.addPipeSource("mic")); // plugged in meanwhile
             }
             again = r.capture.start(second, QStringLiteral("mic"));
         });
@@ -929,11 +915,7 @@ TEST(AudioCaptureMicrophoneLoss, AMicrophonePickedAfterTheLossIsToldRecords)
     PulseTestServer server({nullSink("speakers")});
     ASSERT_TRUE(server.isRunning());
     server.makeCurrent();
-    const QStringList microphone{"load-module",      "module-pipe-source",
-                                 "source_name=mic1", "file=" + server.path("mic1.fifo"),
-                                 "format=float32le", "rate=48000",
-                                 "channels=1"};
-    const auto module = server.pactl(microphone);
+    const auto module = server.addPipeSource("mic1");
     ASSERT_TRUE(module);
     LogCapture log(logCategory);
     Recorder r;
@@ -951,7 +933,7 @@ TEST(AudioCaptureMicrophoneLoss, AMicrophonePickedAfterTheLossIsToldRecords)
     ASSERT_TRUE(server.pactl({"unload-module", module->trimmed()}));
     ASSERT_TRUE(waitUntil([&] { return r.microphoneLosses == 1; }, 5000));
 
-    ASSERT_TRUE(server.pactl(microphone));
+    ASSERT_TRUE(server.addPipeSource("mic1"));
     r.capture.switchInputDevice(QStringLiteral("mic1"));
     ASSERT_TRUE(reopened(log));
     FifoWriter mic1(server.path("mic1.fifo"));

@@ -214,6 +214,15 @@ QString PulseTestServer::path(const QString& name) const
     return dir_.path() + QLatin1Char('/') + name;
 }
 
+std::optional<QString> PulseTestServer::addPipeSource(const QString& name) const
+{
+    return pactl({QStringLiteral("load-module"), QStringLiteral("module-pipe-source"),
+                  QStringLiteral("source_name=") + name,
+                  QStringLiteral("file=") + path(name + QStringLiteral(".fifo")),
+                  QStringLiteral("format=float32le"), QStringLiteral("rate=48000"),
+                  QStringLiteral("channels=1")});
+}
+
 void PulseTestServer::makeCurrent() const
 {
     qputenv("PULSE_SERVER", serverString().toUtf8());

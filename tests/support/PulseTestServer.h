@@ -36,6 +36,9 @@ public:
     void makeCurrent() const;
     // Runs pactl against this server; its output, or nothing when it failed.
     std::optional<QString> pactl(const QStringList& arguments) const;
+    // Plugs in a microphone while the server runs, as pipeSource() describes it: its module's
+    // number as pactl prints it (for "unload-module"), or nothing when it failed.
+    std::optional<QString> addPipeSource(const QString& name) const;
     // Plays mono float samples into a sink through pacat, another client of the server, and
     // returns once they have been played.
     bool play(const QString& sink, const std::vector<float>& samples, int rate) const;
