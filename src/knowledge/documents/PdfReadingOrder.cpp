@@ -193,24 +193,6 @@ struct Piece
     double height() const { return bottom - top; }
 };
 
-// Where some words of a line stand, from one to another: a line poppler read across two columns
-// is as tall as both.
-double topOf(const QList<Word>& words, qsizetype from, qsizetype to)
-{
-    double top = words[from].top;
-    for (qsizetype k = from + 1; k <= to; ++k)
-        top = std::min(top, words[k].top);
-    return top;
-}
-
-double bottomOf(const QList<Word>& words, qsizetype from, qsizetype to)
-{
-    double bottom = words[from].bottom;
-    for (qsizetype k = from + 1; k <= to; ++k)
-        bottom = std::max(bottom, words[k].bottom);
-    return bottom;
-}
-
 Piece pieceOf(const Word& first, const Word& last, double top, double bottom)
 {
     return {first.left,
@@ -221,6 +203,18 @@ Piece pieceOf(const Word& first, const Word& last, double top, double bottom)
             startsSmall(first.text),
             endsSentence(last.text),
             endsBroken(last.text)};
+}
+
+// Some words of a line, from one to another, as tall as all of them: a line poppler read across
+// two columns is as tall as both.
+Piece pieceOf(const QList<Word>& words, qsizetype from, qsizetype to)
+{
+    double top = words[from].top, bottom = words[from].bottom;
+    for (qsizetype k = from + 1; k <= to; ++k) {
+        top = std::min(top, words[k].top);
+        bottom = std::max(bottom, words[k].bottom);
+    }
+    return pieceOf(words[from], words[to], top, bottom);
 }
 
 // A column's lines from the top down.
@@ -747,16 +741,14 @@ private:
                 qsizetype start = last;
                 while (start > 0 && words[start].left - words[start - 1].right < apart)
                     --start;
-                lefts.append(pieceOf(words[start], words[last], topOf(words, start, last),
-                                     bottomOf(words, start, last)));
+                lefts.append(pieceOf(words, start, last));
             }
             // A line that starts further right than an indent belongs to a column beyond.
             if (next >= 0 && words[next].left - strip.right <= 3 * height) {
                 qsizetype end = next;
                 while (end + 1 < words.size() && words[end + 1].left - words[end].right < apart)
                     ++end;
-                rights.append(pieceOf(words[next], words[end], topOf(words, next, end),
-                                      bottomOf(words, next, end)));
+                rights.append(pieceOf(words, next, end));
             }
         }
         // Lines side by side on one row, such as the pieces of a justified line that poppler set
