@@ -9,14 +9,8 @@
 
 namespace quillmere {
 
-namespace {
-
-// How long a server may take to answer before the sound is given up.
-constexpr std::chrono::seconds connectLimit{5};
-
-} // namespace
-
-std::unique_ptr<TestTonePlayer> TestTonePlayer::open(const QString& path)
+std::unique_ptr<TestTonePlayer> TestTonePlayer::open(const QString& path,
+                                                     std::chrono::milliseconds connectLimit)
 {
     SF_INFO info{};
     SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);
@@ -35,11 +29,13 @@ std::unique_ptr<TestTonePlayer> TestTonePlayer::open(const QString& path)
             sum += frames[i * size_t(info.channels) + size_t(c)];
         samples[i] = sum / float(info.channels);
     }
-    return std::unique_ptr<TestTonePlayer>(new TestTonePlayer(std::move(samples), info.samplerate));
+    return std::unique_ptr<TestTonePlayer>(
+        new TestTonePlayer(std::move(samples), info.samplerate, connectLimit));
 }
 
-TestTonePlayer::TestTonePlayer(std::vector<float> samples, int rate)
-    : samples_(std::move(samples)), rate_(rate)
+TestTonePlayer::TestTonePlayer(std::vector<float> samples, int rate,
+                               std::chrono::milliseconds connectLimit)
+    : samples_(std::move(samples)), rate_(rate), connectLimit_(connectLimit)
 {}
 
 TestTonePlayer::~TestTonePlayer()
@@ -71,10 +67,13 @@ void TestTonePlayer::run()
 {
     {
         PulseLoop::Locker locker(*loop_);
-        loop_->connectAsync(connectLimit, [this](std::optional<PulseError> error) {
-            connected_ = !error;
-            loop_->signal();
-        });
+        // The answer, or the limit, may come while the player lets go of loop_, which is empty
+        // by then: it reaches the loop itself, which ends the attempt before it goes.
+        loop_->connectAsync(connectLimit_,
+                            [this, loop = loop_.get()](std::optional<PulseError> error) {
+                                connected_ = !error;
+                                loop->signal();
+                            });
         while (!connected_ && !stopping_)
             loop_->wait();
         // No sound server: the test hears nothing, which is its answer.

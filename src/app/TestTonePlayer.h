@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -20,8 +21,12 @@ class PulsePlaybackStream;
 class TestTonePlayer
 {
 public:
+    // How long a server may take to answer before the sound is given up.
+    static constexpr std::chrono::milliseconds defaultConnectLimit{5000};
+
     // None when the file cannot be read as audio.
-    static std::unique_ptr<TestTonePlayer> open(const QString& path);
+    static std::unique_ptr<TestTonePlayer>
+    open(const QString& path, std::chrono::milliseconds connectLimit = defaultConnectLimit);
     ~TestTonePlayer();
     TestTonePlayer(const TestTonePlayer&) = delete;
     TestTonePlayer& operator=(const TestTonePlayer&) = delete;
@@ -30,13 +35,14 @@ public:
     void play();
 
 private:
-    TestTonePlayer(std::vector<float> samples, int rate);
+    TestTonePlayer(std::vector<float> samples, int rate, std::chrono::milliseconds connectLimit);
     void run();
 
     std::vector<float> samples_;
     int rate_;
+    std::chrono::milliseconds connectLimit_;
     // The player's, not the thread's: the player wakes the thread from its wait for the
-    // connection, and the connection's late answer finds it still there.
+    // connection, and the loop outlives the thread, so a late answer still finds it.
     std::unique_ptr<PulseLoop> loop_;
     std::optional<bool> connected_; // under the loop's lock
     std::thread thread_;
