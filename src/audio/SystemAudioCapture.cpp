@@ -126,7 +126,7 @@ void SystemAudioCapture::startBlocking(const QString& recordingPath, bool onlyTh
     const auto [result, status] = tapAndListen();
     if (result == BuildResult::ok)
         return;
-    loop_.reset();
+    letGoOfLoop();
     recorder_.finish();
     switch (result) {
     case BuildResult::noOutputDevice:
@@ -193,13 +193,7 @@ void SystemAudioCapture::stop()
     ++lossGeneration_;
     ++tryNumber_; // a reconnect try under way ends with the loop below
     // The stream is gone before the file closes. A recording that lost its server has no loop.
-    {
-        std::optional<PulseLoop::Locker> locker;
-        if (loop_)
-            locker.emplace(*loop_);
-        tearDownTap();
-    }
-    loop_.reset();
+    letGoOfLoop();
     recorder_.finish();
 }
 
@@ -248,11 +242,7 @@ void SystemAudioCapture::connectionLost(quint64 connection,
     std::lock_guard lifecycle(lifecycle_);
     if (!isRunning_ || !loop_ || connection != connection_)
         return;
-    {
-        PulseLoop::Locker locker(*loop_);
-        tearDownTap();
-    }
-    loop_.reset();
+    letGoOfLoop();
     recorder_.markGap(since);
     lastTry_ = BuildResult::tapFailed;
     const quint64 loss = ++lossGeneration_;
@@ -340,16 +330,23 @@ void SystemAudioCapture::finishTry(quint64 attempt, BuildResult result,
 void SystemAudioCapture::abandonTry()
 {
     ++tryNumber_;
-    if (!loop_)
-        return;
-    // Let go of under the loop's lock, so that none of its callbacks finds it half gone.
+    if (loop_)
+        letGoOfLoop();
+}
+
+void SystemAudioCapture::letGoOfLoop()
+{
     std::unique_ptr<PulseLoop> doomed;
     {
-        PulseLoop::Locker locker(*loop_);
-        loop_->setLostHandler({});
+        std::optional<PulseLoop::Locker> locker;
+        if (loop_) {
+            locker.emplace(*loop_);
+            loop_->setLostHandler({});
+        }
         tearDownTap();
         doomed = std::move(loop_);
     }
+    // Gone once the lock is let go: the loop ends its thread and its callbacks with it.
 }
 
 void SystemAudioCapture::pause()
@@ -550,7 +547,8 @@ void SystemAudioCapture::onServerEvent(int facility, int type, uint32_t index)
 void SystemAudioCapture::outputDeviceChanged()
 {
     loop_->serverInfoAsync([this](std::optional<PulseServerInfo> server) {
-        if (!isRunning_ || !server)
+        // A loop let go of meanwhile is answered on one that builds its tap anew.
+        if (!isRunning_ || !server || !loop_)
             return;
         // Server changes that leave the default output alone need nothing; a failed build is
         // tried again at the next real change of output.

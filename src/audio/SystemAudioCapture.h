@@ -103,6 +103,9 @@ private:
     void finishTry(quint64 attempt, BuildResult result, const std::function<void(bool)>& done);
     // With lifecycle_ held: the connection of a try is given up.
     void abandonTry();
+    // With lifecycle_ held: the tap and the loop go, the loop emptied under its own lock, so
+    // that a callback it still runs as it goes finds no loop rather than half of one.
+    void letGoOfLoop();
     // On the loop's thread or with its lock held. `done` runs once, on the loop's thread.
     void buildTap(std::function<void(BuildResult, int status)> done);
     void attachToOwnPlayback(uint32_t sinkInput, uint32_t rate);
