@@ -1,0 +1,166 @@
+// Notes set in a margin beside a text, as a manual's side notes stand, for the reading order.
+// The text's measure is told by its lines of one piece with nothing beside them, at least half
+// as wide as the widest of them. A margin holds notes where every piece of a line standing
+// wholly in it is a few words wide, some of them stand beside a paragraph of the text that runs
+// on past them, and none stands beside cells: a table wider than the text around it has cells in
+// the margin beside its rows. Poppler reads a note and the line of text beside it as one line at
+// times; such a line is split, and the note read before the paragraph it stands by, which so
+// stays whole. A run of level lines with a note among them is never taken for a table's rows.
+#include "knowledge/documents/PdfMarginNotes.h"
+
+#include "knowledge/documents/PdfColumnFlow.h"
+
+#include <limits>
+
+namespace quillmere::PdfReadingOrder {
+
+Margins marginsOf(const QList<Line>& lines)
+{
+    Margins margins;
+    const ColumnNeighbours neighbours(lines);
+    // The text's lines, of one piece with nothing beside them: those at least half as wide as
+    // the widest, which a note in a margin is not.
+    QList<qsizetype> text;
+    double widest = 0;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const Line& line = lines[i];
+        if (line.right - line.left >= 8 * (line.bottom - line.top) && neighbours.alone(i) &&
+            cellsOf(line).size() == 1) {
+            text.append(i);
+            widest = std::max(widest, line.right - line.left);
+        }
+    }
+    double left = std::numeric_limits<double>::max(), right = std::numeric_limits<double>::lowest();
+    int measured = 0;
+    for (const qsizetype i : std::as_const(text)) {
+        const Line& line = lines[i];
+        if (line.right - line.left >= 0.5 * widest) {
+            left = std::min(left, line.left);
+            right = std::max(right, line.right);
+            ++measured;
+        }
+    }
+    if (measured < 2)
+        return margins;
+    margins.left = left;
+    margins.right = right;
+    // What stands in each margin, and what inside the text on each line: a line of the text
+    // (one piece), or cells.
+    bool narrow[2] = {true, true}, cells[2] = {false, false};
+    QList<int> inside(lines.size(), 0);
+    QList<bool> outside[2] = {QList<bool>(lines.size(), false), QList<bool>(lines.size(), false)};
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const Line& line = lines[i];
+        bool text = false;
+        for (const QList<Word>& cell : cellsOf(line)) {
+            const int where = margins.side(cell);
+            if (where == 0) {
+                ++inside[i];
+                text = text || margins.text(cell);
+                continue;
+            }
+            outside[where > 0][i] = true;
+            if (cell.last().right - cell.first().left >= 12 * (line.bottom - line.top))
+                narrow[where > 0] = false;
+        }
+        // A line of the text starts where the text starts; a count of its pieces only says it.
+        if (!text)
+            inside[i] = -inside[i];
+    }
+    bool beside[2] = {false, false};
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        for (const int side : {0, 1}) {
+            if (!outside[side][i])
+                continue;
+            // The line of the text beside the note, the same line or one level with it, is a
+            // line of prose: one piece, and the measure of a few words or more.
+            int pieces = 0;
+            bool prose = false;
+            for (const qsizetype other : neighbours.level(i)) {
+                pieces += std::abs(inside[other]);
+                const Line& line = lines[other];
+                prose = prose || (inside[other] == 1 &&
+                                  line.right - line.left >= 8 * (line.bottom - line.top));
+            }
+            // A note stands beside a paragraph that runs on past it, close above or below, or
+            // beside a line with none in the margin beside the lines around it, where a table
+            // wider than the text has a cell in the margin beside each of its rows.
+            if (pieces == 1 && prose) {
+                const auto marked = [&](qsizetype line) {
+                    const QList<qsizetype> row = neighbours.level(line);
+                    return std::any_of(row.begin(), row.end(),
+                                       [&](qsizetype other) { return outside[side][other]; });
+                };
+                const auto bare = [&](qsizetype line) { return line >= 0 && !marked(line); };
+                for (const qsizetype other : neighbours.level(i)) {
+                    if (inside[other] != 1)
+                        continue;
+                    const double height = lines[other].bottom - lines[other].top;
+                    const double from = left - 0.5 * height, to = left + 3 * height;
+                    const qsizetype above = neighbours.above(other, 1.5, from, to);
+                    const qsizetype below = neighbours.below(other, 1.5, from, to);
+                    beside[side] = beside[side] || bare(neighbours.above(other, 0.5, from, to)) ||
+                                   bare(neighbours.below(other, 0.5, from, to)) ||
+                                   ((above < 0 || !marked(above)) && (below < 0 || !marked(below)));
+                }
+            }
+            cells[side] = cells[side] || pieces > 1;
+        }
+    }
+    for (const int side : {0, 1})
+        margins.notes[side] = narrow[side] && beside[side] && !cells[side];
+    return margins;
+}
+
+// Poppler reads a note and the line of text beside it as one line at times; such a line is
+// split, and its note read before the paragraph it stands in, which so stays whole.
+QList<Line> notesSetApart(const QList<Line>& lines, const Margins& margins)
+{
+    if (!margins.notes[0] && !margins.notes[1])
+        return lines;
+    const double right = margins.right;
+    // The text's lines in their order, each with the notes to be read before it.
+    QList<Line> read;
+    QList<QList<Line>> notesBefore;
+    for (const Line& line : lines) {
+        QList<Word> body;
+        QList<Line> found;
+        for (const QList<Word>& cell : cellsOf(line)) {
+            if (margins.note(cell))
+                found.append(lineOf(cell));
+            else
+                body += cell;
+        }
+        if (found.isEmpty() || body.isEmpty() || !margins.text(body)) {
+            read.append(line);
+            notesBefore.append(QList<Line>{});
+            continue;
+        }
+        Line piece = lineOf(std::move(body));
+        // The paragraph's first line: back over the lines just above it in its column that run
+        // on into the line below, ending no sentence short of the text's edge; no further back
+        // than a long paragraph's lines, on a page of any size.
+        constexpr qsizetype longest = 64;
+        qsizetype start = read.size();
+        for (const Line* below = &piece; start > 0 && read.size() - start < longest; --start) {
+            const Line& above = read[start - 1];
+            const double height = below->bottom - below->top;
+            const Word& first = below->words.first();
+            const bool ended = endsSentence(above.text) &&
+                               right - above.right > first.right - first.left + 0.4 * height;
+            if (std::abs(above.left - below->left) > 0.5 * height || below->top < above.bottom ||
+                below->top - above.bottom > 0.5 * height || ended)
+                break;
+            below = &above;
+        }
+        read.append(piece);
+        notesBefore.append(QList<Line>{});
+        notesBefore[start] += found;
+    }
+    QList<Line> withNotes;
+    for (qsizetype i = 0; i < read.size(); ++i)
+        withNotes += notesBefore[i] + QList<Line>{read[i]};
+    return withNotes;
+}
+
+} // namespace quillmere::PdfReadingOrder

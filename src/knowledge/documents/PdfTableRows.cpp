@@ -1,0 +1,581 @@
+// A table's rows, for the reading order. poppler reads a table one column at a time; its rows
+// are put back where its first line comes, one to a line, with the cells apart by tabs and the
+// lines of a cell that runs over several lines joined. Only a run of rows that shows itself as a
+// table's is, and never one that something shows to be prose.
+// What makes rows: lines level side by side with no gutter between them, or a line poppler read
+// as one whose cells stand apart by a wide gap; in runs of two rows of cells or more, one below
+// the other without a gap of more than two lines, with the further lines of cells that run over
+// several lines and the lines of a row whose cells are set in its middle (offset); and where the
+// run shows its rows (showsRows) by one of: a column a few words wide (codes, labels, prices,
+// terms) or of cells that all start with a figure, cells ending short of their column's edge
+// without ending a sentence, cells that start texts of their own throughout (no column carries a
+// text on, or rows start anew three times as often as lines carry on and no line runs on without
+// a sentence's end), a cell shorter than its row, or spaces running across every column twice.
+// What takes rows away, leaving the run's text in poppler's order: the run stands within a text,
+// a column of prose running on past its rows above or below, or a cell of it is a note in a
+// margin (showsRows' runsPast, "within the text"); a row of prose columns stands just above or
+// below the run (find's besideProse); or its columns are prose set on one baseline grid, running
+// their full measure or set justified, and carrying their sentences on (proseColumns).
+#include "knowledge/documents/PdfTableRows.h"
+
+#include "knowledge/documents/PdfColumnFlow.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <limits>
+#include <optional>
+
+namespace quillmere::PdfReadingOrder {
+
+namespace {
+
+// The tables of a page: runs of two rows or more, one below the other without a gap of more
+// than two lines, in which lines stand level side by side with no gutter between them (or, where
+// poppler read a row as one line, its cells stand apart by a wide gap), and which show
+// themselves as a table's rows rather than prose columns on one baseline grid, whose text is
+// left in poppler's order.
+class TableFinder
+{
+public:
+    TableFinder(const QList<Line>& lines, const QList<Gutter>& gutters, const Margins& margins)
+        : lines_(lines), gutters_(gutters), margins_(margins), rows_(levelRows(lines)),
+          neighbours_(lines), joins_(joinsOf(lines, neighbours_)),
+          spread_(spreadLines(lines, neighbours_)), runOf_(lines.size(), -1)
+    {}
+
+    // Each line's table, or -1; the tables' rows, each the rows of lines it gathers; and the
+    // edges between the columns of the tables whose rows' lines stand offset.
+    QList<qsizetype> find(QList<QList<QList<qsizetype>>>& tableRows,
+                          QHash<qsizetype, QList<double>>& columnEdges);
+
+private:
+    // A run's spaces between its rows: where rows stand apart by wider spaces, twice or more,
+    // the rows closer than those are the further lines of cells that run over several lines.
+    struct Spacing
+    {
+        QList<double> gaps;
+        double least = std::numeric_limits<double>::max(), height = 0;
+        qsizetype wider = 0;
+        bool apart(qsizetype k) const { return gaps[k] > least + 0.3 * height; }
+    };
+
+    bool gapBetween(const QList<qsizetype>& above, const QList<qsizetype>& below) const;
+    bool cells(const QList<qsizetype>& row) const;
+    bool proseColumns(qsizetype from, qsizetype to) const;
+    bool continues(const QList<qsizetype>& cellsRow, const QList<qsizetype>& above,
+                   const QList<qsizetype>& row) const;
+    QList<double> edgesOf(const QList<qsizetype>& row) const;
+    double bottomOf(const QList<qsizetype>& row) const;
+    static bool withinColumn(const QList<double>& edges, const Line& line);
+    bool opensRow(const QList<double>& edges, qsizetype k) const;
+    bool startsRow(qsizetype k) const;
+    QList<QList<Word>> cellsOrLine(qsizetype index) const;
+    Spacing spacingOf(qsizetype from, qsizetype to) const;
+    bool showsRows(qsizetype from, qsizetype to, const Spacing& spacing);
+
+    const QList<Line>& lines_;
+    const QList<Gutter>& gutters_;
+    const Margins& margins_;
+    const QList<QList<qsizetype>> rows_;
+    const ColumnNeighbours neighbours_;
+    const QList<Join> joins_;
+    const QList<bool> spread_;
+    // The run of rows each line was last looked at in.
+    QList<qsizetype> runOf_;
+};
+
+bool TableFinder::gapBetween(const QList<qsizetype>& above, const QList<qsizetype>& below) const
+{
+    const Line& a = lines_[above.first()];
+    const Line& b = lines_[below.first()];
+    return b.top - a.bottom <= 2 * std::max(a.bottom - a.top, b.bottom - b.top);
+}
+
+// Lines that overlap across are no cells side by side.
+bool TableFinder::cells(const QList<qsizetype>& row) const
+{
+    for (qsizetype k = 1; k < row.size(); ++k) {
+        if (lines_[row[k]].left < lines_[row[k - 1]].right ||
+            gutterBetween(gutters_, lines_[row[k - 1]], lines_[row[k]]))
+            return false;
+    }
+    if (row.size() >= 2)
+        return true;
+    // A row poppler read as one line holds its cells apart by a gap wider than a space, but
+    // so does justified prose between its columns' gutters.
+    const Line& line = lines_[row.first()];
+    if (std::any_of(gutters_.begin(), gutters_.end(), [&](const Gutter& gutter) {
+            return gutter.top <= line.bottom && gutter.bottom >= line.top;
+        }))
+        return false;
+    const QList<Word>& words = line.words;
+    for (qsizetype k = 1; k < words.size(); ++k) {
+        if (words[k].left - words[k - 1].right >= 1.5 * (words[k].bottom - words[k].top))
+            return true;
+    }
+    return false;
+}
+
+// A line alone on its row, close below the row above, within one column of the last row of
+// cells side by side: the next line of a cell that runs over several lines.
+bool TableFinder::continues(const QList<qsizetype>& cellsRow, const QList<qsizetype>& above,
+                            const QList<qsizetype>& row) const
+{
+    if (row.size() != 1)
+        return false;
+    const Line& line = lines_[row.first()];
+    const double height = line.bottom - line.top;
+    // A cell's text ends where its line ends short of the column's edge.
+    if (line.top - bottomOf(above) > 0.3 * height || joins_[row.first()].afterShort)
+        return false;
+    for (qsizetype c = 0; c < cellsRow.size(); ++c) {
+        if (std::abs(line.left - lines_[cellsRow[c]].left) <= 0.5 * height &&
+            (c + 1 == cellsRow.size() || line.right < lines_[cellsRow[c + 1]].left))
+            return true;
+    }
+    return false;
+}
+
+// Where the cells of a row stand apart, the middles of the gaps between them.
+QList<double> TableFinder::edgesOf(const QList<qsizetype>& row) const
+{
+    QList<double> edges;
+    std::optional<double> right;
+    for (const qsizetype index : row) {
+        for (const QList<Word>& cell : cellsOf(lines_[index])) {
+            if (right)
+                edges.append((*right + cell.first().left) / 2);
+            right = cell.last().right;
+        }
+    }
+    return edges;
+}
+
+double TableFinder::bottomOf(const QList<qsizetype>& row) const
+{
+    double bottom = lines_[row.first()].bottom;
+    for (const qsizetype index : row)
+        bottom = std::max(bottom, lines_[index].bottom);
+    return bottom;
+}
+
+// A line that stays within one column of a row of cells.
+bool TableFinder::withinColumn(const QList<double>& edges, const Line& line)
+{
+    const auto after = std::upper_bound(edges.begin(), edges.end(), line.left);
+    return after == edges.end() || line.right < *after;
+}
+
+// The first line of a row whose cells are set in its middle or at its foot, as HTML sets
+// them: a cell that runs over more lines than the others starts the row alone, narrower than
+// a measure of prose, its neighbours' lines stand offset from its own, and a row of cells
+// side by side follows close below. Looks a few lines ahead at most.
+bool TableFinder::opensRow(const QList<double>& edges, qsizetype k) const
+{
+    const Line& line = lines_[rows_[k].first()];
+    const double height = line.bottom - line.top;
+    if (edges.isEmpty() || rows_[k].size() != 1 || !withinColumn(edges, line) ||
+        line.right - line.left >= 12 * height)
+        return false;
+    double bottom = bottomOf(rows_[k]);
+    for (qsizetype j = k + 1; j < rows_.size() && j <= k + 8; ++j) {
+        if (lines_[rows_[j].first()].top - bottom > 0.3 * height)
+            return false;
+        if (cells(rows_[j]))
+            return true;
+        if (rows_[j].size() >= 2 || !withinColumn(edges, lines_[rows_[j].first()]))
+            return false;
+        bottom = std::max(bottom, bottomOf(rows_[j]));
+    }
+    return false;
+}
+
+// A row of cells starts a row of the table unless each of its lines carries on the text of
+// the line above it: then it holds the further lines of cells that run on, or prose.
+bool TableFinder::startsRow(qsizetype k) const
+{
+    return !std::all_of(rows_[k].begin(), rows_[k].end(),
+                        [&](qsizetype index) { return joins_[index].carriesOn; });
+}
+
+// A line's cells, but a line of justified text is one.
+QList<QList<Word>> TableFinder::cellsOrLine(qsizetype index) const
+{
+    return spread_[index] ? QList<QList<Word>>{lines_[index].words} : cellsOf(lines_[index]);
+}
+
+TableFinder::Spacing TableFinder::spacingOf(qsizetype from, qsizetype to) const
+{
+    Spacing spacing;
+    spacing.gaps = QList<double>(to - from, 0);
+    spacing.height = lines_[rows_[from].first()].bottom - lines_[rows_[from].first()].top;
+    for (qsizetype k = from + 1; k < to; ++k) {
+        spacing.gaps[k - from] = lines_[rows_[k].first()].top - lines_[rows_[k - 1].first()].bottom;
+        spacing.least = std::min(spacing.least, spacing.gaps[k - from]);
+    }
+    for (qsizetype k = from + 1; k < to; ++k)
+        spacing.wider += spacing.apart(k - from);
+    return spacing;
+}
+
+// Whether a run of rows, from one row to before another, shows itself as a table's rows: a
+// column of a few words' width or of cells that end short of its edge, cells that start texts
+// of their own throughout, a cell shorter than its row, or spaces across every column between
+// rows; never as prose columns with notes beside them.
+bool TableFinder::showsRows(qsizetype from, qsizetype to, const Spacing& spacing)
+{
+    for (qsizetype k = from; k < to; ++k) {
+        for (const qsizetype index : rows_[k])
+            runOf_[index] = from;
+    }
+    const auto inRun = [&](qsizetype index) { return index >= 0 && runOf_[index] == from; };
+    // The run's columns, between the gaps of its row with most cells: how wide each is,
+    // and whether a line of it carries on the text of the line above.
+    struct Column
+    {
+        int cells = 0;
+        double left = std::numeric_limits<double>::max(), right = 0, height = 0;
+        bool carriesOn = false, endsPhrases = false;
+        // Every cell starts with a figure, as prices, amounts and dates do.
+        bool figures = true;
+    };
+    // Where the run's cells start: a line belongs to the column that starts last at or
+    // before it, or a little after, as a paragraph's first line is indented.
+    const double height = lines_[rows_[from].first()].bottom - lines_[rows_[from].first()].top;
+    qsizetype carries = 0, runsOnAnew = 0;
+    QList<double> columnStarts;
+    for (qsizetype k = from; k < to; ++k) {
+        for (const qsizetype index : rows_[k]) {
+            for (const QList<Word>& cell : cellsOrLine(index))
+                columnStarts.append(cell.first().left);
+        }
+    }
+    std::sort(columnStarts.begin(), columnStarts.end());
+    columnStarts.erase(std::unique(columnStarts.begin(), columnStarts.end(),
+                                   [&](double a, double b) { return b - a <= 0.5 * height; }),
+                       columnStarts.end());
+    QList<Column> columns(columnStarts.size());
+    const auto columnOf = [&](double left) -> Column& {
+        const auto after =
+            std::upper_bound(columnStarts.begin(), columnStarts.end(), left + 3 * height);
+        return columns[std::max(qsizetype(0), (after - columnStarts.begin()) - 1)];
+    };
+    for (qsizetype k = from; k < to; ++k) {
+        for (const qsizetype index : rows_[k]) {
+            const Line& line = lines_[index];
+            for (const QList<Word>& cell : cellsOrLine(index)) {
+                Column& column = columnOf(cell.first().left);
+                ++column.cells;
+                column.figures = column.figures && !cell.first().text.isEmpty() &&
+                                 cell.first().text.front().isDigit();
+                column.left = std::min(column.left, cell.first().left);
+                column.right = std::max(column.right, cell.last().right);
+                column.height = std::max(column.height, line.bottom - line.top);
+            }
+            if (inRun(joins_[index].above)) {
+                Column& column = columnOf(line.left);
+                column.carriesOn = column.carriesOn || joins_[index].carriesOn;
+                carries += joins_[index].carriesOn;
+                runsOnAnew += !joins_[index].carriesOn && !joins_[index].afterShort &&
+                              !joins_[index].afterSentence;
+                column.endsPhrases = column.endsPhrases || joins_[index].afterPhrase;
+            }
+        }
+    }
+    const auto wide = [](const Column& column) {
+        return column.right - column.left >= 8 * column.height;
+    };
+    // Prose columns carry their sentences on from line to line, each of them, and end a
+    // line short only where a sentence ends; a table's cells start texts of their own, in
+    // one column at least. A column of a few words' width, such as a table's codes, labels
+    // or prices, or one whose every cell starts with a figure, is no column of prose.
+    qsizetype phrases = 0, carrying = 0;
+    for (const Column& column : std::as_const(columns)) {
+        phrases += column.cells >= 2 && (!wide(column) || column.endsPhrases || column.figures);
+        carrying += column.carriesOn;
+    }
+    // Rows of the table start where no column carries on a text. Where cells run on side
+    // by side, prose columns on one baseline grid do the same, but a table's cell ends short
+    // of its row somewhere, leaving its column empty beside the lines of the others until
+    // the next row starts.
+    QList<qsizetype> starts;
+    for (qsizetype k = from; k < to; ++k) {
+        if (cells(rows_[k]) && startsRow(k))
+            starts.append(k);
+    }
+    bool shortCell = false;
+    for (qsizetype s = 0; s + 1 < starts.size() && !shortCell; ++s) {
+        for (const qsizetype index : rows_[starts[s]]) {
+            const Column* column = &columnOf(lines_[index].left);
+            const auto holds = [&](qsizetype k) {
+                return std::any_of(rows_[k].begin(), rows_[k].end(), [&](qsizetype other) {
+                    return &columnOf(lines_[other].left) == column;
+                });
+            };
+            // A column of prose that ends leaves no gap before its next row.
+            if (!holds(starts[s + 1]))
+                continue;
+            for (qsizetype k = starts[s] + 1; k < starts[s + 1]; ++k)
+                shortCell = shortCell || !holds(k);
+        }
+    }
+    qsizetype spaced = 0;
+    for (qsizetype k = from + 1; k < to; ++k) {
+        // A space that runs across every column, where prose puts one before a paragraph
+        // of one column while the others run on.
+        spaced += spacing.apart(k - from) &&
+                  std::none_of(rows_[k].begin(), rows_[k].end(),
+                               [&](qsizetype index) { return inRun(joins_[index].above); });
+    }
+    // A column of prose that runs on above or below the rows for two lines, as close as the
+    // rows stand to each other and within its measure, is a text with notes set beside it: a
+    // table's columns start and end with it, and stand apart from the text around it.
+    const double widest = *std::max_element(spacing.gaps.begin(), spacing.gaps.end());
+    const double reach = std::min(1.5, std::max(0.0, widest) / spacing.height + 0.8);
+    const auto runsPast = [&](qsizetype index) {
+        const Line& line = lines_[index];
+        const double height = line.bottom - line.top;
+        const Column& column = columnOf(line.left);
+        if (!wide(column))
+            return false;
+        const auto within = [&](qsizetype other) {
+            return other >= 0 && !inRun(other) && neighbours_.alone(other) &&
+                   lines_[other].right <= column.right + 0.5 * height;
+        };
+        // Two lines of one text, set in one size: a heading and the line after it are none.
+        const auto runOn = [&](qsizetype first, qsizetype second) {
+            if (!within(first) || !within(second))
+                return false;
+            const double a = lines_[first].bottom - lines_[first].top;
+            const double b = lines_[second].bottom - lines_[second].top;
+            return std::abs(a - b) <= 0.1 * std::min(a, b);
+        };
+        const qsizetype above = neighbours_.above(index, reach);
+        if (above >= 0 && runOn(above, neighbours_.above(above, reach)))
+            return true;
+        const qsizetype below = neighbours_.below(index, reach);
+        return below >= 0 && runOn(below, neighbours_.below(below, reach));
+    };
+    bool withinText = false;
+    for (qsizetype k = from; k < to && !withinText; ++k) {
+        for (const qsizetype index : rows_[k]) {
+            withinText =
+                withinText || runsPast(index) || margins_.note(cellsOf(lines_[index]).first());
+        }
+    }
+    // Cells of a sentence or two start anew far more often than they carry on, and no line of
+    // them runs on to the next without its sentence's end, as prose's lines do where the next
+    // starts with a name or a noun in capitals.
+    return !withinText && starts.size() >= 2 &&
+           ((starts.size() >= 3 && carrying == 0) ||
+            (starts.size() >= 4 && runsOnAnew == 0 && starts.size() >= 3 * carries) ||
+            phrases > 0 || shortCell || spaced >= 2);
+}
+
+// Prose set in columns on one baseline grid, with no gutter found, stands level too; its
+// columns run their full measure, where a table's cells end where their text ends.
+bool TableFinder::proseColumns(qsizetype from, qsizetype to) const
+{
+    qsizetype columns = -1;
+    for (qsizetype k = from; k < to; ++k) {
+        if (rows_[k].size() >= 2)
+            columns = columns < 0 ? rows_[k].size() : std::min(columns, rows_[k].size());
+    }
+    int full = 0;
+    for (qsizetype column = 0; column < columns; ++column) {
+        QList<Piece> pieces;
+        for (qsizetype k = from; k < to; ++k) {
+            if (rows_[k].size() >= 2) {
+                // Where poppler read a cell with the one beside it as one line, the cell.
+                const Line& line = lines_[rows_[k][column]];
+                pieces.append(
+                    pieceOf(line.words.first(), firstCellEnd(line), line.top, line.bottom));
+            }
+        }
+        // One column set justified and carrying its sentences on is prose enough: cells of
+        // text end where their text ends, and numbers set right start no sentence.
+        if (setJustified(pieces) && carriesOn(pieces))
+            return true;
+        full += runsFullMeasure(pieces) && runsOnAsProse(pieces);
+    }
+    return full >= 2;
+}
+
+QList<qsizetype> TableFinder::find(QList<QList<QList<qsizetype>>>& tableRows,
+                                   QHash<qsizetype, QList<double>>& columnEdges)
+{
+    QList<qsizetype> tableOf(lines_.size(), -1);
+    for (qsizetype r = 0; r < rows_.size();) {
+        if (!cells(rows_[r]) || !startsRow(r)) {
+            ++r;
+            continue;
+        }
+        qsizetype end = r + 1, last = rows_[r].size() >= 2 ? r : -1, cellRows = 1;
+        // The gaps between the cells of the row with most cells, and whether rows of offset
+        // lines were found.
+        QList<double> edges = edgesOf(rows_[r]);
+        bool offset = false;
+        while (end < rows_.size() && gapBetween(rows_[end - 1], rows_[end])) {
+            const Line& line = lines_[rows_[end].first()];
+            if (cells(rows_[end])) {
+                if (rows_[end].size() >= 2)
+                    last = end;
+                ++cellRows;
+                if (const QList<double> found = edgesOf(rows_[end]); found.size() > edges.size())
+                    edges = found;
+            } else if (last < 0 || !continues(rows_[last], rows_[end - 1], rows_[end])) {
+                // Past a row of offset lines, the further lines of its cells.
+                const bool further =
+                    offset && rows_[end].size() == 1 &&
+                    line.top - bottomOf(rows_[end - 1]) <= 0.3 * (line.bottom - line.top) &&
+                    withinColumn(edges, line);
+                if (last >= 0 && opensRow(edges, end))
+                    offset = true;
+                else if (!further)
+                    break;
+            }
+            ++end;
+        }
+        // A run with a row of prose columns beside it is prose, whatever its other rows. The
+        // lines of prose columns stand side by side; lines that overlap across are pieces of one
+        // row that poppler read out of order.
+        const auto sideBySide = [&](const QList<qsizetype>& row) {
+            for (qsizetype k = 1; k < row.size(); ++k) {
+                if (lines_[row[k]].left < lines_[row[k - 1]].right)
+                    return false;
+            }
+            return row.size() >= 2;
+        };
+        const bool besideProse =
+            (r > 0 && sideBySide(rows_[r - 1]) && gapBetween(rows_[r - 1], rows_[r])) ||
+            (end < rows_.size() && sideBySide(rows_[end]) &&
+             gapBetween(rows_[end - 1], rows_[end]));
+        const Spacing spacing = spacingOf(r, end);
+        if (cellRows >= 2 && last >= 0 && !besideProse && showsRows(r, end, spacing) &&
+            !proseColumns(r, end)) {
+            const qsizetype table = tableRows.size();
+            if (offset)
+                columnEdges.insert(table, edges);
+            double bottom = bottomOf(rows_[r]);
+            for (qsizetype k = r; k < end; ++k) {
+                // Lines offset within a row stand close to or across each other; rows stand
+                // apart by their padding.
+                const Line& first = lines_[rows_[k].first()];
+                const bool joins =
+                    k > r && (offset ? first.top - bottom <= 0.3 * (first.bottom - first.top)
+                              : rows_[k].size() == 1 && !cells(rows_[k])
+                                  ? true
+                                  : spacing.wider >= 2 && !spacing.apart(k - r));
+                bottom = std::max(bottom, bottomOf(rows_[k]));
+                if (joins)
+                    tableRows.last().append(rows_[k]);
+                else
+                    tableRows.append({rows_[k]});
+                for (const qsizetype index : rows_[k])
+                    tableOf[index] = table;
+            }
+        }
+        r = end;
+    }
+    return tableOf;
+}
+
+// A table row's text: its cells apart by tabs, and the lines of a cell that runs over several
+// lines joined, a word broken at a line's end made whole.
+QString rowText(const QList<Line>& lines, const QList<QList<qsizetype>>& row)
+{
+    const QList<qsizetype>& first = row.first();
+    QStringList cells(first.size());
+    for (const QList<qsizetype>& part : row) {
+        for (const qsizetype index : part) {
+            const Line& line = lines[index];
+            const double height = line.bottom - line.top;
+            // The last cell of the first line that starts left of the line, or the first cell.
+            const auto after = std::upper_bound(
+                first.begin(), first.end(), line.left + 0.5 * height,
+                [&](double left, qsizetype index) { return left < lines[index].left; });
+            const qsizetype column = std::max(qsizetype(0), (after - first.begin()) - 1);
+            QString& cell = cells[column];
+            static const QString hyphens = QStringLiteral("-\u2010");
+            if (cell.size() > 1 && hyphens.contains(cell.back()) &&
+                cell[cell.size() - 2].isLetter())
+                cell.chop(1);
+            else if (!cell.isEmpty())
+                cell += QLatin1Char(' ');
+            cell += line.text;
+        }
+    }
+    return cells.join(QLatin1Char('\t'));
+}
+
+// The text of a row whose lines stand offset: each cell's words go to the column between the
+// table's edges they stand in.
+QString offsetRowText(const QList<Line>& lines, const QList<QList<qsizetype>>& row,
+                      const QList<double>& edges)
+{
+    QStringList cells(edges.size() + 1);
+    static const QString hyphens = QStringLiteral("-\u2010");
+    for (const QList<qsizetype>& part : row) {
+        for (const qsizetype index : part) {
+            for (QList<Word>& words : cellsOf(lines[index])) {
+                const double left = words.first().left;
+                QString& cell =
+                    cells[std::upper_bound(edges.begin(), edges.end(), left) - edges.begin()];
+                if (cell.size() > 1 && hyphens.contains(cell.back()) &&
+                    cell[cell.size() - 2].isLetter())
+                    cell.chop(1);
+                else if (!cell.isEmpty())
+                    cell += QLatin1Char(' ');
+                cell += lineOf(std::move(words)).text;
+            }
+        }
+    }
+    return cells.join(QLatin1Char('\t'));
+}
+
+} // namespace
+
+// The page's lines in poppler's order, except that a table poppler read one column at a time
+// is put back row by row where its first line comes.
+QList<Row> rowsOf(const QList<Line>& lines, const QList<Gutter>& gutters, const Margins& margins)
+{
+    QList<QList<QList<qsizetype>>> tableRows;
+    QHash<qsizetype, QList<double>> columnEdges;
+    const QList<qsizetype> tableOf =
+        TableFinder(lines, gutters, margins).find(tableRows, columnEdges);
+    QList<Row> rows;
+    QSet<qsizetype> written;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const qsizetype table = tableOf[i];
+        if (table < 0) {
+            rows.append(
+                {lines[i].text, lines[i].top, lines[i].bottom, lines[i].bottom - lines[i].top});
+            continue;
+        }
+        if (written.contains(table))
+            continue;
+        written.insert(table);
+        for (const QList<QList<qsizetype>>& tableRow : std::as_const(tableRows)) {
+            const qsizetype start = tableRow.first().first();
+            if (tableOf[start] != table)
+                continue;
+            const auto edges = columnEdges.constFind(table);
+            Row row{edges == columnEdges.constEnd() ? rowText(lines, tableRow)
+                                                    : offsetRowText(lines, tableRow, *edges),
+                    lines[start].top, lines[start].bottom, lines[start].bottom - lines[start].top};
+            for (const QList<qsizetype>& part : tableRow) {
+                for (const qsizetype index : part) {
+                    row.top = std::min(row.top, lines[index].top);
+                    row.bottom = std::max(row.bottom, lines[index].bottom);
+                }
+            }
+            if (tableRow.size() == 1)
+                row.height = row.bottom - row.top;
+            rows.append(row);
+        }
+    }
+    return rows;
+}
+
+} // namespace quillmere::PdfReadingOrder
