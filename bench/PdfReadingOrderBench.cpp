@@ -24,10 +24,12 @@
 // always have; their LaTeX documents and every other family draw from streams of their own, so
 // adding one never changes another.
 //
-// How it reads them: by the extractor; by two frozen earlier reading orders, the cell reference
-// (PdfReadingOrderCellReference.h: tables put back from columns that line up as cells) and the
-// sentence reference (PdfReadingOrderSentenceReference.h: prose gutters, and rows of level lines
-// without a sentence); and by pdftotext, with -layout and without.
+// How it reads them: by the extractor; by three frozen earlier reading orders, the cell
+// reference (PdfReadingOrderCellReference.h: tables put back from columns that line up as
+// cells), the sentence reference (PdfReadingOrderSentenceReference.h: prose gutters, and rows of
+// level lines without a sentence) and the geometry reference
+// (PdfReadingOrderGeometryReference.h: tables told from prose columns by how their text flows);
+// and by pdftotext, with -layout and without.
 //
 // What it prints, per family and per producer within it:
 //   tables, forms, glossaries, price lists: the units read whole (a row, a pair on one line; a
@@ -35,10 +37,11 @@
 //   prose, short prose, side notes: the paragraphs read whole (beside side notes: whole and in
 //           their order), against pdftotext's own order, and the lines that mix two columns (a
 //           line that is no piece of the document's text);
-//   the documents the extractor reads worse than the better of the two references on that
-//           document (fewer units or paragraphs whole than the more of the two, or more lines
-//           mixing columns than the fewer), and, for prose, those with a line mixing columns
-//           where pdftotext's own order has none; each such document is named with its PDF.
+//   the documents the extractor reads worse than the better of the cell and sentence
+//           references on that document (fewer units or paragraphs whole than the more of the
+//           two, or more lines mixing columns than the fewer), and, for prose, those with a line
+//           mixing columns where pdftotext's own order has none; each such document is named
+//           with its PDF. The geometry reference's figures stand beside them.
 // Then it times the extractor's reading order against the sentence reference's on made-up
 // dense pages (one column of long lines, and rows of many narrow cells) in thread CPU time,
 // each reader handed the page's words as poppler found them beforehand. RESULT lines follow.
@@ -59,8 +62,9 @@
 // reads (what pdftotext and the references read of each PDF is kept beside it too).
 // QUILLMERE_BENCH_JOBS sets how many typesetters and readers run at once (at most 4
 // unless set). QUILLMERE_BENCH_SHOW_MIXED=<reader> (extractor, cell-reference,
-// sentence-reference, layout or pdftotext) prints the lines of that reader that mix two columns;
-// QUILLMERE_BENCH_SHOW_UNITS=<reader> the units that reader does not keep whole;
+// sentence-reference, geometry-reference, layout or pdftotext) prints the lines of that reader
+// that mix two columns; QUILLMERE_BENCH_SHOW_UNITS=<reader> the units that reader does not keep
+// whole;
 // QUILLMERE_BENCH_KEEP=1 keeps the generated documents (their folder is in those lines).
 //
 // Needs groff (with tbl), WeasyPrint, ReportLab for Debian's python3, pdflatex and pdftotext;
@@ -76,6 +80,7 @@
 #include "PdfReadingOrderDensePages.h"
 #include "PdfReadingOrderDocument.h"
 #include "PdfReadingOrderFamilies.h"
+#include "PdfReadingOrderGeometryReference.h"
 #include "PdfReadingOrderSentenceReference.h"
 #include "PdfReadingOrderTypesetting.h"
 
@@ -309,9 +314,9 @@ double threadSeconds()
     return double(now.tv_sec) + now.tv_nsec / 1e9;
 }
 
-enum Reader { ours, cells, sentences, layout, own, readers };
-const char* const readerNames[] = {"extractor", "cell-reference", "sentence-reference", "layout",
-                                   "pdftotext"};
+enum Reader { ours, cells, sentences, geometry, layout, own, readers };
+const char* const readerNames[] = {"extractor",          "cell-reference", "sentence-reference",
+                                   "geometry-reference", "layout",         "pdftotext"};
 
 // The text of one reading, scored against its document.
 struct Score
@@ -429,13 +434,14 @@ struct Tally
 void printTally(const char* label, const Tally& tally, const char* unit)
 {
     const Score* s = tally.scores;
-    std::printf("%-22s %4d %5d %-10s %5d %5d %5d %5d %5d   %5d %5d %5d %5d   %4d %4d %4d %4d %4d"
-                "   %5d %6d\n",
+    std::printf("%-22s %4d %5d %-10s %5d %5d %5d %5d %5d %5d   %5d %5d %5d %5d %5d   %4d %4d %4d "
+                "%4d %4d %4d   %5d %6d\n",
                 label, tally.documents, tally.units > 0 ? tally.units : tally.paragraphs, unit,
                 s[ours].unitsWhole, s[cells].unitsWhole, s[sentences].unitsWhole,
-                s[layout].unitsWhole, s[own].unitsWhole, s[ours].paragraphsWhole,
-                s[cells].paragraphsWhole, s[sentences].paragraphsWhole, s[own].paragraphsWhole,
-                s[ours].mixedLines, s[cells].mixedLines, s[sentences].mixedLines,
+                s[geometry].unitsWhole, s[layout].unitsWhole, s[own].unitsWhole,
+                s[ours].paragraphsWhole, s[cells].paragraphsWhole, s[sentences].paragraphsWhole,
+                s[geometry].paragraphsWhole, s[own].paragraphsWhole, s[ours].mixedLines,
+                s[cells].mixedLines, s[sentences].mixedLines, s[geometry].mixedLines,
                 s[layout].mixedLines, s[own].mixedLines, tally.worse, tally.mixing);
 }
 
@@ -475,7 +481,7 @@ void printTotals(const FamilyName& family, const Tally& tally)
     std::printf("TOTALS %s scored=%s documents=%d units=%d paragraphs=%d", family.name,
                 family.prose ? "paragraphs" : "units", tally.documents, tally.units,
                 tally.paragraphs);
-    static const char* const keys[] = {"ext", "cell", "sentence", "layout", "own"};
+    static const char* const keys[] = {"ext", "cell", "sentence", "geometry", "layout", "own"};
     for (int r = 0; r < readers; ++r) {
         std::printf(" units_%s=%d paragraphs_%s=%d mixed_%s=%d", keys[r],
                     tally.scores[r].unitsWhole, keys[r], tally.scores[r].paragraphsWhole, keys[r],
@@ -521,6 +527,8 @@ Reading readDocument(const Document& document, const TypesetCache& cache)
     scores[cells] = kept(cells, [&] { return referenceReading(path, cellReference::pageText); });
     scores[sentences] =
         kept(sentences, [&] { return referenceReading(path, sentenceReference::pageText); });
+    scores[geometry] =
+        kept(geometry, [&] { return referenceReading(path, geometryReference::pageText); });
     scores[layout] = kept(layout, [&] { return pdftotext(path, true); });
     scores[own] = kept(own, [&] { return pdftotext(path, false); });
     const Score& now = scores[ours];
@@ -747,9 +755,10 @@ int main(int argc, char** argv)
             tallies[f].add(part);
     }
     // Every family, then each producer's part of it.
-    std::printf("\n%-22s %4s %5s %-10s %-29s   %-23s   %-24s   %5s %6s\n", "", "docs", "count",
-                "of", "units whole: ext cell sent lay own", "paragraphs: ext cell sent own",
-                "mixed: ext cell sent lay own", "worse", "mixing");
+    std::printf("\n%-22s %4s %5s %-10s %-35s   %-29s   %-29s   %5s %6s\n", "", "docs", "count",
+                "of", "units whole: ext cell sent geom lay own",
+                "paragraphs: ext cell sent geom own", "mixed: ext cell sent geom lay own", "worse",
+                "mixing");
     for (const FamilyName& family : familyNames) {
         const Tally& tally = tallies[int(family.family)];
         if (tally.documents == 0)
