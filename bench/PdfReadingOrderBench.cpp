@@ -19,7 +19,15 @@
 //                such as "39.38 EUR per unit"), with and without a header, rules and a box or
 //                grid (groff, WeasyPrint, ReportLab, LaTeX);
 //   side_notes   a manual's paragraphs with notes in the margin beside some of them (WeasyPrint
-//                floats, LaTeX \marginpar on either side).
+//                floats, LaTeX \marginpar on either side);
+//   business pages (PdfReadingOrderBusinessFamilies.h), from WeasyPrint, groff (-ms, tbl), LaTeX
+//                and ReportLab in turn: invoices (a sender beside a number and date block, a
+//                bill-to address or none, the items, closing lines or a paragraph), quotes (a
+//                table of two to four columns with a short line or two before it, after it or
+//                both), order forms (fields two pairs a row, a sentence, a list), label sheets
+//                (data sheets and résumés: labels whose values run over one to three lines, as a
+//                table, a grid or floats) and letters (an address beside a date and reference
+//                block, a salutation, a paragraph or two).
 // The groff and WeasyPrint tables and prose come first from the seed's one stream, as they
 // always have; their LaTeX documents and every other family draw from streams of their own, so
 // adding one never changes another.
@@ -37,11 +45,16 @@
 //   prose, short prose, side notes: the paragraphs read whole (beside side notes: whole and in
 //           their order), against pdftotext's own order, and the lines that mix two columns (a
 //           line that is no piece of the document's text);
-//   the documents the extractor reads worse than the better of the cell and sentence
-//           references on that document (fewer units or paragraphs whole than the more of the
-//           two, or more lines mixing columns than the fewer), and, for prose, those with a line
-//           mixing columns where pdftotext's own order has none; each such document is named
-//           with its PDF. The geometry reference's figures stand beside them.
+//   business pages: the units kept (a row, a label with its whole value, a pair on one line; a
+//           block such as an address, each of its lines a line of its own, one after another),
+//           against what pdftotext -layout keeps, the paragraphs whole and the lines that mix
+//           two pieces (a line within none of the page's rows, block lines and paragraphs);
+//   the documents the extractor reads worse: on a business page, worse than the geometry
+//           reference alone (fewer units or paragraphs whole, or more mixed lines); on every
+//           other page, worse than the better of the cell and sentence references on that
+//           document (fewer units or paragraphs whole than the more of the two, or more lines
+//           mixing columns than the fewer); and, for prose, those with a line mixing columns
+//           where pdftotext's own order has none; each such document is named with its PDF.
 // Then it times the extractor's reading order against the sentence reference's on made-up
 // dense pages (one column of long lines, and rows of many narrow cells) in thread CPU time,
 // each reader handed the page's words as poppler found them beforehand. RESULT lines follow.
@@ -50,9 +63,10 @@
 //                              [dense lines] [dense words] [--families name,...]
 //
 // Defaults: 40 tables and 40 prose pages from groff and WeasyPrint (LaTeX adds half as many
-// again of each), seed 1, 24 documents of each further family, dense pages of 300 lines of 60
-// words; scripts/bench runs these. The dense pages' full size is 1000 lines of 100 words
-// (scripts/bench --full; poppler alone takes up to half a minute to find such a page's words):
+// again of each), seed 1, 24 documents of each further family (the business ones too), dense
+// pages of 300 lines of 60 words; scripts/bench runs these. The dense pages' full size is 1000
+// lines of 100 words (scripts/bench --full; poppler alone takes up to half a minute to find such
+// a page's words):
 //   bench_PdfReadingOrderBench 40 40 1 24 1000 100 --families dense_pages
 // --families runs only the families named, by their RESULT names (dense_pages: the timing).
 // bench/pdf-reading-order-seeds runs many seeds at once and adds up their figures.
@@ -75,6 +89,7 @@
 
 #include "BenchArguments.h"
 #include "BenchResult.h"
+#include "PdfReadingOrderBusinessFamilies.h"
 #include "PdfReadingOrderCellReference.h"
 #include "PdfReadingOrderColumnFamilies.h"
 #include "PdfReadingOrderDensePages.h"
@@ -365,6 +380,22 @@ Score score(const Document& document, const QString& read, Reader reader, QStrin
             shown += QStringLiteral("UNIT %1: %2\n")
                          .arg(QFileInfo(document.name).fileName(), document.units[unit]);
     }
+    // A block is kept where its lines come one after another, each a line of its own; blank
+    // lines between them do not count.
+    QStringList filled;
+    for (const QString& line : std::as_const(lines)) {
+        if (!line.isEmpty())
+            filled << line;
+    }
+    for (const QStringList& block : document.blocks) {
+        bool kept = false;
+        for (qsizetype at = 0; !kept && at + block.size() <= filled.size(); ++at)
+            kept = std::equal(block.begin(), block.end(), filled.begin() + at);
+        score.unitsWhole += kept;
+        if (!kept && showUnits)
+            shown += QStringLiteral("BLOCK %1: %2\n")
+                         .arg(QFileInfo(document.name).fileName(), block.join(u" / "));
+    }
     if (document.ordered) {
         // Paragraphs in their order: the most whole paragraphs that follow one another in the
         // reading as they do in the document (the longest chain of whole paragraphs whose places
@@ -388,14 +419,23 @@ Score score(const Document& document, const QString& read, Reader reader, QStrin
         for (const QString& paragraph : document.paragraphs)
             score.paragraphsWhole += flowing.contains(paragraph);
     }
-    if (!document.table) {
+    if (!document.table || document.piecesApart) {
         const QString whole = document.pieces.join(QLatin1Char(' '));
+        // On a business page a line lies within one piece; a list's bullet is none of its text.
+        static const QRegularExpression bullet(QStringLiteral("^[\\x{2022}\\x{2013}\\x{00B7}*-] "));
+        const auto within = [&](QString line) {
+            if (!document.piecesApart)
+                return whole.contains(line);
+            line.remove(bullet);
+            return std::any_of(document.pieces.begin(), document.pieces.end(),
+                               [&](const QString& piece) { return piece.contains(line); });
+        };
         const bool showMixed = qEnvironmentVariable("QUILLMERE_BENCH_SHOW_MIXED") ==
                                QLatin1String(readerNames[reader]);
         for (QString line : std::as_const(lines)) {
             if (line.endsWith(QLatin1Char('-')))
                 line.chop(1);
-            if (!line.isEmpty() && !whole.contains(line)) {
+            if (!line.isEmpty() && !within(line)) {
                 ++score.mixedLines;
                 if (showMixed)
                     shown += QStringLiteral("MIX %1: %2\n")
@@ -451,6 +491,9 @@ struct FamilyName
     const char* name; // the RESULT lines' prefix
     const char* unit; // what a unit of it is
     bool prose;       // scored by its paragraphs and mixed lines, not by units
+    // Held to the geometry reference alone (a business page), not to the better of the cell and
+    // sentence references.
+    bool business = false;
 };
 // In the order of Family, which indexes it.
 constexpr FamilyName familyNames[] = {
@@ -465,6 +508,11 @@ constexpr FamilyName familyNames[] = {
     {Family::shortProse, "short_prose", "paragraphs", true},
     {Family::priceLists, "price_lists", "rows", false},
     {Family::sideNotes, "side_notes", "paragraphs", true},
+    {Family::invoices, "invoices", "units", false, true},
+    {Family::quotes, "quotes", "units", false, true},
+    {Family::orderForms, "order_forms", "units", false, true},
+    {Family::labelSheets, "label_sheets", "units", false, true},
+    {Family::letters, "letters", "units", false, true},
 };
 static_assert([] {
     for (std::size_t f = 0; f < std::size(familyNames); ++f) {
@@ -478,9 +526,9 @@ static_assert([] {
 // up over seeds.
 void printTotals(const FamilyName& family, const Tally& tally)
 {
-    std::printf("TOTALS %s scored=%s documents=%d units=%d paragraphs=%d", family.name,
-                family.prose ? "paragraphs" : "units", tally.documents, tally.units,
-                tally.paragraphs);
+    std::printf("TOTALS %s scored=%s%s documents=%d units=%d paragraphs=%d", family.name,
+                family.prose ? "paragraphs" : "units", family.business ? " business=1" : "",
+                tally.documents, tally.units, tally.paragraphs);
     static const char* const keys[] = {"ext", "cell", "sentence", "geometry", "layout", "own"};
     for (int r = 0; r < readers; ++r) {
         std::printf(" units_%s=%d paragraphs_%s=%d mixed_%s=%d", keys[r],
@@ -532,27 +580,47 @@ Reading readDocument(const Document& document, const TypesetCache& cache)
     scores[layout] = kept(layout, [&] { return pdftotext(path, true); });
     scores[own] = kept(own, [&] { return pdftotext(path, false); });
     const Score& now = scores[ours];
-    const Score &a = scores[cells], &b = scores[sentences];
-    const int units = std::max(a.unitsWhole, b.unitsWhole);
-    const int paragraphs = std::max(a.paragraphsWhole, b.paragraphsWhole);
-    const int mixed = std::min(a.mixedLines, b.mixedLines);
     const QString file = QFileInfo(document.name).fileName();
-    if (now.unitsWhole < units || now.paragraphsWhole < paragraphs || now.mixedLines > mixed) {
-        reading.worse = true;
-        printed += QStringLiteral("read worse than the references: %1 (units %2, references %3 "
-                                  "%4; paragraphs %5, references %6 %7; mixed lines %8, "
-                                  "references %9 %10) %11\n")
-                       .arg(file)
-                       .arg(now.unitsWhole)
-                       .arg(a.unitsWhole)
-                       .arg(b.unitsWhole)
-                       .arg(now.paragraphsWhole)
-                       .arg(a.paragraphsWhole)
-                       .arg(b.paragraphsWhole)
-                       .arg(now.mixedLines)
-                       .arg(a.mixedLines)
-                       .arg(b.mixedLines)
-                       .arg(path);
+    if (familyNames[int(document.family)].business) {
+        // A business page is held to the geometry reference alone.
+        const Score& g = scores[geometry];
+        if (now.unitsWhole < g.unitsWhole || now.paragraphsWhole < g.paragraphsWhole ||
+            now.mixedLines > g.mixedLines) {
+            reading.worse = true;
+            printed += QStringLiteral("read worse than the geometry reference: %1 (units %2, "
+                                      "reference %3; paragraphs %4, reference %5; mixed lines "
+                                      "%6, reference %7) %8\n")
+                           .arg(file)
+                           .arg(now.unitsWhole)
+                           .arg(g.unitsWhole)
+                           .arg(now.paragraphsWhole)
+                           .arg(g.paragraphsWhole)
+                           .arg(now.mixedLines)
+                           .arg(g.mixedLines)
+                           .arg(path);
+        }
+    } else {
+        const Score &a = scores[cells], &b = scores[sentences];
+        const int units = std::max(a.unitsWhole, b.unitsWhole);
+        const int paragraphs = std::max(a.paragraphsWhole, b.paragraphsWhole);
+        const int mixed = std::min(a.mixedLines, b.mixedLines);
+        if (now.unitsWhole < units || now.paragraphsWhole < paragraphs || now.mixedLines > mixed) {
+            reading.worse = true;
+            printed += QStringLiteral("read worse than the references: %1 (units %2, references "
+                                      "%3 %4; paragraphs %5, references %6 %7; mixed lines %8, "
+                                      "references %9 %10) %11\n")
+                           .arg(file)
+                           .arg(now.unitsWhole)
+                           .arg(a.unitsWhole)
+                           .arg(b.unitsWhole)
+                           .arg(now.paragraphsWhole)
+                           .arg(a.paragraphsWhole)
+                           .arg(b.paragraphsWhole)
+                           .arg(now.mixedLines)
+                           .arg(a.mixedLines)
+                           .arg(b.mixedLines)
+                           .arg(path);
+        }
     }
     if (!document.table && now.mixedLines > 0 && scores[own].mixedLines == 0) {
         reading.mixing = true;
@@ -706,7 +774,9 @@ int main(int argc, char** argv)
     all << latexDocuments(Family::tables, (tables + 1) / 2, tables, seed, folder.path());
     all << latexDocuments(Family::prose, (pages + 1) / 2, pages, seed, folder.path());
     for (const FamilyName& family : familyNames) {
-        if (family.family != Family::tables && family.family != Family::prose)
+        if (family.business)
+            all << businessDocuments(family.family, perFamily, seed, folder.path());
+        else if (family.family != Family::tables && family.family != Family::prose)
             all << documentsOf(family.family, perFamily, seed, folder.path());
     }
     QList<Document> documents;
@@ -742,7 +812,7 @@ int main(int argc, char** argv)
         extractorSeconds += reading.extractorSeconds;
         Tally one;
         one.documents = 1;
-        one.units = int(document.units.size());
+        one.units = int(document.units.size() + document.blocks.size());
         one.paragraphs = int(document.paragraphs.size());
         one.worse = reading.worse;
         one.mixing = reading.mixing;
@@ -771,8 +841,9 @@ int main(int argc, char** argv)
                            family.unit);
         }
     }
-    std::printf("(worse: documents read worse than the better reference; mixing: documents with "
-                "a line mixing columns where pdftotext has none)\n");
+    std::printf("(worse: documents read worse than the better of the cell and sentence "
+                "references, or for business pages than the geometry reference; mixing: documents "
+                "with a line mixing columns where pdftotext has none)\n");
     for (const FamilyName& family : familyNames) {
         if (tallies[int(family.family)].documents > 0)
             printTotals(family, tallies[int(family.family)]);
@@ -810,8 +881,9 @@ int main(int argc, char** argv)
             result(name + "_" + family.unit + "_vs_pdftotext_layout", unitsVsLayout(tally),
                    Goal::atLeast, 0.95, "ratio");
         }
-        result(name + "_documents_read_worse_than_references", tally.worse, Goal::atMost, 0,
-               "documents");
+        result(name + (family.business ? "_documents_read_worse_than_geometry_reference"
+                                       : "_documents_read_worse_than_references"),
+               tally.worse, Goal::atMost, 0, "documents");
     }
     if (denseRatio >= 0)
         result("dense_pages_time_vs_sentence_reference", denseRatio, Goal::atMost, 1.2, "ratio");

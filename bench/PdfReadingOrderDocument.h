@@ -179,6 +179,11 @@ enum class Family {
     shortProse,         // short pages of prose in two to four columns: flyers, slides, last pages
     priceLists,         // plain tables of phrases of like widths: item, product, description, price
     sideNotes,          // a manual's paragraphs with notes in the margin beside some of them
+    invoices,           // a sender beside a number and date block, a bill-to address, the items
+    quotes,             // a table of two to four columns with a short line or two by it
+    orderForms,         // fields two pairs a row, then a sentence and a list
+    labelSheets, // data sheets and résumés: labels whose values run over one to three lines
+    letters,     // an address beside a date and reference block, a salutation, paragraphs
 };
 
 enum class Producer { groff, weasyprint, reportlab, latex };
@@ -187,26 +192,36 @@ inline constexpr int producerCount = 4;
 inline constexpr int producersBeforeLatex = 3;
 
 // A document as generated, with the pieces of text that a reading has to keep whole.
+//
+// What a reading keeps: a table's rows (cells joined by a space, empty ones left out), a form's
+// pairs and a label with its whole value (the value's lines joined by a space) each on one line
+// that holds no other row's unit; a glossary's terms each followed by its definition, lines read
+// as running on (a definition fills lines of its own); a block of lines that stand together (an
+// address, a sender, a number and date block, the short lines by a table, closing lines) where
+// its lines come one after another in the reading, each a line of its own with nothing else on
+// it, blank lines between them allowed, so that a block woven with another or broken by
+// another's lines is lost; and paragraphs whole. A line of a reading that is no piece of the
+// document's text mixes two columns; on a business page (`piecesApart`) a line mixes two pieces
+// unless it lies within one of them (a row, a label with its value, a block's line, a paragraph).
 struct Document
 {
     QString name;
     Family family = Family::tables;
     Producer producer = Producer::groff;
-    bool table = false;
-    // What a reading keeps whole: a table's rows (cells joined by a space) and a form's pairs
-    // each on one line; a glossary's terms each followed by its definition, lines read as
-    // running on (a definition fills lines of its own).
+    bool table = false; // scored by its units, not by lines mixing columns (but see piecesApart)
     QStringList units;
     bool unitsRunOn = false;
     // The row each unit stands in, where a row holds more than one (a form's two pairs); a line
     // that holds whole units of two rows keeps neither. Empty: a row each.
     QList<int> unitRows;
-    QStringList paragraphs; // paragraphs (and around a table, its intro and outro)
+    QList<QStringList> blocks; // each block's lines, in order
+    QStringList paragraphs;    // paragraphs (and around a table, its intro and outro)
     // The paragraphs count only where they come in their order (beside side notes, which may
     // stand anywhere but must not move the body's paragraphs).
     bool ordered = false;
-    QStringList pieces; // title, headings, paragraphs (and notes) in order
-    QString pdf;        // where its PDF is, once typeset
+    QStringList pieces; // title, headings, paragraphs (and notes) in order; rows and block lines
+    bool piecesApart = false;
+    QString pdf; // where its PDF is, once typeset
 };
 
 inline QString cellText(Random& random, int words, int casing)

@@ -884,6 +884,11 @@ inline QList<Document> familyDocuments(Family family, int count, int seed, const
         case Family::shortProse:
         case Family::priceLists:
         case Family::sideNotes:
+        case Family::invoices:
+        case Family::quotes:
+        case Family::orderForms:
+        case Family::labelSheets:
+        case Family::letters:
             break;
         }
     }
@@ -895,7 +900,7 @@ inline const char* const reportlabScript = R"(
 import sys, json
 from xml.sax.saxutils import escape
 from reportlab.lib import colors
-from reportlab.lib.enums import TA_JUSTIFY, TA_LEFT
+from reportlab.lib.enums import TA_JUSTIFY, TA_LEFT, TA_RIGHT
 from reportlab.lib.pagesizes import A4, letter, landscape
 from reportlab.lib.styles import ParagraphStyle
 from reportlab.lib.units import cm
@@ -904,6 +909,7 @@ from reportlab.lib.pagesizes import A5
 from reportlab.platypus import (BaseDocTemplate, Frame, FrameBreak, NextPageTemplate,
                                 PageTemplate, Paragraph, Table, TableStyle)
 from reportlab.platypus.doctemplate import LayoutError
+from reportlab.platypus import Spacer
 import io
 try:
     import pyphen
@@ -959,11 +965,101 @@ def short_page(name, spec):
             low = middle + 1
     build(name + '.pdf', high + 1)
 
+# A business page: blocks of lines, a block beside another (a Table of two cells), tables of
+# items set right where they hold figures, labels with their values, fields two pairs a row,
+# paragraphs and lists, one under the other.
+def business_page(name, spec):
+    size, font = spec['fontSize'], spec['font']
+    bold = {'Helvetica': 'Helvetica-Bold', 'Times-Roman': 'Times-Bold'}[font]
+    body = ParagraphStyle('body', fontName=font, fontSize=size, leading=size * spec['leading'],
+                          spaceAfter=spec['spaceAfter'],
+                          alignment=TA_JUSTIFY if spec['justified'] else TA_LEFT)
+    cell = ParagraphStyle('cell', parent=body, spaceAfter=0, alignment=TA_LEFT)
+    flush = ParagraphStyle('flush', parent=cell, alignment=TA_RIGHT)
+    label = ParagraphStyle('label', parent=cell, fontName=bold if spec['boldLabels'] else font)
+    item = ParagraphStyle('item', parent=body, leftIndent=14, bulletIndent=2)
+    heading = ParagraphStyle('heading', parent=body, fontName=bold, fontSize=size + 4,
+                             leading=(size + 4) * 1.25, spaceAfter=8, alignment=TA_LEFT)
+    width, height = pages[spec['page']]
+    margin, pad, above = spec['margin'], spec['padding'], spec['paddingAbove']
+    inner = width - 2 * margin
+    doc = BaseDocTemplate(name + '.pdf', pagesize=(width, height), leftMargin=margin,
+                          rightMargin=margin, topMargin=margin, bottomMargin=margin)
+    doc.addPageTemplates([PageTemplate('page', [Frame(margin, margin, inner, height - 2 * margin,
+                                                      leftPadding=0, rightPadding=0,
+                                                      topPadding=0, bottomPadding=0)])])
+    def lines(texts, style):
+        return Paragraph('<br/>'.join(escape(t) for t in texts), style)
+    def padded(style, ruled):
+        style += [('VALIGN', (0, 0), (-1, -1), 'TOP'),
+                  ('LEFTPADDING', (0, 0), (-1, -1), pad),
+                  ('RIGHTPADDING', (0, 0), (-1, -1), pad),
+                  ('TOPPADDING', (0, 0), (-1, -1), above),
+                  ('BOTTOMPADDING', (0, 0), (-1, -1), above)]
+        if ruled:
+            style.append(('GRID', (0, 0), (-1, -1), 0.5, colors.grey))
+        return TableStyle(style)
+    story = []
+    parts = spec['elements']
+    for at, part in enumerate(parts):
+        kind = part['type']
+        # No space under a table that a block is set right against.
+        gap = [] if at + 1 < len(parts) and parts[at + 1]['close'] else [Spacer(1, size)]
+        if kind == 'heading':
+            story.append(Paragraph(escape(part['lines'][0]), heading))
+        elif kind == 'block':
+            story.append(lines(part['lines'], cell if part['close'] else body))
+        elif kind == 'paragraph':
+            story.append(Paragraph(escape(part['lines'][0]), cell if part['close'] else body))
+        elif kind == 'list':
+            story += [Paragraph(escape(text), item, bulletText='\u2022')
+                      for text in part['lines']]
+        elif kind == 'side':
+            share = part['share'] / 100
+            table = Table([[lines(part['lines'], cell),
+                            lines(part['right'], flush if part['rightAligned'] else cell)]],
+                          colWidths=[inner * (1 - share), inner * share])
+            table.setStyle(TableStyle([('VALIGN', (0, 0), (-1, -1), 'TOP'),
+                                       ('LEFTPADDING', (0, 0), (-1, -1), 0),
+                                       ('RIGHTPADDING', (0, 0), (-1, -1), 0)]))
+            story += [table, Spacer(1, 2 * size)]
+        elif kind == 'table':
+            rows = part['rows']
+            style = [('FONT', (0, 0), (-1, -1), font, size)]
+            for c, figures in enumerate(part['numeric']):
+                if figures:
+                    style.append(('ALIGN', (c, 0), (c, -1), 'RIGHT'))
+            if part['header']:
+                style.append(('FONT', (0, 0), (-1, 0), bold, size))
+            table = Table(rows, hAlign='LEFT')
+            table.setStyle(padded(style, part['ruled']))
+            story += [table] + gap
+        elif kind == 'labels':
+            share = part['share'] / 100
+            rows = [[Paragraph(escape(row[0]), label), lines(row[1:], cell)]
+                    for row in part['rows']]
+            table = Table(rows, colWidths=[inner * share, inner * (1 - share)], hAlign='LEFT')
+            table.setStyle(padded([], part['ruled'] or part['layout'] == 1))
+            story += [table] + gap
+        elif kind == 'fields':
+            style = [('FONT', (0, 0), (-1, -1), font, size)]
+            if spec['boldLabels']:
+                style += [('FONT', (0, 0), (0, -1), bold, size),
+                          ('FONT', (2, 0), (2, -1), bold, size)]
+            table = Table(part['rows'], hAlign='LEFT',
+                          colWidths=[inner / 4] * 4 if part['spread'] else None)
+            table.setStyle(padded(style, False))
+            story += [table] + gap
+    doc.build(story)
+
 for name in sys.argv[1:]:
     with open(name + '.json', encoding='utf-8') as f:
         spec = json.load(f)
     if spec['kind'] == 'short':
         short_page(name, spec)
+        continue
+    if spec['kind'] == 'business':
+        business_page(name, spec)
         continue
     size = spec['fontSize']
     body = ParagraphStyle('body', fontName='Helvetica', fontSize=size, leading=size * 1.25,
