@@ -993,7 +993,7 @@ inline Document orderForm(Random& random, const QString& folder, int index, Prod
         parts << textPart(BusinessPart::heading,
                           {pick(random, std::array{"Order form", "Order", "Purchase order"})});
     const QString colon = chance(random) ? QStringLiteral(":") : QString();
-    const QString customer = company(random);
+    QString customer = company(random);
     const auto valueOf = [&](int field) -> QString {
         switch (field) {
         case 0:
@@ -1076,7 +1076,8 @@ inline Document labelSheet(Random& random, const QString& folder, int index, Pro
     sheet.share = between(random, 15, 30);
     // Labels that fit their column on one line: the fonts average about half their size a
     // character, and the -ms line of six inches is the narrowest measure.
-    const int fitting = int(432 * (sheet.share - 3) / 100 / (0.5 * style.points));
+    const int measure = 432 * (sheet.share - 3) / 100; // whole points
+    const int fitting = int(measure / (0.5 * style.points));
     const QString colon = between(random, 0, 2) == 0 ? QStringLiteral(":") : QString();
     SentenceSource sentences(random, resume ? std::span<const char* const>(resumeSentences)
                                             : std::span<const char* const>(productSentences));
