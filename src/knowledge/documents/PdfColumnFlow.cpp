@@ -10,7 +10,8 @@
 // or a table's column), whether the column runs its full measure, is set justified, carries its
 // sentences on, and runs on as prose, on one side of a gap or both; and for each line of a page,
 // how it meets the line above it in its column (Join, found through ColumnNeighbours), and
-// whether it is a line of justified text that poppler set apart at its wide spaces.
+// whether it is a line of justified text that poppler set apart at its wide spaces (which
+// stretch like the line's other spaces, where the gaps between a form's cells are wider).
 #include "knowledge/documents/PdfColumnFlow.h"
 
 #include <limits>
@@ -191,6 +192,15 @@ QList<bool> spreadLines(const QList<Line>& lines, const ColumnNeighbours& neighb
             least = std::min(least, gap);
             most = std::max(most, gap);
         }
+        // Justified text stretches every space of a line alike: a gap wider than the line's
+        // spaces stands between cells.
+        double space = -1;
+        for (const QList<Word>& cell : cells) {
+            for (qsizetype k = 1; k < cell.size(); ++k)
+                space = std::max(space, cell[k].left - cell[k - 1].right);
+        }
+        if (space >= 0 && most > 1.5 * space + 0.1 * height)
+            continue;
         if (cells.size() >= 3 && most - least <= 0.1 * height) {
             spread[i] = true;
             continue;

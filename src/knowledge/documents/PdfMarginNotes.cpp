@@ -3,9 +3,13 @@
 // as wide as the widest of them. A margin holds notes where every piece of a line standing
 // wholly in it is a few words wide, some of them stand beside a paragraph of the text that runs
 // on past them, and none stands beside cells: a table wider than the text around it has cells in
-// the margin beside its rows. Poppler reads a note and the line of text beside it as one line at
-// times; such a line is split, and the note read before the paragraph it stands by, which so
-// stays whole. A run of level lines with a note among them is never taken for a table's rows.
+// the margin beside its rows. What takes the notes away again, sitting beside what makes them:
+// a margin whose pieces mostly start with a figure holds a table's figure columns, level with
+// its rows; and one whose pieces stand level with the first line of every paragraph of the text
+// holds labels, as a data sheet's or a résumé's do, whose rows are a table's (labels()).
+// Poppler reads a note and the line of text beside it as one line at times; such a line is
+// split, and the note read before the paragraph it stands by, which so stays whole. A run of
+// level lines with a note among them is never taken for a table's rows.
 #include "knowledge/documents/PdfMarginNotes.h"
 
 #include "knowledge/documents/PdfColumnFlow.h"
@@ -13,6 +17,103 @@
 #include <limits>
 
 namespace quillmere::PdfReadingOrder {
+
+namespace {
+
+// The words of a line that stand within the text, left of its margins' pieces.
+QList<Word> bodyOf(const Line& line, const Margins& margins)
+{
+    QList<Word> body;
+    for (const QList<Word>& cell : cellsOf(line)) {
+        if (margins.side(cell) == 0)
+            body += cell;
+    }
+    return body;
+}
+
+// Whether the pieces in one margin are a column of labels, as a data sheet's or a résumé's
+// are: at least two, each level with a line of the text that starts a text of its own, and one
+// beside every paragraph of the text. Notes in a margin stand beside some paragraphs of a text
+// and pass others by, and beside a line in the middle of a paragraph. A label's value may run
+// over several lines, hold a list's items each on a line of its own, or a few sentences, one
+// of which may end where its line does.
+bool labels(const QList<Line>& lines, const ColumnNeighbours& neighbours, const Margins& margins,
+            const QList<int>& inside, int side)
+{
+    // The text's lines from the top down, by their words within the text: a line with a label
+    // beside it starts where the label does.
+    struct Body
+    {
+        qsizetype line;
+        QList<Word> words;
+    };
+    QList<Body> body;
+    QList<qsizetype> at(lines.size(), -1);
+    for (const qsizetype index : neighbours.fromTop()) {
+        if (inside[index] != 1)
+            continue;
+        QList<Word> words = bodyOf(lines[index], margins);
+        if (words.isEmpty() || !margins.text(words))
+            continue;
+        at[index] = body.size();
+        body.append({index, std::move(words)});
+    }
+    // The space between two lines of a paragraph: the least between two lines of the text.
+    const auto gapAbove = [&](qsizetype k) {
+        return body[k].words.first().top - body[k - 1].words.last().bottom;
+    };
+    double leading = std::numeric_limits<double>::max();
+    for (qsizetype k = 1; k < body.size(); ++k) {
+        if (gapAbove(k) >= 0)
+            leading = std::min(leading, gapAbove(k));
+    }
+    // Whether a line of the text starts a paragraph by its layout: first, after a space or
+    // indented.
+    const auto setApart = [&](qsizetype k) {
+        const Word& first = body[k].words.first();
+        const double height = first.bottom - first.top;
+        return k == 0 || gapAbove(k) > leading + 0.3 * height ||
+               first.left > body[k - 1].words.first().left + 0.5 * height;
+    };
+    QList<bool> labelled(body.size(), false);
+    int count = 0;
+    for (const qsizetype index : neighbours.fromTop()) {
+        // A piece that carries on the one above it, as the second line of a note does, labels
+        // nothing.
+        const QList<QList<Word>> cells = cellsOf(lines[index]);
+        if (std::none_of(cells.begin(), cells.end(), [&](const QList<Word>& cell) {
+                return margins.side(cell) == side && !startsSmall(cell.first().text);
+            }))
+            continue;
+        qsizetype k = -1;
+        for (const qsizetype other : neighbours.level(index)) {
+            if (at[other] >= 0 && (k < 0 || other == index))
+                k = at[other];
+        }
+        // A heading standing out in the margin by itself is neither.
+        if (k < 0)
+            continue;
+        if (startsSmall(body[k].words.first().text))
+            return false;
+        labelled[k] = true;
+        ++count;
+    }
+    if (count < 2)
+        return false;
+    // Every paragraph set apart has its label; a line after a sentence's end may be a value's
+    // next sentence, now and then.
+    int unlabelled = 0;
+    for (qsizetype k = 0; k < body.size(); ++k) {
+        if (labelled[k] || startsSmall(body[k].words.first().text))
+            continue;
+        if (setApart(k))
+            return false;
+        unlabelled += endsSentence(body[k - 1].words.last().text);
+    }
+    return 3 * unlabelled <= count;
+}
+
+} // namespace
 
 Margins marginsOf(const QList<Line>& lines)
 {
@@ -47,6 +148,8 @@ Margins marginsOf(const QList<Line>& lines)
     // What stands in each margin, and what inside the text on each line: a line of the text
     // (one piece), or cells.
     bool narrow[2] = {true, true}, cells[2] = {false, false};
+    // How many pieces stand in each margin, and how many of them start with a figure.
+    int standing[2] = {0, 0}, figures[2] = {0, 0};
     QList<int> inside(lines.size(), 0);
     QList<bool> outside[2] = {QList<bool>(lines.size(), false), QList<bool>(lines.size(), false)};
     for (qsizetype i = 0; i < lines.size(); ++i) {
@@ -62,6 +165,8 @@ Margins marginsOf(const QList<Line>& lines)
             outside[where > 0][i] = true;
             if (cell.last().right - cell.first().left >= 12 * (line.bottom - line.top))
                 narrow[where > 0] = false;
+            ++standing[where > 0];
+            figures[where > 0] += cell.first().text.front().isDigit();
         }
         // A line of the text starts where the text starts; a count of its pieces only says it.
         if (!text)
@@ -107,8 +212,12 @@ Margins marginsOf(const QList<Line>& lines)
             cells[side] = cells[side] || pieces > 1;
         }
     }
-    for (const int side : {0, 1})
-        margins.notes[side] = narrow[side] && beside[side] && !cells[side];
+    for (const int side : {0, 1}) {
+        if (!narrow[side] || !beside[side] || cells[side] || 2 * figures[side] > standing[side])
+            continue;
+        margins.labels[side] = labels(lines, neighbours, margins, inside, side > 0 ? 1 : -1);
+        margins.notes[side] = !margins.labels[side];
+    }
     return margins;
 }
 

@@ -1,6 +1,6 @@
 // The reading order's own header, for PdfReadingOrder's files alone.
-// Notes set in a margin beside a text: where the text runs, which margin holds notes, and the
-// notes poppler read with a line of the text set apart from it.
+// Notes set in a margin beside a text: where the text runs, which margin holds notes or labels,
+// and the notes poppler read with a line of the text set apart from it.
 #pragma once
 
 #include "knowledge/documents/PdfLines.h"
@@ -18,6 +18,9 @@ struct Margins
 {
     double left = 0, right = 0;
     bool notes[2] = {false, false};
+    // A margin of narrow pieces level with the first line of every text beside them holds
+    // labels, not notes.
+    bool labels[2] = {false, false};
 
     // Which side of the text a cell stands in, if outside it: -1 left, 1 right, 0 neither.
     int side(const QList<Word>& cell) const
@@ -32,6 +35,12 @@ struct Margins
     {
         const int where = side(cell);
         return where != 0 && notes[where > 0];
+    }
+    // Whether a cell is a label.
+    bool label(const QList<Word>& cell) const
+    {
+        const int where = side(cell);
+        return where != 0 && labels[where > 0];
     }
     // Whether a cell starts a line of the text, indented or not.
     bool text(const QList<Word>& cell) const

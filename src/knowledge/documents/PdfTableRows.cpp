@@ -1,21 +1,27 @@
 // A table's rows, for the reading order. poppler reads a table one column at a time; its rows
 // are put back where its first line comes, one to a line, with the cells apart by tabs and the
 // lines of a cell that runs over several lines joined. Only a run of rows that shows itself as a
-// table's is, and never one that something shows to be prose.
+// table's is, and never one that something shows to be prose or blocks of their own.
 // What makes rows: lines level side by side with no gutter between them, or a line poppler read
 // as one whose cells stand apart by a wide gap; in runs of two rows of cells or more, one below
 // the other without a gap of more than two lines, with the further lines of cells that run over
-// several lines and the lines of a row whose cells are set in its middle (offset); and where the
-// run shows its rows (showsRows) by one of: a column a few words wide (codes, labels, prices,
+// several lines (close below, or, in a label's value, carrying its text on; a list's items in a
+// label's value too) and the lines of a row whose cells are set in its middle (offset); and where
+// the run shows its rows (showsRows) by one of: a column a few words wide (codes, labels, prices,
 // terms) or of cells that all start with a figure, cells ending short of their column's edge
 // without ending a sentence, cells that start texts of their own throughout (no column carries a
 // text on, or rows start anew three times as often as lines carry on and no line runs on without
-// a sentence's end), a cell shorter than its row, or spaces running across every column twice.
-// What takes rows away, leaving the run's text in poppler's order: the run stands within a text,
-// a column of prose running on past its rows above or below, or a cell of it is a note in a
-// margin (showsRows' runsPast, "within the text"); a row of prose columns stands just above or
-// below the run (find's besideProse); or its columns are prose set on one baseline grid, running
-// their full measure or set justified, and carrying their sentences on (proseColumns).
+// a sentence's end), a cell shorter than its row, spaces running across every column twice, or
+// labels ending in a colon beside their values in two rows.
+// What takes rows away, leaving the run's text in poppler's order, on evidence as plain as that:
+// the run stands within a text: two lines that read as prose (the lower carries the upper's
+// sentence on, or the upper runs the column's measure and the lower ends a sentence) run on past
+// its rows above or below, where its first cells are no labels in a margin, or a cell of it is
+// a note in a margin (showsRows' runsPast, "within the text"); a row of prose columns stands
+// just above or below the run (find's besideProse); or a column of the run is prose set on one
+// baseline grid, running its full measure or set justified, and carrying its sentences on, or
+// is a block of words set flush to one edge beside the other, as a letter's date and references
+// beside its address (proseColumns).
 #include "knowledge/documents/PdfTableRows.h"
 
 #include "knowledge/documents/PdfColumnFlow.h"
@@ -126,15 +132,39 @@ bool TableFinder::continues(const QList<qsizetype>& cellsRow, const QList<qsizet
         return false;
     const Line& line = lines_[row.first()];
     const double height = line.bottom - line.top;
-    // A cell's text ends where its line ends short of the column's edge.
-    if (line.top - bottomOf(above) > 0.3 * height || joins_[row.first()].afterShort)
+    const double gap = line.top - bottomOf(above);
+    if (gap <= 0.3 * height) {
+        for (qsizetype c = 0; c < cellsRow.size(); ++c) {
+            if (std::abs(line.left - lines_[cellsRow[c]].left) > 0.5 * height ||
+                (c + 1 < cellsRow.size() && line.right >= lines_[cellsRow[c + 1]].left))
+                continue;
+            // A cell's text ends where its line ends short of the column's edge, but for a
+            // list in a label's value, whose items end short without a sentence's end.
+            const Join& join = joins_[row.first()];
+            if (!join.afterShort)
+                return true;
+            const Line& label = lines_[cellsRow.first()];
+            return c > 0 && c + 1 == cellsRow.size() && join.above >= 0 && !join.afterSentence &&
+                   label.right - label.left < 8 * (label.bottom - label.top);
+        }
         return false;
-    for (qsizetype c = 0; c < cellsRow.size(); ++c) {
-        if (std::abs(line.left - lines_[cellsRow[c]].left) <= 0.5 * height &&
-            (c + 1 == cellsRow.size() || line.right < lines_[cellsRow[c + 1]].left))
-            return true;
     }
-    return false;
+    // A label's value, beside a label a few words wide, may be set looser than a table's
+    // cells: its next line, further below, carries on its text.
+    if (gap > height)
+        return false;
+    QList<QList<Word>> cells;
+    for (const qsizetype index : cellsRow)
+        cells += cellsOf(lines_[index]);
+    const QList<Word>& value = cells.last();
+    const QList<Word>& label = cells.first();
+    if (cells.size() < 2 || std::abs(line.left - value.first().left) > 0.5 * height ||
+        label.last().right - label.first().left >= 8 * height)
+        return false;
+    // The value's text so far ends on the row's line or on the line above this one.
+    const QString& end =
+        above == cellsRow ? value.last().text : lines_[above.first()].words.last().text;
+    return endsBroken(end) || (!endsSentence(end) && startsSmall(line.words.first().text));
 }
 
 // Where the cells of a row stand apart, the middles of the gaps between them.
@@ -295,6 +325,16 @@ bool TableFinder::showsRows(qsizetype from, qsizetype to, const Spacing& spacing
         phrases += column.cells >= 2 && (!wide(column) || column.endsPhrases || column.figures);
         carrying += column.carriesOn;
     }
+    // A form's rows pair labels with their values: a cell that ends in a colon, a cell beside.
+    qsizetype pairs = 0;
+    for (qsizetype k = from; k < to; ++k) {
+        QList<QList<Word>> rowCells;
+        for (const qsizetype index : rows_[k])
+            rowCells += cellsOf(lines_[index]);
+        pairs += std::any_of(rowCells.begin(), rowCells.end() - 1, [](const QList<Word>& cell) {
+            return cell.last().text.endsWith(QLatin1Char(':'));
+        });
+    }
     // Rows of the table start where no column carries on a text. Where cells run on side
     // by side, prose columns on one baseline grid do the same, but a table's cell ends short
     // of its row somewhere, leaving its column empty beside the lines of the others until
@@ -330,7 +370,10 @@ bool TableFinder::showsRows(qsizetype from, qsizetype to, const Spacing& spacing
     }
     // A column of prose that runs on above or below the rows for two lines, as close as the
     // rows stand to each other and within its measure, is a text with notes set beside it: a
-    // table's columns start and end with it, and stand apart from the text around it.
+    // table's columns start and end with it, and stand apart from the text around it. The two
+    // lines read as prose: the lower carries on the upper's sentence, or the upper runs the
+    // column's measure and the lower ends a sentence. An address's or a reference's short
+    // lines, above or below a table's first column, do neither.
     const double widest = *std::max_element(spacing.gaps.begin(), spacing.gaps.end());
     const double reach = std::min(1.5, std::max(0.0, widest) / spacing.height + 0.8);
     const auto runsPast = [&](qsizetype index) {
@@ -344,24 +387,38 @@ bool TableFinder::showsRows(qsizetype from, qsizetype to, const Spacing& spacing
                    lines_[other].right <= column.right + 0.5 * height;
         };
         // Two lines of one text, set in one size: a heading and the line after it are none.
-        const auto runOn = [&](qsizetype first, qsizetype second) {
-            if (!within(first) || !within(second))
+        const auto runOn = [&](qsizetype upper, qsizetype lower) {
+            if (!within(upper) || !within(lower))
                 return false;
-            const double a = lines_[first].bottom - lines_[first].top;
-            const double b = lines_[second].bottom - lines_[second].top;
-            return std::abs(a - b) <= 0.1 * std::min(a, b);
+            const Line& a = lines_[upper];
+            const Line& b = lines_[lower];
+            if (std::abs((a.bottom - a.top) - (b.bottom - b.top)) >
+                0.1 * std::min(a.bottom - a.top, b.bottom - b.top))
+                return false;
+            if (joins_[lower].above == upper && joins_[lower].carriesOn)
+                return true;
+            const Word& next = b.words.first();
+            const bool measure =
+                column.right - a.right <= next.right - next.left + 0.4 * (a.bottom - a.top);
+            return measure && endsSentence(b.text);
         };
         const qsizetype above = neighbours_.above(index, reach);
-        if (above >= 0 && runOn(above, neighbours_.above(above, reach)))
+        if (above >= 0 && runOn(neighbours_.above(above, reach), above))
             return true;
         const qsizetype below = neighbours_.below(index, reach);
         return below >= 0 && runOn(below, neighbours_.below(below, reach));
     };
+    // Labels in a margin start their values' texts, which run on past the labels' rows.
+    bool labelled = false;
+    for (qsizetype k = from; k < to && !labelled; ++k) {
+        for (const qsizetype index : rows_[k])
+            labelled = labelled || margins_.label(cellsOf(lines_[index]).first());
+    }
     bool withinText = false;
     for (qsizetype k = from; k < to && !withinText; ++k) {
         for (const qsizetype index : rows_[k]) {
-            withinText =
-                withinText || runsPast(index) || margins_.note(cellsOf(lines_[index]).first());
+            withinText = withinText || (!labelled && runsPast(index)) ||
+                         margins_.note(cellsOf(lines_[index]).first());
         }
     }
     // Cells of a sentence or two start anew far more often than they carry on, and no line of
@@ -370,7 +427,23 @@ bool TableFinder::showsRows(qsizetype from, qsizetype to, const Spacing& spacing
     return !withinText && starts.size() >= 2 &&
            ((starts.size() >= 3 && carrying == 0) ||
             (starts.size() >= 4 && runsOnAnew == 0 && starts.size() >= 3 * carries) ||
-            phrases > 0 || shortCell || spaced >= 2);
+            phrases > 0 || shortCell || spaced >= 2 || pairs >= 2);
+}
+
+// Whether lines all end on one edge and start where their text makes them, as a block set flush
+// right does: two lines or more.
+bool flushRight(const QList<Piece>& pieces)
+{
+    if (pieces.size() < 2)
+        return false;
+    const Extent extent = extentOf(pieces);
+    bool ragged = false;
+    for (const Piece& piece : pieces) {
+        if (extent.edge - piece.right > 0.1 * extent.height)
+            return false;
+        ragged = ragged || piece.left - extent.left > 0.5 * extent.height;
+    }
+    return ragged;
 }
 
 // Prose set in columns on one baseline grid, with no gutter found, stands level too; its
@@ -385,17 +458,29 @@ bool TableFinder::proseColumns(qsizetype from, qsizetype to) const
     int full = 0;
     for (qsizetype column = 0; column < columns; ++column) {
         QList<Piece> pieces;
+        qsizetype figures = 0;
+        // Whether the column stands apart from the one left of it by more than a few spaces.
+        bool apart = column > 0;
         for (qsizetype k = from; k < to; ++k) {
             if (rows_[k].size() >= 2) {
                 // Where poppler read a cell with the one beside it as one line, the cell.
                 const Line& line = lines_[rows_[k][column]];
                 pieces.append(
                     pieceOf(line.words.first(), firstCellEnd(line), line.top, line.bottom));
+                figures += line.words.first().text.front().isDigit();
+                apart = apart && line.left - lines_[rows_[k][column - 1]].right >
+                                     2 * (line.bottom - line.top);
             }
         }
         // One column set justified and carrying its sentences on is prose enough: cells of
         // text end where their text ends, and numbers set right start no sentence.
         if (setJustified(pieces) && carriesOn(pieces))
+            return true;
+        // Lines of words, not figures under a header, set flush to one edge are a block of
+        // their own, as a letter's date and references beside its address are: no cells of
+        // rows. Two lines flush right tell it only apart from the text beside them.
+        if (2 * figures < pieces.size() && !carriesOn(pieces) &&
+            (setJustified(pieces) || (apart && flushRight(pieces))))
             return true;
         full += runsFullMeasure(pieces) && runsOnAsProse(pieces);
     }

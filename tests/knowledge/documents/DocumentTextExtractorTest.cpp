@@ -888,6 +888,53 @@ TEST(DocumentTextExtractor, PdfTablesOfShortCellsReadRowByRow)
     }
 }
 
+// The pages a sales team keeps: an invoice's items under a short bill-to address and a quote's
+// items between two short lines read row by row, whatever text stands by them; a data sheet's
+// labels stay with their values, which run to two or three lines; and a letter's address is never
+// woven with the date and references set flush right beside it.
+TEST(DocumentTextExtractor, PdfBusinessPagesReadRowByRowAndBlockByBlock)
+{
+    const struct
+    {
+        const char* file;
+        const char* text;
+    } cases[] = {
+        {"Invoice-weasyprint.pdf",
+         "Bill to:\nFernhill Veterinary Practice\n12 Quarry Lane\nLeeds LS6 2QT\n\n"
+         "Item\tQty\tUnit price\tAmount\n"
+         "Conference speakerphone\t3\t189.00\t567.00\n"
+         "Ceiling microphone kit\t2\t410.00\t820.00\n"
+         "Installation visit\t1\t250.00\t250.00\n\n"
+         "Payment is due within thirty days."},
+        {"Quote-pdflatex.pdf", "Quote\n\nQuote no. 2291\nValid for 45 days\n"
+                               "Headset with charging stand\t12\t64.00\t768.00\n"
+                               "Room camera\t2\t530.00\t1060.00\n"
+                               "Cable set\t4\t18.50\t74.00\n"
+                               "Prices exclude tax.\nDelivery in ten days."},
+        {"Data-sheet-weasyprint.pdf",
+         "Specs\n\n"
+         "Coverage\tHears every seat of a meeting room of up to forty square metres, with two "
+         "arrays that follow whoever speaks.\n"
+         "Mounting\tHangs from the ceiling on two steel wires or sits in a ceiling tile, with the "
+         "cable run inside the frame.\n"
+         "Colours\tWhite, black, silver\n"
+         "Power\tPower over Ethernet from any switch that supplies class three devices, so no "
+         "wall socket is needed near the ceiling."},
+        {"Letter-weasyprint.pdf",
+         "Fernhill Dental Care\nAttn. Ms Nora Quill\nUnit 9, Quarry Lane\nHeadingley LS6 2QT\n"
+         "United Kingdom\nBristol, 3 March 2026\nOur ref. QM-2291\nYour ref. NQ/14\n\n"
+         "Dear Ms Quill,\n\n"
+         "Thank you for showing us your consulting rooms. The quote we enclose covers the\n"
+         "speakerphones, the ceiling microphones and the visit of our installer."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString text = extractText(knowledgeFixture(QString::fromUtf8(c.file)));
+        EXPECT_EQ(text, QString::fromUtf8(c.text))
+            << QJsonDocument(QJsonArray{text}).toJson().toStdString();
+    }
+}
+
 // A manual whose side notes float in the margin beside two of its paragraphs: the body's
 // paragraphs come out whole and in their order, and no note stands within one of them.
 TEST(DocumentTextExtractor, PdfSideNotesNeverMoveTheBody)
