@@ -38,7 +38,7 @@ std::chrono::steady_clock::duration playAndLetGo(const QString& chime, int round
                                                  std::chrono::microseconds longest,
                                                  std::chrono::milliseconds connectLimit)
 {
-    std::mt19937 random(7);
+    std::mt19937 random(7); // NOLINT(bugprone-random-generator-seed): the same waits every run
     std::uniform_int_distribution<std::int64_t> wait(0, longest.count());
     std::chrono::steady_clock::duration held{};
     for (int round = 0; round < rounds; ++round) {
