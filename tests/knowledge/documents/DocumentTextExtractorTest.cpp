@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <span>
 
 #include <sys/stat.h>
 
@@ -265,6 +266,23 @@ qsizetype wholeParagraphs(const QString& text, const QStringList& paragraphs)
     const QString flowing = text.simplified();
     return std::count_if(paragraphs.begin(), paragraphs.end(),
                          [&](const QString& paragraph) { return flowing.contains(paragraph); });
+}
+
+// A fixture and the text it must read as, to the letter.
+struct FixtureText
+{
+    const char* file;
+    const char* text;
+};
+
+void expectFixtureTexts(std::span<const FixtureText> cases)
+{
+    for (const FixtureText& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString text = extractText(knowledgeFixture(QString::fromUtf8(c.file)));
+        EXPECT_EQ(text, QString::fromUtf8(c.text))
+            << QJsonDocument(QJsonArray{text}).toJson().toStdString();
+    }
 }
 
 } // namespace
@@ -831,11 +849,7 @@ TEST(DocumentTextExtractor, PdfTablesOfShortCellsReadRowByRow)
     // Capitalised cells under a header; cells in small letters whose items and descriptions
     // run to like widths as a column of prose does, beside prices; and questions with their
     // answers, mostly one sentence a cell, right below a paragraph of one line.
-    const struct
-    {
-        const char* file;
-        const char* text;
-    } cases[] = {
+    const FixtureText cases[] = {
         {"Accessories-groff.pdf",
          "Room accessories\n\nEvery price below is for one unit and includes delivery.\n\n"
          "Code\tAccessory\tWhat it does\tPrice\n"
@@ -880,12 +894,7 @@ TEST(DocumentTextExtractor, PdfTablesOfShortCellsReadRowByRow)
          "6 Wie kann ich meine Notizen exportieren?\tJa, jederzeit.\n\n"
          "Auch Besprechungen ohne Aufnahme bekommen Notizen und eine\nZusammenfassung."},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.file);
-        const QString text = extractText(knowledgeFixture(QString::fromUtf8(c.file)));
-        EXPECT_EQ(text, QString::fromUtf8(c.text))
-            << QJsonDocument(QJsonArray{text}).toJson().toStdString();
-    }
+    expectFixtureTexts(cases);
 }
 
 // The pages a sales team keeps: an invoice's items under a short bill-to address and a quote's
@@ -894,11 +903,7 @@ TEST(DocumentTextExtractor, PdfTablesOfShortCellsReadRowByRow)
 // woven with the date and references set flush right beside it.
 TEST(DocumentTextExtractor, PdfBusinessPagesReadRowByRowAndBlockByBlock)
 {
-    const struct
-    {
-        const char* file;
-        const char* text;
-    } cases[] = {
+    const FixtureText cases[] = {
         {"Invoice-weasyprint.pdf",
          "Bill to:\nFernhill Veterinary Practice\n12 Quarry Lane\nLeeds LS6 2QT\n\n"
          "Item\tQty\tUnit price\tAmount\n"
@@ -927,12 +932,7 @@ TEST(DocumentTextExtractor, PdfBusinessPagesReadRowByRowAndBlockByBlock)
          "Thank you for showing us your consulting rooms. The quote we enclose covers the\n"
          "speakerphones, the ceiling microphones and the visit of our installer."},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.file);
-        const QString text = extractText(knowledgeFixture(QString::fromUtf8(c.file)));
-        EXPECT_EQ(text, QString::fromUtf8(c.text))
-            << QJsonDocument(QJsonArray{text}).toJson().toStdString();
-    }
+    expectFixtureTexts(cases);
 }
 
 // A manual whose side notes float in the margin beside two of its paragraphs: the body's
