@@ -5,23 +5,22 @@
 // What makes rows: lines level side by side with no gutter between them, or a line poppler read
 // as one whose cells stand apart by a wide gap; in runs of two rows of cells or more, one below
 // the other without a gap of more than two lines, with the further lines of cells that run over
-// several lines (close below, or, in a label's value, carrying its text on; a list's items in a
-// label's value too) and the lines of a row whose cells are set in its middle (offset); and where
-// the run shows its rows (showsRows) by one of: a column a few words wide (codes, labels, prices,
-// terms) or of cells that all start with a figure, cells ending short of their column's edge
-// without ending a sentence, cells that start texts of their own throughout (no column carries a
-// text on, or rows start anew three times as often as lines carry on and no line runs on without
-// a sentence's end), a cell shorter than its row, spaces running across every column twice, or
-// labels ending in a colon beside their values in two rows.
-// What takes rows away, leaving the run's text in poppler's order, on evidence as plain as that:
-// the run stands within a text: two lines that read as prose (the lower carries the upper's
-// sentence on, or the upper runs the column's measure and the lower ends a sentence) run on past
-// its rows above or below, where its first cells are no labels in a margin, or a cell of it is
-// a note in a margin (showsRows' runsPast, "within the text"); a row of prose columns stands
-// just above or below the run (find's besideProse); or a column of the run is prose set on one
-// baseline grid, running its full measure or set justified, and carrying its sentences on, or
-// is a block of words set flush to one edge beside the other, as a letter's date and references
-// beside its address (proseColumns).
+// several lines (close below, or, in a label's value, carrying its text on or closer below than
+// the rows stand; a list's items in a label's value too) and the lines of a row whose cells are set
+// in its middle (offset); and where the run shows its rows (showsRows) by one of: a column a few
+// words wide (codes, labels, prices, terms) or of cells that all start with a figure, cells ending
+// short of their column's edge without ending a sentence, cells that start texts of their own
+// throughout (no column carries a text on, or rows start anew three times as often as lines carry
+// on and no line runs on without a sentence's end), a cell shorter than its row, spaces running
+// across every column twice, or labels ending in a colon beside their values in two rows. What
+// takes rows away, leaving the run's text in poppler's order, on evidence as plain as that: the run
+// stands within a text: two lines that read as prose (the lower carries the upper's sentence on, or
+// the upper runs the column's measure and the lower ends a sentence) run on past its rows above or
+// below, where its first cells are no labels in a margin, or a cell of it is a note in a margin
+// (showsRows' runsPast, "within the text"); a row of prose columns stands just above or below the
+// run (find's besideProse); or a column of the run is prose set on one baseline grid, running its
+// full measure or set justified, and carrying its sentences on, or is a block of words set flush to
+// one edge beside the other, as a letter's date and references beside its address (proseColumns).
 #include "knowledge/documents/PdfTableRows.h"
 
 #include "knowledge/documents/PdfColumnFlow.h"
@@ -70,7 +69,7 @@ private:
     bool cells(const QList<qsizetype>& row) const;
     bool proseColumns(qsizetype from, qsizetype to) const;
     bool continues(const QList<qsizetype>& cellsRow, const QList<qsizetype>& above,
-                   const QList<qsizetype>& row) const;
+                   const QList<qsizetype>& row, double rowGap) const;
     QList<double> edgesOf(const QList<qsizetype>& row) const;
     double bottomOf(const QList<qsizetype>& row) const;
     static bool withinColumn(const QList<double>& edges, const Line& line);
@@ -126,7 +125,7 @@ bool TableFinder::cells(const QList<qsizetype>& row) const
 // A line alone on its row, close below the row above, within one column of the last row of
 // cells side by side: the next line of a cell that runs over several lines.
 bool TableFinder::continues(const QList<qsizetype>& cellsRow, const QList<qsizetype>& above,
-                            const QList<qsizetype>& row) const
+                            const QList<qsizetype>& row, double rowGap) const
 {
     if (row.size() != 1)
         return false;
@@ -150,7 +149,8 @@ bool TableFinder::continues(const QList<qsizetype>& cellsRow, const QList<qsizet
         return false;
     }
     // A label's value, beside a label a few words wide, may be set looser than a table's
-    // cells: its next line, further below, carries on its text.
+    // cells: its next line, further below, carries on its text, or stands closer below it than
+    // the rows stand to each other.
     if (gap > height)
         return false;
     QList<QList<Word>> cells;
@@ -164,7 +164,8 @@ bool TableFinder::continues(const QList<qsizetype>& cellsRow, const QList<qsizet
     // The value's text so far ends on the row's line or on the line above this one.
     const QString& end =
         above == cellsRow ? value.last().text : lines_[above.first()].words.last().text;
-    return endsBroken(end) || (!endsSentence(end) && startsSmall(line.words.first().text));
+    return gap < rowGap - 0.1 * height || endsBroken(end) ||
+           (!endsSentence(end) && startsSmall(line.words.first().text));
 }
 
 // Where the cells of a row stand apart, the middles of the gaps between them.
@@ -501,15 +502,21 @@ QList<qsizetype> TableFinder::find(QList<QList<QList<qsizetype>>>& tableRows,
         // lines were found.
         QList<double> edges = edgesOf(rows_[r]);
         bool offset = false;
+        // The least space between two rows of cells of the run, one right below the other.
+        double rowGap = 0;
         while (end < rows_.size() && gapBetween(rows_[end - 1], rows_[end])) {
             const Line& line = lines_[rows_[end].first()];
             if (cells(rows_[end])) {
+                if (cells(rows_[end - 1])) {
+                    const double gap = line.top - bottomOf(rows_[end - 1]);
+                    rowGap = cellRows == 1 ? gap : std::min(rowGap, gap);
+                }
                 if (rows_[end].size() >= 2)
                     last = end;
                 ++cellRows;
                 if (const QList<double> found = edgesOf(rows_[end]); found.size() > edges.size())
                     edges = found;
-            } else if (last < 0 || !continues(rows_[last], rows_[end - 1], rows_[end])) {
+            } else if (last < 0 || !continues(rows_[last], rows_[end - 1], rows_[end], rowGap)) {
                 // Past a row of offset lines, the further lines of its cells.
                 const bool further =
                     offset && rows_[end].size() == 1 &&
