@@ -16,7 +16,8 @@
 // takes rows away, leaving the run's text in poppler's order, on evidence as plain as that: the run
 // stands within a text: two lines that read as prose (the lower carries the upper's sentence on, or
 // the upper runs the column's measure and the lower ends a sentence) run on past its rows above or
-// below, where its first cells are no labels in a margin, or a cell of it is a note in a margin
+// below, where its first cells are no labels (in a margin, or in four rows or more of labels
+// beside the starts of their values), or a cell of it is a note in a margin
 // (showsRows' runsPast, "within the text"); a row of prose columns stands just above or below the
 // run (find's besideProse); or a column of the run is prose set on one baseline grid, running its
 // full measure or set justified, and carrying its sentences on, or is a block of words set flush to
@@ -409,12 +410,30 @@ bool TableFinder::showsRows(qsizetype from, qsizetype to, const Spacing& spacing
         const qsizetype below = neighbours_.below(index, reach);
         return below >= 0 && runOn(below, neighbours_.below(below, reach));
     };
-    // Labels in a margin start their values' texts, which run on past the labels' rows.
+    // Labels start their values' texts, which run on past the labels' rows: labels in a margin,
+    // or rows that are all a label a few words wide beside the start of its value, four or more
+    // (a few notes beside one-line paragraphs may stand like two or three of them).
     bool labelled = false;
     for (qsizetype k = from; k < to && !labelled; ++k) {
         for (const qsizetype index : rows_[k])
             labelled = labelled || margins_.label(cellsOf(lines_[index]).first());
     }
+    qsizetype labels = 0;
+    bool others = false;
+    for (qsizetype k = from; k < to && !labelled && !others; ++k) {
+        QList<QList<Word>> rowCells;
+        for (const qsizetype index : rows_[k])
+            rowCells += cellsOf(lines_[index]);
+        if (rowCells.size() < 2)
+            continue;
+        const QList<Word>& label = rowCells.first();
+        const bool pair =
+            rowCells.size() == 2 && label.last().right - label.first().left < 8 * height &&
+            !startsSmall(label.first().text) && !startsSmall(rowCells[1].first().text);
+        labels += pair;
+        others = !pair;
+    }
+    labelled = labelled || (labels >= 4 && !others);
     bool withinText = false;
     for (qsizetype k = from; k < to && !withinText; ++k) {
         for (const qsizetype index : rows_[k]) {
