@@ -2,25 +2,27 @@
 // are put back where its first line comes, one to a line, with the cells apart by tabs and the
 // lines of a cell that runs over several lines joined. Only a run of rows that shows itself as a
 // table's is, and never one that something shows to be prose or blocks of their own.
+//
 // What makes rows: lines level side by side with no gutter between them, or a line poppler read
 // as one whose cells stand apart by a wide gap; in runs of two rows of cells or more, one below
 // the other without a gap of more than two lines, with the further lines of cells that run over
 // several lines (close below, or, in a label's value, carrying its text on or closer below than
-// the rows stand; a list's items in a label's value too) and the lines of a row whose cells are set
-// in its middle (offset); and where the run shows its rows (showsRows) by one of: a column a few
-// words wide (codes, labels, prices, terms) or of cells that all start with a figure, cells ending
-// short of their column's edge without ending a sentence, cells that start texts of their own
-// throughout (no column carries a text on, or rows start anew three times as often as lines carry
-// on and no line runs on without a sentence's end), a cell shorter than its row, spaces running
-// across every column twice, or labels ending in a colon beside their values in two rows. What
-// takes rows away, leaving the run's text in poppler's order, on evidence as plain as that: the run
-// stands within a text: two lines that read as prose (the lower carries the upper's sentence on, or
-// the upper runs the column's measure and the lower ends a sentence) run on past its rows above or
-// below, where its first cells are no labels (in a margin, or in four rows or more of labels
-// beside the starts of their values), or a cell of it is a note in a margin
+// the rows stand; a list's items in a label's value too) and the lines of a row whose cells are
+// set in its middle (offset); and where the run shows its rows (showsRows) by one of: a column a
+// few words wide (codes, labels, prices, terms) or of cells that all start with a figure, cells
+// ending short of their column's edge without ending a sentence, cells that start texts of their
+// own throughout (no column carries a text on, or rows start anew three times as often as lines
+// carry on and no line runs on without a sentence's end), a cell shorter than its row, spaces
+// running across every column twice, or labels ending in a colon beside their values in two rows.
+//
+// What takes rows away, leaving the run's text in poppler's order, on evidence as plain as that:
+// the run stands within a text: two lines that read as prose (the lower carries the upper's
+// sentence on, or the upper runs the column's measure and the lower ends a sentence) run on past
+// its rows above or below, where its first cells are no labels (in a margin, or in four rows or
+// more of labels beside the starts of their values), or a cell of it is a note in a margin
 // (showsRows' runsPast, "within the text"); a row of prose columns stands just above or below the
 // run (find's besideProse); or a column of the run is prose set on one baseline grid, running its
-// full measure or set justified, and carrying its sentences on, or is a block of words set flush to
+// full measure or set justified, and carrying its sentences on, or a block of words set flush to
 // one edge beside the other, as a letter's date and references beside its address (proseColumns).
 #include "knowledge/documents/PdfTableRows.h"
 
