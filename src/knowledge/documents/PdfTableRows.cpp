@@ -23,7 +23,9 @@
 // (showsRows' runsPast, "within the text"); a row of prose columns stands just above or below the
 // run (find's besideProse); or a column of the run is prose set on one baseline grid, running its
 // full measure or set justified, and carrying its sentences on, or a block of words set flush to
-// one edge beside the other, as a letter's date and references beside its address (proseColumns).
+// one edge beside the other, as a letter's date and references beside its address (proseColumns);
+// such a block set flush right ends its run where rows of more cells start below it, as an
+// invoice's items below its number and date (flushBlock).
 #include "knowledge/documents/PdfTableRows.h"
 
 #include "knowledge/documents/PdfColumnFlow.h"
@@ -58,6 +60,16 @@ public:
                           QHash<qsizetype, QList<double>>& columnEdges);
 
 private:
+    // One column's cells in the rows of lines side by side: how many start with a figure, and
+    // whether the column stands apart from the one left of it by more than a few spaces.
+    struct ColumnCells
+    {
+        QList<Piece> pieces;
+        qsizetype figures = 0;
+        bool apart = false;
+        bool words() const { return 2 * figures < pieces.size(); }
+    };
+
     // A run's spaces between its rows: where rows stand apart by wider spaces, twice or more,
     // the rows closer than those are the further lines of cells that run over several lines.
     struct Spacing
@@ -71,6 +83,8 @@ private:
     bool gapBetween(const QList<qsizetype>& above, const QList<qsizetype>& below) const;
     bool cells(const QList<qsizetype>& row) const;
     bool proseColumns(qsizetype from, qsizetype to) const;
+    bool flushBlock(qsizetype from, qsizetype to) const;
+    ColumnCells columnCells(qsizetype from, qsizetype to, qsizetype column) const;
     bool continues(const QList<qsizetype>& cellsRow, const QList<qsizetype>& above,
                    const QList<qsizetype>& row, double rowGap) const;
     QList<double> edgesOf(const QList<qsizetype>& row) const;
@@ -463,48 +477,72 @@ bool flushRight(const QList<Piece>& pieces)
     for (const Piece& piece : pieces) {
         if (extent.edge - piece.right > 0.1 * extent.height)
             return false;
-        ragged = ragged || piece.left - extent.left > 0.5 * extent.height;
+        ragged = ragged || piece.left - extent.left > 0.15 * extent.height;
     }
     return ragged;
+}
+
+TableFinder::ColumnCells TableFinder::columnCells(qsizetype from, qsizetype to,
+                                                  qsizetype column) const
+{
+    ColumnCells cells;
+    cells.apart = column > 0;
+    for (qsizetype k = from; k < to; ++k) {
+        if (rows_[k].size() >= 2) {
+            // Where poppler read a cell with the one beside it as one line, the cell.
+            const Line& line = lines_[rows_[k][column]];
+            cells.pieces.append(
+                pieceOf(line.words.first(), firstCellEnd(line), line.top, line.bottom));
+            cells.figures += line.words.first().text.front().isDigit();
+            cells.apart = cells.apart && line.left - lines_[rows_[k][column - 1]].right >
+                                             2 * (line.bottom - line.top);
+        }
+    }
+    return cells;
+}
+
+// The fewest lines side by side of the rows that have two or more, or -1.
+qsizetype columnsOf(const QList<QList<qsizetype>>& rows, qsizetype from, qsizetype to)
+{
+    qsizetype columns = -1;
+    for (qsizetype k = from; k < to; ++k) {
+        if (rows[k].size() >= 2)
+            columns = columns < 0 ? rows[k].size() : std::min(columns, rows[k].size());
+    }
+    return columns;
+}
+
+// Lines of words, not figures under a header, set flush right in a column that stands apart
+// from the one left of it are a block of their own, as a letter's date and references, or an
+// invoice's number and date, beside the address are: no cells of rows. Two lines flush right
+// tell it only apart from the text beside them.
+bool TableFinder::flushBlock(qsizetype from, qsizetype to) const
+{
+    const qsizetype columns = columnsOf(rows_, from, to);
+    for (qsizetype column = 1; column < columns; ++column) {
+        const ColumnCells cells = columnCells(from, to, column);
+        if (cells.apart && cells.words() && !carriesOn(cells.pieces) && flushRight(cells.pieces))
+            return true;
+    }
+    return false;
 }
 
 // Prose set in columns on one baseline grid, with no gutter found, stands level too; its
 // columns run their full measure, where a table's cells end where their text ends.
 bool TableFinder::proseColumns(qsizetype from, qsizetype to) const
 {
-    qsizetype columns = -1;
-    for (qsizetype k = from; k < to; ++k) {
-        if (rows_[k].size() >= 2)
-            columns = columns < 0 ? rows_[k].size() : std::min(columns, rows_[k].size());
-    }
+    if (flushBlock(from, to))
+        return true;
+    const qsizetype columns = columnsOf(rows_, from, to);
     int full = 0;
     for (qsizetype column = 0; column < columns; ++column) {
-        QList<Piece> pieces;
-        qsizetype figures = 0;
-        // Whether the column stands apart from the one left of it by more than a few spaces.
-        bool apart = column > 0;
-        for (qsizetype k = from; k < to; ++k) {
-            if (rows_[k].size() >= 2) {
-                // Where poppler read a cell with the one beside it as one line, the cell.
-                const Line& line = lines_[rows_[k][column]];
-                pieces.append(
-                    pieceOf(line.words.first(), firstCellEnd(line), line.top, line.bottom));
-                figures += line.words.first().text.front().isDigit();
-                apart = apart && line.left - lines_[rows_[k][column - 1]].right >
-                                     2 * (line.bottom - line.top);
-            }
-        }
-        // One column set justified and carrying its sentences on is prose enough: cells of
-        // text end where their text ends, and numbers set right start no sentence.
-        if (setJustified(pieces) && carriesOn(pieces))
+        const ColumnCells cells = columnCells(from, to, column);
+        // One column set justified is prose enough where it carries its sentences on: cells of
+        // text end where their text ends, and numbers set right start no sentence. Set
+        // justified, lines of words are a block of their own even where they do not.
+        if (setJustified(cells.pieces) && (carriesOn(cells.pieces) || cells.words()))
             return true;
-        // Lines of words, not figures under a header, set flush to one edge are a block of
-        // their own, as a letter's date and references beside its address are: no cells of
-        // rows. Two lines flush right tell it only apart from the text beside them.
-        if (2 * figures < pieces.size() && !carriesOn(pieces) &&
-            (setJustified(pieces) || (apart && flushRight(pieces))))
-            return true;
-        full += runsFullMeasure(pieces) && runsOnAsProse(pieces);
+        full += runsFullMeasure(cells.pieces) && runsOnAsProse(cells.pieces);
     }
     return full >= 2;
 }
@@ -513,6 +551,9 @@ QList<qsizetype> TableFinder::find(QList<QList<QList<qsizetype>>>& tableRows,
                                    QHash<qsizetype, QList<double>>& columnEdges)
 {
     QList<qsizetype> tableOf(lines_.size(), -1);
+    // Where the last run ended at a block set flush right: the rows after it, which the block's
+    // rows above stand beside as no prose columns do.
+    qsizetype afterBlock = -1;
     for (qsizetype r = 0; r < rows_.size();) {
         if (!cells(rows_[r]) || !startsRow(r)) {
             ++r;
@@ -532,10 +573,17 @@ QList<qsizetype> TableFinder::find(QList<QList<QList<qsizetype>>>& tableRows,
                     const double gap = line.top - bottomOf(rows_[end - 1]);
                     rowGap = cellRows == 1 ? gap : std::min(rowGap, gap);
                 }
+                const QList<double> found = edgesOf(rows_[end]);
+                // A block set flush right beside an address ends where rows of more cells
+                // start: an invoice's number and date over its items are no row of them.
+                if (found.size() > edges.size() && flushBlock(r, end)) {
+                    afterBlock = end;
+                    break;
+                }
                 if (rows_[end].size() >= 2)
                     last = end;
                 ++cellRows;
-                if (const QList<double> found = edgesOf(rows_[end]); found.size() > edges.size())
+                if (found.size() > edges.size())
                     edges = found;
             } else if (last < 0 || !continues(rows_[last], rows_[end - 1], rows_[end], rowGap)) {
                 // Past a row of offset lines, the further lines of its cells.
@@ -560,10 +608,10 @@ QList<qsizetype> TableFinder::find(QList<QList<QList<qsizetype>>>& tableRows,
             }
             return row.size() >= 2;
         };
-        const bool besideProse =
-            (r > 0 && sideBySide(rows_[r - 1]) && gapBetween(rows_[r - 1], rows_[r])) ||
-            (end < rows_.size() && sideBySide(rows_[end]) &&
-             gapBetween(rows_[end - 1], rows_[end]));
+        const bool besideProse = (r > 0 && r != afterBlock && sideBySide(rows_[r - 1]) &&
+                                  gapBetween(rows_[r - 1], rows_[r])) ||
+                                 (end < rows_.size() && sideBySide(rows_[end]) &&
+                                  gapBetween(rows_[end - 1], rows_[end]));
         const Spacing spacing = spacingOf(r, end);
         if (cellRows >= 2 && last >= 0 && !besideProse && showsRows(r, end, spacing) &&
             !proseColumns(r, end)) {

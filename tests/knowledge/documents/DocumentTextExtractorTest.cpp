@@ -899,8 +899,8 @@ TEST(DocumentTextExtractor, PdfTablesOfShortCellsReadRowByRow)
 
 // The pages a sales team keeps: an invoice's items under a short bill-to address and a quote's
 // items between two short lines read row by row, whatever text stands by them; a data sheet's
-// labels stay with their values, which run to two or three lines; and a letter's address is never
-// woven with the date and references set flush right beside it.
+// labels stay with their values, which run to two or three lines; and a letter's or an invoice's
+// address is never woven with the date and references set flush right beside it.
 TEST(DocumentTextExtractor, PdfBusinessPagesReadRowByRowAndBlockByBlock)
 {
     const FixtureText cases[] = {
@@ -931,6 +931,14 @@ TEST(DocumentTextExtractor, PdfBusinessPagesReadRowByRowAndBlockByBlock)
          "Dear Ms Quill,\n\n"
          "Thank you for showing us your consulting rooms. The quote we enclose covers the\n"
          "speakerphones, the ceiling microphones and the visit of our installer."},
+        // Lines of about one width tell flush right from flush left only by their starts.
+        {"Invoice-number-block-weasyprint.pdf", "Quarry Audio Ltd.\n41 Mill Street\nLeeds LS6 2QT\n"
+                                                "Invoice no. 2026-3317\nDate 14 January 2027\n\n"
+                                                "Item\tQty\tUnit price\tAmount\n"
+                                                "Table microphone\t4\t145.50\t582.00\n"
+                                                "Room speaker\t2\t310.00\t620.00\n"
+                                                "Set-up visit\t1\t240.00\t240.00\n\n"
+                                                "Thank you for your order."},
     };
     expectFixtureTexts(cases);
 }
