@@ -93,6 +93,7 @@ private:
     bool opensRow(const QList<double>& edges, qsizetype k) const;
     bool startsRow(qsizetype k) const;
     QList<QList<Word>> cellsOrLine(qsizetype index) const;
+    QList<QList<Word>> rowCellsOf(const QList<qsizetype>& row) const;
     Spacing spacingOf(qsizetype from, qsizetype to) const;
     bool showsRows(qsizetype from, qsizetype to, const Spacing& spacing);
 
@@ -170,9 +171,7 @@ bool TableFinder::continues(const QList<qsizetype>& cellsRow, const QList<qsizet
     // the rows stand to each other.
     if (gap > height)
         return false;
-    QList<QList<Word>> cells;
-    for (const qsizetype index : cellsRow)
-        cells += cellsOf(lines_[index]);
+    const QList<QList<Word>> cells = rowCellsOf(cellsRow);
     const QList<Word>& value = cells.last();
     const QList<Word>& label = cells.first();
     if (cells.size() < 2 || std::abs(line.left - value.first().left) > 0.5 * height ||
@@ -251,6 +250,15 @@ bool TableFinder::startsRow(qsizetype k) const
 QList<QList<Word>> TableFinder::cellsOrLine(qsizetype index) const
 {
     return spread_[index] ? QList<QList<Word>>{lines_[index].words} : cellsOf(lines_[index]);
+}
+
+// The cells of a row's lines, left to right.
+QList<QList<Word>> TableFinder::rowCellsOf(const QList<qsizetype>& row) const
+{
+    QList<QList<Word>> cells;
+    for (const qsizetype index : row)
+        cells += cellsOf(lines_[index]);
+    return cells;
 }
 
 TableFinder::Spacing TableFinder::spacingOf(qsizetype from, qsizetype to) const
@@ -344,14 +352,23 @@ bool TableFinder::showsRows(qsizetype from, qsizetype to, const Spacing& spacing
         carrying += column.carriesOn;
     }
     // A form's rows pair labels with their values: a cell that ends in a colon, a cell beside.
-    qsizetype pairs = 0;
+    // And how many rows are a label a few words wide beside the start of its value, and
+    // whether any other row has cells (labelled, below).
+    qsizetype pairs = 0, labels = 0;
+    bool others = false;
     for (qsizetype k = from; k < to; ++k) {
-        QList<QList<Word>> rowCells;
-        for (const qsizetype index : rows_[k])
-            rowCells += cellsOf(lines_[index]);
+        const QList<QList<Word>> rowCells = rowCellsOf(rows_[k]);
         pairs += std::any_of(rowCells.begin(), rowCells.end() - 1, [](const QList<Word>& cell) {
             return cell.last().text.endsWith(QLatin1Char(':'));
         });
+        if (rowCells.size() < 2)
+            continue;
+        const QList<Word>& label = rowCells.first();
+        const bool pair =
+            rowCells.size() == 2 && label.last().right - label.first().left < 8 * height &&
+            !startsSmall(label.first().text) && !startsSmall(rowCells[1].first().text);
+        labels += pair;
+        others = others || !pair;
     }
     // Rows of the table start where no column carries on a text. Where cells run on side
     // by side, prose columns on one baseline grid do the same, but a table's cell ends short
@@ -433,21 +450,6 @@ bool TableFinder::showsRows(qsizetype from, qsizetype to, const Spacing& spacing
     for (qsizetype k = from; k < to && !labelled; ++k) {
         for (const qsizetype index : rows_[k])
             labelled = labelled || margins_.label(cellsOf(lines_[index]).first());
-    }
-    qsizetype labels = 0;
-    bool others = false;
-    for (qsizetype k = from; k < to && !labelled && !others; ++k) {
-        QList<QList<Word>> rowCells;
-        for (const qsizetype index : rows_[k])
-            rowCells += cellsOf(lines_[index]);
-        if (rowCells.size() < 2)
-            continue;
-        const QList<Word>& label = rowCells.first();
-        const bool pair =
-            rowCells.size() == 2 && label.last().right - label.first().left < 8 * height &&
-            !startsSmall(label.first().text) && !startsSmall(rowCells[1].first().text);
-        labels += pair;
-        others = !pair;
     }
     labelled = labelled || (labels >= 4 && !others);
     bool withinText = false;
