@@ -32,12 +32,13 @@
 // always have; their LaTeX documents and every other family draw from streams of their own, so
 // adding one never changes another.
 //
-// How it reads them: by the extractor; by three frozen earlier reading orders, the cell
-// reference (PdfReadingOrderCellReference.h: tables put back from columns that line up as
-// cells), the sentence reference (PdfReadingOrderSentenceReference.h: prose gutters, and rows of
-// level lines without a sentence) and the geometry reference
-// (PdfReadingOrderGeometryReference.h: tables told from prose columns by how their text flows);
-// and by pdftotext, with -layout and without.
+// How it reads them: by the extractor; by two frozen earlier reading orders, the cell reference
+// (PdfReadingOrderCellReference.h: tables put back from columns that line up as cells) and the
+// sentence reference (PdfReadingOrderSentenceReference.h: prose gutters, and rows of level lines
+// without a sentence); by pdftotext, with -layout and without; and, through the floor
+// (PdfReadingOrderFloor.h), by earlier commits' reading orders built from the repository's
+// history: what they read of each document is kept in bench/pdf-reading-order-floor.txt, or read
+// afresh by the readers QUILLMERE_BENCH_READERS names.
 //
 // What it prints, per family and per producer within it:
 //   tables, forms, glossaries, price lists: the units read whole (a row, a pair on one line; a
@@ -49,12 +50,13 @@
 //           block such as an address, each of its lines a line of its own, one after another),
 //           against what pdftotext -layout keeps, the paragraphs whole and the lines that mix
 //           two pieces (a line within none of the page's rows, block lines and paragraphs);
-//   the documents the extractor reads worse: on a business page, worse than the geometry
-//           reference alone (fewer units or paragraphs whole, or more mixed lines); on every
-//           other page, worse than the better of the cell and sentence references on that
-//           document (fewer units or paragraphs whole than the more of the two, or more lines
-//           mixing columns than the fewer); and, for prose, those with a line mixing columns
-//           where pdftotext's own order has none; each such document is named with its PDF.
+//   the documents the extractor reads worse: on a business page, worse than the better of the
+//           floor's earlier readers (fewer units or paragraphs whole than the most of them, or
+//           more mixed lines than the fewest); on every other page, worse than the better of the
+//           cell and sentence references on that document, and apart from that, worse than the
+//           latest earlier reader of the floor; and, for prose, those with a line mixing columns
+//           where pdftotext's own order has none; each such document is named with its PDF, and
+//           so is each document the floor holds no scores of.
 // Then it times the extractor's reading order against the sentence reference's on made-up
 // dense pages (one column of long lines, and rows of many narrow cells) in thread CPU time,
 // each reader handed the page's words as poppler found them beforehand. RESULT lines follow.
@@ -76,10 +78,15 @@
 // reads (what pdftotext and the references read of each PDF is kept beside it too).
 // QUILLMERE_BENCH_JOBS sets how many typesetters and readers run at once (at most 4
 // unless set). QUILLMERE_BENCH_SHOW_MIXED=<reader> (extractor, cell-reference,
-// sentence-reference, geometry-reference, layout or pdftotext) prints the lines of that reader
-// that mix two columns; QUILLMERE_BENCH_SHOW_UNITS=<reader> the units that reader does not keep
-// whole;
+// sentence-reference, layout, pdftotext or an earlier reader that is read with) prints the lines
+// of that reader that mix two columns; QUILLMERE_BENCH_SHOW_UNITS=<reader> the units that reader
+// does not keep whole;
 // QUILLMERE_BENCH_KEEP=1 keeps the generated documents (their folder is in those lines).
+// QUILLMERE_BENCH_FLOOR=<file> reads the floor from another file than
+// bench/pdf-reading-order-floor.txt; QUILLMERE_BENCH_READERS=name=program,... reads every
+// document with those earlier readers too (bench/pdf-reading-order-history builds them and prints
+// the pairs); QUILLMERE_BENCH_WRITE_FLOOR=<folder> writes what they read of each document to
+// seed-<seed>.txt there (bench/pdf-reading-order-floor gathers the floor from such files).
 //
 // Needs groff (with tbl), WeasyPrint, ReportLab for Debian's python3, pdflatex and pdftotext;
 // scripts/bench installs LaTeX before it runs this.
@@ -95,7 +102,7 @@
 #include "PdfReadingOrderDensePages.h"
 #include "PdfReadingOrderDocument.h"
 #include "PdfReadingOrderFamilies.h"
-#include "PdfReadingOrderGeometryReference.h"
+#include "PdfReadingOrderFloor.h"
 #include "PdfReadingOrderSentenceReference.h"
 #include "PdfReadingOrderTypesetting.h"
 
@@ -329,20 +336,12 @@ double threadSeconds()
     return double(now.tv_sec) + now.tv_nsec / 1e9;
 }
 
-enum Reader { ours, cells, sentences, geometry, layout, own, readers };
-const char* const readerNames[] = {"extractor",          "cell-reference", "sentence-reference",
-                                   "geometry-reference", "layout",         "pdftotext"};
-
-// The text of one reading, scored against its document.
-struct Score
-{
-    int unitsWhole = 0;
-    int paragraphsWhole = 0;
-    int mixedLines = 0;
-};
+enum Reader { ours, cells, sentences, layout, own, readers };
+const char* const readerNames[] = {"extractor", "cell-reference", "sentence-reference", "layout",
+                                   "pdftotext"};
 
 // Scores a reading; the units it breaks and the lines it mixes go to `shown` when asked for.
-Score score(const Document& document, const QString& read, Reader reader, QString& shown)
+Score score(const Document& document, const QString& read, const QString& reader, QString& shown)
 {
     Score score;
     // groff and WeasyPrint may set a hyphen as U+2010; the generated text has ASCII ones.
@@ -354,8 +353,7 @@ Score score(const Document& document, const QString& read, Reader reader, QStrin
     // no hyphen of their own.
     static const QRegularExpression broken(QStringLiteral("(\\p{L})-\\s*\\n\\s*(\\p{L})"));
     const QString flowing = QString(text).replace(broken, QStringLiteral("\\1\\2")).simplified();
-    const bool showUnits =
-        qEnvironmentVariable("QUILLMERE_BENCH_SHOW_UNITS") == QLatin1String(readerNames[reader]);
+    const bool showUnits = qEnvironmentVariable("QUILLMERE_BENCH_SHOW_UNITS") == reader;
     const auto rowOf = [&](qsizetype unit) {
         return document.unitRows.isEmpty() ? int(unit) : document.unitRows[unit];
     };
@@ -430,8 +428,7 @@ Score score(const Document& document, const QString& read, Reader reader, QStrin
             return std::any_of(document.pieces.begin(), document.pieces.end(),
                                [&](const QString& piece) { return piece.contains(line); });
         };
-        const bool showMixed = qEnvironmentVariable("QUILLMERE_BENCH_SHOW_MIXED") ==
-                               QLatin1String(readerNames[reader]);
+        const bool showMixed = qEnvironmentVariable("QUILLMERE_BENCH_SHOW_MIXED") == reader;
         for (QString line : std::as_const(lines)) {
             if (line.endsWith(QLatin1Char('-')))
                 line.chop(1);
@@ -446,15 +443,34 @@ Score score(const Document& document, const QString& read, Reader reader, QStrin
     return score;
 }
 
+// The earlier readers a run holds documents to and shows: the floor's, whose scores come from its
+// file or, where QUILLMERE_BENCH_READERS names them too, from reading; then the further readers
+// QUILLMERE_BENCH_READERS names, shown beside them.
+struct Earlier
+{
+    Floor floor;
+    QStringList names;            // the floor's readers, then the further ones
+    QList<EarlierReader> readers; // those read with in this run
+    const EarlierReader* reader(const QString& name) const
+    {
+        const auto found = std::find_if(readers.begin(), readers.end(),
+                                        [&](const EarlierReader& r) { return r.name == name; });
+        return found == readers.end() ? nullptr : &*found;
+    }
+};
+
 // The figures of one family, or one producer's part of it, over its documents.
 struct Tally
 {
     int documents = 0;
     int units = 0;
     int paragraphs = 0;
-    int worse = 0;  // read worse than the better reference
-    int mixing = 0; // a line mixing columns where pdftotext's own order has none
+    int worse = 0;     // read worse than the better of the cell and sentence references
+    int behind = 0;    // read worse than the earlier readers the family is held to
+    int unfloored = 0; // documents the floor holds no scores of
+    int mixing = 0;    // a line mixing columns where pdftotext's own order has none
     Score scores[readers];
+    QList<Score> earlier; // by the earlier readers, in their order
 
     void add(const Tally& other)
     {
@@ -462,27 +478,46 @@ struct Tally
         units += other.units;
         paragraphs += other.paragraphs;
         worse += other.worse;
+        behind += other.behind;
+        unfloored += other.unfloored;
         mixing += other.mixing;
-        for (int r = 0; r < readers; ++r) {
-            scores[r].unitsWhole += other.scores[r].unitsWhole;
-            scores[r].paragraphsWhole += other.scores[r].paragraphsWhole;
-            scores[r].mixedLines += other.scores[r].mixedLines;
-        }
+        const auto sum = [](Score& to, const Score& from) {
+            to.unitsWhole += from.unitsWhole;
+            to.paragraphsWhole += from.paragraphsWhole;
+            to.mixedLines += from.mixedLines;
+        };
+        for (int r = 0; r < readers; ++r)
+            sum(scores[r], other.scores[r]);
+        earlier.resize(std::max(earlier.size(), other.earlier.size()));
+        for (qsizetype r = 0; r < other.earlier.size(); ++r)
+            sum(earlier[r], other.earlier[r]);
     }
 };
 
-void printTally(const char* label, const Tally& tally, const char* unit)
+void printTally(const char* label, const Tally& tally, const char* unit, qsizetype earlierCount)
 {
     const Score* s = tally.scores;
-    std::printf("%-22s %4d %5d %-10s %5d %5d %5d %5d %5d %5d   %5d %5d %5d %5d %5d   %4d %4d %4d "
-                "%4d %4d %4d   %5d %6d\n",
-                label, tally.documents, tally.units > 0 ? tally.units : tally.paragraphs, unit,
-                s[ours].unitsWhole, s[cells].unitsWhole, s[sentences].unitsWhole,
-                s[geometry].unitsWhole, s[layout].unitsWhole, s[own].unitsWhole,
-                s[ours].paragraphsWhole, s[cells].paragraphsWhole, s[sentences].paragraphsWhole,
-                s[geometry].paragraphsWhole, s[own].paragraphsWhole, s[ours].mixedLines,
-                s[cells].mixedLines, s[sentences].mixedLines, s[geometry].mixedLines,
-                s[layout].mixedLines, s[own].mixedLines, tally.worse, tally.mixing);
+    QList<Score> earlier = tally.earlier;
+    earlier.resize(earlierCount);
+    // Each count by the extractor, the cell and sentence references, the earlier readers, then
+    // poppler (-layout for units, and its own order).
+    const auto counts = [&](int Score::*count, bool withLayout) {
+        QString text = QStringLiteral("%1 %2 %3")
+                           .arg(s[ours].*count, 5)
+                           .arg(s[cells].*count, 5)
+                           .arg(s[sentences].*count, 5);
+        for (const Score& score : std::as_const(earlier))
+            text += QStringLiteral(" %1").arg(score.*count, 5);
+        if (withLayout)
+            text += QStringLiteral(" %1").arg(s[layout].*count, 5);
+        return text + QStringLiteral(" %1").arg(s[own].*count, 5);
+    };
+    std::printf("%-22s %4d %5d %-10s %s   %s   %s   %5d %6d %6d\n", label, tally.documents,
+                tally.units > 0 ? tally.units : tally.paragraphs, unit,
+                qPrintable(counts(&Score::unitsWhole, true)),
+                qPrintable(counts(&Score::paragraphsWhole, false)),
+                qPrintable(counts(&Score::mixedLines, true)), tally.worse, tally.behind,
+                tally.mixing);
 }
 
 struct FamilyName
@@ -491,8 +526,9 @@ struct FamilyName
     const char* name; // the RESULT lines' prefix
     const char* unit; // what a unit of it is
     bool prose;       // scored by its paragraphs and mixed lines, not by units
-    // Held to the geometry reference alone (a business page), not to the better of the cell and
-    // sentence references.
+    // A business page, held to the better of every earlier reader of the floor alone. The
+    // other families are held to the better of the cell and sentence references, and to the
+    // latest earlier reader: the older ones read pages a sales team keeps worse.
     bool business = false;
 };
 // In the order of Family, which indexes it.
@@ -523,19 +559,24 @@ static_assert([] {
 }());
 
 // One line a family with every figure as name=value, for bench/pdf-reading-order-seeds to add
-// up over seeds.
-void printTotals(const FamilyName& family, const Tally& tally)
+// up over seeds; the earlier readers by their names.
+void printTotals(const FamilyName& family, const Tally& tally, const QStringList& earlier)
 {
-    std::printf("TOTALS %s scored=%s%s documents=%d units=%d paragraphs=%d", family.name,
+    std::printf("TOTALS %s scored=%s%s documents=%d units=%d paragraphs=%d earlier=%s", family.name,
                 family.prose ? "paragraphs" : "units", family.business ? " business=1" : "",
-                tally.documents, tally.units, tally.paragraphs);
-    static const char* const keys[] = {"ext", "cell", "sentence", "geometry", "layout", "own"};
-    for (int r = 0; r < readers; ++r) {
-        std::printf(" units_%s=%d paragraphs_%s=%d mixed_%s=%d", keys[r],
-                    tally.scores[r].unitsWhole, keys[r], tally.scores[r].paragraphsWhole, keys[r],
-                    tally.scores[r].mixedLines);
-    }
-    std::printf(" worse=%d mixing=%d\n", tally.worse, tally.mixing);
+                tally.documents, tally.units, tally.paragraphs,
+                earlier.isEmpty() ? "-" : qPrintable(earlier.join(u',')));
+    static const char* const keys[] = {"ext", "cell", "sentence", "layout", "own"};
+    const auto print = [](const QString& key, const Score& score) {
+        std::printf(" units_%s=%d paragraphs_%s=%d mixed_%s=%d", qPrintable(key), score.unitsWhole,
+                    qPrintable(key), score.paragraphsWhole, qPrintable(key), score.mixedLines);
+    };
+    for (int r = 0; r < readers; ++r)
+        print(QLatin1String(keys[r]), tally.scores[r]);
+    for (qsizetype r = 0; r < earlier.size(); ++r)
+        print(earlier[r], tally.earlier.value(r));
+    std::printf(" worse=%d behind=%d unfloored=%d mixing=%d\n", tally.worse, tally.behind,
+                tally.unfloored, tally.mixing);
 }
 
 // The ratio of units kept whole to what pdftotext -layout keeps; where it keeps none there is
@@ -551,13 +592,16 @@ double unitsVsLayout(const Tally& tally)
 struct Reading
 {
     Score scores[readers];
+    QList<Score> earlier; // by the earlier readers, in their order
+    bool floored = true;  // the floor holds its scores by every one of its readers
     double extractorSeconds = 0;
     bool worse = false;
+    bool behind = false;
     bool mixing = false;
     QString printed;
 };
 
-Reading readDocument(const Document& document, const TypesetCache& cache)
+Reading readDocument(const Document& document, const TypesetCache& cache, const Earlier& earlier)
 {
     Reading reading;
     const QString& path = document.pdf;
@@ -566,45 +610,59 @@ Reading readDocument(const Document& document, const TypesetCache& cache)
     reading.extractorSeconds = threadSeconds() - start;
     Score* scores = reading.scores;
     QString& printed = reading.printed;
-    scores[ours] = score(document, read, ours, printed);
+    scores[ours] = score(document, read, QLatin1String(readerNames[ours]), printed);
     // The other readers never change: what they read of a kept PDF is kept beside it.
-    const auto kept = [&](Reader reader, auto readIt) {
-        return score(document, cache.reading(document, readerNames[reader], readIt), reader,
+    const auto kept = [&](const QString& reader, auto readIt) {
+        return score(document, cache.reading(document, qPrintable(reader), readIt), reader,
                      printed);
     };
-    scores[cells] = kept(cells, [&] { return referenceReading(path, cellReference::pageText); });
+    const auto frozen = [&](Reader reader, auto readIt) {
+        return kept(QLatin1String(readerNames[reader]), readIt);
+    };
+    scores[cells] = frozen(cells, [&] { return referenceReading(path, cellReference::pageText); });
     scores[sentences] =
-        kept(sentences, [&] { return referenceReading(path, sentenceReference::pageText); });
-    scores[geometry] =
-        kept(geometry, [&] { return referenceReading(path, geometryReference::pageText); });
-    scores[layout] = kept(layout, [&] { return pdftotext(path, true); });
-    scores[own] = kept(own, [&] { return pdftotext(path, false); });
+        frozen(sentences, [&] { return referenceReading(path, sentenceReference::pageText); });
+    scores[layout] = frozen(layout, [&] { return pdftotext(path, true); });
+    scores[own] = frozen(own, [&] { return pdftotext(path, false); });
+    const QList<Score>* floored = earlier.floor.find(floorKey(cache, document));
+    for (qsizetype r = 0; r < earlier.names.size(); ++r) {
+        const QString& name = earlier.names[r];
+        if (const EarlierReader* reader = earlier.reader(name)) {
+            reading.earlier << kept(name, [&] { return earlierReading(*reader, path); });
+        } else {
+            reading.floored = reading.floored && floored;
+            reading.earlier << (floored ? floored->value(r) : Score{});
+        }
+    }
     const Score& now = scores[ours];
     const QString file = QFileInfo(document.name).fileName();
-    if (familyNames[int(document.family)].business) {
-        // A business page is held to the geometry reference alone.
-        const Score& g = scores[geometry];
-        if (now.unitsWhole < g.unitsWhole || now.paragraphsWhole < g.paragraphsWhole ||
-            now.mixedLines > g.mixedLines) {
-            reading.worse = true;
-            printed += QStringLiteral("read worse than the geometry reference: %1 (units %2, "
-                                      "reference %3; paragraphs %4, reference %5; mixed lines "
-                                      "%6, reference %7) %8\n")
-                           .arg(file)
-                           .arg(now.unitsWhole)
-                           .arg(g.unitsWhole)
-                           .arg(now.paragraphsWhole)
-                           .arg(g.paragraphsWhole)
-                           .arg(now.mixedLines)
-                           .arg(g.mixedLines)
-                           .arg(path);
-        }
-    } else {
+    const FamilyName& family = familyNames[int(document.family)];
+    // The earlier readers the document is held to: a business page to every one of the floor's,
+    // another to the latest.
+    const qsizetype floorReaders = earlier.floor.readers().size();
+    const QList<Score> held = family.business
+                                  ? reading.earlier.mid(0, floorReaders)
+                                  : reading.earlier.mid(std::max(qsizetype(0), floorReaders - 1),
+                                                        std::min(qsizetype(1), floorReaders));
+    if (!reading.floored) {
+        printed += QStringLiteral("no floor: %1 %2\n").arg(file, path);
+    } else if (!held.isEmpty() && now.behind(bestOf(held))) {
+        const Score best = bestOf(held);
+        reading.behind = true;
+        printed += QStringLiteral("read worse than earlier readers: %1 (units %2, earlier %3; "
+                                  "paragraphs %4, earlier %5; mixed lines %6, earlier %7) %8\n")
+                       .arg(file)
+                       .arg(now.unitsWhole)
+                       .arg(best.unitsWhole)
+                       .arg(now.paragraphsWhole)
+                       .arg(best.paragraphsWhole)
+                       .arg(now.mixedLines)
+                       .arg(best.mixedLines)
+                       .arg(path);
+    }
+    if (!family.business) {
         const Score &a = scores[cells], &b = scores[sentences];
-        const int units = std::max(a.unitsWhole, b.unitsWhole);
-        const int paragraphs = std::max(a.paragraphsWhole, b.paragraphsWhole);
-        const int mixed = std::min(a.mixedLines, b.mixedLines);
-        if (now.unitsWhole < units || now.paragraphsWhole < paragraphs || now.mixedLines > mixed) {
+        if (now.behind(bestOf({a, b}))) {
             reading.worse = true;
             printed += QStringLiteral("read worse than the references: %1 (units %2, references "
                                       "%3 %4; paragraphs %5, references %6 %7; mixed lines %8, "
@@ -704,6 +762,39 @@ double timeDensePages(const QString& folder, int lines, int words)
     return worst;
 }
 
+// QUILLMERE_BENCH_WRITE_FLOOR=<folder>: writes the scores of every document by the earlier
+// readers read with in this run to seed-<seed>.txt there, for bench/pdf-reading-order-floor to
+// gather into the floor.
+bool writeFloor(const QList<Document>& documents, const QList<Reading>& readings,
+                const TypesetCache& cache, const Earlier& earlier, int seed)
+{
+    const QString folder = qEnvironmentVariable("QUILLMERE_BENCH_WRITE_FLOOR");
+    if (folder.isEmpty())
+        return true;
+    const QString path = QStringLiteral("%1/seed-%2.txt").arg(folder).arg(seed);
+    QList<qsizetype> read;
+    QStringList names;
+    for (qsizetype r = 0; r < earlier.names.size(); ++r) {
+        if (earlier.reader(earlier.names[r])) {
+            read << r;
+            names << earlier.names[r];
+        }
+    }
+    QString text = QStringLiteral("readers %1\n").arg(names.join(QLatin1Char(' ')));
+    for (qsizetype i = 0; i < documents.size(); ++i) {
+        text += floorKey(cache, documents[i]);
+        for (const qsizetype r : std::as_const(read))
+            text += QLatin1Char(' ') + scoreText(readings[i].earlier[r]);
+        text += QLatin1Char('\n');
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text) || file.write(text.toUtf8()) < 0) {
+        std::fprintf(stderr, "could not write the floor's scores to %s\n", qPrintable(path));
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -754,6 +845,24 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "ReportLab is not installed (Debian's python3-reportlab)\n");
         return 1;
     }
+    Earlier earlier;
+    const QString floorPath =
+        qEnvironmentVariableIsSet("QUILLMERE_BENCH_FLOOR")
+            ? qEnvironmentVariable("QUILLMERE_BENCH_FLOOR")
+            : QString::fromUtf8(QUILLMERE_BENCH_SOURCE_DIR "/pdf-reading-order-floor.txt");
+    if (!earlier.floor.load(floorPath)) {
+        std::fprintf(stderr, "%s is no floor of the reading order\n", qPrintable(floorPath));
+        return 1;
+    }
+    bool named = false;
+    earlier.readers = earlierReadersNamed(qEnvironmentVariable("QUILLMERE_BENCH_READERS"), &named);
+    if (!named)
+        return 2;
+    earlier.names = earlier.floor.readers();
+    for (const EarlierReader& reader : std::as_const(earlier.readers)) {
+        if (!earlier.names.contains(reader.name))
+            earlier.names << reader.name;
+    }
     const int parallel = qEnvironmentVariableIsSet("QUILLMERE_BENCH_JOBS")
                              ? std::max(1, qEnvironmentVariableIntValue("QUILLMERE_BENCH_JOBS"))
                              : std::clamp(QThread::idealThreadCount(), 1, 4);
@@ -799,7 +908,7 @@ int main(int argc, char** argv)
     timer.restart();
     QList<Reading> readings(documents.size());
     runAll(documents.size(), parallel, [&](qsizetype i) {
-        readings[i] = readDocument(documents[i], cache);
+        readings[i] = readDocument(documents[i], cache, earlier);
         return true;
     });
     // Per family and producer.
@@ -815,8 +924,11 @@ int main(int argc, char** argv)
         one.units = int(document.units.size() + document.blocks.size());
         one.paragraphs = int(document.paragraphs.size());
         one.worse = reading.worse;
+        one.behind = reading.behind;
+        one.unfloored = !reading.floored;
         one.mixing = reading.mixing;
         std::copy(std::begin(reading.scores), std::end(reading.scores), one.scores);
+        one.earlier = reading.earlier;
         parts[int(document.family)][int(document.producer)].add(one);
     }
     Tally tallies[std::size(familyNames)];
@@ -825,29 +937,34 @@ int main(int argc, char** argv)
             tallies[f].add(part);
     }
     // Every family, then each producer's part of it.
-    std::printf("\n%-22s %4s %5s %-10s %-35s   %-29s   %-29s   %5s %6s\n", "", "docs", "count",
-                "of", "units whole: ext cell sent geom lay own",
-                "paragraphs: ext cell sent geom own", "mixed: ext cell sent geom lay own", "worse",
-                "mixing");
+    QString names;
+    for (const QString& name : std::as_const(earlier.names))
+        names += QLatin1Char(' ') + name.left(5);
+    std::printf("\n%-22s %4s %5s %-10s units whole: ext cell sent%s lay own   paragraphs: ext "
+                "cell sent%s own   mixed: ext cell sent%s lay own   worse behind mixing\n",
+                "", "docs", "count", "of", qPrintable(names), qPrintable(names), qPrintable(names));
     for (const FamilyName& family : familyNames) {
         const Tally& tally = tallies[int(family.family)];
         if (tally.documents == 0)
             continue;
-        printTally(family.name, tally, family.unit);
+        printTally(family.name, tally, family.unit, earlier.names.size());
         for (int p = 0; p < producerCount; ++p) {
             const Tally& part = parts[int(family.family)][p];
             if (part.documents > 0 && part.documents < tally.documents)
                 printTally(qPrintable(QStringLiteral("  ") + producerName(Producer(p))), part,
-                           family.unit);
+                           family.unit, earlier.names.size());
         }
     }
     std::printf("(worse: documents read worse than the better of the cell and sentence "
-                "references, or for business pages than the geometry reference; mixing: documents "
-                "with a line mixing columns where pdftotext has none)\n");
+                "references; behind: documents read worse than the better of the earlier readers "
+                "of the floor, for pages other than business pages the latest of them; mixing: "
+                "documents with a line mixing columns where pdftotext has none)\n");
     for (const FamilyName& family : familyNames) {
         if (tallies[int(family.family)].documents > 0)
-            printTotals(family, tallies[int(family.family)]);
+            printTotals(family, tallies[int(family.family)], earlier.names);
     }
+    if (!writeFloor(documents, readings, cache, earlier, seed))
+        return 1;
     std::printf("extractor: %.2f s for %d documents; all readers %.1f s\n", extractorSeconds,
                 int(documents.size()), timer.elapsed() / 1000.0);
     double denseRatio = -1;
@@ -864,6 +981,7 @@ int main(int argc, char** argv)
     if (plainTables.documents > 0)
         result("table_rows_vs_pdftotext_layout", unitsVsLayout(plainTables), Goal::atLeast, 0.95,
                "ratio");
+    int unfloored = 0;
     for (const FamilyName& family : familyNames) {
         const Tally& tally = tallies[int(family.family)];
         if (tally.documents == 0)
@@ -881,10 +999,15 @@ int main(int argc, char** argv)
             result(name + "_" + family.unit + "_vs_pdftotext_layout", unitsVsLayout(tally),
                    Goal::atLeast, 0.95, "ratio");
         }
-        result(name + (family.business ? "_documents_read_worse_than_geometry_reference"
-                                       : "_documents_read_worse_than_references"),
-               tally.worse, Goal::atMost, 0, "documents");
+        if (!family.business)
+            result(name + "_documents_read_worse_than_references", tally.worse, Goal::atMost, 0,
+                   "documents");
+        result(name + "_documents_read_worse_than_earlier_readers", tally.behind, Goal::atMost, 0,
+               "documents");
+        unfloored += tally.unfloored;
     }
+    // A document the floor does not hold was held to no earlier reader.
+    result("documents_without_floor", unfloored, Goal::atMost, 0, "documents");
     if (denseRatio >= 0)
         result("dense_pages_time_vs_sentence_reference", denseRatio, Goal::atMost, 1.2, "ratio");
     return 0;

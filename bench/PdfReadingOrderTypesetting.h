@@ -172,6 +172,13 @@ public:
     // Where the document's PDF is kept.
     QString pathOf(const Document& document) const
     {
+        return QStringLiteral("%1/%2.pdf").arg(folder_, keyOf(document));
+    }
+
+    // A hash of the document's producer, the way it is run and its source: the same for the same
+    // PDF, whatever run made it.
+    static QString keyOf(const Document& document)
+    {
         QCryptographicHash hash(QCryptographicHash::Sha256);
         hash.addData(producerName(document.producer).toUtf8());
         hash.addData(QByteArrayView("\n"));
@@ -197,8 +204,7 @@ public:
         QFile file(source);
         if (file.open(QIODevice::ReadOnly))
             hash.addData(file.readAll());
-        return QStringLiteral("%1/%2.pdf")
-            .arg(folder_, QString::fromLatin1(hash.result().toHex().left(32)));
+        return QString::fromLatin1(hash.result().toHex().left(32));
     }
 
     // Keeps a freshly typeset PDF, and its source beside it, whole or not at all: runs that
