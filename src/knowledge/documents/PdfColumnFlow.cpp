@@ -159,8 +159,10 @@ bool runsOnBothSides(const QList<Piece>& left, const QList<Piece>& right)
     });
 }
 
-// Whether a few lines of a column are set justified: all but the last end on one edge, over a
-// measure wider than a few words. Cells of text end where their text ends.
+// Whether a few lines of a column are set justified: flush at both edges, all but the last
+// ending on one edge and all but the first (which may be indented) starting on one, over a
+// measure wider than a few words. Cells of text end where their text ends, and a column set
+// right starts where its text makes it.
 bool setJustified(QList<Piece> pieces)
 {
     if (pieces.size() < 3)
@@ -170,7 +172,9 @@ bool setJustified(QList<Piece> pieces)
     const double left = extent.left, edge = extent.edge, height = extent.height;
     return edge - left >= 8 * height &&
            std::all_of(pieces.begin(), pieces.end() - 1,
-                       [&](const Piece& piece) { return edge - piece.right <= 0.1 * height; });
+                       [&](const Piece& piece) { return edge - piece.right <= 0.1 * height; }) &&
+           std::all_of(pieces.begin() + 1, pieces.end(),
+                       [&](const Piece& piece) { return piece.left - left <= 0.1 * height; });
 }
 
 // Whether each line is one of justified text that poppler set apart at its wide spaces: it

@@ -91,7 +91,7 @@ inline Extent extentOf(const QList<Piece>& pieces)
 
 // Whether a column's pieces read as prose, each by one signal: they run the column's full
 // measure; carry their sentences on somewhere; run on as prose by their flow; carry their
-// sentences on throughout on both sides of a gap; are set justified.
+// sentences on throughout on both sides of a gap; are set justified (flush at both edges).
 bool runsFullMeasure(QList<Piece> pieces, double measure = 8);
 bool carriesOn(const QList<Piece>& pieces);
 bool runsOnAsProse(const QList<Piece>& pieces);

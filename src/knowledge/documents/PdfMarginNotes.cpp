@@ -75,6 +75,27 @@ bool labels(const QList<Line>& lines, const ColumnNeighbours& neighbours, const 
         return k == 0 || gapAbove(k) > leading + 0.3 * height ||
                first.left > body[k - 1].words.first().left + 0.5 * height;
     };
+    // Whether a line of the text carries on the sentence of the line above it, as a line in the
+    // middle of a paragraph does: it stands as close below that line as a paragraph's lines
+    // stand, that line runs to the text's edge (where its furthest line ends) without ending a
+    // sentence, or breaks a word, and this one goes on in small letters. A value that starts in
+    // small letters after a short one, or a row's padding below another, starts a text of its
+    // own.
+    double edge = 0;
+    for (const Body& line : std::as_const(body))
+        edge = std::max(edge, line.words.last().right);
+    const auto carriedOn = [&](qsizetype k) {
+        const Word& first = body[k].words.first();
+        if (k == 0 || !startsSmall(first.text))
+            return false;
+        const Word& end = body[k - 1].words.last();
+        const double height = first.bottom - first.top;
+        if (gapAbove(k) > leading + 0.1 * height)
+            return false;
+        return endsBroken(end.text) ||
+               (!endsSentence(end.text) &&
+                edge - end.right <= first.right - first.left + 0.4 * height);
+    };
     QList<bool> labelled(body.size(), false);
     int count = 0;
     for (const qsizetype index : neighbours.fromTop()) {
@@ -93,7 +114,7 @@ bool labels(const QList<Line>& lines, const ColumnNeighbours& neighbours, const 
         // A heading standing out in the margin by itself is neither.
         if (k < 0)
             continue;
-        if (startsSmall(body[k].words.first().text))
+        if (carriedOn(k))
             return false;
         labelled[k] = true;
         ++count;

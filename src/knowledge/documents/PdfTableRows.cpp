@@ -19,13 +19,16 @@
 // the run stands within a text: two lines that read as prose (the lower carries the upper's
 // sentence on, or the upper runs the column's measure and the lower ends a sentence) run on past
 // its rows above or below, where its first cells are no labels (in a margin, or in four rows or
-// more of labels beside the starts of their values), or a cell of it is a note in a margin
-// (showsRows' runsPast, "within the text"); a row of prose columns stands just above or below the
-// run (find's besideProse); or a column of the run is prose set on one baseline grid, running its
-// full measure or set justified, and carrying its sentences on, or a block of words set flush to
-// one edge beside the other, as a letter's date and references beside its address (proseColumns);
-// such a block set flush right ends its run where rows of more cells start below it, as an
-// invoice's items below its number and date (flushBlock).
+// more of labels beside the starts of their values) and none of its columns is a table's (mostly
+// figures, or a phrase repeated), or a cell of it is a note in a margin (showsRows' runsPast,
+// "within the text"); a row of prose columns stands just above or below the run (find's
+// besideProse); or a column of the run is prose set on one baseline grid, running its full
+// measure and carrying its sentences on, or set justified (flush at both edges, its lines texts
+// of their own that carry a sentence on or end one), or a block of words set flush right beside
+// the other, as a letter's date and references beside its address (proseColumns); such a block
+// ends its run where rows of more cells start below it, as an invoice's items below its number
+// and date, and the lines that open the first of those rows, set offset above its cells, start
+// the next run (flushBlock).
 #include "knowledge/documents/PdfTableRows.h"
 
 #include "knowledge/documents/PdfColumnFlow.h"
@@ -60,14 +63,27 @@ public:
                           QHash<qsizetype, QList<double>>& columnEdges);
 
 private:
-    // One column's cells in the rows of lines side by side: how many start with a figure, and
-    // whether the column stands apart from the one left of it by more than a few spaces.
+    // One column's cells in the rows of lines side by side: their texts, how many start with a
+    // figure, and whether the column stands apart from the one left of it by more than a few
+    // spaces.
     struct ColumnCells
     {
         QList<Piece> pieces;
+        QStringList texts;
         qsizetype figures = 0;
         bool apart = false;
         bool words() const { return 2 * figures < pieces.size(); }
+        // Whether its lines read as prose set justified: flush at both edges, each line a text
+        // of its own, no phrase repeated, carrying a sentence on or ending one. A column of one
+        // phrase repeated, of labels set right or of figures is a table's.
+        bool justifiedProse() const
+        {
+            if (!setJustified(pieces) ||
+                QSet<QString>(texts.begin(), texts.end()).size() < texts.size())
+                return false;
+            return carriesOn(pieces) || std::any_of(pieces.begin(), pieces.end(),
+                                                    [](const Piece& p) { return p.sentenceEnd; });
+        }
     };
 
     // A run's spaces between its rows: where rows stand apart by wider spaces, twice or more,
@@ -293,8 +309,15 @@ bool TableFinder::showsRows(qsizetype from, qsizetype to, const Spacing& spacing
         int cells = 0;
         double left = std::numeric_limits<double>::max(), right = 0, height = 0;
         bool carriesOn = false, endsPhrases = false;
-        // Every cell starts with a figure, as prices, amounts and dates do.
+        // Every cell starts with a figure, as prices, amounts and dates do; how many do.
         bool figures = true;
+        int figureCells = 0;
+        // Its cells' texts, and whether one of them comes twice, as no line of prose does.
+        QSet<QString> texts;
+        bool repeats = false;
+        // Mostly figures under a header, or one phrase repeated: a table's column wherever it
+        // stands level with the other columns' rows.
+        bool tables() const { return cells >= 2 && (2 * figureCells > cells || repeats); }
     };
     // Where the run's cells start: a line belongs to the column that starts last at or
     // before it, or a little after, as a paragraph's first line is indented.
@@ -323,8 +346,13 @@ bool TableFinder::showsRows(qsizetype from, qsizetype to, const Spacing& spacing
             for (const QList<Word>& cell : cellsOrLine(index)) {
                 Column& column = columnOf(cell.first().left);
                 ++column.cells;
-                column.figures = column.figures && !cell.first().text.isEmpty() &&
-                                 cell.first().text.front().isDigit();
+                const bool figure =
+                    !cell.first().text.isEmpty() && cell.first().text.front().isDigit();
+                column.figures = column.figures && figure;
+                column.figureCells += figure;
+                const QString text = lineOf(cell).text;
+                column.repeats = column.repeats || column.texts.contains(text);
+                column.texts.insert(text);
                 column.left = std::min(column.left, cell.first().left);
                 column.right = std::max(column.right, cell.last().right);
                 column.height = std::max(column.height, line.bottom - line.top);
@@ -408,7 +436,12 @@ bool TableFinder::showsRows(qsizetype from, qsizetype to, const Spacing& spacing
     // table's columns start and end with it, and stand apart from the text around it. The two
     // lines read as prose: the lower carries on the upper's sentence, or the upper runs the
     // column's measure and the lower ends a sentence. An address's or a reference's short
-    // lines, above or below a table's first column, do neither.
+    // lines, above or below a table's first column, do neither. Where a column of the rows is a
+    // table's (figures, or a phrase repeated), lines above or below them, however they read,
+    // are no text running past: a greeting over two lines above an item column, or closing
+    // sentences below one, of about its width.
+    const bool tableColumn = std::any_of(columns.begin(), columns.end(),
+                                         [](const Column& column) { return column.tables(); });
     const double widest = *std::max_element(spacing.gaps.begin(), spacing.gaps.end());
     const double reach = std::min(1.5, std::max(0.0, widest) / spacing.height + 0.8);
     const auto runsPast = [&](qsizetype index) {
@@ -455,7 +488,7 @@ bool TableFinder::showsRows(qsizetype from, qsizetype to, const Spacing& spacing
     bool withinText = false;
     for (qsizetype k = from; k < to && !withinText; ++k) {
         for (const qsizetype index : rows_[k]) {
-            withinText = withinText || (!labelled && runsPast(index)) ||
+            withinText = withinText || (!labelled && !tableColumn && runsPast(index)) ||
                          margins_.note(cellsOf(lines_[index]).first());
         }
     }
@@ -495,6 +528,7 @@ TableFinder::ColumnCells TableFinder::columnCells(qsizetype from, qsizetype to,
             const Line& line = lines_[rows_[k][column]];
             cells.pieces.append(
                 pieceOf(line.words.first(), firstCellEnd(line), line.top, line.bottom));
+            cells.texts.append(lineOf(cellsOf(line).first()).text);
             cells.figures += line.words.first().text.front().isDigit();
             cells.apart = cells.apart && line.left - lines_[rows_[k][column - 1]].right >
                                              2 * (line.bottom - line.top);
@@ -539,10 +573,9 @@ bool TableFinder::proseColumns(qsizetype from, qsizetype to) const
     int full = 0;
     for (qsizetype column = 0; column < columns; ++column) {
         const ColumnCells cells = columnCells(from, to, column);
-        // One column set justified is prose enough where it carries its sentences on: cells of
-        // text end where their text ends, and numbers set right start no sentence. Set
-        // justified, lines of words are a block of their own even where they do not.
-        if (setJustified(cells.pieces) && (carriesOn(cells.pieces) || cells.words()))
+        // One column set justified is prose enough where its lines read as prose: cells of text
+        // end where their text ends, and numbers set right start no sentence.
+        if (cells.justifiedProse())
             return true;
         full += runsFullMeasure(cells.pieces) && runsOnAsProse(cells.pieces);
     }
@@ -556,16 +589,24 @@ QList<qsizetype> TableFinder::find(QList<QList<QList<qsizetype>>>& tableRows,
     // Where the last run ended at a block set flush right: the rows after it, which the block's
     // rows above stand beside as no prose columns do.
     qsizetype afterBlock = -1;
+    // Where the rows below such a block start with lines set offset above their first row's
+    // cells, as a header's cells that run over two lines stand: the next run starts there.
+    qsizetype resume = -1;
     for (qsizetype r = 0; r < rows_.size();) {
-        if (!cells(rows_[r]) || !startsRow(r)) {
+        const bool resumed = r == resume;
+        if (!resumed && (!cells(rows_[r]) || !startsRow(r))) {
             ++r;
             continue;
         }
-        qsizetype end = r + 1, last = rows_[r].size() >= 2 ? r : -1, cellRows = 1;
+        qsizetype end = r + 1, last = rows_[r].size() >= 2 ? r : -1, cellRows = resumed ? 0 : 1;
         // The gaps between the cells of the row with most cells, and whether rows of offset
         // lines were found.
         QList<double> edges = edgesOf(rows_[r]);
-        bool offset = false;
+        bool offset = resumed;
+        // The first line of the row of offset lines being read, until its cells come, and
+        // whether lines stood offset before it.
+        qsizetype opened = -1;
+        bool offsetBefore = offset;
         // The least space between two rows of cells of the run, one right below the other.
         double rowGap = 0;
         while (end < rows_.size() && gapBetween(rows_[end - 1], rows_[end])) {
@@ -579,9 +620,19 @@ QList<qsizetype> TableFinder::find(QList<QList<QList<qsizetype>>>& tableRows,
                 // A block set flush right beside an address ends where rows of more cells
                 // start: an invoice's number and date over its items are no row of them.
                 if (found.size() > edges.size() && flushBlock(r, end)) {
+                    // The lines that open the row, reaching down into its cells' line, are
+                    // its own, not the block's.
+                    qsizetype first = end;
+                    while (opened >= 0 && first > opened && bottomOf(rows_[first - 1]) > line.top)
+                        --first;
+                    if (first < end) {
+                        offset = first == opened ? offsetBefore : offset;
+                        end = resume = first;
+                    }
                     afterBlock = end;
                     break;
                 }
+                opened = -1;
                 if (rows_[end].size() >= 2)
                     last = end;
                 ++cellRows;
@@ -593,10 +644,15 @@ QList<qsizetype> TableFinder::find(QList<QList<QList<qsizetype>>>& tableRows,
                     offset && rows_[end].size() == 1 &&
                     line.top - bottomOf(rows_[end - 1]) <= 0.3 * (line.bottom - line.top) &&
                     withinColumn(edges, line);
-                if (last >= 0 && opensRow(edges, end))
+                if (last >= 0 && opensRow(edges, end)) {
+                    if (opened < 0) {
+                        opened = end;
+                        offsetBefore = offset;
+                    }
                     offset = true;
-                else if (!further)
+                } else if (!further) {
                     break;
+                }
             }
             ++end;
         }

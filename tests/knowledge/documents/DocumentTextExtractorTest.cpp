@@ -899,8 +899,11 @@ TEST(DocumentTextExtractor, PdfTablesOfShortCellsReadRowByRow)
 
 // The pages a sales team keeps: an invoice's items under a short bill-to address and a quote's
 // items between two short lines read row by row, whatever text stands by them; a data sheet's
-// labels stay with their values, which run to two or three lines; and a letter's or an invoice's
-// address is never woven with the date and references set flush right beside it.
+// labels stay with their values, which run to two or three lines; a letter's or an invoice's
+// address is never woven with the date and references set flush right beside it; labels set
+// right toward their values and a column repeating one phrase stay in their rows; a statement's
+// dates that wrap to two lines stay with their rows below an address and a block beside it; and
+// a quote's items stay in rows between a greeting over two lines and closing sentences.
 TEST(DocumentTextExtractor, PdfBusinessPagesReadRowByRowAndBlockByBlock)
 {
     const FixtureText cases[] = {
@@ -939,6 +942,31 @@ TEST(DocumentTextExtractor, PdfBusinessPagesReadRowByRowAndBlockByBlock)
                                                 "Room speaker\t2\t310.00\t620.00\n"
                                                 "Set-up visit\t1\t240.00\t240.00\n\n"
                                                 "Thank you for your order."},
+        {"Customer-record-weasyprint.pdf",
+         "Customer record\nAccount:\tMoorside Physiotherapy\nMain contact:\tIlse Brandt\n"
+         "Phone:\t0113 496 0871\nBest time to reach the practice:\tTuesday mornings\n"
+         "Seats:\tSix, renewed each June\n\nCharges\n"
+         "03 Feb\tCall recording seats, yearly plan\t312.00\n"
+         "03 Mar\tCall recording seats, yearly plan\t312.00\n"
+         "03 Apr\tCall recording seats, yearly plan\t364.00\n\n"
+         "The record is reviewed by the account owner every quarter."},
+        // The header's cells that wrap are read as poppler gives them.
+        {"Statement-weasyprint.pdf",
+         "Statement period: 1 to 30 April 2026\nAccount no. 55031296\nSort code 30-12-44\n"
+         "Harbour Savings\nMr Tomas Reid\n7 Wharf Street\nHull HU1 2BX\n\n"
+         "Date\tDescription\tPaid Paid out in\tBalance\n"
+         "02 Apr\tCard payment Hull Marina Cafe and Bakery Ltd\t14.20\t985.80\n\n"
+         "05 Apr\tDirect debit Yorkshire Water\t38.75\t947.05\n\n"
+         "09 Apr\tStanding order Humber Leisure gym membership\t29.00\t918.05\n\n"
+         "12 Apr\tCard payment Humber Bridge toll\t2.00\t916.05\n\n"
+         "16 Apr\tCash withdrawal Hull Paragon\t60.00\t856.05\n\n"
+         "23 Apr\tMonthly account fee\t5.00\t851.05\n\n"
+         "Please tell us within thirty days of any entry you do not recognise."},
+        {"Quote-greeting-groff.pdf", "Good morning Ms Brandt,\nas promised, our prices.\n\n"
+                                     "Ceiling microphone array, white\t2\t642.00\n"
+                                     "Wall speaker pair\t1\t289.00\n"
+                                     "Installation visit\t1\t180.00\n\n"
+                                     "Prices exclude the VAT.\nInstallation within a week."},
     };
     expectFixtureTexts(cases);
 }
