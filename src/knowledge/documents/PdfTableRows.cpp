@@ -16,19 +16,19 @@
 // running across every column twice, or labels ending in a colon beside their values in two rows.
 //
 // What takes rows away, leaving the run's text in poppler's order, on evidence as plain as that:
-// the run stands within a text: two lines that read as prose (the lower carries the upper's
-// sentence on, or the upper runs the column's measure and the lower ends a sentence) run on past
-// its rows above or below, where its first cells are no labels (in a margin, or in four rows or
-// more of labels beside the starts of their values) and none of its columns is a table's (mostly
-// figures, or a phrase repeated), or a cell of it is a note in a margin (showsRows' runsPast,
-// "within the text"); a row of prose columns stands just above or below the run (find's
-// besideProse); or a column of the run is prose set on one baseline grid, running its full
-// measure and carrying its sentences on, or set justified (flush at both edges, its lines texts
-// of their own that carry a sentence on or end one), or a block of words set flush right beside
-// the other, as a letter's date and references beside its address (proseColumns); such a block
-// ends its run where rows of more cells start below it, as an invoice's items below its number
-// and date, and the lines that open the first of those rows, set offset above its cells, start
-// the next run (flushBlock).
+// the run stands within a text or beside a block: two lines that read as prose (the lower
+// carries the upper's sentence on, or the upper runs the column's measure and the lower ends a
+// sentence), or any two lines of its first column, run on past its rows above or below, where its
+// first cells are no labels (in a margin, or in four rows or more of labels beside the starts of
+// their values) and none of its columns is a table's (mostly figures, or a phrase repeated), or a
+// cell of it is a note in a margin (showsRows' runsPast, "within the text"); a row of prose columns
+// stands just above or below the run (find's besideProse); or a column of the run is prose set on
+// one baseline grid, running its full measure and carrying its sentences on, or set justified
+// (flush at both edges, its lines texts of their own that carry a sentence on or end one), or a
+// block of words set flush right beside the other, as a letter's date and references beside its
+// address (proseColumns); such a block ends its run where rows of more cells start below it, as an
+// invoice's items below its number and date, and the lines that open the first of those rows, set
+// offset above its cells, start the next run (flushBlock).
 #include "knowledge/documents/PdfTableRows.h"
 
 #include "knowledge/documents/PdfColumnFlow.h"
@@ -435,11 +435,13 @@ bool TableFinder::showsRows(qsizetype from, qsizetype to, const Spacing& spacing
     // rows stand to each other and within its measure, is a text with notes set beside it: a
     // table's columns start and end with it, and stand apart from the text around it. The two
     // lines read as prose: the lower carries on the upper's sentence, or the upper runs the
-    // column's measure and the lower ends a sentence. An address's or a reference's short
-    // lines, above or below a table's first column, do neither. Where a column of the rows is a
-    // table's (figures, or a phrase repeated), lines above or below them, however they read,
-    // are no text running past: a greeting over two lines above an item column, or closing
-    // sentences below one, of about its width.
+    // column's measure and the lower ends a sentence. The first column's lines run on past
+    // the rows however they read, as an address's lines do past the date and references set
+    // beside its first lines: two blocks side by side, not a table's rows, where a value's lines
+    // or a list's items beside a label never stand in the first column. Where a column of the
+    // rows is a table's (figures, or a phrase repeated), lines above or below them, however they
+    // read, are no text running past: a greeting over two lines above an item column, a
+    // bill-to address, or closing sentences below one of about its width.
     const bool tableColumn = std::any_of(columns.begin(), columns.end(),
                                          [](const Column& column) { return column.tables(); });
     const double widest = *std::max_element(spacing.gaps.begin(), spacing.gaps.end());
@@ -455,6 +457,7 @@ bool TableFinder::showsRows(qsizetype from, qsizetype to, const Spacing& spacing
                    lines_[other].right <= column.right + 0.5 * height;
         };
         // Two lines of one text, set in one size: a heading and the line after it are none.
+        const bool first = &column == &columns.first();
         const auto runOn = [&](qsizetype upper, qsizetype lower) {
             if (!within(upper) || !within(lower))
                 return false;
@@ -463,7 +466,7 @@ bool TableFinder::showsRows(qsizetype from, qsizetype to, const Spacing& spacing
             if (std::abs((a.bottom - a.top) - (b.bottom - b.top)) >
                 0.1 * std::min(a.bottom - a.top, b.bottom - b.top))
                 return false;
-            if (joins_[lower].above == upper && joins_[lower].carriesOn)
+            if (first || (joins_[lower].above == upper && joins_[lower].carriesOn))
                 return true;
             const Word& next = b.words.first();
             const bool measure =

@@ -900,7 +900,7 @@ TEST(DocumentTextExtractor, PdfTablesOfShortCellsReadRowByRow)
 // The pages a sales team keeps: an invoice's items under a short bill-to address and a quote's
 // items between two short lines read row by row, whatever text stands by them; a data sheet's
 // labels stay with their values, which run to two or three lines; a letter's or an invoice's
-// address is never woven with the date and references set flush right beside it; labels set
+// address is never woven with the date and references set flush right or left beside it; labels set
 // right toward their values and a column repeating one phrase stay in their rows; a statement's
 // dates that wrap to two lines stay with their rows below an address and a block beside it; and
 // a quote's items stay in rows between a greeting over two lines and closing sentences.
@@ -967,6 +967,11 @@ TEST(DocumentTextExtractor, PdfBusinessPagesReadRowByRowAndBlockByBlock)
                                      "Wall speaker pair\t1\t289.00\n"
                                      "Installation visit\t1\t180.00\n\n"
                                      "Prices exclude the VAT.\nInstallation within a week."},
+        {"Letter-left-groff.pdf",
+         "Moorside Physiotherapy\nAttn. Ms Ilse Brandt\n14 Tannery Lane\nHull HU2 8AB\n"
+         "United Kingdom\nLeeds, 4 May 2026\nOur ref. QM-3318\nYour ref. IB/07\n\n"
+         "Dear Ms Brandt,\nThank you for the visit to your practice. The offer we enclose covers "
+         "two ceiling microphones and a day of\ninstallation."},
     };
     expectFixtureTexts(cases);
 }
