@@ -27,7 +27,16 @@
 //                both), order forms (fields two pairs a row, a sentence, a list), label sheets
 //                (data sheets and résumés: labels whose values run over one to three lines, as a
 //                table, a grid or floats) and letters (an address beside a date and reference
-//                block, a salutation, a paragraph or two).
+//                block, a salutation, a paragraph or two);
+//   more business pages (PdfReadingOrderStatementFamilies.h, PdfReadingOrderRecordFamilies.h),
+//                the same producers in turn, their rows set close on most: bank and card
+//                statements (an address beside a statement block set flush right or left, or
+//                none; dated rows, their dates wrapping in a narrow column on some, their
+//                descriptions repeating), tables repeating one phrase down a column, quotes with
+//                a greeting over two lines above the table and sentences below it, invoices
+//                billing one item on several rows, records and forms (labels set right or left,
+//                with colons or without), label/value tables whose values run one to three lines,
+//                and contracts (numbered clauses, each number before its clause).
 // The groff and WeasyPrint tables and prose come first from the seed's one stream, as they
 // always have; their LaTeX documents and every other family draw from streams of their own, so
 // adding one never changes another.
@@ -47,7 +56,8 @@
 //           their order), against pdftotext's own order, and the lines that mix two columns (a
 //           line that is no piece of the document's text);
 //   business pages: the units kept (a row, a label with its whole value, a pair on one line; a
-//           block such as an address, each of its lines a line of its own, one after another),
+//           contract's clause after its number, its lines running on; a block such as an
+//           address, each of its lines a line of its own, one after another),
 //           against what pdftotext -layout keeps, the paragraphs whole and the lines that mix
 //           two pieces (a line within none of the page's rows, block lines and paragraphs);
 //   the documents the extractor reads worse: on a business page, worse than the better of the
@@ -103,7 +113,9 @@
 #include "PdfReadingOrderDocument.h"
 #include "PdfReadingOrderFamilies.h"
 #include "PdfReadingOrderFloor.h"
+#include "PdfReadingOrderRecordFamilies.h"
 #include "PdfReadingOrderSentenceReference.h"
+#include "PdfReadingOrderStatementFamilies.h"
 #include "PdfReadingOrderTypesetting.h"
 
 #include <poppler/cpp/poppler-document.h>
@@ -283,6 +295,47 @@ Document prose(Random& random, const QString& folder, int index, bool groff)
                       .arg(german ? u"de" : u"en", css, body));
     }
     return document;
+}
+
+// The documents of a business family, from its own seeded draws as businessDocuments makes the
+// first ones, taking WeasyPrint, groff, LaTeX and ReportLab in turn.
+QList<Document> businessPages(Family family, int count, int seed, const QString& folder)
+{
+    using Make = Document (*)(Random&, const QString&, int, Producer);
+    Make make = nullptr;
+    switch (family) {
+    case Family::statements:
+        make = statement;
+        break;
+    case Family::repeatedPhrases:
+        make = repeatedPhraseTable;
+        break;
+    case Family::greetingQuotes:
+        make = greetingQuote;
+        break;
+    case Family::repeatedItems:
+        make = repeatedItemInvoice;
+        break;
+    case Family::records:
+        make = record;
+        break;
+    case Family::labelValues:
+        make = labelValueTable;
+        break;
+    case Family::contracts:
+        make = contract;
+        break;
+    default:
+        return businessDocuments(family, count, seed, folder);
+    }
+    std::seed_seq sequence{seed, int(family)};
+    Random random(sequence);
+    QList<Document> documents;
+    static constexpr Producer turns[] = {Producer::weasyprint, Producer::groff, Producer::latex,
+                                         Producer::reportlab};
+    for (int i = 0; i < count; ++i)
+        documents << make(random, folder, i, turns[i % std::size(turns)]);
+    return documents;
 }
 
 QString withoutLigatures(QString text)
@@ -549,6 +602,13 @@ constexpr FamilyName familyNames[] = {
     {Family::orderForms, "order_forms", "units", false, true},
     {Family::labelSheets, "label_sheets", "units", false, true},
     {Family::letters, "letters", "units", false, true},
+    {Family::statements, "statements", "units", false, true},
+    {Family::repeatedPhrases, "repeated_phrases", "units", false, true},
+    {Family::greetingQuotes, "greeting_quotes", "units", false, true},
+    {Family::repeatedItems, "repeated_items", "units", false, true},
+    {Family::records, "records", "units", false, true},
+    {Family::labelValues, "label_values", "units", false, true},
+    {Family::contracts, "contracts", "units", false, true},
 };
 static_assert([] {
     for (std::size_t f = 0; f < std::size(familyNames); ++f) {
@@ -884,7 +944,7 @@ int main(int argc, char** argv)
     all << latexDocuments(Family::prose, (pages + 1) / 2, pages, seed, folder.path());
     for (const FamilyName& family : familyNames) {
         if (family.business)
-            all << businessDocuments(family.family, perFamily, seed, folder.path());
+            all << businessPages(family.family, perFamily, seed, folder.path());
         else if (family.family != Family::tables && family.family != Family::prose)
             all << documentsOf(family.family, perFamily, seed, folder.path());
     }

@@ -178,22 +178,28 @@ struct BusinessPart
     Kind kind = paragraph;
     // heading, paragraph: its text; block: its lines; list: its items; side: the left block.
     QStringList lines;
-    QStringList right;         // side: the block beside it, on the right
-    bool rightAligned = false; // side: that block set flush right
+    QStringList right; // side: the block beside it, on the right
+    // side: that block set flush right; labels: the labels set right, toward their values (not
+    // as groff's hanging tags or a numbered list's markers)
+    bool rightAligned = false;
     // side: flex, table, float (HTML), tbl rows or marked blocks (groff), minipages or a tabular
-    // (LaTeX); labels: a table, a grid or floats.
+    // (LaTeX); labels: a table, a grid or a ruled table, floats or hanging tags, and in HTML a
+    // numbered list too, whose markers are the labels ("1.", "2.", ...).
     int layout = 0;
     // table: cells; fields: label, value, label, value; labels: the label, then the value's
     // lines (one value of several lines, or a sentence that wraps).
     QList<QStringList> rows;
     bool header = false; // table: the first row is a header
     QList<bool> numeric; // table: columns of figures, set right
+    // table: the column set as narrow as its widest word, so that a cell of two words (a
+    // statement's date, "01 Mar") wraps to a line each; none where below 0.
+    int narrow = -1;
     bool ruled = false;  // table, labels: rules or a grid
     bool spread = false; // fields: the table takes the page's width
     int share = 30;      // labels: the label column's percentage of the width; side: the right
                          // block's
     // block, paragraph: set right against the table or fields before or after it, with no space
-    // between them.
+    // between them; side: against the part after it (but by ReportLab).
     bool close = false;
 };
 
@@ -205,7 +211,7 @@ struct BusinessStyle
     double leading = 1.2; // the line spacing, as a multiple of the size
     // A table cell's padding in points: across (1-10) and above and below (0-5), tight to loose.
     int across = 6;
-    int above = 1;
+    double above = 1;
     bool serif = false;
     bool justified = false;
     bool letterPaper = false;
@@ -334,23 +340,24 @@ inline void writeBusinessHtml(Random& random, const Document& document,
         case BusinessPart::side: {
             const QString align =
                 part.rightAligned ? QStringLiteral("right") : QStringLiteral("left");
+            const QString below = part.close ? QStringLiteral("0") : QStringLiteral("1.5em");
             if (part.layout == 0) {
                 body += QStringLiteral("<div style=\"display: flex; justify-content: "
-                                       "space-between; margin-bottom: 1.5em\"><div>%1</div>"
-                                       "<div style=\"text-align: %2\">%3</div></div>\n")
-                            .arg(htmlLines(part.lines), align, htmlLines(part.right));
+                                       "space-between; margin-bottom: %1\"><div>%2</div>"
+                                       "<div style=\"text-align: %3\">%4</div></div>\n")
+                            .arg(below, htmlLines(part.lines), align, htmlLines(part.right));
             } else if (part.layout == 1) {
-                body += QStringLiteral("<table style=\"width: 100%; margin-bottom: 1.5em\"><tr>"
-                                       "<td style=\"padding: 0\">%1</td><td style=\"padding: 0; "
-                                       "width: %2%; text-align: %3\">%4</td></tr></table>\n")
-                            .arg(htmlLines(part.lines))
+                body += QStringLiteral("<table style=\"width: 100%; margin-bottom: %1\"><tr>"
+                                       "<td style=\"padding: 0\">%2</td><td style=\"padding: 0; "
+                                       "width: %3%; text-align: %4\">%5</td></tr></table>\n")
+                            .arg(below, htmlLines(part.lines))
                             .arg(part.share)
                             .arg(align, htmlLines(part.right));
             } else {
-                body +=
-                    QStringLiteral("<div style=\"float: right; text-align: %1\">%2</div>\n"
-                                   "<p>%3</p>\n<div style=\"clear: both; height: 1em\"></div>\n")
-                        .arg(align, htmlLines(part.right), htmlLines(part.lines));
+                body += QStringLiteral("<div style=\"float: right; text-align: %1\">%2</div>\n"
+                                       "<p>%3</p>\n<div style=\"clear: both; height: %4\"></div>\n")
+                            .arg(align, htmlLines(part.right), htmlLines(part.lines),
+                                 part.close ? QStringLiteral("0") : QStringLiteral("1em"));
             }
             break;
         }
@@ -366,10 +373,13 @@ inline void writeBusinessHtml(Random& random, const Document& document,
                                     : QStringLiteral("<tr>");
                 for (qsizetype c = 0; c < part.rows[r].size(); ++c) {
                     const QString tag = head ? QStringLiteral("th") : QStringLiteral("td");
-                    table += QStringLiteral("<%1%2>%3</%1>")
+                    // A column as narrow as a table lets it: its widest word.
+                    table += QStringLiteral("<%1%2%3>%4</%1>")
                                  .arg(tag,
                                       part.numeric.value(c) ? QStringLiteral(" class=\"num\"")
                                                             : QString(),
+                                      c == part.narrow ? QStringLiteral(" style=\"width: 1px\"")
+                                                       : QString(),
                                       html(part.rows[r][c]));
                 }
                 table += QStringLiteral("</tr>\n");
@@ -390,6 +400,8 @@ inline void writeBusinessHtml(Random& random, const Document& document,
             break;
         case BusinessPart::labels: {
             const int share = part.share;
+            const QString align =
+                part.rightAligned ? QStringLiteral("; text-align: right") : QString();
             if (part.layout == 0 || part.layout == 1) {
                 const QString rule = part.layout == 1 || part.ruled
                                          ? QStringLiteral("; border-bottom: 1px solid #777")
@@ -400,12 +412,12 @@ inline void writeBusinessHtml(Random& random, const Document& document,
                         rows += QStringLiteral("<tr><td class=\"label\" style=\"width: %1%%2\">"
                                                "%3</td><td style=\"%4\">%5</td></tr>\n")
                                     .arg(share)
-                                    .arg(rule, html(cells.first()), rule.mid(2),
+                                    .arg(rule + align, html(cells.first()), rule.mid(2),
                                          htmlLines(cells.mid(1)));
                     else
-                        rows += QStringLiteral("<div class=\"label\" style=\"padding: 2pt 0%1\">"
-                                               "%2</div><div style=\"padding: 2pt 0%1\">%3</div>\n")
-                                    .arg(rule, html(cells.first()), htmlLines(cells.mid(1)));
+                        rows += QStringLiteral("<div class=\"label\" style=\"padding: 2pt 0%1%2\">"
+                                               "%3</div><div style=\"padding: 2pt 0%1\">%4</div>\n")
+                                    .arg(rule, align, html(cells.first()), htmlLines(cells.mid(1)));
                 }
                 body += part.layout == 0
                             ? QStringLiteral("<table style=\"width: 100%; border-collapse: "
@@ -417,16 +429,24 @@ inline void writeBusinessHtml(Random& random, const Document& document,
                                   .arg(share)
                                   .arg(between(random, 4, 12))
                                   .arg(rows);
+            } else if (part.layout == 3) {
+                body += QStringLiteral("<ol style=\"margin: 0 0 1em; padding-left: %1%\">\n")
+                            .arg(share);
+                for (const QStringList& cells : part.rows)
+                    body += QStringLiteral("<li style=\"margin-bottom: %1em\">%2</li>\n")
+                                .arg(style.loose ? 0.6 : 0.2)
+                                .arg(htmlLines(cells.mid(1)));
+                body += QStringLiteral("</ol>\n");
             } else {
                 for (const QStringList& cells : part.rows)
                     body += QStringLiteral("<div style=\"clear: left; margin-bottom: %1em\">"
                                            "<div class=\"label\" style=\"float: left; width: "
-                                           "%2%\">%4</div><div style=\"margin-left: %3%\">%5"
+                                           "%2%%6\">%4</div><div style=\"margin-left: %3%\">%5"
                                            "</div></div>\n")
                                 .arg(style.loose ? 0.6 : 0.2)
                                 .arg(share)
                                 .arg(share + 3)
-                                .arg(html(cells.first()), htmlLines(cells.mid(1)));
+                                .arg(html(cells.first()), htmlLines(cells.mid(1)), align);
                 body += QStringLiteral("<div style=\"clear: left; height: 1em\"></div>\n");
             }
             break;
@@ -507,19 +527,31 @@ inline void writeBusinessGroff(Random& random, const Document& document,
             if (part.ruled)
                 source += chance(random) ? QStringLiteral("box;\n") : QStringLiteral("allbox;\n");
             const qsizetype columns = part.rows.first().size();
+            // A narrow column is five ens wide, two and a half ems: wider than any month's
+            // name or "Date", narrower than a date's two words, which a text block wraps.
             const auto format = [&](bool bold) {
                 QStringList keys;
                 for (qsizetype c = 0; c < columns; ++c)
-                    keys << QStringLiteral("%1%2%3")
-                                .arg(part.numeric.value(c) ? u"r" : u"l", bold ? u"B" : u"")
+                    keys << QStringLiteral("%1%2%3%4")
+                                .arg(part.numeric.value(c) ? u"r" : u"l", bold ? u"B" : u"",
+                                     c == part.narrow ? u"w(5n)" : u"")
                                 .arg(c + 1 < columns ? QString::number(gap) : QString());
                 return keys.join(QLatin1Char(' '));
             };
             if (part.header)
                 source += format(true) + QLatin1Char('\n');
             source += format(false) + QStringLiteral(".\n");
-            for (const QStringList& cells : part.rows)
-                source += groffText(cells.join(QLatin1Char('\t'))) + QLatin1Char('\n');
+            for (qsizetype r = 0; r < part.rows.size(); ++r) {
+                QStringList cells = part.rows[r];
+                if (part.narrow >= 0 && !(r == 0 && part.header) && !cells[part.narrow].isEmpty()) {
+                    for (QString& cell : cells)
+                        cell = groffText(cell);
+                    cells[part.narrow] = QStringLiteral("T{\n%1\nT}").arg(cells[part.narrow]);
+                    source += cells.join(QLatin1Char('\t')) + QLatin1Char('\n');
+                } else {
+                    source += groffText(cells.join(QLatin1Char('\t'))) + QLatin1Char('\n');
+                }
+            }
             source += QStringLiteral(".TE\n");
             break;
         }
@@ -545,8 +577,9 @@ inline void writeBusinessGroff(Random& random, const Document& document,
                                   .arg(groffLines(cells.mid(1)));
                 break;
             }
-            source += QStringLiteral(".LP\n.TS\n%1l%2w(%3i) lw(%4i).\n")
+            source += QStringLiteral(".LP\n.TS\n%1%2%3w(%4i) lw(%5i).\n")
                           .arg(part.layout == 1 ? QStringLiteral("allbox;\n") : QString(),
+                               part.rightAligned ? QStringLiteral("r") : QStringLiteral("l"),
                                style.boldLabels ? QStringLiteral("B") : QString())
                           .arg(label - 0.1, 0, 'f', 2)
                           .arg(6.0 - label - 0.5, 0, 'f', 2);
@@ -612,14 +645,15 @@ inline void writeBusinessLatex(Random& random, const Document& document,
         case BusinessPart::side: {
             const QString flush = part.rightAligned ? QStringLiteral("\\raggedleft")
                                                     : QStringLiteral("\\raggedright");
+            const QString skip = part.close ? QString() : QStringLiteral("\\bigskip\n");
             if (part.layout == 0) {
                 source += QStringLiteral("\\noindent\\begin{minipage}[t]{0.5\\textwidth}"
                                          "\\raggedright\n%1\n\\end{minipage}\\hfill"
                                          "\\begin{minipage}[t]{0.%2\\textwidth}%3\n%4\n"
-                                         "\\end{minipage}\n\n\\bigskip\n")
+                                         "\\end{minipage}\n\n%5")
                               .arg(latexLines(part.lines))
                               .arg(part.share)
-                              .arg(flush, latexLines(part.right));
+                              .arg(flush, latexLines(part.right), skip);
             } else {
                 source += QStringLiteral("\\noindent\\begin{tabular*}{\\textwidth}"
                                          "{@{}l@{\\extracolsep{\\fill}}%1@{}}\n")
@@ -628,14 +662,19 @@ inline void writeBusinessLatex(Random& random, const Document& document,
                 for (qsizetype i = 0; i < count; ++i)
                     source += latex(part.lines.value(i)) + QStringLiteral(" & ") +
                               latex(part.right.value(i)) + QStringLiteral(" \\\\\n");
-                source += QStringLiteral("\\end{tabular*}\n\n\\bigskip\n");
+                source += QStringLiteral("\\end{tabular*}\n\n") + skip;
             }
             break;
         }
         case BusinessPart::table: {
             QString formats;
-            for (qsizetype c = 0; c < part.rows.first().size(); ++c)
-                formats += part.numeric.value(c) ? QLatin1Char('r') : QLatin1Char('l');
+            for (qsizetype c = 0; c < part.rows.first().size(); ++c) {
+                // Two and a half ems, as in groff: a date's two words take a line each.
+                if (c == part.narrow)
+                    formats += QStringLiteral("p{2.5em}");
+                else
+                    formats += part.numeric.value(c) ? QLatin1Char('r') : QLatin1Char('l');
+            }
             source +=
                 QStringLiteral("%1\\noindent\\begin{tabular}{@{}%2@{}}\n")
                     .arg(closeBefore ? QStringLiteral("\\vspace{-\\parskip}") : QString(), formats);
@@ -673,14 +712,19 @@ inline void writeBusinessLatex(Random& random, const Document& document,
                 source += QStringLiteral("\\begin{list}{}{\\setlength{\\labelwidth}{%1\\linewidth}"
                                          "\\setlength{\\labelsep}{0.02\\linewidth}"
                                          "\\setlength{\\leftmargin}{%2\\linewidth}"
-                                         "\\renewcommand{\\makelabel}[1]{#1\\hfil}}\n")
+                                         "\\renewcommand{\\makelabel}[1]{%3}}\n")
                               .arg(label - 0.02, 0, 'f', 2)
-                              .arg(label, 0, 'f', 2);
-                for (const QStringList& cells : part.rows)
-                    source +=
-                        QStringLiteral("\\item[%1] %2\n")
-                            .arg(bold.arg(latex(cells.first())),
-                                 QStringList(cells.mid(1)).join(QStringLiteral("\\newline ")));
+                              .arg(label, 0, 'f', 2)
+                              .arg(part.rightAligned ? QStringLiteral("\\hfil#1")
+                                                     : QStringLiteral("#1\\hfil"));
+                for (const QStringList& cells : part.rows) {
+                    QStringList value;
+                    for (const QString& line : cells.mid(1))
+                        value << latex(line);
+                    source += QStringLiteral("\\item[%1] %2\n")
+                                  .arg(bold.arg(latex(cells.first())),
+                                       value.join(QStringLiteral("\\newline ")));
+                }
                 source += QStringLiteral("\\end{list}\n");
                 break;
             }
@@ -696,8 +740,9 @@ inline void writeBusinessLatex(Random& random, const Document& document,
                 QStringList value;
                 for (const QString& line : cells.mid(1))
                     value << latex(line);
-                source += QStringLiteral("%1 & \\raggedright %2 \\tabularnewline%3\n")
-                              .arg(bold.arg(latex(cells.first())),
+                source += QStringLiteral("%1%2 & \\raggedright %3 \\tabularnewline%4\n")
+                              .arg(part.rightAligned ? QStringLiteral("\\raggedleft ") : QString(),
+                                   bold.arg(latex(cells.first())),
                                    value.join(QStringLiteral("\\newline ")),
                                    part.layout == 1 ? QStringLiteral(" \\hline") : QString());
             }
@@ -724,6 +769,19 @@ inline void writeBusinessLatex(Random& random, const Document& document,
     writeFile(document.name + QStringLiteral(".tex"), source);
 }
 
+// A text broken into lines of at most `width` characters, at its spaces.
+inline QStringList brokenLines(const QString& text, int width)
+{
+    QStringList lines;
+    for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (!lines.isEmpty() && lines.last().size() + 1 + word.size() <= width)
+            lines.last() += QLatin1Char(' ') + word;
+        else
+            lines << word;
+    }
+    return lines;
+}
+
 inline void writeBusinessReportLab(const Document& document, const QList<BusinessPart>& parts,
                                    const BusinessStyle& style)
 {
@@ -731,21 +789,49 @@ inline void writeBusinessReportLab(const Document& document, const QList<Busines
                                         "paragraph", "list",  "labels", "fields"};
     QJsonArray elements;
     for (const BusinessPart& part : parts) {
+        BusinessPart::Kind kind = part.kind;
+        QList<QStringList> cellRows = part.rows;
+        QList<bool> figures = part.numeric;
+        bool ruled = part.ruled;
+        // A table's cell breaks only where its text does: a narrow column's two words take a
+        // line each.
+        for (qsizetype r = part.header ? 1 : 0; part.narrow >= 0 && r < cellRows.size(); ++r) {
+            QString& cell = cellRows[r][part.narrow];
+            const qsizetype space = cell.indexOf(QLatin1Char(' '));
+            if (space > 0)
+                cell[space] = QLatin1Char('\n');
+        }
+        if (kind == BusinessPart::labels && part.rightAligned) {
+            // Labels set right are a table's column of text set right, its values broken as the
+            // width of theirs takes them (about half the size a character).
+            const double inner = (style.letterPaper ? 612 : 595.3) - 2 * style.margin * 72 / 25.4;
+            const int width =
+                int((inner * (100 - part.share) / 100 - 2 * style.across) / (0.5 * style.points));
+            kind = BusinessPart::table;
+            figures = {true, false};
+            ruled = part.ruled || part.layout == 1;
+            for (QStringList& cells : cellRows) {
+                QStringList value;
+                for (const QString& line : cells.mid(1))
+                    value << brokenLines(line, width);
+                cells = QStringList{cells.first(), value.join(QLatin1Char('\n'))};
+            }
+        }
         QJsonArray rows;
-        for (const QStringList& cells : part.rows)
+        for (const QStringList& cells : std::as_const(cellRows))
             rows.append(QJsonArray::fromStringList(cells));
         QJsonArray numeric;
-        for (const bool figures : part.numeric)
-            numeric.append(figures);
+        for (const bool column : std::as_const(figures))
+            numeric.append(column);
         elements.append(
-            QJsonObject{{QStringLiteral("type"), QLatin1String(kinds[part.kind])},
+            QJsonObject{{QStringLiteral("type"), QLatin1String(kinds[kind])},
                         {QStringLiteral("lines"), QJsonArray::fromStringList(part.lines)},
                         {QStringLiteral("right"), QJsonArray::fromStringList(part.right)},
                         {QStringLiteral("rightAligned"), part.rightAligned},
                         {QStringLiteral("rows"), rows},
                         {QStringLiteral("header"), part.header},
                         {QStringLiteral("numeric"), numeric},
-                        {QStringLiteral("ruled"), part.ruled},
+                        {QStringLiteral("ruled"), ruled},
                         {QStringLiteral("layout"), part.layout},
                         {QStringLiteral("spread"), part.spread},
                         {QStringLiteral("close"), part.close},
@@ -829,9 +915,11 @@ inline BusinessPart sidePart(Random& random, Producer producer, QStringList left
     return part;
 }
 
-// Item rows of a table: a description with a quantity, a unit price and their total, or some of
-// those columns; a header or not; a total under them or not.
-inline BusinessPart itemTable(Random& random, int columns, bool withTotal)
+// Item rows of a table: a description (one of `named`, or a part) with a quantity, a unit price
+// and their total, or some of those columns; a header or not; a total under them or not. One of
+// the items is billed on `repeated` further rows, each with figures of its own, among the others.
+inline BusinessPart itemTable(Random& random, int columns, bool withTotal, int repeated = 0,
+                              std::span<const char* const> named = services)
 {
     BusinessPart items;
     items.kind = BusinessPart::table;
@@ -859,15 +947,8 @@ inline BusinessPart itemTable(Random& random, int columns, bool withTotal)
         items.rows << cells;
     }
     qint64 sum = 0;
-    const int count = between(random, 2, 7);
-    QStringList used;
-    for (int r = 0; r < count; ++r) {
-        QString item = chance(random) ? pick(random, services) : part(random, 1);
-        for (int attempt = 0; attempt < 20 && used.contains(item); ++attempt)
-            item = chance(random) ? pick(random, services) : part(random, 1);
-        if (used.contains(item))
-            continue;
-        used << item;
+    // An item's row, with its figures drawn, and what it adds to the sum.
+    const auto billed = [&](const QString& item, qint64* amount) {
         const int units = between(random, 0, 2) == 0 ? 1 : between(random, 2, 40);
         qint64 cents = qint64(between(random, 3, 900)) * 100;
         cents += between(random, 0, 3) * 25;
@@ -878,8 +959,48 @@ inline BusinessPart itemTable(Random& random, int columns, bool withTotal)
             cells << money(cents, grouped);
         if (total)
             cells << money(quantity ? cents * units : cents, grouped);
-        sum += quantity ? cents * units : cents;
-        items.rows << cells;
+        *amount = quantity ? cents * units : cents;
+        return cells;
+    };
+    const auto draw = [&] {
+        return chance(random) ? QString::fromUtf8(named[between(random, 0, int(named.size()) - 1)])
+                              : part(random, 1);
+    };
+    const int count = between(random, 2, 7);
+    QStringList used;
+    for (int r = 0; r < count; ++r) {
+        QString item = draw();
+        for (int attempt = 0; attempt < 20 && used.contains(item); ++attempt)
+            item = draw();
+        if (used.contains(item))
+            continue;
+        used << item;
+        qint64 amount = 0;
+        items.rows << billed(item, &amount);
+        sum += amount;
+    }
+    const int first = items.header ? 1 : 0;
+    const QString again =
+        repeated > 0 ? items.rows[between(random, first, int(items.rows.size()) - 1)].first()
+                     : QString();
+    for (int r = 0; r < repeated; ++r) {
+        // Rows apart by their figures: none the same as another, or within another's text.
+        const auto apart = [&](const QStringList& cells) {
+            const QString text = cells.join(QLatin1Char(' '));
+            return std::none_of(items.rows.begin() + first, items.rows.end(),
+                                [&](const QStringList& other) {
+                                    const QString known = other.join(QLatin1Char(' '));
+                                    return known.contains(text) || text.contains(known);
+                                });
+        };
+        qint64 amount = 0;
+        QStringList cells = billed(again, &amount);
+        for (int attempt = 0; attempt < 20 && !apart(cells); ++attempt)
+            cells = billed(again, &amount);
+        if (!apart(cells))
+            continue;
+        items.rows.insert(between(random, first, int(items.rows.size())), cells);
+        sum += amount;
     }
     if (withTotal && total) {
         QStringList cells(columns, QString());
@@ -899,10 +1020,10 @@ BusinessPart shortLines(Random& random, const char* const (&pool)[count])
 
 // An invoice: a sender beside a number and date block, a bill-to address or none, the items, then
 // a closing line or two or a paragraph.
-inline Document invoice(Random& random, const QString& folder, int index, Producer producer)
+// An invoice's head: a heading or none, a sender beside a number and date block or none, a
+// bill-to address or none.
+inline QList<BusinessPart> invoiceHead(Random& random, Producer producer)
 {
-    Document document = newDocument(folder, "invoice", index, Family::invoices, producer);
-    const BusinessStyle style = businessStyle(random);
     QList<BusinessPart> parts;
     if (chance(random))
         parts << textPart(BusinessPart::heading, {pick(random, std::array{"Invoice", "Tax invoice",
@@ -936,6 +1057,14 @@ inline Document invoice(Random& random, const QString& folder, int index, Produc
         parts << textPart(BusinessPart::block, billTo);
         parts.last().close = between(random, 0, 2) == 0;
     }
+    return parts;
+}
+
+inline Document invoice(Random& random, const QString& folder, int index, Producer producer)
+{
+    Document document = newDocument(folder, "invoice", index, Family::invoices, producer);
+    const BusinessStyle style = businessStyle(random);
+    QList<BusinessPart> parts = invoiceHead(random, producer);
     const int columns = between(random, 3, 4);
     parts << itemTable(random, columns, chance(random));
     if (chance(random))

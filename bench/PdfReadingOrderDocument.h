@@ -182,8 +182,15 @@ enum class Family {
     invoices,           // a sender beside a number and date block, a bill-to address, the items
     quotes,             // a table of two to four columns with a short line or two by it
     orderForms,         // fields two pairs a row, then a sentence and a list
-    labelSheets, // data sheets and résumés: labels whose values run over one to three lines
-    letters,     // an address beside a date and reference block, a salutation, paragraphs
+    labelSheets,     // data sheets and résumés: labels whose values run over one to three lines
+    letters,         // an address beside a date and reference block, a salutation, paragraphs
+    statements,      // an address beside a statement block, dated rows whose dates may wrap
+    repeatedPhrases, // tables with one phrase repeated down a column
+    greetingQuotes,  // a greeting of two lines above a quote's table, sentences below it
+    repeatedItems,   // invoices billing one item on several rows
+    records,         // labels set right or left beside their values
+    labelValues,     // labels beside values of one to three lines
+    contracts,       // numbered clauses, each number before its clause
 };
 
 enum class Producer { groff, weasyprint, reportlab, latex };

@@ -889,6 +889,13 @@ inline QList<Document> familyDocuments(Family family, int count, int seed, const
         case Family::orderForms:
         case Family::labelSheets:
         case Family::letters:
+        case Family::statements:
+        case Family::repeatedPhrases:
+        case Family::greetingQuotes:
+        case Family::repeatedItems:
+        case Family::records:
+        case Family::labelValues:
+        case Family::contracts:
             break;
         }
     }
