@@ -28,12 +28,15 @@
 //                (data sheets and résumés: labels whose values run over one to three lines, as a
 //                table, a grid or floats) and letters (an address beside a date and reference
 //                block, a salutation, a paragraph or two);
-//   more business pages (PdfReadingOrderStatementFamilies.h), the same producers in turn,
-//                their rows set close on most: bank and card statements (an address beside a
-//                statement block set flush right or left, or none; dated rows, their dates
-//                wrapping in a narrow column on some, their descriptions repeating), tables
-//                repeating one phrase down a column, quotes with a greeting over two lines above
-//                the table and sentences below it, and invoices billing one item on several rows.
+//   more business pages (PdfReadingOrderStatementFamilies.h, PdfReadingOrderRecordFamilies.h),
+//                the same producers in turn, their rows set close on most: bank and card
+//                statements (an address beside a statement block set flush right or left, or
+//                none; dated rows, their dates wrapping in a narrow column on some, their
+//                descriptions repeating), tables repeating one phrase down a column, quotes with
+//                a greeting over two lines above the table and sentences below it, invoices
+//                billing one item on several rows, records and forms (labels set right or left,
+//                with colons or without), label/value tables whose values run one to three lines,
+//                and contracts (numbered clauses, each number before its clause).
 // The groff and WeasyPrint tables and prose come first from the seed's one stream, as they
 // always have; their LaTeX documents and every other family draw from streams of their own, so
 // adding one never changes another.
@@ -53,7 +56,8 @@
 //           their order), against pdftotext's own order, and the lines that mix two columns (a
 //           line that is no piece of the document's text);
 //   business pages: the units kept (a row, a label with its whole value, a pair on one line; a
-//           block such as an address, each of its lines a line of its own, one after another),
+//           contract's clause after its number, its lines running on; a block such as an
+//           address, each of its lines a line of its own, one after another),
 //           against what pdftotext -layout keeps, the paragraphs whole and the lines that mix
 //           two pieces (a line within none of the page's rows, block lines and paragraphs);
 //   the documents the extractor reads worse: on a business page, worse than the better of the
@@ -109,6 +113,7 @@
 #include "PdfReadingOrderDocument.h"
 #include "PdfReadingOrderFamilies.h"
 #include "PdfReadingOrderFloor.h"
+#include "PdfReadingOrderRecordFamilies.h"
 #include "PdfReadingOrderSentenceReference.h"
 #include "PdfReadingOrderStatementFamilies.h"
 #include "PdfReadingOrderTypesetting.h"
@@ -310,6 +315,15 @@ QList<Document> businessPages(Family family, int count, int seed, const QString&
         break;
     case Family::repeatedItems:
         make = repeatedItemInvoice;
+        break;
+    case Family::records:
+        make = record;
+        break;
+    case Family::labelValues:
+        make = labelValueTable;
+        break;
+    case Family::contracts:
+        make = contract;
         break;
     default:
         return businessDocuments(family, count, seed, folder);
@@ -592,6 +606,9 @@ constexpr FamilyName familyNames[] = {
     {Family::repeatedPhrases, "repeated_phrases", "units", false, true},
     {Family::greetingQuotes, "greeting_quotes", "units", false, true},
     {Family::repeatedItems, "repeated_items", "units", false, true},
+    {Family::records, "records", "units", false, true},
+    {Family::labelValues, "label_values", "units", false, true},
+    {Family::contracts, "contracts", "units", false, true},
 };
 static_assert([] {
     for (std::size_t f = 0; f < std::size(familyNames); ++f) {

@@ -188,6 +188,9 @@ enum class Family {
     repeatedPhrases, // tables with one phrase repeated down a column
     greetingQuotes,  // a greeting of two lines above a quote's table, sentences below it
     repeatedItems,   // invoices billing one item on several rows
+    records,         // labels set right or left beside their values
+    labelValues,     // labels beside values of one to three lines
+    contracts,       // numbered clauses, each number before its clause
 };
 
 enum class Producer { groff, weasyprint, reportlab, latex };

@@ -893,6 +893,9 @@ inline QList<Document> familyDocuments(Family family, int count, int seed, const
         case Family::repeatedPhrases:
         case Family::greetingQuotes:
         case Family::repeatedItems:
+        case Family::records:
+        case Family::labelValues:
+        case Family::contracts:
             break;
         }
     }
