@@ -373,7 +373,7 @@ inline Document contract(Random& random, const QString& folder, int index, Produ
     QList<int> topics(std::size(contractTopics));
     std::iota(topics.begin(), topics.end(), 0);
     std::shuffle(topics.begin(), topics.end(), random);
-    topics = topics.mid(0, between(random, 3, sections ? 4 : 6));
+    topics = topics.mid(0, sections ? 3 : between(random, 3, 6));
     std::sort(topics.begin(), topics.end());
     BusinessPart clauses;
     clauses.kind = BusinessPart::labels;
@@ -411,6 +411,8 @@ inline Document contract(Random& random, const QString& folder, int index, Produ
     int number = 0;
     QList<BusinessPart> groups;
     QStringList labels;
+    // Sentences enough for a page, a clause under each subject at least.
+    int budget = between(random, 7, 12);
     for (qsizetype t = 0; t < topics.size(); ++t) {
         const ContractTopic& topic = contractTopics[topics[t]];
         QStringList pool;
@@ -419,9 +421,10 @@ inline Document contract(Random& random, const QString& folder, int index, Produ
         std::shuffle(pool.begin(), pool.end(), random);
         BusinessPart group = clauses;
         const int count = sections ? between(random, 1, 3) : between(random, 1, 2);
-        for (int c = 0; c < count && !pool.isEmpty(); ++c) {
+        for (int c = 0; c < count && !pool.isEmpty() && (c == 0 || budget > 0); ++c) {
             QStringList said;
-            for (int s = between(random, 1, 3); s > 0 && !pool.isEmpty(); --s)
+            for (int s = between(random, 1, 3);
+                 s > 0 && !pool.isEmpty() && (said.isEmpty() || budget > 0); --s, --budget)
                 said << pool.takeFirst();
             ++number;
             const QString label = sections         ? QStringLiteral("%1.%2").arg(t + 1).arg(c + 1)
