@@ -320,31 +320,48 @@ bool TableFinder::showsRows(qsizetype from, qsizetype to, const Spacing& spacing
         bool tables() const { return cells >= 2 && (2 * figureCells > cells || repeats); }
     };
     // Where the run's cells start: a line belongs to the column that starts last at or
-    // before it, or a little after, as a paragraph's first line is indented.
+    // before it, or a little after, as a paragraph's first line is indented; but never to the
+    // column of a cell beside it in its row, as a clause's text beside its number.
     const double height = lines_[rows_[from].first()].bottom - lines_[rows_[from].first()].top;
     qsizetype carries = 0, runsOnAnew = 0;
     QList<double> columnStarts;
+    // Where each row's cells start, and each line's row.
+    QList<QList<double>> rowStarts;
+    QHash<qsizetype, qsizetype> rowOf;
     for (qsizetype k = from; k < to; ++k) {
+        QList<double> starts;
         for (const qsizetype index : rows_[k]) {
+            rowOf.insert(index, k - from);
             for (const QList<Word>& cell : cellsOrLine(index))
-                columnStarts.append(cell.first().left);
+                starts.append(cell.first().left);
         }
+        std::sort(starts.begin(), starts.end());
+        columnStarts += starts;
+        rowStarts.append(starts);
     }
     std::sort(columnStarts.begin(), columnStarts.end());
     columnStarts.erase(std::unique(columnStarts.begin(), columnStarts.end(),
                                    [&](double a, double b) { return b - a <= 0.5 * height; }),
                        columnStarts.end());
     QList<Column> columns(columnStarts.size());
-    const auto columnOf = [&](double left) -> Column& {
-        const auto after =
-            std::upper_bound(columnStarts.begin(), columnStarts.end(), left + 3 * height);
+    const auto columnOf = [&](double left, qsizetype index) -> Column& {
+        // Short of the next cell of its row.
+        const QList<double>& starts = rowStarts[rowOf.value(index)];
+        const auto next = std::upper_bound(starts.begin(), starts.end(), left + 0.5 * height);
+        const double reach = next == starts.end()
+                                 ? left + 3 * height
+                                 : std::min(left + 3 * height, *next - 0.5 * height);
+        const auto after = std::upper_bound(columnStarts.begin(), columnStarts.end(), reach);
         return columns[std::max(qsizetype(0), (after - columnStarts.begin()) - 1)];
+    };
+    const auto lineColumn = [&](qsizetype index) -> Column& {
+        return columnOf(lines_[index].left, index);
     };
     for (qsizetype k = from; k < to; ++k) {
         for (const qsizetype index : rows_[k]) {
             const Line& line = lines_[index];
             for (const QList<Word>& cell : cellsOrLine(index)) {
-                Column& column = columnOf(cell.first().left);
+                Column& column = columnOf(cell.first().left, index);
                 ++column.cells;
                 const bool figure =
                     !cell.first().text.isEmpty() && cell.first().text.front().isDigit();
@@ -358,7 +375,7 @@ bool TableFinder::showsRows(qsizetype from, qsizetype to, const Spacing& spacing
                 column.height = std::max(column.height, line.bottom - line.top);
             }
             if (inRun(joins_[index].above)) {
-                Column& column = columnOf(line.left);
+                Column& column = lineColumn(index);
                 column.carriesOn = column.carriesOn || joins_[index].carriesOn;
                 carries += joins_[index].carriesOn;
                 runsOnAnew += !joins_[index].carriesOn && !joins_[index].afterShort &&
@@ -410,11 +427,10 @@ bool TableFinder::showsRows(qsizetype from, qsizetype to, const Spacing& spacing
     bool shortCell = false;
     for (qsizetype s = 0; s + 1 < starts.size() && !shortCell; ++s) {
         for (const qsizetype index : rows_[starts[s]]) {
-            const Column* column = &columnOf(lines_[index].left);
+            const Column* column = &lineColumn(index);
             const auto holds = [&](qsizetype k) {
-                return std::any_of(rows_[k].begin(), rows_[k].end(), [&](qsizetype other) {
-                    return &columnOf(lines_[other].left) == column;
-                });
+                return std::any_of(rows_[k].begin(), rows_[k].end(),
+                                   [&](qsizetype other) { return &lineColumn(other) == column; });
             };
             // A column of prose that ends leaves no gap before its next row.
             if (!holds(starts[s + 1]))
@@ -449,7 +465,7 @@ bool TableFinder::showsRows(qsizetype from, qsizetype to, const Spacing& spacing
     const auto runsPast = [&](qsizetype index) {
         const Line& line = lines_[index];
         const double height = line.bottom - line.top;
-        const Column& column = columnOf(line.left);
+        const Column& column = lineColumn(index);
         if (!wide(column))
             return false;
         const auto within = [&](qsizetype other) {
