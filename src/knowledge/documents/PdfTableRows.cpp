@@ -567,16 +567,25 @@ qsizetype columnsOf(const QList<QList<qsizetype>>& rows, qsizetype from, qsizety
     return columns;
 }
 
-// Lines of words, not figures under a header, set flush right in a column that stands apart
-// from the one left of it are a block of their own, as a letter's date and references, or an
-// invoice's number and date, beside the address are: no cells of rows. Two lines flush right
-// tell it only apart from the text beside them.
+// Lines of words, not figures under a header, set flush right in the last column of their rows,
+// standing apart from the one left of it, are a block of their own, as a letter's date and
+// references, or an invoice's number and date, beside the address are: no cells of rows. Two
+// lines flush right tell it only apart from the text beside them. Labels set right toward the
+// values beside them are a form's column, not the end of its rows.
 bool TableFinder::flushBlock(qsizetype from, qsizetype to) const
 {
     const qsizetype columns = columnsOf(rows_, from, to);
+    const auto endsRows = [&](qsizetype column) {
+        for (qsizetype k = from; k < to; ++k) {
+            if (rows_[k].size() >= 2 && rows_[k].size() != column + 1)
+                return false;
+        }
+        return true;
+    };
     for (qsizetype column = 1; column < columns; ++column) {
         const ColumnCells cells = columnCells(from, to, column);
-        if (cells.apart && cells.words() && !carriesOn(cells.pieces) && flushRight(cells.pieces))
+        if (cells.apart && cells.words() && !carriesOn(cells.pieces) && flushRight(cells.pieces) &&
+            endsRows(column))
             return true;
     }
     return false;
