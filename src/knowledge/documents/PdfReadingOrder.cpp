@@ -88,7 +88,7 @@ QString pageText(const poppler::page& page)
     const QList<Line> read = linesOf(words);
     const Margins margins = marginsOf(read);
     const QList<Line> lines = rejoined(unwoven(notesSetApart(read, margins), gutters), gutters);
-    const QList<Row> rows = rowsOf(lines, gutters, margins);
+    const QList<Row> rows = rowsOf(lines, gutters, margins, page.page_rect().width());
     QString text;
     for (qsizetype i = 0; i < rows.size(); ++i) {
         if (i > 0 && joinsHyphenated(rows[i - 1], rows[i])) {

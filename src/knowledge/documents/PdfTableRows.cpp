@@ -51,11 +51,22 @@ namespace {
 class TableFinder
 {
 public:
-    TableFinder(const QList<Line>& lines, const QList<Gutter>& gutters, const Margins& margins)
+    TableFinder(const QList<Line>& lines, const QList<Gutter>& gutters, const Margins& margins,
+                double pageWidth)
         : lines_(lines), gutters_(gutters), margins_(margins), rows_(levelRows(lines)),
           neighbours_(lines), joins_(joinsOf(lines, neighbours_)),
           spread_(spreadLines(lines, neighbours_)), runOf_(lines.size(), -1)
-    {}
+    {
+        // The text's measure: from its leftmost line to as far from the page's right edge, or
+        // to its rightmost line where that stands further right.
+        double left = pageWidth, right = 0;
+        for (const Line& line : lines) {
+            left = std::min(left, line.left);
+            right = std::max(right, line.right);
+        }
+        textLeft_ = left;
+        textRight_ = std::max(right, pageWidth - left);
+    }
 
     // Each line's table, or -1; the tables' rows, each the rows of lines it gathers; and the
     // edges between the columns of the tables whose rows' lines stand offset.
@@ -100,6 +111,11 @@ private:
     bool cells(const QList<qsizetype>& row) const;
     bool proseColumns(qsizetype from, qsizetype to) const;
     bool flushBlock(qsizetype from, qsizetype to) const;
+    bool sideBlocks(qsizetype from, qsizetype to) const;
+    bool blocks(qsizetype from, qsizetype to) const
+    {
+        return flushBlock(from, to) || sideBlocks(from, to);
+    }
     ColumnCells columnCells(qsizetype from, qsizetype to, qsizetype column) const;
     bool continues(const QList<qsizetype>& cellsRow, const QList<qsizetype>& above,
                    const QList<qsizetype>& row, double rowGap) const;
@@ -122,6 +138,8 @@ private:
     const QList<bool> spread_;
     // The run of rows each line was last looked at in.
     QList<qsizetype> runOf_;
+    // Where the page's text starts and ends across.
+    double textLeft_ = 0, textRight_ = 0;
 };
 
 bool TableFinder::gapBetween(const QList<qsizetype>& above, const QList<qsizetype>& below) const
@@ -591,11 +609,44 @@ bool TableFinder::flushBlock(qsizetype from, qsizetype to) const
     return false;
 }
 
+// Two blocks of short lines side by side are blocks of their own, as an address and the
+// statement's or invoice's details set beside it flush left are: two lines a row, each a line of
+// words of its own that ends no sentence, the right block starting well into the text's measure
+// and far from the left one's longest line. A table of two columns of words has cells that run
+// on or end sentences, or sets its second column closer beside its first: a label's value
+// starts within the first third of the measure.
+bool TableFinder::sideBlocks(qsizetype from, qsizetype to) const
+{
+    double leftEdge = 0, rightStart = textRight_, height = 0;
+    qsizetype rows = 0;
+    for (qsizetype k = from; k < to; ++k) {
+        if (rows_[k].size() == 1)
+            continue;
+        const Line& left = lines_[rows_[k][0]];
+        const Line& right = lines_[rows_[k][1]];
+        if (rows_[k].size() != 2 || cellsOf(left).size() != 1 || cellsOf(right).size() != 1)
+            return false;
+        leftEdge = std::max(leftEdge, left.right);
+        rightStart = std::min(rightStart, right.left);
+        height = std::max(height, left.bottom - left.top);
+        ++rows;
+    }
+    if (rows < 2 || rightStart - leftEdge < 10 * height ||
+        rightStart - textLeft_ < 0.38 * (textRight_ - textLeft_))
+        return false;
+    const auto block = [](const ColumnCells& cells) {
+        return cells.words() && !carriesOn(cells.pieces) &&
+               std::none_of(cells.pieces.begin(), cells.pieces.end(),
+                            [](const Piece& piece) { return piece.sentenceEnd; });
+    };
+    return block(columnCells(from, to, 1)) && block(columnCells(from, to, 0));
+}
+
 // Prose set in columns on one baseline grid, with no gutter found, stands level too; its
 // columns run their full measure, where a table's cells end where their text ends.
 bool TableFinder::proseColumns(qsizetype from, qsizetype to) const
 {
-    if (flushBlock(from, to))
+    if (blocks(from, to))
         return true;
     const qsizetype columns = columnsOf(rows_, from, to);
     int full = 0;
@@ -647,7 +698,7 @@ QList<qsizetype> TableFinder::find(QList<QList<QList<qsizetype>>>& tableRows,
                 const QList<double> found = edgesOf(rows_[end]);
                 // A block set flush right beside an address ends where rows of more cells
                 // start: an invoice's number and date over its items are no row of them.
-                if (found.size() > edges.size() && flushBlock(r, end)) {
+                if (found.size() > edges.size() && blocks(r, end)) {
                     // The lines that open the row, reaching down into its cells' line, are
                     // its own, not the block's.
                     qsizetype first = end;
@@ -785,12 +836,13 @@ QString offsetRowText(const QList<Line>& lines, const QList<QList<qsizetype>>& r
 
 // The page's lines in poppler's order, except that a table poppler read one column at a time
 // is put back row by row where its first line comes.
-QList<Row> rowsOf(const QList<Line>& lines, const QList<Gutter>& gutters, const Margins& margins)
+QList<Row> rowsOf(const QList<Line>& lines, const QList<Gutter>& gutters, const Margins& margins,
+                  double pageWidth)
 {
     QList<QList<QList<qsizetype>>> tableRows;
     QHash<qsizetype, QList<double>> columnEdges;
     const QList<qsizetype> tableOf =
-        TableFinder(lines, gutters, margins).find(tableRows, columnEdges);
+        TableFinder(lines, gutters, margins, pageWidth).find(tableRows, columnEdges);
     QList<Row> rows;
     QSet<qsizetype> written;
     for (qsizetype i = 0; i < lines.size(); ++i) {

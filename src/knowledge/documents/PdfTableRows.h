@@ -21,7 +21,9 @@ struct Row
     double height;
 };
 
-// The page's lines in poppler's order, each a row, but a table's lines gathered into its rows.
-QList<Row> rowsOf(const QList<Line>& lines, const QList<Gutter>& gutters, const Margins& margins);
+// The page's lines in poppler's order, each a row, but a table's lines gathered into its rows;
+// the page is as wide as given.
+QList<Row> rowsOf(const QList<Line>& lines, const QList<Gutter>& gutters, const Margins& margins,
+                  double pageWidth);
 
 } // namespace quillmere::PdfReadingOrder
