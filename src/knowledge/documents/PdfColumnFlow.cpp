@@ -53,6 +53,15 @@ bool startsSmall(const QString& text)
     return true;
 }
 
+// An amount, a date or a count: "-303.50" and "£12" start with figures too.
+bool startsWithFigure(const QString& text)
+{
+    static const QString signs = QStringLiteral("-+(\u2212\u2013$\u00a3\u20ac");
+    return !text.isEmpty() &&
+           (text.front().isDigit() ||
+            (text.size() > 1 && signs.contains(text.front()) && text[1].isDigit()));
+}
+
 // Whether the lines of a column run its full measure, as prose does: a line that another line
 // follows closely and unindented ends where the next line's first word would not have fitted
 // after it. A column of a few words' width says nothing, since no word fits after its cells.

@@ -16,10 +16,11 @@
 namespace quillmere::PdfReadingOrder {
 
 // Whether a line's text ends a sentence; ends in a word broken with a hyphen; starts with a
-// word in small letters.
+// word in small letters; starts with a figure, signed or after a currency's sign.
 bool endsSentence(const QString& text);
 bool endsBroken(const QString& text);
 bool startsSmall(const QString& text);
+bool startsWithFigure(const QString& text);
 
 // A column's share of one line: where it stands and how wide its first word is.
 struct Piece

@@ -187,7 +187,7 @@ Margins marginsOf(const QList<Line>& lines)
             if (cell.last().right - cell.first().left >= 12 * (line.bottom - line.top))
                 narrow[where > 0] = false;
             ++standing[where > 0];
-            figures[where > 0] += cell.first().text.front().isDigit();
+            figures[where > 0] += startsWithFigure(cell.first().text);
         }
         // A line of the text starts where the text starts; a count of its pieces only says it.
         if (!text)

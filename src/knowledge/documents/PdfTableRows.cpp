@@ -381,8 +381,7 @@ bool TableFinder::showsRows(qsizetype from, qsizetype to, const Spacing& spacing
             for (const QList<Word>& cell : cellsOrLine(index)) {
                 Column& column = columnOf(cell.first().left, index);
                 ++column.cells;
-                const bool figure =
-                    !cell.first().text.isEmpty() && cell.first().text.front().isDigit();
+                const bool figure = startsWithFigure(cell.first().text);
                 column.figures = column.figures && figure;
                 column.figureCells += figure;
                 const QString text = lineOf(cell).text;
@@ -566,7 +565,7 @@ TableFinder::ColumnCells TableFinder::columnCells(qsizetype from, qsizetype to,
             cells.pieces.append(
                 pieceOf(line.words.first(), firstCellEnd(line), line.top, line.bottom));
             cells.texts.append(lineOf(cellsOf(line).first()).text);
-            cells.figures += line.words.first().text.front().isDigit();
+            cells.figures += startsWithFigure(line.words.first().text);
             cells.apart = cells.apart && line.left - lines_[rows_[k][column - 1]].right >
                                              2 * (line.bottom - line.top);
         }
