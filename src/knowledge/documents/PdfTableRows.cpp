@@ -483,14 +483,15 @@ bool TableFinder::showsRows(qsizetype from, qsizetype to, const Spacing& spacing
         const Line& line = lines_[index];
         const double height = line.bottom - line.top;
         const Column& column = lineColumn(index);
-        if (!wide(column))
+        // Prose runs a wide column; a block of short lines may be narrow.
+        const bool first = &column == &columns.first();
+        if (!first && !wide(column))
             return false;
         const auto within = [&](qsizetype other) {
             return other >= 0 && !inRun(other) && neighbours_.alone(other) &&
                    lines_[other].right <= column.right + 0.5 * height;
         };
         // Two lines of one text, set in one size: a heading and the line after it are none.
-        const bool first = &column == &columns.first();
         const auto runOn = [&](qsizetype upper, qsizetype lower) {
             if (!within(upper) || !within(lower))
                 return false;
