@@ -487,9 +487,14 @@ bool TableFinder::showsRows(qsizetype from, qsizetype to, const Spacing& spacing
         const bool first = &column == &columns.first();
         if (!first && !wide(column))
             return false;
+        // Within the column's measure, or for a block short of the column beside it.
+        const auto beside = std::find_if(columns.begin() + 1, columns.end(),
+                                         [](const Column& other) { return other.cells > 0; });
+        const double measure =
+            first && beside != columns.end() ? beside->left - height : column.right + 0.5 * height;
         const auto within = [&](qsizetype other) {
             return other >= 0 && !inRun(other) && neighbours_.alone(other) &&
-                   lines_[other].right <= column.right + 0.5 * height;
+                   lines_[other].right <= measure;
         };
         // Two lines of one text, set in one size: a heading and the line after it are none.
         const auto runOn = [&](qsizetype upper, qsizetype lower) {
