@@ -186,7 +186,7 @@ bool TableFinder::continues(const QList<qsizetype>& cellsRow, const QList<qsizet
     const double gap = line.top - bottomOf(above);
     if (gap <= 0.3 * height) {
         for (qsizetype c = 0; c < cellsRow.size(); ++c) {
-            if (std::abs(line.left - lines_[cellsRow[c]].left) > 0.5 * height ||
+            if (std::abs(line.left - lines_[cellsRow[c]].left) > 0.15 * height ||
                 (c + 1 < cellsRow.size() && line.right >= lines_[cellsRow[c + 1]].left))
                 continue;
             // A cell's text ends where its line ends short of the column's edge, but for a
