@@ -109,6 +109,7 @@ private:
 
     bool gapBetween(const QList<qsizetype>& above, const QList<qsizetype>& below) const;
     bool cells(const QList<qsizetype>& row) const;
+    bool endsShort(qsizetype from, qsizetype to, qsizetype index, double left) const;
     bool proseColumns(qsizetype from, qsizetype to) const;
     bool flushBlock(qsizetype from, qsizetype to) const;
     bool sideBlocks(qsizetype from, qsizetype to) const;
@@ -117,8 +118,8 @@ private:
         return flushBlock(from, to) || sideBlocks(from, to);
     }
     ColumnCells columnCells(qsizetype from, qsizetype to, qsizetype column) const;
-    bool continues(const QList<qsizetype>& cellsRow, const QList<qsizetype>& above,
-                   const QList<qsizetype>& row, double rowGap) const;
+    bool continues(qsizetype from, qsizetype to, const QList<qsizetype>& cellsRow,
+                   const QList<qsizetype>& above, const QList<qsizetype>& row, double rowGap) const;
     QList<double> edgesOf(const QList<qsizetype>& row) const;
     double bottomOf(const QList<qsizetype>& row) const;
     static bool withinColumn(const QList<double>& edges, const Line& line);
@@ -175,28 +176,45 @@ bool TableFinder::cells(const QList<qsizetype>& row) const
 }
 
 // A line alone on its row, close below the row above, within one column of the last row of
-// cells side by side: the next line of a cell that runs over several lines.
-bool TableFinder::continues(const QList<qsizetype>& cellsRow, const QList<qsizetype>& above,
-                            const QList<qsizetype>& row, double rowGap) const
+// cells side by side (or of a row poppler read as one line whose cells stand apart): the next
+// line of a cell that runs over several lines.
+bool TableFinder::continues(qsizetype from, qsizetype to, const QList<qsizetype>& cellsRow,
+                            const QList<qsizetype>& above, const QList<qsizetype>& row,
+                            double rowGap) const
 {
     if (row.size() != 1)
         return false;
     const Line& line = lines_[row.first()];
     const double height = line.bottom - line.top;
     const double gap = line.top - bottomOf(above);
+    const QList<QList<Word>> cells = rowCellsOf(cellsRow);
     if (gap <= 0.3 * height) {
-        for (qsizetype c = 0; c < cellsRow.size(); ++c) {
-            if (std::abs(line.left - lines_[cellsRow[c]].left) > 0.15 * height ||
-                (c + 1 < cellsRow.size() && line.right >= lines_[cellsRow[c + 1]].left))
+        // The row's columns: its lines, or the cells of the one line poppler read it as.
+        const bool oneLine = cellsRow.size() == 1;
+        QList<QList<Word>> columns = cells;
+        if (oneLine && cells.size() < 2)
+            return false;
+        if (!oneLine) {
+            columns.clear();
+            for (const qsizetype index : cellsRow)
+                columns.append(lines_[index].words);
+        }
+        for (qsizetype c = 0; c < columns.size(); ++c) {
+            if (std::abs(line.left - columns[c].first().left) > 0.15 * height ||
+                (c + 1 < columns.size() && line.right >= columns[c + 1].first().left))
                 continue;
             // A cell's text ends where its line ends short of the column's edge, but for a
-            // list in a label's value, whose items end short without a sentence's end.
+            // list in a label's value, whose items end short without a sentence's end. Below
+            // a row read as one line, the edge is the table's: the furthest its column's cells
+            // reach in the rows so far, as a narrow column's dates wrap where a text below the
+            // table runs on wider.
             const Join& join = joins_[row.first()];
-            if (!join.afterShort)
+            if (!join.afterShort ||
+                (oneLine && !endsShort(from, to, row.first(), columns[c].first().left)))
                 return true;
-            const Line& label = lines_[cellsRow.first()];
-            return c > 0 && c + 1 == cellsRow.size() && join.above >= 0 && !join.afterSentence &&
-                   label.right - label.left < 8 * (label.bottom - label.top);
+            const QList<Word>& label = columns.first();
+            return c > 0 && c + 1 == columns.size() && join.above >= 0 && !join.afterSentence &&
+                   label.last().right - label.first().left < 8 * height;
         }
         return false;
     }
@@ -205,7 +223,6 @@ bool TableFinder::continues(const QList<qsizetype>& cellsRow, const QList<qsizet
     // the rows stand to each other.
     if (gap > height)
         return false;
-    const QList<QList<Word>> cells = rowCellsOf(cellsRow);
     const QList<Word>& value = cells.last();
     const QList<Word>& label = cells.first();
     if (cells.size() < 2 || std::abs(line.left - value.first().left) > 0.5 * height ||
@@ -216,6 +233,32 @@ bool TableFinder::continues(const QList<qsizetype>& cellsRow, const QList<qsizet
         above == cellsRow ? value.last().text : lines_[above.first()].words.last().text;
     return gap < rowGap - 0.1 * height || endsBroken(end) ||
            (!endsSentence(end) && startsSmall(line.words.first().text));
+}
+
+// Whether a line's cell above it, in the column starting at a place, ends short of the
+// furthest that column's cells reach in the rows from one to before another (the last few dozen
+// of them, a bound for any page): where the line's first word would have fitted after it.
+bool TableFinder::endsShort(qsizetype from, qsizetype to, qsizetype index, double left) const
+{
+    const Line& line = lines_[index];
+    const double height = line.bottom - line.top;
+    const qsizetype above = joins_[index].above;
+    if (above < 0)
+        return false;
+    double edge = 0, end = -1;
+    for (qsizetype k = std::max(from, to - 64); k < to; ++k) {
+        for (const qsizetype other : rows_[k]) {
+            for (const QList<Word>& cell : cellsOf(lines_[other])) {
+                if (std::abs(cell.first().left - left) > 0.15 * height)
+                    continue;
+                edge = std::max(edge, cell.last().right);
+                if (other == above)
+                    end = cell.last().right;
+            }
+        }
+    }
+    const Word& first = line.words.first();
+    return end >= 0 && edge - end > first.right - first.left + 0.4 * height;
 }
 
 // Where the cells of a row stand apart, the middles of the gaps between them.
@@ -683,6 +726,11 @@ QList<qsizetype> TableFinder::find(QList<QList<QList<qsizetype>>>& tableRows,
             continue;
         }
         qsizetype end = r + 1, last = rows_[r].size() >= 2 ? r : -1, cellRows = resumed ? 0 : 1;
+        // The last row of cells, side by side or read as one line; whether the next line of a
+        // cell was found below one read as one line, with a row of cells after it, whose cells
+        // then go by the edges; and where such lines start that no row has followed yet.
+        qsizetype lastCells = resumed ? -1 : r, pending = -1;
+        bool belowOneLine = false;
         // The gaps between the cells of the row with most cells, and whether rows of offset
         // lines were found.
         QList<double> edges = edgesOf(rows_[r]);
@@ -719,10 +767,18 @@ QList<qsizetype> TableFinder::find(QList<QList<QList<qsizetype>>>& tableRows,
                 opened = -1;
                 if (rows_[end].size() >= 2)
                     last = end;
+                lastCells = end;
+                belowOneLine = belowOneLine || pending >= 0;
+                pending = -1;
                 ++cellRows;
                 if (found.size() > edges.size())
                     edges = found;
-            } else if (last < 0 || !continues(rows_[last], rows_[end - 1], rows_[end], rowGap)) {
+            } else if (last >= 0 &&
+                       continues(r, end, rows_[last], rows_[end - 1], rows_[end], rowGap)) {
+            } else if (lastCells > last && lastCells >= 0 &&
+                       continues(r, end, rows_[lastCells], rows_[end - 1], rows_[end], rowGap)) {
+                pending = pending < 0 ? end : pending;
+            } else {
                 // Past a row of offset lines, the further lines of its cells.
                 const bool further =
                     offset && rows_[end].size() == 1 &&
@@ -740,6 +796,10 @@ QList<qsizetype> TableFinder::find(QList<QList<QList<qsizetype>>>& tableRows,
             }
             ++end;
         }
+        // A row read as one line is no table's last where only lines that may be its cells'
+        // further lines follow: a closing sentence set right below a table stays apart.
+        if (pending >= 0)
+            end = pending;
         // A run with a row of prose columns beside it is prose, whatever its other rows. The
         // lines of prose columns stand side by side; lines that overlap across are pieces of one
         // row that poppler read out of order.
@@ -755,10 +815,10 @@ QList<qsizetype> TableFinder::find(QList<QList<QList<qsizetype>>>& tableRows,
                                  (end < rows_.size() && sideBySide(rows_[end]) &&
                                   gapBetween(rows_[end - 1], rows_[end]));
         const Spacing spacing = spacingOf(r, end);
-        if (cellRows >= 2 && last >= 0 && !besideProse && showsRows(r, end, spacing) &&
-            !proseColumns(r, end)) {
+        if (cellRows >= 2 && (last >= 0 || belowOneLine) && !besideProse &&
+            showsRows(r, end, spacing) && !proseColumns(r, end)) {
             const qsizetype table = tableRows.size();
-            if (offset)
+            if (offset || belowOneLine)
                 columnEdges.insert(table, edges);
             double bottom = bottomOf(rows_[r]);
             for (qsizetype k = r; k < end; ++k) {
@@ -784,6 +844,21 @@ QList<qsizetype> TableFinder::find(QList<QList<QList<qsizetype>>>& tableRows,
     return tableOf;
 }
 
+// A cell's further line after its text so far: a word broken with a hyphen at the line's end
+// made whole where the line goes on in small letters, a hyphen that joins a capital or a figure
+// ("USB-C") kept, and a space between words.
+void appendLine(QString& cell, const QString& text)
+{
+    static const QString hyphens = QStringLiteral("-\u2010");
+    if (cell.size() > 1 && hyphens.contains(cell.back()) && cell[cell.size() - 2].isLetter()) {
+        if (!text.isEmpty() && text.front().isLower())
+            cell.chop(1);
+    } else if (!cell.isEmpty()) {
+        cell += QLatin1Char(' ');
+    }
+    cell += text;
+}
+
 // A table row's text: its cells apart by tabs, and the lines of a cell that runs over several
 // lines joined, a word broken at a line's end made whole.
 QString rowText(const QList<Line>& lines, const QList<QList<qsizetype>>& row)
@@ -799,14 +874,7 @@ QString rowText(const QList<Line>& lines, const QList<QList<qsizetype>>& row)
                 first.begin(), first.end(), line.left + 0.5 * height,
                 [&](double left, qsizetype index) { return left < lines[index].left; });
             const qsizetype column = std::max(qsizetype(0), (after - first.begin()) - 1);
-            QString& cell = cells[column];
-            static const QString hyphens = QStringLiteral("-\u2010");
-            if (cell.size() > 1 && hyphens.contains(cell.back()) &&
-                cell[cell.size() - 2].isLetter())
-                cell.chop(1);
-            else if (!cell.isEmpty())
-                cell += QLatin1Char(' ');
-            cell += line.text;
+            appendLine(cells[column], line.text);
         }
     }
     return cells.join(QLatin1Char('\t'));
@@ -818,19 +886,13 @@ QString offsetRowText(const QList<Line>& lines, const QList<QList<qsizetype>>& r
                       const QList<double>& edges)
 {
     QStringList cells(edges.size() + 1);
-    static const QString hyphens = QStringLiteral("-\u2010");
     for (const QList<qsizetype>& part : row) {
         for (const qsizetype index : part) {
             for (QList<Word>& words : cellsOf(lines[index])) {
                 const double left = words.first().left;
-                QString& cell =
-                    cells[std::upper_bound(edges.begin(), edges.end(), left) - edges.begin()];
-                if (cell.size() > 1 && hyphens.contains(cell.back()) &&
-                    cell[cell.size() - 2].isLetter())
-                    cell.chop(1);
-                else if (!cell.isEmpty())
-                    cell += QLatin1Char(' ');
-                cell += lineOf(std::move(words)).text;
+                appendLine(
+                    cells[std::upper_bound(edges.begin(), edges.end(), left) - edges.begin()],
+                    lineOf(std::move(words)).text);
             }
         }
     }
