@@ -641,9 +641,11 @@ qsizetype columnsOf(const QList<QList<qsizetype>>& rows, qsizetype from, qsizety
 bool TableFinder::flushBlock(qsizetype from, qsizetype to) const
 {
     const qsizetype columns = columnsOf(rows_, from, to);
+    // The column's lines end their rows, each a cell of its own.
     const auto endsRows = [&](qsizetype column) {
         for (qsizetype k = from; k < to; ++k) {
-            if (rows_[k].size() >= 2 && rows_[k].size() != column + 1)
+            if (rows_[k].size() >= 2 &&
+                (rows_[k].size() != column + 1 || cellsOf(lines_[rows_[k][column]]).size() > 1))
                 return false;
         }
         return true;
@@ -749,9 +751,12 @@ QList<qsizetype> TableFinder::find(QList<QList<QList<qsizetype>>>& tableRows,
                     rowGap = cellRows == 1 ? gap : std::min(rowGap, gap);
                 }
                 const QList<double> found = edgesOf(rows_[end]);
-                // A block set flush right beside an address ends where rows of more cells
-                // start: an invoice's number and date over its items are no row of them.
-                if (found.size() > edges.size() && blocks(r, end)) {
+                // A block set beside an address ends where rows of more cells start, or of
+                // cells set otherwise: an invoice's number and date over its items, or a
+                // statement's details over rows poppler read as one line, are no row of them.
+                if ((found.size() > edges.size() ||
+                     (lastCells >= 0 && rows_[end].size() != rows_[lastCells].size())) &&
+                    blocks(r, end)) {
                     // The lines that open the row, reaching down into its cells' line, are
                     // its own, not the block's.
                     qsizetype first = end;
