@@ -110,6 +110,8 @@ private:
     bool gapBetween(const QList<qsizetype>& above, const QList<qsizetype>& below) const;
     bool cells(const QList<qsizetype>& row) const;
     bool endsShort(qsizetype from, qsizetype to, qsizetype index, double left) const;
+    bool wraps(qsizetype from, qsizetype to, const QList<qsizetype>& cellsRow,
+               const QList<qsizetype>& above) const;
     bool proseColumns(qsizetype from, qsizetype to) const;
     bool flushBlock(qsizetype from, qsizetype to) const;
     bool sideBlocks(qsizetype from, qsizetype to) const;
@@ -259,6 +261,36 @@ bool TableFinder::endsShort(qsizetype from, qsizetype to, qsizetype index, doubl
     }
     const Word& first = line.words.first();
     return end >= 0 && edge - end > first.right - first.left + 0.4 * height;
+}
+
+// A word alone on its row, one line's space below the row above at most, that starts where one of
+// the last row's cells starts, a figure a few letters wide, and stays short of the next cell, and
+// that would not have fitted after that figure, as far as that column's cells reach in the table:
+// the next line of a narrow column's cell that wrapped, as a date's month under its day, where
+// the table's lines are set evenly apart; but not a row's first line where that row's other
+// cells stand offset beside it.
+bool TableFinder::wraps(qsizetype from, qsizetype to, const QList<qsizetype>& cellsRow,
+                        const QList<qsizetype>& above) const
+{
+    if (rows_[to].size() != 1)
+        return false;
+    const qsizetype index = rows_[to].first();
+    const Line& line = lines_[index];
+    const double height = line.bottom - line.top;
+    // It stands alone, not beside the next row's lines as a row's first line set offset does.
+    if (line.top - bottomOf(above) > height || line.words.size() != 1 ||
+        (to + 1 < rows_.size() && lines_[rows_[to + 1].first()].top < line.bottom - 0.3 * height))
+        return false;
+    const QList<QList<Word>> cells = rowCellsOf(cellsRow);
+    for (qsizetype c = 0; c < cells.size(); ++c) {
+        const QList<Word>& cell = cells[c];
+        if (std::abs(line.left - cell.first().left) <= 0.15 * height &&
+            (c + 1 == cells.size() || line.right < cells[c + 1].first().left))
+            return cell.size() == 1 && startsWithFigure(cell.first().text) &&
+                   cell.last().right - cell.first().left < 3 * height &&
+                   !endsShort(from, to, index, cell.first().left);
+    }
+    return false;
 }
 
 // Where the cells of a row stand apart, the middles of the gaps between them.
@@ -783,6 +815,7 @@ QList<qsizetype> TableFinder::find(QList<QList<QList<qsizetype>>>& tableRows,
             } else if (lastCells > last && lastCells >= 0 &&
                        continues(r, end, rows_[lastCells], rows_[end - 1], rows_[end], rowGap)) {
                 pending = pending < 0 ? end : pending;
+            } else if (last >= 0 && wraps(r, end, rows_[last], rows_[end - 1])) {
             } else {
                 // Past a row of offset lines, the further lines of its cells.
                 const bool further =
