@@ -693,10 +693,10 @@ bool TableFinder::flushBlock(qsizetype from, qsizetype to) const
 
 // Two blocks of short lines side by side are blocks of their own, as an address and the
 // statement's or invoice's details set beside it flush left are: two lines a row, each a line of
-// words of its own that ends no sentence, the right block starting well into the text's measure
-// and far from the left one's longest line. A table of two columns of words has cells that run
-// on or end sentences, or sets its second column closer beside its first: a label's value
-// starts within the first third of the measure.
+// words of its own that ends no sentence (but an abbreviation), the right block starting well into
+// the text's measure and far from the left one's longest line. A table of two columns of words has
+// cells that run on or end sentences, or sets its second column closer beside its first: a label's
+// value starts within the first third of the measure.
 bool TableFinder::sideBlocks(qsizetype from, qsizetype to) const
 {
     double leftEdge = 0, rightStart = textRight_, height = 0;
@@ -716,10 +716,20 @@ bool TableFinder::sideBlocks(qsizetype from, qsizetype to) const
     if (rows < 2 || rightStart - leftEdge < 10 * height ||
         rightStart - textLeft_ < 0.38 * (textRight_ - textLeft_))
         return false;
-    const auto block = [](const ColumnCells& cells) {
-        return cells.words() && !carriesOn(cells.pieces) &&
-               std::none_of(cells.pieces.begin(), cells.pieces.end(),
-                            [](const Piece& piece) { return piece.sentenceEnd; });
+    // A company's name may end in an abbreviation's point ("Fairway S.A.", "Acme Ltd.").
+    const auto abbreviation = [](const QString& text) {
+        const QString word = text.section(QLatin1Char(' '), -1);
+        return word.endsWith(QLatin1Char('.')) && !word.front().isLower() &&
+               (word.size() <= 4 || word.chopped(1).contains(QLatin1Char('.')));
+    };
+    const auto block = [&](const ColumnCells& cells) {
+        if (!cells.words() || carriesOn(cells.pieces))
+            return false;
+        for (qsizetype k = 0; k < cells.pieces.size(); ++k) {
+            if (cells.pieces[k].sentenceEnd && !abbreviation(cells.texts[k]))
+                return false;
+        }
+        return true;
     };
     return block(columnCells(from, to, 1)) && block(columnCells(from, to, 0));
 }
