@@ -68,10 +68,12 @@ public:
         textRight_ = std::max(right, pageWidth - left);
     }
 
-    // Each line's table, or -1; the tables' rows, each the rows of lines it gathers; and the
-    // edges between the columns of the tables whose rows' lines stand offset.
+    // Each line's table, or -1; the tables' rows, each the rows of lines it gathers; the
+    // edges between the columns of the tables whose rows' lines stand offset; and the lines of
+    // blocks side by side that poppler read as lines of two cells, block after block.
     QList<qsizetype> find(QList<QList<QList<qsizetype>>>& tableRows,
-                          QHash<qsizetype, QList<double>>& columnEdges);
+                          QHash<qsizetype, QList<double>>& columnEdges,
+                          QHash<qsizetype, QList<Row>>& blockRows);
 
 private:
     // One column's cells in the rows of lines side by side: their texts, how many start with a
@@ -114,7 +116,7 @@ private:
                const QList<qsizetype>& above) const;
     bool proseColumns(qsizetype from, qsizetype to) const;
     bool flushBlock(qsizetype from, qsizetype to) const;
-    bool sideBlocks(qsizetype from, qsizetype to) const;
+    bool sideBlocks(qsizetype from, qsizetype to, bool flush = false) const;
     bool blocks(qsizetype from, qsizetype to) const
     {
         return flushBlock(from, to) || sideBlocks(from, to);
@@ -692,28 +694,35 @@ bool TableFinder::flushBlock(qsizetype from, qsizetype to) const
 }
 
 // Two blocks of short lines side by side are blocks of their own, as an address and the
-// statement's or invoice's details set beside it flush left are: two lines a row, each a line of
-// words of its own that ends no sentence (but an abbreviation), the right block starting well into
-// the text's measure and far from the left one's longest line. A table of two columns of words has
-// cells that run on or end sentences, or sets its second column closer beside its first: a label's
-// value starts within the first third of the measure.
-bool TableFinder::sideBlocks(qsizetype from, qsizetype to) const
+// statement's or invoice's details set beside it flush left (or, asked for, flush right) are: two
+// lines a row, each a line of words of its own that ends no sentence (but an abbreviation), the
+// right block starting well into the text's measure and far from the left one's longest line. A
+// table of two columns of words has cells that run on or end sentences, or sets its second column
+// closer beside its first: a label's value starts within the first third of the measure.
+bool TableFinder::sideBlocks(qsizetype from, qsizetype to, bool flush) const
 {
     double leftEdge = 0, rightStart = textRight_, height = 0;
-    qsizetype rows = 0;
+    // The two blocks' lines, the left one's and the right one's, whether poppler read a row as
+    // two lines or as one line of two cells.
+    ColumnCells blocks[2];
     for (qsizetype k = from; k < to; ++k) {
-        if (rows_[k].size() == 1)
+        const QList<QList<Word>> cells = rowCellsOf(rows_[k]);
+        if (cells.size() == 1)
             continue;
-        const Line& left = lines_[rows_[k][0]];
-        const Line& right = lines_[rows_[k][1]];
-        if (rows_[k].size() != 2 || cellsOf(left).size() != 1 || cellsOf(right).size() != 1)
+        if (cells.size() != 2)
             return false;
-        leftEdge = std::max(leftEdge, left.right);
-        rightStart = std::min(rightStart, right.left);
-        height = std::max(height, left.bottom - left.top);
-        ++rows;
+        const Line& line = lines_[rows_[k].first()];
+        for (const int side : {0, 1}) {
+            const QList<Word>& cell = cells[side];
+            blocks[side].pieces.append(pieceOf(cell.first(), cell.last(), line.top, line.bottom));
+            blocks[side].texts.append(lineOf(cell).text);
+            blocks[side].figures += startsWithFigure(cell.first().text);
+        }
+        leftEdge = std::max(leftEdge, cells[0].last().right);
+        rightStart = std::min(rightStart, cells[1].first().left);
+        height = std::max(height, line.bottom - line.top);
     }
-    if (rows < 2 || rightStart - leftEdge < 10 * height ||
+    if (blocks[0].pieces.size() < 2 || rightStart - leftEdge < 10 * height ||
         rightStart - textLeft_ < 0.38 * (textRight_ - textLeft_))
         return false;
     // A company's name may end in an abbreviation's point ("Fairway S.A.", "Acme Ltd.").
@@ -731,7 +740,7 @@ bool TableFinder::sideBlocks(qsizetype from, qsizetype to) const
         }
         return true;
     };
-    return block(columnCells(from, to, 1)) && block(columnCells(from, to, 0));
+    return block(blocks[0]) && block(blocks[1]) && (!flush || flushRight(blocks[1].pieces));
 }
 
 // Prose set in columns on one baseline grid, with no gutter found, stands level too; its
@@ -754,7 +763,8 @@ bool TableFinder::proseColumns(qsizetype from, qsizetype to) const
 }
 
 QList<qsizetype> TableFinder::find(QList<QList<QList<qsizetype>>>& tableRows,
-                                   QHash<qsizetype, QList<double>>& columnEdges)
+                                   QHash<qsizetype, QList<double>>& columnEdges,
+                                   QHash<qsizetype, QList<Row>>& blockRows)
 {
     QList<qsizetype> tableOf(lines_.size(), -1);
     // Where the last run ended at a block set flush right: the rows after it, which the block's
@@ -863,6 +873,34 @@ QList<qsizetype> TableFinder::find(QList<QList<QList<qsizetype>>>& tableRows,
                                  (end < rows_.size() && sideBySide(rows_[end]) &&
                                   gapBetween(rows_[end - 1], rows_[end]));
         const Spacing spacing = spacingOf(r, end);
+        // Blocks side by side that poppler read as lines of two cells, an address's and its
+        // details' lines joined, are parted: the left block's lines, then the right one's.
+        if (cellRows >= 2 && sideBlocks(r, end, true) &&
+            std::any_of(rows_.begin() + r, rows_.begin() + end, [&](const QList<qsizetype>& row) {
+                return row.size() == 1 && cellsOf(lines_[row.first()]).size() == 2;
+            })) {
+            const qsizetype table = tableRows.size();
+            tableRows.append({rows_[r]});
+            QList<Row> sides[2];
+            double middle = 0;
+            for (qsizetype k = r; k < end && middle == 0; ++k) {
+                const QList<QList<Word>> cells = rowCellsOf(rows_[k]);
+                if (cells.size() == 2)
+                    middle = (cells[0].last().right + cells[1].first().left) / 2;
+            }
+            for (qsizetype k = r; k < end; ++k) {
+                const Line& line = lines_[rows_[k].first()];
+                for (const QList<Word>& cell : rowCellsOf(rows_[k])) {
+                    sides[cell.first().left > middle].append(
+                        {lineOf(cell).text, line.top, line.bottom, line.bottom - line.top});
+                }
+                for (const qsizetype index : rows_[k])
+                    tableOf[index] = table;
+            }
+            blockRows.insert(table, sides[0] + sides[1]);
+            r = end;
+            continue;
+        }
         if (cellRows >= 2 && (last >= 0 || belowOneLine) && !besideProse &&
             showsRows(r, end, spacing) && !proseColumns(r, end)) {
             const qsizetype table = tableRows.size();
@@ -956,8 +994,9 @@ QList<Row> rowsOf(const QList<Line>& lines, const QList<Gutter>& gutters, const 
 {
     QList<QList<QList<qsizetype>>> tableRows;
     QHash<qsizetype, QList<double>> columnEdges;
+    QHash<qsizetype, QList<Row>> blockRows;
     const QList<qsizetype> tableOf =
-        TableFinder(lines, gutters, margins, pageWidth).find(tableRows, columnEdges);
+        TableFinder(lines, gutters, margins, pageWidth).find(tableRows, columnEdges, blockRows);
     QList<Row> rows;
     QSet<qsizetype> written;
     for (qsizetype i = 0; i < lines.size(); ++i) {
@@ -970,6 +1009,10 @@ QList<Row> rowsOf(const QList<Line>& lines, const QList<Gutter>& gutters, const 
         if (written.contains(table))
             continue;
         written.insert(table);
+        if (const auto block = blockRows.constFind(table); block != blockRows.constEnd()) {
+            rows += *block;
+            continue;
+        }
         for (const QList<QList<qsizetype>>& tableRow : std::as_const(tableRows)) {
             const qsizetype start = tableRow.first().first();
             if (tableOf[start] != table)
