@@ -94,8 +94,11 @@ private:
             if (!setJustified(pieces) ||
                 QSet<QString>(texts.begin(), texts.end()).size() < texts.size())
                 return false;
-            return carriesOn(pieces) || std::any_of(pieces.begin(), pieces.end(),
-                                                    [](const Piece& p) { return p.sentenceEnd; });
+            // A label's colon ends no sentence of prose.
+            return carriesOn(pieces) ||
+                   std::any_of(texts.begin(), texts.end(), [](const QString& text) {
+                       return endsSentence(text) && !text.endsWith(QLatin1Char(':'));
+                   });
         }
     };
 
