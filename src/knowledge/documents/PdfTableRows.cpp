@@ -216,6 +216,21 @@ bool TableFinder::continues(qsizetype from, qsizetype to, const QList<qsizetype>
             // reach in the rows so far, as a narrow column's dates wrap where a text below the
             // table runs on wider.
             const Join& join = joins_[row.first()];
+            // A sentence of a few words that carries on no text, right below an item with its
+            // figures beside it on the right, is a text below the table, not the item's
+            // further line.
+            const auto letters = [](const Word& word) {
+                return std::any_of(word.text.begin(), word.text.end(),
+                                   [](QChar ch) { return ch.isLetter(); });
+            };
+            const bool figures =
+                std::any_of(cells.begin(), cells.end(), [&](const QList<Word>& cell) {
+                    return cell.first().left > line.right &&
+                           std::none_of(cell.begin(), cell.end(), letters);
+                });
+            if (figures && !join.carriesOn && line.words.size() >= 3 && endsSentence(line.text) &&
+                !line.text.endsWith(QLatin1Char(':')) && !endsSentence(cells[c].last().text))
+                return false;
             if (!join.afterShort ||
                 (oneLine && !endsShort(from, to, row.first(), columns[c].first().left)))
                 return true;
