@@ -749,8 +749,9 @@ bool TableFinder::sideBlocks(qsizetype from, qsizetype to, bool flush) const
         return word.endsWith(QLatin1Char('.')) && !word.front().isLower() &&
                (word.size() <= 4 || word.chopped(1).contains(QLatin1Char('.')));
     };
+    // An address's street and town may start with figures, not all its lines.
     const auto block = [&](const ColumnCells& cells) {
-        if (!cells.words() || carriesOn(cells.pieces))
+        if (cells.figures == cells.pieces.size() || carriesOn(cells.pieces))
             return false;
         for (qsizetype k = 0; k < cells.pieces.size(); ++k) {
             if (cells.pieces[k].sentenceEnd && !abbreviation(cells.texts[k]))
@@ -758,7 +759,8 @@ bool TableFinder::sideBlocks(qsizetype from, qsizetype to, bool flush) const
         }
         return true;
     };
-    return block(blocks[0]) && block(blocks[1]) && (!flush || flushRight(blocks[1].pieces));
+    return block(blocks[0]) && block(blocks[1]) && blocks[1].words() &&
+           (!flush || flushRight(blocks[1].pieces));
 }
 
 // Prose set in columns on one baseline grid, with no gutter found, stands level too; its
