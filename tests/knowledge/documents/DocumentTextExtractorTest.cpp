@@ -972,6 +972,13 @@ TEST(DocumentTextExtractor, PdfBusinessPagesReadRowByRowAndBlockByBlock)
          "United Kingdom\nLeeds, 4 May 2026\nOur ref. QM-3318\nYour ref. IB/07\n\n"
          "Dear Ms Brandt,\nThank you for the visit to your practice. The offer we enclose covers "
          "two ceiling microphones and a day of\ninstallation."},
+        {"Data-sheet-wrapping-weasyprint.pdf",
+         "2016 \u2013 2021\tAccount manager for the northern region, with forty customers in "
+         "retail and two in logistics.\nBased in\tAberdeen\n"
+         "Strengths\tlistening, pricing, renewals, onboarding of new teams and keeping complex "
+         "deals on track across quarters\n"
+         "Interests\tsailing, choir singing, restoring furniture and teaching evening classes in "
+         "spreadsheet basics at the library\nLanguages\tEnglish, Gaelic"},
     };
     expectFixtureTexts(cases);
 }
