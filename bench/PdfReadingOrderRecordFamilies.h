@@ -8,6 +8,8 @@
 
 #include "PdfReadingOrderStatementFamilies.h"
 
+#include <utility>
+
 namespace quillmere::bench::pdf {
 
 inline const char* const recordLabels[] = {"Customer",
@@ -105,6 +107,7 @@ inline const ContractTopic contractTopics[] = {
      {"This agreement starts on the date of the last signature and runs for twelve months.",
       "It renews for a further year unless either party gives notice.",
       "Notice must be given in writing three months before the end of the term.",
+      // One sentence over two lines. NOLINTNEXTLINE(bugprone-suspicious-missing-comma)
       "Either party may end the agreement at once if the other breaches it and does not cure "
       "the breach within thirty days.",
       "Seats can be added at any time and run to the end of the current term."}},
@@ -162,8 +165,8 @@ inline Document record(Random& random, const QString& folder, int index, Produce
     const QString colon = chance(random) ? QStringLiteral(":") : QString();
     const bool pairs = between(random, 0, 2) == 0;
     const int sections = between(random, 0, 2) == 0 ? 2 : 1;
-    const QString customer = company(random);
-    const QString contact = person(random);
+    QString customer = company(random);
+    QString contact = person(random);
     const QString domain = customer.section(QLatin1Char(' '), 0, 0).toLower();
     const auto valueOf = [&](int field) -> QString {
         switch (field) {
@@ -218,7 +221,7 @@ inline Document record(Random& random, const QString& folder, int index, Produce
         }
     };
     QList<int> fields;
-    for (int field = 0; field < int(std::size(recordLabels)); ++field) {
+    for (int field = 0; std::cmp_less(field, std::size(recordLabels)); ++field) {
         // Two pairs a row hold labels of a few words.
         if (!pairs || qstrlen(recordLabels[field]) <= 14)
             fields << field;

@@ -9,6 +9,7 @@
 #include "PdfReadingOrderBusinessFamilies.h"
 
 #include <cmath>
+#include <utility>
 
 namespace quillmere::bench::pdf {
 
@@ -64,6 +65,7 @@ inline const char* const bankNames[] = {"Quill Bank",       "Harbour Bank",
 // Notes under an account's statement, then under a card's.
 inline const char* const accountNotes[] = {
     "Your deposits are protected up to 85,000 pounds.",
+    // One sentence over two lines. NOLINTNEXTLINE(bugprone-suspicious-missing-comma)
     "Please check this statement and tell us within thirty days of any entry you do not "
     "recognise.",
     "Interest rates and charges are listed on our website.",
@@ -71,6 +73,7 @@ inline const char* const accountNotes[] = {
     "Payments made after 4 pm reach your account on the next working day.",
 };
 inline const char* const cardNotes[] = {
+    // One sentence over two lines. NOLINTNEXTLINE(bugprone-suspicious-missing-comma)
     "Please check this statement and tell us within thirty days of any entry you do not "
     "recognise.",
     "The minimum payment is taken by direct debit on the due date.",
@@ -284,7 +287,7 @@ inline Document statement(Random& random, const QString& folder, int index, Prod
     QList<StatementEntry> pool;
     for (const StatementEntry& entry : card ? std::span<const StatementEntry>(cardEntries)
                                             : std::span<const StatementEntry>(accountEntries)) {
-        if (int(qstrlen(entry.text)) <= room)
+        if (std::cmp_less_equal(qstrlen(entry.text), room))
             pool << entry;
     }
     // A subscription charged each month is no payment in.
