@@ -1176,6 +1176,15 @@ inline Document orderForm(Random& random, const QString& folder, int index, Prod
     return document;
 }
 
+// A closing sentence after the rest of a page, on some pages.
+inline void closingSentence(Random& random, QList<BusinessPart>& parts)
+{
+    if (chance(random)) {
+        SentenceSource closing(random, false);
+        parts << textPart(BusinessPart::paragraph, {paragraph(closing, 1)});
+    }
+}
+
 // A label sheet: a data sheet's or a résumé's labels, each with a value of one to three lines (a
 // sentence that wraps, a short list on one line or a line an item), as a table, a grid or floats,
 // the labels taking 15-30 % of the width.
@@ -1284,10 +1293,7 @@ inline Document labelSheet(Random& random, const QString& folder, int index, Pro
         sheet.rows << cells;
     }
     parts << sheet;
-    if (chance(random)) {
-        SentenceSource closing(random, false);
-        parts << textPart(BusinessPart::paragraph, {paragraph(closing, 1)});
-    }
+    closingSentence(random, parts);
     writeBusiness(random, document, parts, style);
     return document;
 }

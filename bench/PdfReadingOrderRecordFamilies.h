@@ -346,10 +346,7 @@ inline Document labelValueTable(Random& random, const QString& folder, int index
                          : pick(random, std::array{"Service description", "Your plan",
                                                    "What is included"})});
     parts << sheet;
-    if (chance(random)) {
-        SentenceSource closing(random, false);
-        parts << textPart(BusinessPart::paragraph, {paragraph(closing, 1)});
-    }
+    closingSentence(random, parts);
     writeBusiness(random, document, parts, style);
     return document;
 }
