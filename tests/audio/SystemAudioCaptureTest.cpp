@@ -13,7 +13,6 @@
 #include <QElapsedTimer>
 #include <QLocalSocket>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QTest>
 
 #include <pulse/def.h>
@@ -115,25 +114,7 @@ struct Listener
 // Our recording streams on the server: (index, source name).
 std::vector<std::pair<int, QString>> ourStreams(const PulseTestServer& server)
 {
-    std::vector<std::pair<int, QString>> streams;
-    const auto sources = server.pactl({"list", "short", "sources"});
-    const auto outputs = server.pactl({"list", "source-outputs"});
-    if (!sources || !outputs)
-        return streams;
-    QMap<QString, QString> sourceNames;
-    for (const QString& line : sources->split('\n', Qt::SkipEmptyParts)) {
-        const auto fields = line.split('\t');
-        sourceNames[fields.value(0)] = fields.value(1);
-    }
-    static const QRegularExpression block(
-        R"re(Source Output #(\d+)\n(?:.*\n)*?\s*Source: (\d+)\n(?:.*\n)*?\s*media\.name = "([^"]*)")re");
-    auto it = block.globalMatch(*outputs);
-    while (it.hasNext()) {
-        const auto m = it.next();
-        if (m.captured(3) == QLatin1String("Quillmere call audio"))
-            streams.push_back({m.captured(1).toInt(), sourceNames.value(m.captured(2))});
-    }
-    return streams;
+    return server.recordingStreams(QStringLiteral("Quillmere call audio"));
 }
 
 // Ends one recording stream as the server would on its own, through the server's command

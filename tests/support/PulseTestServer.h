@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace quillmere::test {
@@ -36,15 +37,18 @@ public:
     void makeCurrent() const;
     // Runs pactl against this server; its output, or nothing when it failed.
     std::optional<QString> pactl(const QStringList& arguments) const;
+    // The recording streams named `name`: (index, name of the source each records).
+    std::vector<std::pair<int, QString>> recordingStreams(const QString& name) const;
     // Plugs in a microphone while the server runs, as pipeSource() describes it: its module's
     // number as pactl prints it (for "unload-module"), or nothing when it failed.
     std::optional<QString> addPipeSource(const QString& name) const;
     // Plays mono float samples into a sink through pacat, another client of the server, and
     // returns once they have been played.
     bool play(const QString& sink, const std::vector<float>& samples, int rate) const;
-    // Plays silence into a sink until the server ends. A null sink that plays nothing renders in
-    // two-second blocks, so its monitor would deliver its first audio only after that long; a
-    // low-latency player makes it run in small blocks, as a real output does.
+    // Plays silence into a sink until the server ends, and keeps playing there when the default
+    // output changes (see the .cpp). A null sink that plays nothing renders in two-second blocks,
+    // so its monitor would deliver its first audio only after that long; a low-latency player
+    // makes it run in small blocks, as a real output does.
     bool keepBusy(const QString& sink, int rate);
     // Ends the server at once, as a crash would.
     void kill();
