@@ -215,6 +215,12 @@ void SystemAudioCapture::checkStall()
         return;
     const quint64 connection = connection_;
     PulseLoop::Locker locker(*loop_);
+    // Whatever the answer, the stall is a gap from its last audio, unless audio came after all
+    // (the stream delivers under this lock): a server that goes on may deliver the stretch
+    // late or never, and the file keeps the call's time either way.
+    if (lastDeliveryAt_.load() != last)
+        return;
+    recorder_.markGap(lastAudio, true);
     stallProbe_.ask(
         *loop_, reconnectTiming_.attemptLimit,
         [this] {
@@ -230,20 +236,23 @@ void SystemAudioCapture::checkStall()
             // audio (as counted across a pause since the question), so its silence covers the
             // time it took to notice.
             const auto last = lastDeliveryAt_.load();
-            connectionLost(connection, last == 0 ? lastAudio
-                                                 : std::chrono::steady_clock::time_point(
-                                                       std::chrono::steady_clock::duration{last}));
+            connectionLost(connection,
+                           last == 0 ? lastAudio
+                                     : std::chrono::steady_clock::time_point(
+                                           std::chrono::steady_clock::duration{last}),
+                           true);
         });
 }
 
 void SystemAudioCapture::connectionLost(quint64 connection,
-                                        std::optional<std::chrono::steady_clock::time_point> since)
+                                        std::optional<std::chrono::steady_clock::time_point> since,
+                                        bool stalled)
 {
     std::lock_guard lifecycle(lifecycle_);
     if (!isRunning_ || !loop_ || connection != connection_)
         return;
     letGoOfLoop();
-    recorder_.markGap(since);
+    recorder_.markGap(since, stalled);
     lastTry_ = BuildResult::tapFailed;
     const quint64 loss = ++lossGeneration_;
     retryReconnect(

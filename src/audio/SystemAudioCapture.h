@@ -93,9 +93,11 @@ private:
     // With a connected loop_: builds the tap and listens for device changes and for the loss
     // of the connection. On failure the tap is gone and the outcome says why.
     std::pair<BuildResult, int> tapAndListen();
-    // The gap the loss leaves began at `since`, or now.
+    // The gap the loss leaves began at `since`, or now; `stalled`: the server stopped answering
+    // (see RecordingGap::begin).
     void connectionLost(quint64 connection,
-                        std::optional<std::chrono::steady_clock::time_point> since = std::nullopt);
+                        std::optional<std::chrono::steady_clock::time_point> since = std::nullopt,
+                        bool stalled = false);
     void checkStall();
     // One reconnect try, set up on the new loop's thread; `done` comes on the main thread.
     void tryReconnect(std::function<void(bool)> done);

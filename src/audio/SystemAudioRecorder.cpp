@@ -33,14 +33,23 @@ void SystemAudioRecorder::handle(const float* samples, size_t frames, StreamResa
     std::lock_guard lock(mutex_);
     if (!samples || frames == 0)
         return;
+    const auto now = clock_();
     if (gap_.isOpen()) {
         // Before a file exists there is no timeline to keep. Paused time is dropped, as in any
         // pause, but the gap's time before and after a pause is kept as silence.
-        const double seconds = gap_.end(clock_());
+        const double seconds = gap_.end(now);
         if (sessionFile_.isOpen())
             sessionFile_.writeSilence(static_cast<size_t>(std::llround(seconds * outputRate)));
     }
     if (isPaused_)
+        return;
+    // What came back late for a stretch the gap's silence already covers is not written again.
+    const double rate = converter.inputRate();
+    const auto kept = std::min(
+        frames, static_cast<size_t>(std::llround(gap_.keep(double(frames) / rate, now) * rate)));
+    samples += frames - kept;
+    frames = kept;
+    if (frames == 0)
         return;
     const auto capacity =
         static_cast<size_t>(std::trunc(outputRate / converter.inputRate() * frames)) + 32;
@@ -83,10 +92,11 @@ void SystemAudioRecorder::pause()
         sessionFile_.writeSilence(static_cast<size_t>(outputRate));
 }
 
-void SystemAudioRecorder::markGap(std::optional<std::chrono::steady_clock::time_point> since)
+void SystemAudioRecorder::markGap(std::optional<std::chrono::steady_clock::time_point> since,
+                                  bool heldBack)
 {
     std::lock_guard lock(mutex_);
-    gap_.begin(since.value_or(clock_()), isPaused_);
+    gap_.begin(since.value_or(clock_()), isPaused_, heldBack);
 }
 
 void SystemAudioRecorder::resume()

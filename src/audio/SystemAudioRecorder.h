@@ -48,8 +48,10 @@ public:
     void resume();
     // Audio stopped coming at `since`, or now (the server went away); the first audio that
     // comes again, paused or not, is preceded by as much silence as the gap lasted while not
-    // paused.
-    void markGap(std::optional<std::chrono::steady_clock::time_point> since = std::nullopt);
+    // paused; with `heldBack`, audio that the server delivers late for that stretch is
+    // dropped (see RecordingGap).
+    void markGap(std::optional<std::chrono::steady_clock::time_point> since = std::nullopt,
+                 bool heldBack = false);
 
     std::optional<QDateTime> recordingStartedAt() const;
     bool hasFile() const;
