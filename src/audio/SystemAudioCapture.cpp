@@ -169,6 +169,8 @@ std::pair<SystemAudioCapture::BuildResult, int> SystemAudioCapture::tapAndListen
                              [this](int facility, int type, uint32_t index) {
                                  onServerEvent(facility, type, index);
                              });
+            PulseLoop::Locker locker(*loop_);
+            outputDeviceChanged(); // one that came before the subscription was not heard
             return *outcome;
         } catch (const PulseError& error) {
             isRunning_ = wasRunning;
@@ -306,6 +308,9 @@ void SystemAudioCapture::tryReconnect(std::function<void(bool)> done)
                     onServerEvent(facility, type, index);
                 },
                 [this, attempt, done](bool subscribed) {
+                    // An output change that came while the tap was being built went unheard.
+                    if (subscribed)
+                        outputDeviceChanged();
                     tellTry(attempt, subscribed ? BuildResult::ok : BuildResult::tapFailed, done);
                 });
         });
@@ -408,6 +413,8 @@ void SystemAudioCapture::buildTap(std::function<void(BuildResult, int)> done)
             finish(BuildResult::noOutputDevice, 0);
             return;
         }
+        qCInfo(audioCaptureDebug, "call audio: building on the output \"%s\"",
+               qUtf8Printable(sinkName));
         loop_->sinkInfoAsync(sinkName, [this, generation, finish,
                                         sinkName](std::optional<PulseSinkInfo> sink) {
             if (generation != buildGeneration_)

@@ -24,6 +24,7 @@
 #include <cmath>
 #include <mutex>
 #include <numbers>
+#include <thread>
 
 using namespace quillmere;
 using quillmere::test::await;
@@ -605,4 +606,89 @@ TEST(SystemAudioCaptureOutputLoss, AServerBackWithoutAnOutputIsToldAsAMissingOut
     EXPECT_EQ(l.serverLosses, 0);
     EXPECT_TRUE(l.capture.isRunning());
     l.capture.stop();
+}
+
+namespace {
+
+// A call's recording of the other side on a server with speakers and a headset, each with a
+// player of its own, the speakers the default. It has a microphone, the default input: without
+// one the default input is the default output's monitor, which the server moves along with the
+// default output.
+struct TwoOutputs
+{
+    TwoOutputs()
+    {
+        server = test::startSoundServer({.outputs = {{.name = QStringLiteral("speakers")},
+                                                     {.name = QStringLiteral("headset")}}});
+        EXPECT_TRUE(server->keepBusy("headset", 16000));
+        server->makeCurrent();
+    }
+    // The output our one stream records, once it is `name` (empty when it does not come to be).
+    bool records(const char* name, int timeoutMs = 5000)
+    {
+        return waitUntil(
+            [&] {
+                const auto streams = ourStreams(*server);
+                return streams.size() == 1 &&
+                       streams[0].second == QLatin1String(name) + QLatin1String(".monitor");
+            },
+            timeoutMs);
+    }
+
+    std::unique_ptr<PulseTestServer> server;
+};
+
+constexpr const char* logCategory = "com.quillmere.app.AudioCaptureDebug";
+
+} // namespace
+
+// The default output changes after the build of a tap has asked for it and before the tap
+// hears of changes: the change is caught as the build ends, whether the tap is the start's or
+// one that a reconnect try builds after the server stopped answering.
+TEST(SystemAudioCaptureOutputChange, AChangeWhileTheTapIsBuiltIsCaughtAsTheBuildEnds)
+{
+    for (const bool afterALoss : {false, true}) {
+        SCOPED_TRACE(afterALoss ? "a reconnect try's tap" : "the start's tap");
+        TwoOutputs desk;
+        // Another client, connected before: its change is waiting on the server as it goes on.
+        PulseLoop other;
+        other.connect();
+        test::LogCapture log(logCategory);
+        std::atomic<bool> armed = !afterALoss;
+        std::atomic<bool> held = false;
+        std::thread changer;
+        log.setOnLine([&](const QString& line) {
+            // Right after the build has the default output: the server stops, the change is
+            // asked for meanwhile and made as it goes on, before anything else of the build.
+            if (!armed || held || !line.startsWith(QLatin1String("call audio: building on")))
+                return;
+            held = true;
+            desk.server->freeze();
+            changer = std::thread([&] {
+                std::thread asking([&] { other.setDefaultSink(QStringLiteral("headset")); });
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                desk.server->thaw();
+                asking.join();
+            });
+        });
+        Listener l;
+        l.capture.setReconnectTiming(std::chrono::milliseconds(50), std::chrono::seconds(30));
+        l.capture.setStallLimit(std::chrono::milliseconds(200));
+        await(l.capture.start(recordingPath("caught.wav"), false));
+        if (afterALoss) {
+            ASSERT_TRUE(l.waitForBuffers(1));
+            ASSERT_TRUE(desk.server->freeze());
+            ASSERT_TRUE(waitUntil([&] {
+                return log.contains("call audio lost: the sound server stopped answering");
+            }));
+            armed = true;
+            ASSERT_TRUE(desk.server->thaw());
+        }
+        EXPECT_TRUE(waitUntil([&] { return held.load(); }));
+        EXPECT_TRUE(desk.records("headset")) << log.lines().join('\n').toStdString();
+        if (changer.joinable())
+            changer.join();
+        l.capture.stop();
+        EXPECT_EQ(l.serverLosses + l.outputsMissing, 0);
+    }
 }
