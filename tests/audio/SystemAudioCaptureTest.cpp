@@ -22,6 +22,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <iostream>
 #include <mutex>
 #include <numbers>
 #include <thread>
@@ -288,12 +289,14 @@ TEST(SystemAudioCaptureOutputLoss, RetriesAFailedRebuildAtTheNextOutputChange)
     await(l.capture.start(path, false));
     ASSERT_TRUE(l.waitForBuffers(1));
 
-    // The only output goes away: the rebuild finds no output and fails silently.
+    // The only output goes away: the rebuild finds no output, and that is told.
     ASSERT_TRUE(server.pactl({"unload-module", module->trimmed()}));
     ASSERT_TRUE(waitUntil([&] { return ourStreams(server).empty(); }));
     EXPECT_TRUE(l.capture.isRunning());
+    EXPECT_TRUE(waitUntil([&] { return l.outputsMissing == 1; }));
 
-    // A new output becomes the default: recording resumes on it, into the same file.
+    // A new output becomes the default: recording resumes on it, into the same file, with the
+    // time without an output as silence.
     ASSERT_TRUE(server.pactl({"load-module", "module-null-sink", "sink_name=second",
                               "format=float32le", "rate=16000", "channels=1"}));
     ASSERT_TRUE(server.keepBusy("second", 16000));
@@ -306,8 +309,13 @@ TEST(SystemAudioCaptureOutputLoss, RetriesAFailedRebuildAtTheNextOutputChange)
     ASSERT_TRUE(server.play("second", tone(0.5, 16000, 0.5f), 16000));
     ASSERT_TRUE(l.waitForSeconds(0.3));
     EXPECT_NEAR(l.takeLoudLevel(), 0.5f / std::numbers::sqrt2_v<float>, 0.02f);
+    const QDateTime stoppedAt = QDateTime::currentDateTime();
     l.capture.stop();
     EXPECT_TRUE(readWav(path).valid);
+    EXPECT_EQ(l.outputsMissing, 1);
+    EXPECT_EQ(l.serverLosses, 0);
+    const double call = double(l.capture.recordingStartedAt()->msecsTo(stoppedAt)) / 1000;
+    EXPECT_NEAR(double(readWav(path).samples.size()) / 16000, call, 0.3);
 }
 
 // The default output keeps its name, so no change of output announces the loss; the capture
@@ -634,6 +642,13 @@ struct TwoOutputs
             },
             timeoutMs);
     }
+    // The file's length against the time since its first audio, in seconds.
+    static std::pair<double, double> lengths(const QString& path, const SystemAudioCapture& capture,
+                                             const QDateTime& stoppedAt)
+    {
+        return {double(readWav(path).samples.size()) / 16000,
+                double(capture.recordingStartedAt()->msecsTo(stoppedAt)) / 1000};
+    }
 
     std::unique_ptr<PulseTestServer> server;
 };
@@ -691,4 +706,76 @@ TEST(SystemAudioCaptureOutputChange, AChangeWhileTheTapIsBuiltIsCaughtAsTheBuild
         l.capture.stop();
         EXPECT_EQ(l.serverLosses + l.outputsMissing, 0);
     }
+}
+
+// The server stops answering while a tap is built anew for a change of output: that is a loss
+// like any other, noticed, tried again and, once the server answers, recorded on with the time
+// away as silence, not a recording left without a tap.
+TEST(SystemAudioCaptureOutputChange, AServerThatStopsWhileTheTapIsBuiltAnewIsALoss)
+{
+    TwoOutputs desk;
+    test::LogCapture log(logCategory);
+    std::atomic<bool> armed = false;
+    std::atomic<bool> held = false;
+    log.setOnLine([&](const QString& line) {
+        if (armed && !held && line.startsWith(QLatin1String("call audio: building on")))
+            held = desk.server->freeze();
+    });
+    Listener l;
+    l.capture.setReconnectTiming(std::chrono::milliseconds(50), std::chrono::seconds(30));
+    l.capture.setStallLimit(std::chrono::milliseconds(200));
+    const QString path = recordingPath("stopped-rebuild.wav");
+    await(l.capture.start(path, false));
+    ASSERT_TRUE(l.waitForSeconds(0.5));
+    armed = true;
+    ASSERT_TRUE(desk.server->pactl({"set-default-sink", "headset"}));
+    ASSERT_TRUE(waitUntil([&] { return held.load(); }));
+    ASSERT_TRUE(waitUntil([&] {
+        return log.contains("call audio lost: the sound server stopped answering");
+    })) << log.lines().join('\n').toStdString();
+    QTest::qWait(500);
+    ASSERT_TRUE(desk.server->thaw());
+    ASSERT_TRUE(waitUntil([&] { return log.contains("call audio reopened after a loss"); }));
+    ASSERT_TRUE(desk.records("headset"));
+    ASSERT_TRUE(l.waitForSeconds(0.5));
+    const QDateTime stoppedAt = QDateTime::currentDateTime();
+    l.capture.stop();
+    EXPECT_EQ(l.serverLosses + l.outputsMissing, 0);
+    const auto [file, call] = TwoOutputs::lengths(path, l.capture, stoppedAt);
+    std::cout << "a call of " << call << " s recorded " << file << " s\n";
+    EXPECT_NEAR(file, call, 0.3);
+}
+
+// The output's stream is made, but the server never feeds it while it answers (here the output
+// is suspended): it is built again once, and then the loss is told. When audio comes at last,
+// the time without it is silence.
+TEST(SystemAudioCaptureOutputChange, AStreamTheServerNeverFeedsIsBuiltAgainOnceThenTold)
+{
+    TwoOutputs desk;
+    test::LogCapture log(logCategory);
+    Listener l;
+    l.capture.setReconnectTiming(std::chrono::milliseconds(50), std::chrono::seconds(30));
+    l.capture.setStallLimit(std::chrono::milliseconds(200));
+    const QString path = recordingPath("unfed.wav");
+    await(l.capture.start(path, false));
+    ASSERT_TRUE(l.waitForSeconds(0.3));
+    ASSERT_TRUE(desk.server->pactl({"suspend-sink", "headset", "1"}));
+    ASSERT_TRUE(desk.server->pactl({"set-default-sink", "headset"}));
+    ASSERT_TRUE(desk.records("headset"));
+    EXPECT_TRUE(waitUntil([&] { return l.outputsMissing > 0; }))
+        << log.lines().join('\n').toStdString();
+    EXPECT_EQ(log.lines().count(QStringLiteral(
+                  "call audio: the output's stream gets nothing, building it again")),
+              1);
+    EXPECT_EQ(l.outputsMissing, 1);
+    EXPECT_EQ(l.serverLosses, 0);
+
+    ASSERT_TRUE(desk.server->pactl({"suspend-sink", "headset", "0"}));
+    ASSERT_TRUE(l.waitForSeconds(0.5));
+    const QDateTime stoppedAt = QDateTime::currentDateTime();
+    l.capture.stop();
+    EXPECT_EQ(l.outputsMissing, 1);
+    const auto [file, call] = TwoOutputs::lengths(path, l.capture, stoppedAt);
+    std::cout << "a call of " << call << " s recorded " << file << " s\n";
+    EXPECT_NEAR(file, call, 0.3);
 }
