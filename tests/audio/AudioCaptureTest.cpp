@@ -1095,10 +1095,14 @@ TEST(CallAudioStall, AServerThatStopsAnsweringIsNoticedAndBothSidesStayAligned)
     call.you.capture.setStallLimit(1000ms);
     call.them.setReconnectTiming(50ms, 30s);
     call.them.setStallLimit(1000ms);
+    // The other side talks through an application that keeps playing, as on a call, so that
+    // both beeps begin as they are said.
+    test::LiveSpeaker farSide(*server, QStringLiteral("speakers"), 16000);
+    ASSERT_TRUE(farSide.isPlaying());
     call.start("wedged");
     const auto beepBoth = [&] {
         call.microphone.say(beep(48000));
-        ASSERT_TRUE(server->play("speakers", beep(16000), 16000));
+        farSide.say(beep(16000));
     };
     QTest::qWait(1000);
     beepBoth();

@@ -491,4 +491,53 @@ void LiveMicrophone::run()
     }
 }
 
+LiveSpeaker::LiveSpeaker(const PulseTestServer& server, const QString& sink, int rate)
+    : fifo_(server.path(QStringLiteral("far-side-") + sink + QStringLiteral(".fifo")))
+{
+    const QByteArray path = QFile::encodeName(fifo_);
+    if (::mkfifo(path.constData(), 0600) != 0 && errno != EEXIST)
+        return;
+    hold_ = ::open(path.constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    if (hold_ < 0)
+        return;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PULSE_SERVER"), server.serverString());
+    player_.setProcessEnvironment(env);
+    player_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    player_.setStandardInputFile(fifo_);
+    player_.setStandardOutputFile(QProcess::nullDevice());
+    player_.start(QStringLiteral("pacat"),
+                  {QStringLiteral("--playback"), QStringLiteral("--raw"),
+                   QStringLiteral("--device=") + sink, QStringLiteral("--format=float32le"),
+                   QStringLiteral("--rate=%1").arg(rate), QStringLiteral("--channels=1"),
+                   QStringLiteral("--latency-msec=20"), QStringLiteral("--client-name=far side")});
+    if (player_.waitForStarted(5000))
+        // The FIFO holds a page: an application's sound that the server does not take while it
+        // is stopped is lost, not played late.
+        feed_ = std::make_unique<LiveMicrophone>(fifo_, rate, 4096);
+}
+
+LiveSpeaker::~LiveSpeaker()
+{
+    feed_.reset();
+    if (player_.state() != QProcess::NotRunning) {
+        player_.kill();
+        player_.waitForFinished(5000);
+    }
+    if (hold_ >= 0)
+        ::close(hold_);
+    QFile::remove(fifo_);
+}
+
+bool LiveSpeaker::isPlaying() const
+{
+    return player_.state() == QProcess::Running && feed_ && feed_->isOpen();
+}
+
+void LiveSpeaker::say(const std::vector<float>& samples)
+{
+    if (feed_)
+        feed_->say(samples);
+}
+
 } // namespace quillmere::test

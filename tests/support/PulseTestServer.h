@@ -156,4 +156,29 @@ private:
     std::thread thread_;
 };
 
+// The other side of a call as its application plays it: a player, another client of the
+// server, that keeps playing into an output in real time, with silence between the utterances it
+// is given, as a microphone does for this side. A player started for each utterance begins
+// only once its process has started and connected, which a loaded machine makes a tenth of a
+// second late or more.
+class LiveSpeaker
+{
+public:
+    LiveSpeaker(const PulseTestServer& server, const QString& sink, int rate);
+    ~LiveSpeaker();
+    LiveSpeaker(const LiveSpeaker&) = delete;
+    LiveSpeaker& operator=(const LiveSpeaker&) = delete;
+
+    bool isPlaying() const;
+    // Plays the samples after whatever is still queued.
+    void say(const std::vector<float>& samples);
+
+private:
+    QString fifo_;
+    // Holds the FIFO open at both ends, so that neither the player's open nor the feed's waits.
+    int hold_ = -1;
+    QProcess player_;
+    std::unique_ptr<LiveMicrophone> feed_;
+};
+
 } // namespace quillmere::test
