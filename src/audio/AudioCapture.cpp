@@ -14,6 +14,7 @@
 #include <pulse/pulseaudio.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace quillmere {
 
@@ -141,8 +142,8 @@ std::unique_ptr<PulseRecordStream> AudioCapture::makeStream(PulseLoop& loop, qui
             if (liveStream_.load() != id)
                 return;
             lastDeliveryAt_ = clock_().time_since_epoch().count();
-            closeGap();
-            chunker_.receive(samples, frames, stream_->rate(), stream_->channels());
+            const size_t kept = closeGap(frames, stream_->rate());
+            chunker_.receive(samples + (frames - kept), kept, stream_->rate(), stream_->channels());
         });
 }
 
@@ -320,11 +321,12 @@ void AudioCapture::loseInput(bool serverGone, const char* why,
                              std::optional<std::chrono::steady_clock::time_point> since)
 {
     if (stream_)
-        inputEnded(liveStream_.load(), serverGone, why, since);
+        inputEnded(liveStream_.load(), serverGone, why, since, true);
 }
 
 void AudioCapture::inputEnded(quint64 id, bool serverGone, const char* why,
-                              std::optional<std::chrono::steady_clock::time_point> since)
+                              std::optional<std::chrono::steady_clock::time_point> since,
+                              bool stalled)
 {
     if (!isRunning_ || id == 0 || id != liveStream_.load() || !loop_)
         return;
@@ -338,7 +340,7 @@ void AudioCapture::inputEnded(quint64 id, bool serverGone, const char* why,
     abandonOpening();    // a switch under way: the tries open the microphone it asked for
     {
         std::lock_guard lock(gapMutex_);
-        gap_.begin(since.value_or(clock_()), paused_);
+        gap_.begin(since.value_or(clock_()), paused_, stalled);
     }
     {
         PulseLoop::Locker locker(*loop_);
@@ -411,18 +413,31 @@ void AudioCapture::openPicked()
     });
 }
 
-void AudioCapture::closeGap()
+size_t AudioCapture::closeGap(size_t frames, uint32_t rate)
 {
     double seconds = 0.0;
+    bool ended = false;
+    size_t kept = frames;
     {
         std::lock_guard lock(gapMutex_);
-        if (!gap_.isOpen())
-            return;
-        seconds = gap_.end(clock_());
+        const auto now = clock_();
+        if (gap_.isOpen()) {
+            seconds = gap_.end(now);
+            ended = true;
+        }
+        // Paused audio is not written, so it is not counted.
+        if (!paused_ && rate > 0)
+            kept = std::min(frames, static_cast<size_t>(std::llround(
+                                        gap_.keep(double(frames) / rate, now) * rate)));
     }
     // The time without audio, less any paused time, becomes silence, so this side stays in
-    // step with the call's clock and with the other side.
-    chunker_.writeSilence(seconds);
+    // step with the call's clock and with the other side; what came of the chunk under way
+    // before a stall goes ahead of it.
+    if (ended) {
+        chunker_.flushPartialChunk();
+        chunker_.writeSilence(seconds);
+    }
+    return kept;
 }
 
 void AudioCapture::setPaused(bool paused)
@@ -469,6 +484,15 @@ void AudioCapture::checkStall()
     const quint64 live = liveStream_.load();
     qCInfo(audioCaptureDebug, "input stalled: asking the sound server");
     PulseLoop::Locker locker(*loop_);
+    // Whatever the answer, the stall is a gap from its last audio, unless audio came after all
+    // (the stream delivers under this lock): a server that goes on may deliver the stretch
+    // late or never, and the file keeps the call's time either way.
+    if (lastDeliveryAt_.load() != last.time_since_epoch().count())
+        return;
+    {
+        std::lock_guard lock(gapMutex_);
+        gap_.begin(last, paused_, true);
+    }
     stallProbe_.ask(
         *loop_, reconnectTiming_.attemptLimit,
         [this] { lastDeliveryAt_ = clock_().time_since_epoch().count(); },

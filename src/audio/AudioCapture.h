@@ -137,7 +137,8 @@ private:
                       Opening outcome);
     // A microphone picked after the tries ended: opened at once, or told that it could not be.
     void openPicked();
-    // The live stream's input is lost as a loss notice would say; its gap began at `since`.
+    // The server stopped answering: the live stream's input is lost as a loss notice would
+    // say; its gap began at `since`.
     void loseInput(bool serverGone, const char* why,
                    std::optional<std::chrono::steady_clock::time_point> since = std::nullopt);
     void checkStall();
@@ -154,12 +155,16 @@ private:
     std::unique_ptr<PulseRecordStream> makeStream(PulseLoop& loop, quint64 id);
     // From the loop's thread: stream `id` ended; inputEnded() runs on the main thread.
     void tellEnded(quint64 id, bool serverGone);
+    // `stalled`: the server stopped answering (see RecordingGap::begin).
     void inputEnded(quint64 id, bool serverGone, const char* why = nullptr,
-                    std::optional<std::chrono::steady_clock::time_point> since = std::nullopt);
+                    std::optional<std::chrono::steady_clock::time_point> since = std::nullopt,
+                    bool stalled = false);
     // One reconnect try; `done` comes on the main thread.
     void tryReopen(std::function<void(bool)> done);
-    // Silence for a gap that audio has just ended, written ahead of that audio.
-    void closeGap();
+    // Silence for a gap that audio has just ended, written ahead of that audio; of the `frames`
+    // that came, how many to keep (the rest is what the server held back for the gap's
+    // stretch, see RecordingGap::keep).
+    size_t closeGap(size_t frames, uint32_t rate);
 
     Clock clock_;
     // Read by the chunker on the capture thread.

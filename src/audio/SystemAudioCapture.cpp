@@ -61,6 +61,8 @@ struct SystemAudioCapture::Tap
     // Audio came through it: a stream that dies after that is rebuilt at once (one that never
     // delivered waits for the next output change, so a stream that keeps dying cannot spin).
     bool delivered = false;
+    // When it last delivered, in steady-clock ticks.
+    std::chrono::steady_clock::rep lastAudio = 0;
 };
 
 namespace {
@@ -169,6 +171,8 @@ std::pair<SystemAudioCapture::BuildResult, int> SystemAudioCapture::tapAndListen
                              [this](int facility, int type, uint32_t index) {
                                  onServerEvent(facility, type, index);
                              });
+            PulseLoop::Locker locker(*loop_);
+            outputDeviceChanged(); // one that came before the subscription was not heard
             return *outcome;
         } catch (const PulseError& error) {
             isRunning_ = wasRunning;
@@ -215,12 +219,23 @@ void SystemAudioCapture::checkStall()
         return;
     const quint64 connection = connection_;
     PulseLoop::Locker locker(*loop_);
+    // Whatever the answer, the stall is a gap from its last audio, unless audio came after all
+    // (the stream delivers under this lock): a server that goes on may deliver the stretch
+    // late or never, and the file keeps the call's time either way.
+    if (lastDeliveryAt_.load() != last)
+        return;
+    recorder_.markGap(lastAudio, true);
     stallProbe_.ask(
         *loop_, reconnectTiming_.attemptLimit,
         [this] {
             std::chrono::steady_clock::rep seen = lastDeliveryAt_.load();
             while (seen != 0 && !lastDeliveryAt_.compare_exchange_weak(seen, steadyNow())) {
             }
+            std::lock_guard lifecycle(lifecycle_);
+            if (!loop_)
+                return;
+            PulseLoop::Locker locker(*loop_);
+            loop_->post([this] { rebuildUnfedTap(); });
         },
         [this, connection, lastAudio] {
             if (!isRunning_)
@@ -230,20 +245,23 @@ void SystemAudioCapture::checkStall()
             // audio (as counted across a pause since the question), so its silence covers the
             // time it took to notice.
             const auto last = lastDeliveryAt_.load();
-            connectionLost(connection, last == 0 ? lastAudio
-                                                 : std::chrono::steady_clock::time_point(
-                                                       std::chrono::steady_clock::duration{last}));
+            connectionLost(connection,
+                           last == 0 ? lastAudio
+                                     : std::chrono::steady_clock::time_point(
+                                           std::chrono::steady_clock::duration{last}),
+                           true);
         });
 }
 
 void SystemAudioCapture::connectionLost(quint64 connection,
-                                        std::optional<std::chrono::steady_clock::time_point> since)
+                                        std::optional<std::chrono::steady_clock::time_point> since,
+                                        bool stalled)
 {
     std::lock_guard lifecycle(lifecycle_);
     if (!isRunning_ || !loop_ || connection != connection_)
         return;
     letGoOfLoop();
-    recorder_.markGap(since);
+    recorder_.markGap(since, stalled);
     lastTry_ = BuildResult::tapFailed;
     const quint64 loss = ++lossGeneration_;
     retryReconnect(
@@ -297,6 +315,9 @@ void SystemAudioCapture::tryReconnect(std::function<void(bool)> done)
                     onServerEvent(facility, type, index);
                 },
                 [this, attempt, done](bool subscribed) {
+                    // An output change that came while the tap was being built went unheard.
+                    if (subscribed)
+                        outputDeviceChanged();
                     tellTry(attempt, subscribed ? BuildResult::ok : BuildResult::tapFailed, done);
                 });
         });
@@ -344,6 +365,7 @@ void SystemAudioCapture::letGoOfLoop()
             loop_->setLostHandler({});
         }
         tearDownTap();
+        lastDeliveryAt_ = 0;
         doomed = std::move(loop_);
     }
     // Gone once the lock is let go: the loop ends its thread and its callbacks with it.
@@ -379,10 +401,14 @@ void SystemAudioCapture::buildTap(std::function<void(BuildResult, int)> done)
             return; // a later build or a tear-down took over
         building_ = false;
         tapped_ = result == BuildResult::ok;
-        if (!tapped_)
+        if (!tapped_) {
             tearDownTap();
-        else if (tap_)
+            lastDeliveryAt_ = 0; // nothing records: the failure is told instead
+        } else if (tap_) {
             lastDeliveryAt_ = steadyNow(); // watched from now on
+        } else {
+            lastDeliveryAt_ = 0; // the audio test's playback comes and goes
+        }
         done(result, status);
     };
 
@@ -399,6 +425,8 @@ void SystemAudioCapture::buildTap(std::function<void(BuildResult, int)> done)
             finish(BuildResult::noOutputDevice, 0);
             return;
         }
+        qCInfo(audioCaptureDebug, "call audio: building on the output \"%s\"",
+               qUtf8Printable(sinkName));
         loop_->sinkInfoAsync(sinkName, [this, generation, finish,
                                         sinkName](std::optional<PulseSinkInfo> sink) {
             if (generation != buildGeneration_)
@@ -431,8 +459,10 @@ void SystemAudioCapture::buildTap(std::function<void(BuildResult, int)> done)
             Tap* current = tap.get();
             tap->stream = std::make_unique<PulseRecordStream>(
                 *loop_, streamName, sink->rate, [this, current](const float* samples, size_t n) {
+                    if (!current->delivered)
+                        unfedRebuilds_ = 0;
                     current->delivered = true;
-                    lastDeliveryAt_ = steadyNow();
+                    current->lastAudio = lastDeliveryAt_ = steadyNow();
                     recorder_.handle(samples, n, *current->converter);
                 });
             PulseRecordStream* stream = tap->stream.get();
@@ -503,7 +533,6 @@ void SystemAudioCapture::attachToOwnPlayback(uint32_t sinkInput, uint32_t rate)
 
 void SystemAudioCapture::tearDownTap()
 {
-    lastDeliveryAt_ = 0;
     ++buildGeneration_;
     tapped_ = false;
     building_ = false;
@@ -515,10 +544,86 @@ void SystemAudioCapture::streamDied(quint64 generation)
 {
     if (generation != buildGeneration_ || !isRunning_)
         return;
-    const bool delivered = tap_ && tap_->delivered;
+    if (tap_ && tap_->delivered) {
+        rebuildTap();
+        return;
+    }
+    // A stream that never delivered is built again only at the next output change, so that
+    // one that keeps dying cannot spin; until then nothing records, and that is told.
+    markTapGap();
     tearDownTap();
-    if (delivered)
-        buildTap([](BuildResult, int) {}); // a failed rebuild is silent
+    lastDeliveryAt_ = 0;
+    tellRebuildFailed(BuildResult::noOutputDevice);
+}
+
+void SystemAudioCapture::rebuildTap()
+{
+    markTapGap();
+    // The stall watch goes on through the rebuild, from the old stream's last audio: a server
+    // that stops answering meanwhile is a loss like any other, not a recording left without a
+    // tap.
+    auto lastAudio = lastDeliveryAt_.load();
+    if (lastAudio == 0)
+        lastAudio = steadyNow();
+    tearDownTap();
+    lastDeliveryAt_ = lastAudio;
+    buildTap([this](BuildResult result, int) {
+        if (result != BuildResult::ok)
+            tellRebuildFailed(result);
+    });
+}
+
+void SystemAudioCapture::rebuildUnfedTap()
+{
+    // A stream that has never delivered while its server answers is not being fed (a server
+    // can leave a stream made as it goes on, or as the output changes, without audio): it is
+    // built again once, and one that is not fed either is told.
+    if (!isRunning_ || !tap_ || tap_->delivered || building_)
+        return;
+    if (unfedRebuilds_ == 0) {
+        ++unfedRebuilds_;
+        qCInfo(audioCaptureDebug,
+               "call audio: the output's stream gets nothing, building it again");
+        rebuildTap();
+    } else if (unfedRebuilds_ == 1) {
+        ++unfedRebuilds_;
+        tellRebuildFailed(BuildResult::noOutputDevice);
+    }
+}
+
+void SystemAudioCapture::markTapGap()
+{
+    // The call's file keeps the time until a new stream records as silence, so that it stays in
+    // step with the call's clock: what the server still held for the old stream goes with it.
+    // The audio test's own playback comes and goes, and leaves no gaps.
+    if (onlyThisApp_)
+        return;
+    // From where the file's audio ends, when that is before the stream's last delivery: audio
+    // a server hands over late, as after a stall, may not all have come before the stream goes.
+    std::optional<std::chrono::steady_clock::time_point> since = recorder_.audioEnd();
+    if (tap_ && tap_->delivered) {
+        const std::chrono::steady_clock::time_point lastAudio(
+            std::chrono::steady_clock::duration{tap_->lastAudio});
+        since = since ? std::min(*since, lastAudio) : lastAudio;
+    }
+    recorder_.markGap(since, true);
+}
+
+void SystemAudioCapture::tellRebuildFailed(BuildResult result)
+{
+    const quint64 connection = connection_;
+    QMetaObject::invokeMethod(
+        this,
+        [this, connection, result] {
+            if (!isRunning_ || connection != connection_)
+                return;
+            qCInfo(audioCaptureDebug, "call audio lost: the output could not be recorded");
+            if (result == BuildResult::noOutputDevice)
+                Q_EMIT outputMissing();
+            else
+                Q_EMIT serverLost();
+        },
+        Qt::QueuedConnection);
 }
 
 void SystemAudioCapture::onServerEvent(int facility, int type, uint32_t index)
@@ -531,8 +636,7 @@ void SystemAudioCapture::onServerEvent(int facility, int type, uint32_t index)
                !tapped_ && !building_) {
         // An output (re)appeared while nothing is recorded: it may be the default output back
         // under its old name, which no change of the default announces.
-        tearDownTap();
-        buildTap([](BuildResult, int) {});
+        rebuildTap();
     } else if (facility == PA_SUBSCRIPTION_EVENT_SINK_INPUT && type == PA_SUBSCRIPTION_EVENT_NEW &&
                onlyThisApp_ && tapped_) {
         const quint64 generation = buildGeneration_;
@@ -555,8 +659,7 @@ void SystemAudioCapture::outputDeviceChanged()
         const QString& sink = server->defaultSinkName;
         if (tapped_ ? sink == tappedSink_ : sink == attemptedSink_)
             return;
-        tearDownTap();
-        buildTap([](BuildResult, int) {}); // a failed rebuild is silent
+        rebuildTap();
     });
 }
 

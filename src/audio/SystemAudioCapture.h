@@ -78,11 +78,12 @@ public:
     void setStallLimit(std::chrono::milliseconds limit) { stallLimit_ = limit; }
 
 Q_SIGNALS:
-    // The connection to the sound server was lost and could not be made again in time; the
-    // recording stays open, without audio, until stopped.
+    // The connection to the sound server was lost and could not be made again in time, or the
+    // output's stream could not be built again after a change; the recording stays open,
+    // without audio, until stopped or until a later output change brings a stream back.
     void serverLost();
-    // The sound server came back after a loss, but without an output to record from; the
-    // recording stays open, without audio, until stopped.
+    // The sound server came back after a loss, but without an output to record from, or the
+    // output went away; the recording stays open, without audio, as above.
     void outputMissing();
 
 private:
@@ -93,9 +94,11 @@ private:
     // With a connected loop_: builds the tap and listens for device changes and for the loss
     // of the connection. On failure the tap is gone and the outcome says why.
     std::pair<BuildResult, int> tapAndListen();
-    // The gap the loss leaves began at `since`, or now.
+    // The gap the loss leaves began at `since`, or now; `stalled`: the server stopped answering
+    // (see RecordingGap::begin).
     void connectionLost(quint64 connection,
-                        std::optional<std::chrono::steady_clock::time_point> since = std::nullopt);
+                        std::optional<std::chrono::steady_clock::time_point> since = std::nullopt,
+                        bool stalled = false);
     void checkStall();
     // One reconnect try, set up on the new loop's thread; `done` comes on the main thread.
     void tryReconnect(std::function<void(bool)> done);
@@ -110,6 +113,14 @@ private:
     void buildTap(std::function<void(BuildResult, int status)> done);
     void attachToOwnPlayback(uint32_t sinkInput, uint32_t rate);
     void tearDownTap();
+    // On the loop's thread: a new tap on the default output in place of the one there is.
+    void rebuildTap();
+    // On the loop's thread: the tap there is goes; the file's gap begins with its last audio.
+    void markTapGap();
+    // On the loop's thread, after a stall the server answered.
+    void rebuildUnfedTap();
+    // On the loop's thread: nothing records until an output change brings a tap back.
+    void tellRebuildFailed(BuildResult result);
     void outputDeviceChanged();
     void streamDied(quint64 generation);
     void onServerEvent(int facility, int type, uint32_t index);
@@ -122,6 +133,8 @@ private:
     std::map<uint32_t, std::unique_ptr<Tap>> appTaps_;
     bool tapped_ = false;
     bool building_ = false;
+    // Rebuilds of a stream that got nothing since the last one that did (see rebuildUnfedTap).
+    int unfedRebuilds_ = 0;
     QString tappedSink_;
     QString attemptedSink_;
     quint64 buildGeneration_ = 0;
@@ -129,7 +142,7 @@ private:
     bool onlyThisApp_ = false;
     // Which connection a loss notice is about (under lifecycle_), and which loss the reconnect
     // attempts on the main thread belong to (a stop voids them).
-    quint64 connection_ = 0;
+    std::atomic<quint64> connection_{0};
     quint64 lossGeneration_ = 0;
     // The reconnect try under way (a newer one or a stop voids the answers of an older one),
     // and what the last one to answer found.
@@ -139,8 +152,8 @@ private:
     std::chrono::milliseconds stallLimit_{3000};
     std::chrono::milliseconds serverLimit_{5000};
     // When the output's stream last delivered, or became live, in steady-clock ticks, moved on
-    // by the length of every pause that came after it; 0 while no stream of the default output
-    // records.
+    // by the length of every pause that came after it; kept through a rebuild, and 0 while
+    // nothing is watched (no connection, a failed build, the audio test).
     std::atomic<std::chrono::steady_clock::rep> lastDeliveryAt_{0};
     std::atomic<bool> paused_{false};
     // When the pause under way began, in steady-clock ticks.

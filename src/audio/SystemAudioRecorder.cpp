@@ -17,6 +17,8 @@ void SystemAudioRecorder::prepare(const QString& path)
     std::lock_guard lock(mutex_);
     pendingRecordingPath_ = path;
     isPaused_ = false;
+    pausedAt_.reset();
+    audioEnd_.reset();
     gap_ = RecordingGap();
     sessionFile_.close();
 }
@@ -33,15 +35,31 @@ void SystemAudioRecorder::handle(const float* samples, size_t frames, StreamResa
     std::lock_guard lock(mutex_);
     if (!samples || frames == 0)
         return;
-    if (gap_.isOpen()) {
+    const auto now = clock_();
+    const bool endsGap = gap_.isOpen();
+    if (endsGap) {
         // Before a file exists there is no timeline to keep. Paused time is dropped, as in any
         // pause, but the gap's time before and after a pause is kept as silence.
-        const double seconds = gap_.end(clock_());
+        const double seconds = gap_.end(now);
         if (sessionFile_.isOpen())
             sessionFile_.writeSilence(static_cast<size_t>(std::llround(seconds * outputRate)));
+        audioEnd_ = now;
     }
     if (isPaused_)
         return;
+    // What came back late for a stretch the gap's silence already covers is not written again.
+    const double rate = converter.inputRate();
+    const auto kept = std::min(
+        frames, static_cast<size_t>(std::llround(gap_.keep(double(frames) / rate, now) * rate)));
+    samples += frames - kept;
+    frames = kept;
+    if (frames == 0)
+        return;
+    if (!audioEnd_)
+        audioEnd_ = now;
+    else if (!endsGap)
+        *audioEnd_ += std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+            std::chrono::duration<double>(double(frames) / rate));
     const auto capacity =
         static_cast<size_t>(std::trunc(outputRate / converter.inputRate() * frames)) + 32;
     QList<float> output(static_cast<qsizetype>(capacity));
@@ -78,28 +96,41 @@ void SystemAudioRecorder::pause()
 {
     std::lock_guard lock(mutex_);
     isPaused_ = true;
+    if (!pausedAt_)
+        pausedAt_ = clock_();
     gap_.pause(clock_());
     if (sessionFile_.isOpen())
         sessionFile_.writeSilence(static_cast<size_t>(outputRate));
 }
 
-void SystemAudioRecorder::markGap(std::optional<std::chrono::steady_clock::time_point> since)
+void SystemAudioRecorder::markGap(std::optional<std::chrono::steady_clock::time_point> since,
+                                  bool heldBack)
 {
     std::lock_guard lock(mutex_);
-    gap_.begin(since.value_or(clock_()), isPaused_);
+    gap_.begin(since.value_or(clock_()), isPaused_, heldBack);
 }
 
 void SystemAudioRecorder::resume()
 {
     std::lock_guard lock(mutex_);
+    const auto now = clock_();
     isPaused_ = false;
-    gap_.resume(clock_());
+    if (audioEnd_ && pausedAt_)
+        audioEnd_ = std::min(*audioEnd_ + (now - *pausedAt_), now);
+    pausedAt_.reset();
+    gap_.resume(now);
 }
 
 std::optional<QDateTime> SystemAudioRecorder::recordingStartedAt() const
 {
     std::lock_guard lock(mutex_);
     return recordingStartedAt_;
+}
+
+std::optional<std::chrono::steady_clock::time_point> SystemAudioRecorder::audioEnd() const
+{
+    std::lock_guard lock(mutex_);
+    return audioEnd_;
 }
 
 bool SystemAudioRecorder::hasFile() const

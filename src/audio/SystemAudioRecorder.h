@@ -48,11 +48,17 @@ public:
     void resume();
     // Audio stopped coming at `since`, or now (the server went away); the first audio that
     // comes again, paused or not, is preceded by as much silence as the gap lasted while not
-    // paused.
-    void markGap(std::optional<std::chrono::steady_clock::time_point> since = std::nullopt);
+    // paused; with `heldBack`, audio that the server delivers late for that stretch is
+    // dropped (see RecordingGap).
+    void markGap(std::optional<std::chrono::steady_clock::time_point> since = std::nullopt,
+                 bool heldBack = false);
 
     std::optional<QDateTime> recordingStartedAt() const;
     bool hasFile() const;
+    // Where the audio written so far ends on the clock: it is in step with the clock at the
+    // first audio and at the end of every gap, and moves on with each piece written after that
+    // and with the length of every pause since. None before the first audio.
+    std::optional<std::chrono::steady_clock::time_point> audioEnd() const;
 
 private:
     const SystemAudioCallbacks& callbacks_;
@@ -64,6 +70,8 @@ private:
     SoundFileWriter sessionFile_;
     std::optional<QDateTime> recordingStartedAt_;
     bool isPaused_ = false;
+    std::optional<std::chrono::steady_clock::time_point> pausedAt_;
+    std::optional<std::chrono::steady_clock::time_point> audioEnd_;
 };
 
 } // namespace quillmere

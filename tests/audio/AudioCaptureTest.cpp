@@ -24,6 +24,7 @@
 #include <iostream>
 #include <numbers>
 #include <optional>
+#include <random>
 #include <thread>
 #include <utility>
 
@@ -1094,10 +1095,14 @@ TEST(CallAudioStall, AServerThatStopsAnsweringIsNoticedAndBothSidesStayAligned)
     call.you.capture.setStallLimit(1000ms);
     call.them.setReconnectTiming(50ms, 30s);
     call.them.setStallLimit(1000ms);
+    // The other side talks through an application that keeps playing, as on a call, so that
+    // both beeps begin as they are said.
+    test::LiveSpeaker farSide(*server, QStringLiteral("speakers"), 16000);
+    ASSERT_TRUE(farSide.isPlaying());
     call.start("wedged");
     const auto beepBoth = [&] {
         call.microphone.say(beep(48000));
-        ASSERT_TRUE(server->play("speakers", beep(16000), 16000));
+        farSide.say(beep(16000));
     };
     QTest::qWait(1000);
     beepBoth();
@@ -1140,6 +1145,70 @@ TEST(CallAudioStall, AServerThatStopsAnsweringIsNoticedAndBothSidesStayAligned)
     // a tenth of a second, far less than the second or more that a gap dated from its notice,
     // or a side without a gap, would leave.
     EXPECT_LT(std::fabs(after - before), 0.3);
+}
+
+// What a user saw: a headset that connects keeps the server busy past the stall limit and
+// becomes the default output as the server answers again, and the user goes back to the
+// speakers right after. Round after round, at seeded moments around the thaw, both sides record
+// on with the time away as silence, or tell the loss: each file is as long as the call, and the
+// other side is recorded from the output that is the default at the end.
+TEST(CallAudioStall, AStallWhileTheOutputChangesAndChangesBackKeepsBothFilesAsLongAsTheCall)
+{
+    auto server = test::startSoundServer(
+        {.outputs = {{.name = QStringLiteral("speakers")}, {.name = QStringLiteral("headset")}}});
+    ASSERT_TRUE(server->keepBusy("headset", 16000));
+    server->makeCurrent();
+    std::mt19937 random(2024);
+    const auto between = [&](int low, int high) {
+        return std::uniform_int_distribution(low, high)(random);
+    };
+    for (int round = 0; round < 10; ++round) {
+        const int frozenMs = between(1100, 2000);
+        const int headsetAtMs = between(0, frozenMs);
+        const int speakersAtMs = between(0, 300);
+        SCOPED_TRACE(testing::Message()
+                     << "round " << round << ": frozen " << frozenMs << " ms, headset at "
+                     << headsetAtMs << " ms, speakers " << speakersAtMs << " ms after");
+        ASSERT_TRUE(server->pactl({"set-default-sink", "speakers"}));
+        LogCapture log(logCategory);
+        Call call(*server);
+        call.watch(200ms);
+        call.start("output-change");
+        ASSERT_TRUE(call.bothHeard());
+
+        ASSERT_TRUE(server->freeze());
+        // Asked while the server is stopped, the change is made as it goes on.
+        std::thread headset([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(headsetAtMs));
+            server->pactl({"set-default-sink", "headset"});
+        });
+        QTest::qWait(frozenMs);
+        const bool thawed = server->thaw();
+        QTest::qWait(speakersAtMs);
+        headset.join();
+        ASSERT_TRUE(thawed);
+        ASSERT_TRUE(server->pactl({"set-default-sink", "speakers"}));
+        const auto recordsSpeakers = [&] {
+            const auto streams = server->recordingStreams(QStringLiteral("Quillmere call audio"));
+            return streams.size() == 1 && streams[0].second == QLatin1String("speakers.monitor");
+        };
+        const bool followed = waitUntil([&] { return recordsSpeakers() || call.losses > 0; }, 3000);
+        QTest::qWait(1000);
+        const QDateTime stoppedAt = QDateTime::currentDateTime();
+        call.stop();
+
+        if (call.losses > 0) {
+            std::cout << "round " << round << ": the loss was told\n";
+            continue;
+        }
+        EXPECT_TRUE(followed) << "the other side is recorded from the default output";
+        const double you = double(call.you.capture.recordingStartedAt()->msecsTo(stoppedAt)) / 1000;
+        const double them = double(call.them.recordingStartedAt()->msecsTo(stoppedAt)) / 1000;
+        std::cout << "round " << round << ": " << secondsIn(call.youPath) << " s of you in " << you
+                  << " s, " << secondsIn(call.themPath) << " s of them in " << them << " s\n";
+        EXPECT_NEAR(secondsIn(call.youPath), you, 0.3) << log.lines().join('\n').toStdString();
+        EXPECT_NEAR(secondsIn(call.themPath), them, 0.3) << log.lines().join('\n').toStdString();
+    }
 }
 
 // A call stopped while paused is never resumed. The next call is watched all the same: a server

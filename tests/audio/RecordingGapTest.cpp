@@ -81,3 +81,40 @@ TEST(RecordingGap, OwesTheStretchFromTheLastAudioToAPauseUnderWay)
         EXPECT_DOUBLE_EQ(gap.end(start + 12s), c.silence);
     }
 }
+
+// After a gap whose server goes on, what it hands over late for the stretch already written as
+// silence would run the recording ahead of the clock since the gap ended, and goes; a server
+// that came back anew holds nothing back, and a watch ends in time.
+TEST(RecordingGap, DropsWhatWouldRunAheadOfTheClockAfterAHeldBackGap)
+{
+    const struct
+    {
+        const char* why;
+        bool heldBack;
+        // Seconds of audio that come at once as the gap ends, then half a second later.
+        double atOnce;
+        double later;
+        double laterAfter; // seconds after the gap's end
+        double kept;
+    } cases[] = {
+        {"a stretch handed over late", true, 2.0, 0.5, 0.5, 0.1 + 0.5},
+        {"live audio only", true, 0.05, 0.5, 0.5, 0.55},
+        {"a server that came back anew", false, 2.0, 0.5, 0.5, 2.5},
+        {"the watch is over", true, 0.05, 2.0, 2.5, 2.05},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        RecordingGap gap;
+        const RecordingGap::TimePoint start{};
+        gap.begin(start, false, c.heldBack);
+        const auto end = start + 2s;
+        EXPECT_DOUBLE_EQ(gap.end(end), 2.0);
+        double kept = 0.0;
+        for (int i = 0; i < 20; ++i)
+            kept += gap.keep(c.atOnce / 20, end);
+        const auto later = end + std::chrono::duration_cast<RecordingGap::TimePoint::duration>(
+                                     std::chrono::duration<double>(c.laterAfter));
+        kept += gap.keep(c.later, later);
+        EXPECT_NEAR(kept, c.kept, 1e-9);
+    }
+}

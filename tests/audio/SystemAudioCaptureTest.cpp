@@ -13,7 +13,6 @@
 #include <QElapsedTimer>
 #include <QLocalSocket>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QTest>
 
 #include <pulse/def.h>
@@ -23,8 +22,10 @@
 
 #include <atomic>
 #include <cmath>
+#include <iostream>
 #include <mutex>
 #include <numbers>
+#include <thread>
 
 using namespace quillmere;
 using quillmere::test::await;
@@ -115,25 +116,7 @@ struct Listener
 // Our recording streams on the server: (index, source name).
 std::vector<std::pair<int, QString>> ourStreams(const PulseTestServer& server)
 {
-    std::vector<std::pair<int, QString>> streams;
-    const auto sources = server.pactl({"list", "short", "sources"});
-    const auto outputs = server.pactl({"list", "source-outputs"});
-    if (!sources || !outputs)
-        return streams;
-    QMap<QString, QString> sourceNames;
-    for (const QString& line : sources->split('\n', Qt::SkipEmptyParts)) {
-        const auto fields = line.split('\t');
-        sourceNames[fields.value(0)] = fields.value(1);
-    }
-    static const QRegularExpression block(
-        R"re(Source Output #(\d+)\n(?:.*\n)*?\s*Source: (\d+)\n(?:.*\n)*?\s*media\.name = "([^"]*)")re");
-    auto it = block.globalMatch(*outputs);
-    while (it.hasNext()) {
-        const auto m = it.next();
-        if (m.captured(3) == QLatin1String("Quillmere call audio"))
-            streams.push_back({m.captured(1).toInt(), sourceNames.value(m.captured(2))});
-    }
-    return streams;
+    return server.recordingStreams(QStringLiteral("Quillmere call audio"));
 }
 
 // Ends one recording stream as the server would on its own, through the server's command
@@ -306,12 +289,14 @@ TEST(SystemAudioCaptureOutputLoss, RetriesAFailedRebuildAtTheNextOutputChange)
     await(l.capture.start(path, false));
     ASSERT_TRUE(l.waitForBuffers(1));
 
-    // The only output goes away: the rebuild finds no output and fails silently.
+    // The only output goes away: the rebuild finds no output, and that is told.
     ASSERT_TRUE(server.pactl({"unload-module", module->trimmed()}));
     ASSERT_TRUE(waitUntil([&] { return ourStreams(server).empty(); }));
     EXPECT_TRUE(l.capture.isRunning());
+    EXPECT_TRUE(waitUntil([&] { return l.outputsMissing == 1; }));
 
-    // A new output becomes the default: recording resumes on it, into the same file.
+    // A new output becomes the default: recording resumes on it, into the same file, with the
+    // time without an output as silence.
     ASSERT_TRUE(server.pactl({"load-module", "module-null-sink", "sink_name=second",
                               "format=float32le", "rate=16000", "channels=1"}));
     ASSERT_TRUE(server.keepBusy("second", 16000));
@@ -324,8 +309,13 @@ TEST(SystemAudioCaptureOutputLoss, RetriesAFailedRebuildAtTheNextOutputChange)
     ASSERT_TRUE(server.play("second", tone(0.5, 16000, 0.5f), 16000));
     ASSERT_TRUE(l.waitForSeconds(0.3));
     EXPECT_NEAR(l.takeLoudLevel(), 0.5f / std::numbers::sqrt2_v<float>, 0.02f);
+    const QDateTime stoppedAt = QDateTime::currentDateTime();
     l.capture.stop();
     EXPECT_TRUE(readWav(path).valid);
+    EXPECT_EQ(l.outputsMissing, 1);
+    EXPECT_EQ(l.serverLosses, 0);
+    const double call = double(l.capture.recordingStartedAt()->msecsTo(stoppedAt)) / 1000;
+    EXPECT_NEAR(double(readWav(path).samples.size()) / 16000, call, 0.3);
 }
 
 // The default output keeps its name, so no change of output announces the loss; the capture
@@ -624,4 +614,168 @@ TEST(SystemAudioCaptureOutputLoss, AServerBackWithoutAnOutputIsToldAsAMissingOut
     EXPECT_EQ(l.serverLosses, 0);
     EXPECT_TRUE(l.capture.isRunning());
     l.capture.stop();
+}
+
+namespace {
+
+// A call's recording of the other side on a server with speakers and a headset, each with a
+// player of its own, the speakers the default. It has a microphone, the default input: without
+// one the default input is the default output's monitor, which the server moves along with the
+// default output.
+struct TwoOutputs
+{
+    TwoOutputs()
+    {
+        server = test::startSoundServer({.outputs = {{.name = QStringLiteral("speakers")},
+                                                     {.name = QStringLiteral("headset")}}});
+        EXPECT_TRUE(server->keepBusy("headset", 16000));
+        server->makeCurrent();
+    }
+    // The output our one stream records, once it is `name` (empty when it does not come to be).
+    bool records(const char* name, int timeoutMs = 5000)
+    {
+        return waitUntil(
+            [&] {
+                const auto streams = ourStreams(*server);
+                return streams.size() == 1 &&
+                       streams[0].second == QLatin1String(name) + QLatin1String(".monitor");
+            },
+            timeoutMs);
+    }
+    // The file's length against the time since its first audio, in seconds.
+    static std::pair<double, double> lengths(const QString& path, const SystemAudioCapture& capture,
+                                             const QDateTime& stoppedAt)
+    {
+        return {double(readWav(path).samples.size()) / 16000,
+                double(capture.recordingStartedAt()->msecsTo(stoppedAt)) / 1000};
+    }
+
+    std::unique_ptr<PulseTestServer> server;
+};
+
+constexpr const char* logCategory = "com.quillmere.app.AudioCaptureDebug";
+
+} // namespace
+
+// The default output changes after the build of a tap has asked for it and before the tap
+// hears of changes: the change is caught as the build ends, whether the tap is the start's or
+// one that a reconnect try builds after the server stopped answering.
+TEST(SystemAudioCaptureOutputChange, AChangeWhileTheTapIsBuiltIsCaughtAsTheBuildEnds)
+{
+    for (const bool afterALoss : {false, true}) {
+        SCOPED_TRACE(afterALoss ? "a reconnect try's tap" : "the start's tap");
+        TwoOutputs desk;
+        // Another client, connected before: its change is waiting on the server as it goes on.
+        PulseLoop other;
+        other.connect();
+        test::LogCapture log(logCategory);
+        std::atomic<bool> armed = !afterALoss;
+        std::atomic<bool> held = false;
+        std::thread changer;
+        log.setOnLine([&](const QString& line) {
+            // Right after the build has the default output: the server stops, the change is
+            // asked for meanwhile and made as it goes on, before anything else of the build.
+            if (!armed || held || !line.startsWith(QLatin1String("call audio: building on")))
+                return;
+            held = true;
+            desk.server->freeze();
+            changer = std::thread([&] {
+                std::thread asking([&] { other.setDefaultSink(QStringLiteral("headset")); });
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                desk.server->thaw();
+                asking.join();
+            });
+        });
+        Listener l;
+        l.capture.setReconnectTiming(std::chrono::milliseconds(50), std::chrono::seconds(30));
+        l.capture.setStallLimit(std::chrono::milliseconds(200));
+        await(l.capture.start(recordingPath("caught.wav"), false));
+        if (afterALoss) {
+            ASSERT_TRUE(l.waitForBuffers(1));
+            ASSERT_TRUE(desk.server->freeze());
+            ASSERT_TRUE(waitUntil([&] {
+                return log.contains("call audio lost: the sound server stopped answering");
+            }));
+            armed = true;
+            ASSERT_TRUE(desk.server->thaw());
+        }
+        EXPECT_TRUE(waitUntil([&] { return held.load(); }));
+        EXPECT_TRUE(desk.records("headset")) << log.lines().join('\n').toStdString();
+        if (changer.joinable())
+            changer.join();
+        l.capture.stop();
+        EXPECT_EQ(l.serverLosses + l.outputsMissing, 0);
+    }
+}
+
+// The server stops answering while a tap is built anew for a change of output: that is a loss
+// like any other, noticed, tried again and, once the server answers, recorded on with the time
+// away as silence, not a recording left without a tap.
+TEST(SystemAudioCaptureOutputChange, AServerThatStopsWhileTheTapIsBuiltAnewIsALoss)
+{
+    TwoOutputs desk;
+    test::LogCapture log(logCategory);
+    std::atomic<bool> armed = false;
+    std::atomic<bool> held = false;
+    log.setOnLine([&](const QString& line) {
+        if (armed && !held && line.startsWith(QLatin1String("call audio: building on")))
+            held = desk.server->freeze();
+    });
+    Listener l;
+    l.capture.setReconnectTiming(std::chrono::milliseconds(50), std::chrono::seconds(30));
+    l.capture.setStallLimit(std::chrono::milliseconds(200));
+    const QString path = recordingPath("stopped-rebuild.wav");
+    await(l.capture.start(path, false));
+    ASSERT_TRUE(l.waitForSeconds(0.5));
+    armed = true;
+    ASSERT_TRUE(desk.server->pactl({"set-default-sink", "headset"}));
+    ASSERT_TRUE(waitUntil([&] { return held.load(); }));
+    ASSERT_TRUE(waitUntil([&] {
+        return log.contains("call audio lost: the sound server stopped answering");
+    })) << log.lines().join('\n').toStdString();
+    QTest::qWait(500);
+    ASSERT_TRUE(desk.server->thaw());
+    ASSERT_TRUE(waitUntil([&] { return log.contains("call audio reopened after a loss"); }));
+    ASSERT_TRUE(desk.records("headset"));
+    ASSERT_TRUE(l.waitForSeconds(0.5));
+    const QDateTime stoppedAt = QDateTime::currentDateTime();
+    l.capture.stop();
+    EXPECT_EQ(l.serverLosses + l.outputsMissing, 0);
+    const auto [file, call] = TwoOutputs::lengths(path, l.capture, stoppedAt);
+    std::cout << "a call of " << call << " s recorded " << file << " s\n";
+    EXPECT_NEAR(file, call, 0.3);
+}
+
+// The output's stream is made, but the server never feeds it while it answers (here the output
+// is suspended): it is built again once, and then the loss is told. When audio comes at last,
+// the time without it is silence.
+TEST(SystemAudioCaptureOutputChange, AStreamTheServerNeverFeedsIsBuiltAgainOnceThenTold)
+{
+    TwoOutputs desk;
+    test::LogCapture log(logCategory);
+    Listener l;
+    l.capture.setReconnectTiming(std::chrono::milliseconds(50), std::chrono::seconds(30));
+    l.capture.setStallLimit(std::chrono::milliseconds(200));
+    const QString path = recordingPath("unfed.wav");
+    await(l.capture.start(path, false));
+    ASSERT_TRUE(l.waitForSeconds(0.3));
+    ASSERT_TRUE(desk.server->pactl({"suspend-sink", "headset", "1"}));
+    ASSERT_TRUE(desk.server->pactl({"set-default-sink", "headset"}));
+    ASSERT_TRUE(desk.records("headset"));
+    EXPECT_TRUE(waitUntil([&] { return l.outputsMissing > 0; }))
+        << log.lines().join('\n').toStdString();
+    EXPECT_EQ(log.lines().count(QStringLiteral(
+                  "call audio: the output's stream gets nothing, building it again")),
+              1);
+    EXPECT_EQ(l.outputsMissing, 1);
+    EXPECT_EQ(l.serverLosses, 0);
+
+    ASSERT_TRUE(desk.server->pactl({"suspend-sink", "headset", "0"}));
+    ASSERT_TRUE(l.waitForSeconds(0.5));
+    const QDateTime stoppedAt = QDateTime::currentDateTime();
+    l.capture.stop();
+    EXPECT_EQ(l.outputsMissing, 1);
+    const auto [file, call] = TwoOutputs::lengths(path, l.capture, stoppedAt);
+    std::cout << "a call of " << call << " s recorded " << file << " s\n";
+    EXPECT_NEAR(file, call, 0.3);
 }

@@ -176,3 +176,26 @@ TEST(SystemAudioRecorder, AGapBecomesSilenceBeforeTheAudioThatEndsIt)
     EXPECT_EQ(readWav(rig.path).samples, expected);
     EXPECT_EQ(rig.levels.size(), 4u) << "the silence is not reported as audio";
 }
+
+// A server that stopped may hand over what it held back once it goes on, after the gap has
+// been written as silence: that audio is not written again, and what comes in time is.
+TEST(SystemAudioRecorder, AudioHandedOverLateForAGapIsNotWrittenAgain)
+{
+    Rig rig("late.wav");
+    StreamResampler same(16000, 16000);
+    rig.recorder.prepare(rig.path);
+    rig.feed(0.5f, 800, same);
+    rig.recorder.markGap(rig.now, true);
+    rig.now += 2s;
+    for (int i = 0; i < 40; ++i)
+        rig.feed(0.25f, 800, same); // the two seconds held back, all at once
+    rig.now += 500ms;
+    rig.feed(0.75f, 800, same);
+    rig.recorder.finish();
+
+    std::vector<float> expected(800, 0.5f);
+    expected.resize(expected.size() + 32000, 0.0f);
+    expected.resize(expected.size() + 1600, 0.25f); // what one delivery may run ahead
+    expected.resize(expected.size() + 800, 0.75f);
+    EXPECT_EQ(readWav(rig.path).samples, expected);
+}

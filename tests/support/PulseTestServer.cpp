@@ -3,6 +3,8 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QMap>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -214,6 +216,29 @@ QString PulseTestServer::path(const QString& name) const
     return dir_.path() + QLatin1Char('/') + name;
 }
 
+std::vector<std::pair<int, QString>> PulseTestServer::recordingStreams(const QString& name) const
+{
+    std::vector<std::pair<int, QString>> streams;
+    const auto sources = pactl({"list", "short", "sources"});
+    const auto outputs = pactl({"list", "source-outputs"});
+    if (!sources || !outputs)
+        return streams;
+    QMap<QString, QString> sourceNames;
+    for (const QString& line : sources->split('\n', Qt::SkipEmptyParts)) {
+        const auto fields = line.split('\t');
+        sourceNames[fields.value(0)] = fields.value(1);
+    }
+    static const QRegularExpression block(
+        R"re(Source Output #(\d+)\n(?:.*\n)*?\s*Source: (\d+)\n(?:.*\n)*?\s*media\.name = "([^"]*)")re");
+    auto it = block.globalMatch(*outputs);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        if (m.captured(3) == name)
+            streams.push_back({m.captured(1).toInt(), sourceNames.value(m.captured(2))});
+    }
+    return streams;
+}
+
 std::optional<QString> PulseTestServer::addPipeSource(const QString& name) const
 {
     return pactl({QStringLiteral("load-module"), QStringLiteral("module-pipe-source"),
@@ -251,15 +276,34 @@ QProcessEnvironment PulseTestServer::clientEnvironment() const
 
 bool PulseTestServer::keepBusy(const QString& sink, int rate)
 {
-    const auto playing = [this] {
-        const auto inputs =
-            pactl({QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sink-inputs")});
-        return inputs ? inputs->count(QLatin1Char('\n')) : -1;
+    const auto lines = [this](const char* what) {
+        const auto listed =
+            pactl({QStringLiteral("list"), QStringLiteral("short"), QString::fromLatin1(what)});
+        return listed ? std::optional(listed->split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+                      : std::nullopt;
     };
-    const int before = playing();
+    const auto column = [](const QStringList& rows, int field) {
+        QStringList values;
+        for (const QString& row : rows)
+            values << row.section(QLatin1Char('\t'), field, field);
+        return values;
+    };
+    const auto before = lines("sink-inputs");
+    const auto sinks = lines("sinks");
+    if (!before || !sinks)
+        return false;
+    QString other;
+    for (const QString& name : column(*sinks, 1))
+        if (name != sink && other.isEmpty())
+            other = name;
+    const auto suspend = [this](const QString& name, bool suspended) {
+        return pactl({QStringLiteral("suspend-sink"), name,
+                      suspended ? QStringLiteral("1") : QStringLiteral("0")})
+            .has_value();
+    };
     // Suspended while the player joins, the sink starts over in small blocks when resumed,
     // instead of finishing the long block it is in.
-    if (before < 0 || !pactl({QStringLiteral("suspend-sink"), sink, QStringLiteral("1")}))
+    if (!suspend(sink, true))
         return false;
     auto player = std::make_unique<QProcess>();
     player->setProcessEnvironment(clientEnvironment());
@@ -272,14 +316,39 @@ bool PulseTestServer::keepBusy(const QString& sink, int rate)
                    QStringLiteral("--rate=%1").arg(rate), QStringLiteral("--channels=1"),
                    QStringLiteral("--latency-msec=20"), QStringLiteral("--client-name=room tone")});
     bool joined = player->waitForStarted(5000);
+    QString index;
     QDeadlineTimer deadline(5000);
-    while (joined && playing() <= before) {
-        if (deadline.hasExpired())
+    while (joined && index.isEmpty()) {
+        const auto now = lines("sink-inputs");
+        for (const QString& input : column(now.value_or(QStringList()), 0))
+            if (!column(*before, 0).contains(input))
+                index = input;
+        if (index.isEmpty() && deadline.hasExpired())
             joined = false;
         QThread::msleep(5);
     }
     players_.push_back(std::move(player));
-    return pactl({QStringLiteral("suspend-sink"), sink, QStringLiteral("0")}) && joined;
+    // A player the user has sent to an output stays there when the default output changes; one
+    // left to follow the default would leave this output idle, and an idle null sink renders
+    // two seconds ahead that it cannot take back when audio returns, so that its monitor then
+    // delivers nothing for up to two seconds, as no real output does. Sent there by moving it
+    // out and back, through another output held suspended meanwhile so that it never plays;
+    // the server takes a stream sent to the default output as one that follows the default, so
+    // the other output is the default while it is sent back.
+    bool pinned = true;
+    if (joined && !other.isEmpty()) {
+        const auto defaultSink = pactl({QStringLiteral("get-default-sink")});
+        const bool isDefault = defaultSink && defaultSink->trimmed() == sink;
+        const auto setDefault = [this](const QString& name) {
+            return pactl({QStringLiteral("set-default-sink"), name}).has_value();
+        };
+        pinned = defaultSink && suspend(other, true) && (!isDefault || setDefault(other)) &&
+                 pactl({QStringLiteral("move-sink-input"), index, other}) &&
+                 pactl({QStringLiteral("move-sink-input"), index, sink}) &&
+                 (!isDefault || setDefault(sink));
+        pinned = suspend(other, false) && pinned;
+    }
+    return suspend(sink, false) && joined && pinned;
 }
 
 bool PulseTestServer::play(const QString& sink, const std::vector<float>& samples, int rate) const
@@ -420,6 +489,55 @@ void LiveMicrophone::run()
         next += milliseconds(10);
         std::this_thread::sleep_until(next);
     }
+}
+
+LiveSpeaker::LiveSpeaker(const PulseTestServer& server, const QString& sink, int rate)
+    : fifo_(server.path(QStringLiteral("far-side-") + sink + QStringLiteral(".fifo")))
+{
+    const QByteArray path = QFile::encodeName(fifo_);
+    if (::mkfifo(path.constData(), 0600) != 0 && errno != EEXIST)
+        return;
+    hold_ = ::open(path.constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    if (hold_ < 0)
+        return;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PULSE_SERVER"), server.serverString());
+    player_.setProcessEnvironment(env);
+    player_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    player_.setStandardInputFile(fifo_);
+    player_.setStandardOutputFile(QProcess::nullDevice());
+    player_.start(QStringLiteral("pacat"),
+                  {QStringLiteral("--playback"), QStringLiteral("--raw"),
+                   QStringLiteral("--device=") + sink, QStringLiteral("--format=float32le"),
+                   QStringLiteral("--rate=%1").arg(rate), QStringLiteral("--channels=1"),
+                   QStringLiteral("--latency-msec=20"), QStringLiteral("--client-name=far side")});
+    if (player_.waitForStarted(5000))
+        // The FIFO holds a page: an application's sound that the server does not take while it
+        // is stopped is lost, not played late.
+        feed_ = std::make_unique<LiveMicrophone>(fifo_, rate, 4096);
+}
+
+LiveSpeaker::~LiveSpeaker()
+{
+    feed_.reset();
+    if (player_.state() != QProcess::NotRunning) {
+        player_.kill();
+        player_.waitForFinished(5000);
+    }
+    if (hold_ >= 0)
+        ::close(hold_);
+    QFile::remove(fifo_);
+}
+
+bool LiveSpeaker::isPlaying() const
+{
+    return player_.state() == QProcess::Running && feed_ && feed_->isOpen();
+}
+
+void LiveSpeaker::say(const std::vector<float>& samples)
+{
+    if (feed_)
+        feed_->say(samples);
 }
 
 } // namespace quillmere::test

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace quillmere::test {
@@ -36,15 +37,18 @@ public:
     void makeCurrent() const;
     // Runs pactl against this server; its output, or nothing when it failed.
     std::optional<QString> pactl(const QStringList& arguments) const;
+    // The recording streams named `name`: (index, name of the source each records).
+    std::vector<std::pair<int, QString>> recordingStreams(const QString& name) const;
     // Plugs in a microphone while the server runs, as pipeSource() describes it: its module's
     // number as pactl prints it (for "unload-module"), or nothing when it failed.
     std::optional<QString> addPipeSource(const QString& name) const;
     // Plays mono float samples into a sink through pacat, another client of the server, and
     // returns once they have been played.
     bool play(const QString& sink, const std::vector<float>& samples, int rate) const;
-    // Plays silence into a sink until the server ends. A null sink that plays nothing renders in
-    // two-second blocks, so its monitor would deliver its first audio only after that long; a
-    // low-latency player makes it run in small blocks, as a real output does.
+    // Plays silence into a sink until the server ends, and keeps playing there when the default
+    // output changes (see the .cpp). A null sink that plays nothing renders in two-second blocks,
+    // so its monitor would deliver its first audio only after that long; a low-latency player
+    // makes it run in small blocks, as a real output does.
     bool keepBusy(const QString& sink, int rate);
     // Ends the server at once, as a crash would.
     void kill();
@@ -150,6 +154,31 @@ private:
     std::atomic<bool> stop_ = false;
     std::atomic<bool> failed_ = false;
     std::thread thread_;
+};
+
+// The other side of a call as its application plays it: a player, another client of the
+// server, that keeps playing into an output in real time, with silence between the utterances it
+// is given, as a microphone does for this side. A player started for each utterance begins
+// only once its process has started and connected, which a loaded machine makes a tenth of a
+// second late or more.
+class LiveSpeaker
+{
+public:
+    LiveSpeaker(const PulseTestServer& server, const QString& sink, int rate);
+    ~LiveSpeaker();
+    LiveSpeaker(const LiveSpeaker&) = delete;
+    LiveSpeaker& operator=(const LiveSpeaker&) = delete;
+
+    bool isPlaying() const;
+    // Plays the samples after whatever is still queued.
+    void say(const std::vector<float>& samples);
+
+private:
+    QString fifo_;
+    // Holds the FIFO open at both ends, so that neither the player's open nor the feed's waits.
+    int hold_ = -1;
+    QProcess player_;
+    std::unique_ptr<LiveMicrophone> feed_;
 };
 
 } // namespace quillmere::test
