@@ -1158,7 +1158,7 @@ TEST(CallAudioStall, AStallWhileTheOutputChangesAndChangesBackKeepsBothFilesAsLo
         {.outputs = {{.name = QStringLiteral("speakers")}, {.name = QStringLiteral("headset")}}});
     ASSERT_TRUE(server->keepBusy("headset", 16000));
     server->makeCurrent();
-    std::mt19937 random(2024);
+    std::mt19937 random(2024); // NOLINT(bugprone-random-generator-seed): the same rounds every run
     const auto between = [&](int low, int high) {
         return std::uniform_int_distribution(low, high)(random);
     };
