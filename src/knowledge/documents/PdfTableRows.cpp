@@ -515,9 +515,20 @@ bool TableFinder::showsRows(qsizetype from, qsizetype to, const Spacing& spacing
     bool others = false;
     for (qsizetype k = from; k < to; ++k) {
         const QList<QList<Word>> rowCells = rowCellsOf(rows_[k]);
-        pairs += std::any_of(rowCells.begin(), rowCells.end() - 1, [](const QList<Word>& cell) {
-            return cell.last().text.endsWith(QLatin1Char(':'));
-        });
+        // Or cells side by side that each start with a label of a few words and its colon, its
+        // value in the same cell: "Status: Active" beside "Renewal date: 6 May".
+        const auto labelled = [](const QList<Word>& cell) {
+            for (qsizetype w = 0; w < std::min(qsizetype(3), cell.size() - 1); ++w) {
+                if (cell[w].text.endsWith(QLatin1Char(':')))
+                    return true;
+            }
+            return false;
+        };
+        pairs += std::any_of(rowCells.begin(), rowCells.end() - 1,
+                             [](const QList<Word>& cell) {
+                                 return cell.last().text.endsWith(QLatin1Char(':'));
+                             }) ||
+                 (rowCells.size() >= 2 && std::all_of(rowCells.begin(), rowCells.end(), labelled));
         if (rowCells.size() < 2)
             continue;
         const QList<Word>& label = rowCells.first();

@@ -979,6 +979,10 @@ TEST(DocumentTextExtractor, PdfBusinessPagesReadRowByRowAndBlockByBlock)
          "deals on track across quarters\n"
          "Interests\tsailing, choir singing, restoring furniture and teaching evening classes in "
          "spreadsheet basics at the library\nLanguages\tEnglish, Gaelic"},
+        {"Record-labels-latex.pdf",
+         "Account\n\nLanguage: Swedish\tStatus: Trial\n\nCustomer: Harbour Ltd\tRenewal date: 14 "
+         "March 2027\n\nPhone: +46 8 5550 1927 Customer since: June 2022\n\nPlease tell us when "
+         "any of these details change."},
     };
     expectFixtureTexts(cases);
 }
