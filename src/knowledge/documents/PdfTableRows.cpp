@@ -43,6 +43,12 @@ namespace quillmere::PdfReadingOrder {
 
 namespace {
 
+// A sentence's end, but for a label's colon, which ends no sentence of prose.
+bool endsProseSentence(const QString& text)
+{
+    return endsSentence(text) && !text.endsWith(QLatin1Char(':'));
+}
+
 // The tables of a page: runs of two rows or more, one below the other without a gap of more
 // than two lines, in which lines stand level side by side with no gutter between them (or, where
 // poppler read a row as one line, its cells stand apart by a wide gap), and which show
@@ -94,11 +100,7 @@ private:
             if (!setJustified(pieces) ||
                 QSet<QString>(texts.begin(), texts.end()).size() < texts.size())
                 return false;
-            // A label's colon ends no sentence of prose.
-            return carriesOn(pieces) ||
-                   std::any_of(texts.begin(), texts.end(), [](const QString& text) {
-                       return endsSentence(text) && !text.endsWith(QLatin1Char(':'));
-                   });
+            return carriesOn(pieces) || std::any_of(texts.begin(), texts.end(), endsProseSentence);
         }
     };
 
@@ -228,8 +230,8 @@ bool TableFinder::continues(qsizetype from, qsizetype to, const QList<qsizetype>
                     return cell.first().left > line.right &&
                            std::none_of(cell.begin(), cell.end(), letters);
                 });
-            if (figures && !join.carriesOn && line.words.size() >= 3 && endsSentence(line.text) &&
-                !line.text.endsWith(QLatin1Char(':')) && !endsSentence(cells[c].last().text))
+            if (figures && !join.carriesOn && line.words.size() >= 3 &&
+                endsProseSentence(line.text) && !endsSentence(cells[c].last().text))
                 return false;
             if (!join.afterShort ||
                 (oneLine && !endsShort(from, to, row.first(), columns[c].first().left)))
@@ -513,22 +515,23 @@ bool TableFinder::showsRows(qsizetype from, qsizetype to, const Spacing& spacing
     // whether any other row has cells (labelled, below).
     qsizetype pairs = 0, labels = 0;
     bool others = false;
+    // Or cells side by side that each start with a label of a few words and its colon, its value
+    // in the same cell: "Status: Active" beside "Renewal date: 6 May".
+    const auto startsWithLabel = [](const QList<Word>& cell) {
+        for (qsizetype w = 0; w < std::min(qsizetype(3), cell.size() - 1); ++w) {
+            if (cell[w].text.endsWith(QLatin1Char(':')))
+                return true;
+        }
+        return false;
+    };
     for (qsizetype k = from; k < to; ++k) {
         const QList<QList<Word>> rowCells = rowCellsOf(rows_[k]);
-        // Or cells side by side that each start with a label of a few words and its colon, its
-        // value in the same cell: "Status: Active" beside "Renewal date: 6 May".
-        const auto labelled = [](const QList<Word>& cell) {
-            for (qsizetype w = 0; w < std::min(qsizetype(3), cell.size() - 1); ++w) {
-                if (cell[w].text.endsWith(QLatin1Char(':')))
-                    return true;
-            }
-            return false;
-        };
         pairs += std::any_of(rowCells.begin(), rowCells.end() - 1,
                              [](const QList<Word>& cell) {
                                  return cell.last().text.endsWith(QLatin1Char(':'));
                              }) ||
-                 (rowCells.size() >= 2 && std::all_of(rowCells.begin(), rowCells.end(), labelled));
+                 (rowCells.size() >= 2 &&
+                  std::all_of(rowCells.begin(), rowCells.end(), startsWithLabel));
         if (rowCells.size() < 2)
             continue;
         const QList<Word>& label = rowCells.first();
