@@ -297,13 +297,26 @@ Document prose(Random& random, const QString& folder, int index, bool groff)
     return document;
 }
 
-// The documents of a business family, from its own seeded draws as businessDocuments makes the
-// first ones, taking WeasyPrint, groff, LaTeX and ReportLab in turn.
+// The documents of a business family.
 QList<Document> businessPages(Family family, int count, int seed, const QString& folder)
 {
-    using Make = Document (*)(Random&, const QString&, int, Producer);
-    Make make = nullptr;
+    BusinessPage make = nullptr;
     switch (family) {
+    case Family::invoices:
+        make = invoice;
+        break;
+    case Family::quotes:
+        make = quote;
+        break;
+    case Family::orderForms:
+        make = orderForm;
+        break;
+    case Family::labelSheets:
+        make = labelSheet;
+        break;
+    case Family::letters:
+        make = letter;
+        break;
     case Family::statements:
         make = statement;
         break;
@@ -326,16 +339,9 @@ QList<Document> businessPages(Family family, int count, int seed, const QString&
         make = contract;
         break;
     default:
-        return businessDocuments(family, count, seed, folder);
+        return {};
     }
-    std::seed_seq sequence{seed, int(family)};
-    Random random(sequence);
-    QList<Document> documents;
-    static constexpr Producer turns[] = {Producer::weasyprint, Producer::groff, Producer::latex,
-                                         Producer::reportlab};
-    for (int i = 0; i < count; ++i)
-        documents << make(random, folder, i, turns[i % std::size(turns)]);
-    return documents;
+    return businessDocuments(make, family, count, seed, folder);
 }
 
 QString withoutLigatures(QString text)

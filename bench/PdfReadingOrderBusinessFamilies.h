@@ -1345,37 +1345,23 @@ inline Document letter(Random& random, const QString& folder, int index, Produce
     return document;
 }
 
-// The documents of a business family, from its own seeded draws, taking WeasyPrint, groff, LaTeX
-// and ReportLab in turn.
-inline QList<Document> businessDocuments(Family family, int count, int seed, const QString& folder)
+// One business page of a family, its `index`-th, set by `producer` from the family's draws.
+using BusinessPage = Document (*)(Random& random, const QString& folder, int index,
+                                  Producer producer);
+
+// A business family's documents, made one after another from the family's own seeded draws,
+// taking WeasyPrint, groff, LaTeX and ReportLab in turn, so that adding one family never
+// changes another.
+inline QList<Document> businessDocuments(BusinessPage make, Family family, int count, int seed,
+                                         const QString& folder)
 {
     std::seed_seq sequence{seed, int(family)};
     Random random(sequence);
     QList<Document> documents;
     static constexpr Producer turns[] = {Producer::weasyprint, Producer::groff, Producer::latex,
                                          Producer::reportlab};
-    for (int i = 0; i < count; ++i) {
-        const Producer producer = turns[i % std::size(turns)];
-        switch (family) {
-        case Family::invoices:
-            documents << invoice(random, folder, i, producer);
-            break;
-        case Family::quotes:
-            documents << quote(random, folder, i, producer);
-            break;
-        case Family::orderForms:
-            documents << orderForm(random, folder, i, producer);
-            break;
-        case Family::labelSheets:
-            documents << labelSheet(random, folder, i, producer);
-            break;
-        case Family::letters:
-            documents << letter(random, folder, i, producer);
-            break;
-        default:
-            break;
-        }
-    }
+    for (int i = 0; i < count; ++i)
+        documents << make(random, folder, i, turns[i % std::size(turns)]);
     return documents;
 }
 
