@@ -14,7 +14,6 @@
 #include <pulse/pulseaudio.h>
 
 #include <algorithm>
-#include <cmath>
 
 namespace quillmere {
 
@@ -426,9 +425,8 @@ size_t AudioCapture::closeGap(size_t frames, uint32_t rate)
             ended = true;
         }
         // Paused audio is not written, so it is not counted.
-        if (!paused_ && rate > 0)
-            kept = std::min(frames, static_cast<size_t>(std::llround(
-                                        gap_.keep(double(frames) / rate, now) * rate)));
+        if (!paused_)
+            kept = gap_.keepFrames(frames, rate, now);
     }
     // The time without audio, less any paused time, becomes silence, so this side stays in
     // step with the call's clock and with the other side; what came of the chunk under way

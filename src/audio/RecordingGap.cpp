@@ -1,6 +1,7 @@
 #include "audio/RecordingGap.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace quillmere {
@@ -87,6 +88,14 @@ double RecordingGap::keep(double seconds, TimePoint now)
     const double dropped = std::clamp(ahead, 0.0, seconds);
     backlog_->kept += seconds - dropped;
     return seconds - dropped;
+}
+
+size_t RecordingGap::keepFrames(size_t frames, double rate, TimePoint now)
+{
+    if (rate <= 0.0)
+        return frames;
+    return std::min(frames,
+                    static_cast<size_t>(std::llround(keep(double(frames) / rate, now) * rate)));
 }
 
 void RecordingGap::settle(TimePoint now)

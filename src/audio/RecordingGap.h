@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <optional>
 
 namespace quillmere {
@@ -37,6 +38,8 @@ public:
     // again as the gap lasted (at least a second). A server that went away and came back, or a
     // new microphone, holds nothing back, and all of its audio is kept.
     double keep(double seconds, TimePoint now);
+    // The same for `frames` at `rate` frames a second: how many to keep, from their end.
+    size_t keepFrames(size_t frames, double rate, TimePoint now);
 
 private:
     // Adds what the unpaused stretch under way owes up to `now`, and ends that stretch.

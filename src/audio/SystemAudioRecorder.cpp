@@ -49,8 +49,7 @@ void SystemAudioRecorder::handle(const float* samples, size_t frames, StreamResa
         return;
     // What came back late for a stretch the gap's silence already covers is not written again.
     const double rate = converter.inputRate();
-    const auto kept = std::min(
-        frames, static_cast<size_t>(std::llround(gap_.keep(double(frames) / rate, now) * rate)));
+    const size_t kept = gap_.keepFrames(frames, rate, now);
     samples += frames - kept;
     frames = kept;
     if (frames == 0)
