@@ -271,12 +271,7 @@ void SystemAudioCapture::connectionLost(quint64 connection,
             std::lock_guard lifecycle(lifecycle_);
             abandonTry();
         },
-        [this] {
-            if (lastTry_ == BuildResult::noOutputDevice)
-                Q_EMIT outputMissing();
-            else
-                Q_EMIT serverLost();
-        });
+        [this] { tellLoss(lastTry_); });
 }
 
 void SystemAudioCapture::tryReconnect(std::function<void(bool)> done)
@@ -618,12 +613,17 @@ void SystemAudioCapture::tellRebuildFailed(BuildResult result)
             if (!isRunning_ || connection != connection_)
                 return;
             qCInfo(audioCaptureDebug, "call audio lost: the output could not be recorded");
-            if (result == BuildResult::noOutputDevice)
-                Q_EMIT outputMissing();
-            else
-                Q_EMIT serverLost();
+            tellLoss(result);
         },
         Qt::QueuedConnection);
+}
+
+void SystemAudioCapture::tellLoss(BuildResult result)
+{
+    if (result == BuildResult::noOutputDevice)
+        Q_EMIT outputMissing();
+    else
+        Q_EMIT serverLost();
 }
 
 void SystemAudioCapture::onServerEvent(int facility, int type, uint32_t index)

@@ -121,6 +121,9 @@ private:
     void rebuildUnfedTap();
     // On the loop's thread: nothing records until an output change brings a tap back.
     void tellRebuildFailed(BuildResult result);
+    // The recording goes on without audio for the reason a build found: no output, or else a
+    // server it could not record from.
+    void tellLoss(BuildResult result);
     void outputDeviceChanged();
     void streamDied(quint64 generation);
     void onServerEvent(int facility, int type, uint32_t index);
