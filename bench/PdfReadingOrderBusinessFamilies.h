@@ -12,6 +12,8 @@
 
 #include <QRegularExpression>
 
+#include <numeric>
+
 namespace quillmere::bench::pdf {
 
 inline const char* const streetNames[] = {
@@ -171,33 +173,63 @@ inline QStringList addressLines(Random& random, int count)
     return lines;
 }
 
+// How a table's column is set.
+enum class Align { left, right, centre };
+
+// How wide a table is set: as its producer's writer draws it (in HTML the page's width on some
+// pages, elsewhere as wide as its text), as wide as its text, the page's width, or each column
+// as wide as it is told.
+enum class TableWidth { drawn, natural, page, set };
+
 // One part of a business page, as every producer sets it.
 struct BusinessPart
 {
-    enum Kind { heading, block, side, table, paragraph, list, labels, fields };
+    // entries: a title with its dates set right over a place with its town set right, as a
+    // résumé's; columns: paragraphs in two columns; beside: a table beside a paragraph.
+    enum Kind {
+        heading,
+        block,
+        side,
+        table,
+        paragraph,
+        list,
+        labels,
+        fields,
+        entries,
+        columns,
+        beside
+    };
     Kind kind = paragraph;
-    // heading, paragraph: its text; block: its lines; list: its items; side: the left block.
+    // heading, paragraph: its text; block: its lines; list: its items; side: the left block;
+    // columns: its paragraphs; beside: the paragraph.
     QStringList lines;
     QStringList right; // side: the block beside it, on the right
     // side: that block set flush right; labels: the labels set right, toward their values (not
-    // as groff's hanging tags or a numbered list's markers)
+    // as groff's hanging tags or a numbered list's markers); beside: the table on the right
     bool rightAligned = false;
     // side: flex, table, float (HTML), tbl rows or marked blocks (groff), minipages or a tabular
     // (LaTeX); labels: a table, a grid or a ruled table, floats or hanging tags, and in HTML a
-    // numbered list too, whose markers are the labels ("1.", "2.", ...).
+    // numbered list too, whose markers are the labels ("1.", "2.", ...); entries: each line
+    // with its two ends apart (a title line in groff) or a table of two columns.
     int layout = 0;
-    // table: cells; fields: label, value, label, value; labels: the label, then the value's
-    // lines (one value of several lines, or a sentence that wraps).
+    // table, beside: cells; fields: label, value, label, value; labels: the label, then the
+    // value's lines (one value of several lines, or a sentence that wraps); entries: a title,
+    // its dates, the place, its town, and a sentence under them or none.
     QList<QStringList> rows;
-    bool header = false; // table: the first row is a header
+    bool header = false; // table, beside: the first row is a header; entries: titles set bold
     QList<bool> numeric; // table: columns of figures, set right
+    // table, beside: each column set left, right or centred, in place of `numeric`
+    QList<Align> aligns;
+    TableWidth width = TableWidth::drawn; // table
+    QList<double> widths;                 // table set so: each column's share of the line
+    QList<bool> wraps; // table set so: the columns whose cells wrap within their width
     // table: the column set as narrow as its widest word, so that a cell of two words (a
     // statement's date, "01 Mar") wraps to a line each; none where below 0.
     int narrow = -1;
     bool ruled = false;  // table, labels: rules or a grid
     bool spread = false; // fields: the table takes the page's width
     int share = 30;      // labels: the label column's percentage of the width; side: the right
-                         // block's
+                         // block's; beside: the table's
     // block, paragraph: set right against the table or fields before or after it, with no space
     // between them; side: against the part after it (but by ReportLab).
     bool close = false;
@@ -215,9 +247,17 @@ struct BusinessStyle
     bool serif = false;
     bool justified = false;
     bool letterPaper = false;
-    int margin = 20; // millimetres
+    bool smallPaper = false; // A5, as some composed pages are (never groff's)
+    int margin = 20;         // millimetres
     bool boldLabels = false;
 };
+
+inline QString pageSize(const BusinessStyle& style)
+{
+    return style.smallPaper    ? QStringLiteral("A5")
+           : style.letterPaper ? QStringLiteral("letter")
+                               : QStringLiteral("A4");
+}
 
 // Registers a part's text with the document: what a reading has to keep of it.
 inline void addPart(Document& document, const BusinessPart& part)
@@ -228,6 +268,16 @@ inline void addPart(Document& document, const BusinessPart& part)
         document.pieces << unit;
     };
     int next = document.unitRows.isEmpty() ? 0 : document.unitRows.last() + 1;
+    const auto tableRows = [&] {
+        for (const QStringList& cells : part.rows) {
+            QStringList filled;
+            for (const QString& cell : cells) {
+                if (!cell.isEmpty())
+                    filled << cell;
+            }
+            row(filled.join(QLatin1Char(' ')), next++);
+        }
+    };
     switch (part.kind) {
     case BusinessPart::heading:
         document.pieces << part.lines;
@@ -241,13 +291,22 @@ inline void addPart(Document& document, const BusinessPart& part)
         document.pieces << part.lines << part.right;
         break;
     case BusinessPart::table:
-        for (const QStringList& cells : part.rows) {
-            QStringList filled;
-            for (const QString& cell : cells) {
-                if (!cell.isEmpty())
-                    filled << cell;
+        tableRows();
+        break;
+    case BusinessPart::beside:
+        tableRows();
+        document.paragraphs << part.lines;
+        document.pieces << part.lines;
+        break;
+    case BusinessPart::entries:
+        // Each line a row, the sentence under them a paragraph.
+        for (const QStringList& entry : part.rows) {
+            row(entry[0] + QLatin1Char(' ') + entry[1], next++);
+            row(entry[2] + QLatin1Char(' ') + entry[3], next++);
+            if (!entry.value(4).isEmpty()) {
+                document.paragraphs << entry[4];
+                document.pieces << entry[4];
             }
-            row(filled.join(QLatin1Char(' ')), next++);
         }
         break;
     case BusinessPart::labels:
@@ -266,6 +325,7 @@ inline void addPart(Document& document, const BusinessPart& part)
         break;
     case BusinessPart::paragraph:
     case BusinessPart::list:
+    case BusinessPart::columns:
         document.paragraphs << part.lines;
         document.pieces << part.lines;
         break;
@@ -305,6 +365,74 @@ inline QString latexLines(const QStringList& lines)
     return escaped.join(QStringLiteral("\\\\\n"));
 }
 
+// How a table sets its column: as told, or its figures right and its words left.
+inline Align alignOf(const BusinessPart& part, qsizetype column)
+{
+    if (!part.aligns.isEmpty())
+        return part.aligns.value(column);
+    return part.numeric.value(column) ? Align::right : Align::left;
+}
+
+// The share of the line a table set to widths takes: its columns' together.
+inline double widthsTaken(const BusinessPart& part)
+{
+    return std::accumulate(part.widths.begin(), part.widths.end(), 0.0);
+}
+
+// A table in HTML, `below` ems of space under it. Its width is drawn where its part leaves it to
+// the writer.
+inline QString htmlTable(Random& random, const BusinessPart& part, double below)
+{
+    QString width;
+    switch (part.width) {
+    case TableWidth::drawn:
+        width = chance(random) ? QStringLiteral("; width: 100%") : QString();
+        break;
+    case TableWidth::natural:
+        break;
+    case TableWidth::page:
+        width = QStringLiteral("; width: 100%");
+        break;
+    case TableWidth::set:
+        // The columns' widths on the first row: WeasyPrint keeps to them, and sets no column
+        // narrower than its longest word.
+        width = QStringLiteral("; width: %1%").arg(std::lround(100 * widthsTaken(part)));
+        break;
+    }
+    QString table =
+        QStringLiteral("<table style=\"border-collapse: collapse; margin-bottom: %1em%2\">\n")
+            .arg(below)
+            .arg(width);
+    for (qsizetype r = 0; r < part.rows.size(); ++r) {
+        const bool head = r == 0 && part.header;
+        table += part.ruled ? QStringLiteral("<tr style=\"border-bottom: 1px solid "
+                                             "#555\">")
+                            : QStringLiteral("<tr>");
+        for (qsizetype c = 0; c < part.rows[r].size(); ++c) {
+            const QString tag = head ? QStringLiteral("th") : QStringLiteral("td");
+            QString attributes;
+            if (part.aligns.isEmpty()) {
+                // A column as narrow as a table lets it: its widest word.
+                attributes = QStringLiteral("%1%2").arg(
+                    part.numeric.value(c) ? QStringLiteral(" class=\"num\"") : QString(),
+                    c == part.narrow ? QStringLiteral(" style=\"width: 1px\"") : QString());
+            } else {
+                static const char* const aligned[] = {"left", "right", "center"};
+                attributes = QStringLiteral(" style=\"text-align: %1")
+                                 .arg(QLatin1String(aligned[int(alignOf(part, c))]));
+                if (part.width == TableWidth::set && r == 0)
+                    attributes += QStringLiteral("; width: %1%")
+                                      .arg(std::lround(100 * part.widths.value(c) /
+                                                       std::max(0.01, widthsTaken(part))));
+                attributes += QLatin1Char('"');
+            }
+            table += QStringLiteral("<%1%2>%3</%1>").arg(tag, attributes, html(part.rows[r][c]));
+        }
+        table += QStringLiteral("</tr>\n");
+    }
+    return table + QStringLiteral("</table>\n");
+}
+
 inline void writeBusinessHtml(Random& random, const Document& document,
                               const QList<BusinessPart>& parts, const BusinessStyle& style)
 {
@@ -315,7 +443,7 @@ inline void writeBusinessHtml(Random& random, const Document& document,
                        "p { margin: 0 0 %6em; text-align: %7; }\nh2 { font-size: 1.3em; }\n"
                        "td, th { padding: %8; vertical-align: top; text-align: left; }\n"
                        ".num { text-align: right; }\n.label { font-weight: %9; }\n")
-            .arg(style.letterPaper ? u"letter" : u"A4")
+            .arg(pageSize(style))
             .arg(style.margin)
             .arg(style.serif ? u"serif" : u"sans-serif")
             .arg(style.points)
@@ -361,32 +489,60 @@ inline void writeBusinessHtml(Random& random, const Document& document,
             }
             break;
         }
-        case BusinessPart::table: {
-            QString table = QStringLiteral("<table style=\"border-collapse: collapse; "
-                                           "margin-bottom: %1em%2\">\n")
-                                .arg(closeAfter ? 0 : 1)
-                                .arg(chance(random) ? QStringLiteral("; width: 100%") : QString());
-            for (qsizetype r = 0; r < part.rows.size(); ++r) {
-                const bool head = r == 0 && part.header;
-                table += part.ruled ? QStringLiteral("<tr style=\"border-bottom: 1px solid "
-                                                     "#555\">")
-                                    : QStringLiteral("<tr>");
-                for (qsizetype c = 0; c < part.rows[r].size(); ++c) {
-                    const QString tag = head ? QStringLiteral("th") : QStringLiteral("td");
-                    // A column as narrow as a table lets it: its widest word.
-                    table += QStringLiteral("<%1%2%3>%4</%1>")
-                                 .arg(tag,
-                                      part.numeric.value(c) ? QStringLiteral(" class=\"num\"")
-                                                            : QString(),
-                                      c == part.narrow ? QStringLiteral(" style=\"width: 1px\"")
-                                                       : QString(),
-                                      html(part.rows[r][c]));
-                }
-                table += QStringLiteral("</tr>\n");
-            }
-            body += table + QStringLiteral("</table>\n");
+        case BusinessPart::table:
+            body += htmlTable(random, part, closeAfter ? 0 : 1);
+            break;
+        case BusinessPart::beside: {
+            // The two side by side in the cells of a table that holds them, as wide as the page:
+            // WeasyPrint sets a table in a flex box over the text beside it.
+            const QString cell = QStringLiteral("<td style=\"padding: 0 %1em 0 0; width: %2%\">%3"
+                                                "</td>");
+            const QString table = cell.arg(part.rightAligned ? 0 : part.layout + 1)
+                                      .arg(part.share)
+                                      .arg(htmlTable(random, part, 0));
+            const QString text = cell.arg(part.rightAligned ? part.layout + 1 : 0)
+                                     .arg(100 - part.share)
+                                     .arg(html(part.lines.first()));
+            body += QStringLiteral("<table style=\"width: 100%; border-collapse: collapse; "
+                                   "margin-bottom: 1em\"><tr>\n%1\n%2</tr></table>\n")
+                        .arg(part.rightAligned ? text : table, part.rightAligned ? table : text);
             break;
         }
+        case BusinessPart::entries:
+            for (const QStringList& entry : part.rows) {
+                const auto ends = [&](const QString& left, const QString& right) {
+                    const QString start =
+                        part.header ? QStringLiteral("<strong>%1</strong>").arg(html(left))
+                                    : html(left);
+                    if (part.layout == 0)
+                        return QStringLiteral("<div style=\"display: flex; justify-content: "
+                                              "space-between\"><span>%1</span><span>%2</span>"
+                                              "</div>\n")
+                            .arg(start, html(right));
+                    return QStringLiteral("<tr><td style=\"padding: 0\">%1</td><td style=\""
+                                          "padding: 0; text-align: right\">%2</td></tr>\n")
+                        .arg(start, html(right));
+                };
+                QString lines = ends(entry[0], entry[1]) + ends(entry[2], entry[3]);
+                if (part.layout != 0)
+                    lines = QStringLiteral("<table style=\"width: 100%; border-collapse: "
+                                           "collapse\">\n%1</table>\n")
+                                .arg(lines);
+                body += QStringLiteral("<div style=\"margin-bottom: 0.8em\">\n%1%2</div>\n")
+                            .arg(lines, entry.value(4).isEmpty()
+                                            ? QString()
+                                            : QStringLiteral("<p style=\"margin: 0.2em 0 0\">%1"
+                                                             "</p>\n")
+                                                  .arg(html(entry[4])));
+            }
+            break;
+        case BusinessPart::columns:
+            body += QStringLiteral("<div style=\"columns: 2; column-gap: %1em\">\n")
+                        .arg(part.layout + 1);
+            for (const QString& text : part.lines)
+                body += QStringLiteral("<p>%1</p>\n").arg(html(text));
+            body += QStringLiteral("</div>\n");
+            break;
         case BusinessPart::paragraph:
             body += QStringLiteral("<p%1>%2</p>\n")
                         .arg(part.close ? QStringLiteral(" style=\"margin: 0\"") : QString(),
@@ -470,6 +626,65 @@ inline void writeBusinessHtml(Random& random, const Document& document,
                   .arg(css, body));
 }
 
+// A table as tbl source, `gap` ens between its columns. Columns set to widths are given them;
+// those whose cells wrap set each cell as a block of text.
+inline QString groffTable(Random& random, const BusinessPart& part, const BusinessStyle& style,
+                          int gap)
+{
+    QString source = QStringLiteral(".TS\n");
+    if (part.width == TableWidth::page)
+        source += part.ruled ? (chance(random) ? QStringLiteral("expand box;\n")
+                                               : QStringLiteral("expand allbox;\n"))
+                             : QStringLiteral("expand;\n");
+    else if (part.ruled)
+        source += chance(random) ? QStringLiteral("box;\n") : QStringLiteral("allbox;\n");
+    const qsizetype columns = part.rows.first().size();
+    const auto width = [&](qsizetype c) {
+        // A narrow column is five ens wide, two and a half ems: wider than any month's name or
+        // "Date", narrower than a date's two words, which a text block wraps.
+        if (c == part.narrow)
+            return QStringLiteral("w(5n)");
+        if (part.width != TableWidth::set)
+            return QString();
+        // The -ms line is six inches long; the gap after a column is none of its width.
+        const double points =
+            432 * part.widths.value(c) - (c + 1 < columns ? gap * style.points / 2.0 : 0);
+        return QStringLiteral("w(%1i)").arg(std::max(0.3, points / 72), 0, 'f', 2);
+    };
+    static const char16_t* const keys[] = {u"l", u"r", u"c"};
+    const auto format = [&](bool bold) {
+        QStringList row;
+        for (qsizetype c = 0; c < columns; ++c)
+            row << QStringLiteral("%1%2%3%4")
+                       .arg(keys[int(alignOf(part, c))], bold ? u"B" : u"", width(c))
+                       .arg(c + 1 < columns ? QString::number(gap) : QString());
+        return row.join(QLatin1Char(' '));
+    };
+    if (part.header)
+        source += format(true) + QLatin1Char('\n');
+    source += format(false) + QStringLiteral(".\n");
+    const auto block = [&](qsizetype c) { return c == part.narrow || part.wraps.value(c); };
+    for (qsizetype r = 0; r < part.rows.size(); ++r) {
+        QStringList cells = part.rows[r];
+        bool blocks = false;
+        for (qsizetype c = 0; c < cells.size(); ++c)
+            blocks = blocks || (block(c) && !cells[c].isEmpty());
+        if (blocks && !(r == 0 && part.header)) {
+            for (qsizetype c = 0; c < cells.size(); ++c) {
+                cells[c] = groffText(cells[c]);
+                if (block(c) && !cells[c].isEmpty())
+                    cells[c] = (part.wraps.value(c) ? QStringLiteral("T{\n.na\n%1\nT}")
+                                                    : QStringLiteral("T{\n%1\nT}"))
+                                   .arg(cells[c]);
+            }
+            source += cells.join(QLatin1Char('\t')) + QLatin1Char('\n');
+        } else {
+            source += groffText(cells.join(QLatin1Char('\t'))) + QLatin1Char('\n');
+        }
+    }
+    return source + QStringLiteral(".TE\n");
+}
+
 inline void writeBusinessGroff(Random& random, const Document& document,
                                const QList<BusinessPart>& parts, const BusinessStyle& style)
 {
@@ -522,39 +737,57 @@ inline void writeBusinessGroff(Random& random, const Document& document,
             }
             break;
         }
-        case BusinessPart::table: {
-            source += closeBefore ? QStringLiteral(".TS\n") : QStringLiteral(".LP\n.TS\n");
-            if (part.ruled)
-                source += chance(random) ? QStringLiteral("box;\n") : QStringLiteral("allbox;\n");
-            const qsizetype columns = part.rows.first().size();
-            // A narrow column is five ens wide, two and a half ems: wider than any month's
-            // name or "Date", narrower than a date's two words, which a text block wraps.
-            const auto format = [&](bool bold) {
-                QStringList keys;
-                for (qsizetype c = 0; c < columns; ++c)
-                    keys << QStringLiteral("%1%2%3%4")
-                                .arg(part.numeric.value(c) ? u"r" : u"l", bold ? u"B" : u"",
-                                     c == part.narrow ? u"w(5n)" : u"")
-                                .arg(c + 1 < columns ? QString::number(gap) : QString());
-                return keys.join(QLatin1Char(' '));
-            };
-            if (part.header)
-                source += format(true) + QLatin1Char('\n');
-            source += format(false) + QStringLiteral(".\n");
-            for (qsizetype r = 0; r < part.rows.size(); ++r) {
-                QStringList cells = part.rows[r];
-                if (part.narrow >= 0 && !(r == 0 && part.header) && !cells[part.narrow].isEmpty()) {
-                    for (QString& cell : cells)
-                        cell = groffText(cell);
-                    cells[part.narrow] = QStringLiteral("T{\n%1\nT}").arg(cells[part.narrow]);
-                    source += cells.join(QLatin1Char('\t')) + QLatin1Char('\n');
-                } else {
-                    source += groffText(cells.join(QLatin1Char('\t'))) + QLatin1Char('\n');
-                }
-            }
-            source += QStringLiteral(".TE\n");
+        case BusinessPart::table:
+            source += closeBefore ? QString() : QStringLiteral(".LP\n");
+            source += groffTable(random, part, style, gap);
+            break;
+        case BusinessPart::beside: {
+            // The left one set first, then back up to its first line for the right one, the
+            // paragraph on a line as long as its share.
+            const double inches = 6.0 * part.share / 100;
+            const QString text = groffText(part.lines.first());
+            source += QStringLiteral(".LP\n.mk a\n");
+            if (part.rightAligned)
+                source += QStringLiteral(".ll %1i\n.na\n%2\n.br\n.nr b \\n[nl]\n.ll 6i\n"
+                                         ".rt \\nau\n.in %3i\n%4.in 0\n")
+                              .arg(6.0 - inches - 0.3, 0, 'f', 2)
+                              .arg(text)
+                              .arg(6.0 - inches, 0, 'f', 2)
+                              .arg(groffTable(random, part, style, gap));
+            else
+                source += QStringLiteral("%1.nr b \\n[nl]\n.rt \\nau\n.in %2i\n.na\n%3\n"
+                                         ".br\n.in 0\n")
+                              .arg(groffTable(random, part, style, gap))
+                              .arg(inches + 0.3, 0, 'f', 2)
+                              .arg(text);
+            source += QStringLiteral(".if \\n[nl]<\\nb .sp |\\nbu\n");
             break;
         }
+        case BusinessPart::entries:
+            for (const QStringList& entry : part.rows) {
+                const QString bold =
+                    part.header ? QStringLiteral("\\fB%1\\fP") : QStringLiteral("%1");
+                if (part.layout == 0) {
+                    // A title line: its first part flush left, its last flush right.
+                    source += QStringLiteral(".LP\n.tl '%1''%2'\n.tl '%3''%4'\n")
+                                  .arg(bold.arg(groffText(entry[0])), groffText(entry[1]),
+                                       groffText(entry[2]), groffText(entry[3]));
+                } else {
+                    source +=
+                        QStringLiteral(".LP\n.TS\nexpand;\nl%1 r.\n%2\t%3\n%4\t%5\n.TE\n")
+                            .arg(part.header ? QStringLiteral("B") : QString(), groffText(entry[0]),
+                                 groffText(entry[1]), groffText(entry[2]), groffText(entry[3]));
+                }
+                if (!entry.value(4).isEmpty())
+                    source += QStringLiteral(".sp 0.3\n.na\n%1\n").arg(groffText(entry[4]));
+            }
+            break;
+        case BusinessPart::columns:
+            // groff -ms sets columns to the page's foot, never balanced: the composer sets its
+            // prose on one column, as paragraphs.
+            for (const QString& text : part.lines)
+                source += QStringLiteral(".LP\n%1%2\n").arg(ragged, groffText(text));
+            break;
         case BusinessPart::paragraph:
             source += QStringLiteral("%1%2%3\n%4")
                           .arg(part.close && tableBefore ? QStringLiteral(".br\n")
@@ -605,15 +838,65 @@ inline void writeBusinessGroff(Random& random, const Document& document,
     writeFile(document.name + QStringLiteral(".ms"), source);
 }
 
+// A table as a LaTeX tabular, its header row bold. A table set to the page's width spreads its
+// columns apart; one set to widths gives each column its share of the line, each cell wrapping
+// within it (the array package's column types, which a part that needs them loads).
+inline QString latexTable(const BusinessPart& part)
+{
+    QString formats;
+    const qsizetype columns = part.rows.first().size();
+    static const char* const ragged[] = {"\\raggedright", "\\raggedleft", "\\centering"};
+    for (qsizetype c = 0; c < columns; ++c) {
+        // Two and a half ems, as in groff: a date's two words take a line each.
+        if (c == part.narrow)
+            formats += QStringLiteral("p{2.5em}");
+        else if (part.width == TableWidth::set)
+            formats += QStringLiteral(
+                           ">{%1\\arraybackslash}p{\\dimexpr %2\\linewidth-2\\tabcolsep\\relax}")
+                           .arg(QLatin1String(ragged[int(alignOf(part, c))]))
+                           .arg(part.widths.value(c), 0, 'f', 3);
+        else
+            formats += QLatin1Char("lrc"[int(alignOf(part, c))]);
+        if (c == 0 && part.width == TableWidth::page)
+            formats += QStringLiteral("@{\\extracolsep{\\fill}}");
+    }
+    const bool spread = part.width == TableWidth::page;
+    QString source =
+        spread ? QStringLiteral("\\noindent\\begin{tabular*}{\\linewidth}{@{}%1@{}}\n").arg(formats)
+               : QStringLiteral("\\noindent\\begin{tabular}{@{}%1@{}}\n").arg(formats);
+    if (part.ruled)
+        source += QStringLiteral("\\hline\n");
+    for (qsizetype r = 0; r < part.rows.size(); ++r) {
+        QStringList cells;
+        for (const QString& cell : part.rows[r])
+            cells << (r == 0 && part.header ? QStringLiteral("\\textbf{%1}").arg(latex(cell))
+                                            : latex(cell));
+        source += cells.join(QStringLiteral(" & ")) + QStringLiteral(" \\\\");
+        if (part.ruled)
+            source += QStringLiteral(" \\hline");
+        source += QLatin1Char('\n');
+    }
+    return source +
+           (spread ? QStringLiteral("\\end{tabular*}\n\n") : QStringLiteral("\\end{tabular}\n\n"));
+}
+
 inline void writeBusinessLatex(Random& random, const Document& document,
                                const QList<BusinessPart>& parts, const BusinessStyle& style)
 {
     // The article class has 10, 11 and 12 points; 9 is its 10 made small.
     QString source = latexOpening(random, QStringLiteral("%1pt").arg(std::max(10, style.points)),
                                   QStringLiteral("%1,margin=%2mm")
-                                      .arg(style.letterPaper ? u"letterpaper" : u"a4paper")
+                                      .arg(style.smallPaper    ? u"a5paper"
+                                           : style.letterPaper ? u"letterpaper"
+                                                               : u"a4paper")
                                       .arg(style.margin),
                                   false);
+    // Packages only the parts that need them load.
+    const auto any = [&](auto needs) { return std::any_of(parts.begin(), parts.end(), needs); };
+    if (any([](const BusinessPart& part) { return part.width == TableWidth::set; }))
+        source += QStringLiteral("\\usepackage{array}\n");
+    if (any([](const BusinessPart& part) { return part.kind == BusinessPart::columns; }))
+        source += QStringLiteral("\\usepackage{multicol}\n");
     source += latexSpacing(style.loose ? Spacing::spaced : Spacing::tight) +
               QStringLiteral("\\hyphenpenalty=10000\n\\exhyphenpenalty=10000\n"
                              "\\setlength{\\tabcolsep}{%1pt}\n"
@@ -666,35 +949,50 @@ inline void writeBusinessLatex(Random& random, const Document& document,
             }
             break;
         }
-        case BusinessPart::table: {
-            QString formats;
-            for (qsizetype c = 0; c < part.rows.first().size(); ++c) {
-                // Two and a half ems, as in groff: a date's two words take a line each.
-                if (c == part.narrow)
-                    formats += QStringLiteral("p{2.5em}");
-                else
-                    formats += part.numeric.value(c) ? QLatin1Char('r') : QLatin1Char('l');
-            }
-            source +=
-                QStringLiteral("%1\\noindent\\begin{tabular}{@{}%2@{}}\n")
-                    .arg(closeBefore ? QStringLiteral("\\vspace{-\\parskip}") : QString(), formats);
-            if (part.ruled)
-                source += QStringLiteral("\\hline\n");
-            for (qsizetype r = 0; r < part.rows.size(); ++r) {
-                QStringList cells;
-                for (const QString& cell : part.rows[r])
-                    cells << (r == 0 && part.header
-                                  ? QStringLiteral("\\textbf{%1}").arg(latex(cell))
-                                  : latex(cell));
-                source += cells.join(QStringLiteral(" & ")) + QStringLiteral(" \\\\");
-                if (part.ruled)
-                    source += QStringLiteral(" \\hline");
-                source += QLatin1Char('\n');
-            }
-            source += closeAfter ? QStringLiteral("\\end{tabular}\n\n")
-                                 : QStringLiteral("\\end{tabular}\n\n\\medskip\n");
+        case BusinessPart::table:
+            source += (closeBefore ? QStringLiteral("\\vspace{-\\parskip}") : QString()) +
+                      latexTable(part) + (closeAfter ? QString() : QStringLiteral("\\medskip\n"));
+            break;
+        case BusinessPart::beside: {
+            // Two minipages, their first lines level.
+            const QString table =
+                QStringLiteral("\\begin{minipage}[t]{%1\\linewidth}\\vspace{0pt}\n%2"
+                               "\\end{minipage}")
+                    .arg(part.share / 100.0, 0, 'f', 2)
+                    .arg(latexTable(part));
+            const QString text = QStringLiteral("\\begin{minipage}[t]{%1\\linewidth}"
+                                                "\\vspace{0pt}\\raggedright\n%2\n\\end{minipage}")
+                                     .arg((95 - part.share) / 100.0, 0, 'f', 2)
+                                     .arg(latex(part.lines.first()));
+            source += QStringLiteral("\\noindent %1\\hfill%2\n\n\\medskip\n")
+                          .arg(part.rightAligned ? text : table, part.rightAligned ? table : text);
             break;
         }
+        case BusinessPart::entries:
+            for (const QStringList& entry : part.rows) {
+                const QString title = part.header
+                                          ? QStringLiteral("\\textbf{%1}").arg(latex(entry[0]))
+                                          : latex(entry[0]);
+                if (part.layout == 0)
+                    source += QStringLiteral("\\noindent %1\\hfill %2\\\\\n%3\\hfill %4\\par\n")
+                                  .arg(title, latex(entry[1]), latex(entry[2]), latex(entry[3]));
+                else
+                    source += QStringLiteral("\\noindent\\begin{tabular*}{\\linewidth}"
+                                             "{@{}l@{\\extracolsep{\\fill}}r@{}}\n%1 & %2 \\\\\n"
+                                             "%3 & %4 \\\\\n\\end{tabular*}\n\n")
+                                  .arg(title, latex(entry[1]), latex(entry[2]), latex(entry[3]));
+                if (!entry.value(4).isEmpty())
+                    source += QStringLiteral("\\noindent %1\\par\n").arg(latex(entry[4]));
+                source += QStringLiteral("\\medskip\n");
+            }
+            break;
+        case BusinessPart::columns:
+            source += QStringLiteral("\\setlength{\\columnsep}{%1em}\n\\begin{multicols}{2}\n")
+                          .arg(part.layout + 1);
+            for (const QString& text : part.lines)
+                source += latex(text) + QStringLiteral("\n\n");
+            source += QStringLiteral("\\end{multicols}\n");
+            break;
         case BusinessPart::paragraph:
             source +=
                 (part.close && tableBefore ? QStringLiteral("\\vspace{-\\parskip}") : QString()) +
@@ -785,8 +1083,9 @@ inline QStringList brokenLines(const QString& text, int width)
 inline void writeBusinessReportLab(const Document& document, const QList<BusinessPart>& parts,
                                    const BusinessStyle& style)
 {
-    static const char* const kinds[] = {"heading",   "block", "side",   "table",
-                                        "paragraph", "list",  "labels", "fields"};
+    static const char* const kinds[] = {"heading",   "block",   "side",   "table",
+                                        "paragraph", "list",    "labels", "fields",
+                                        "entries",   "columns", "beside"};
     QJsonArray elements;
     for (const BusinessPart& part : parts) {
         BusinessPart::Kind kind = part.kind;
@@ -823,24 +1122,38 @@ inline void writeBusinessReportLab(const Document& document, const QList<Busines
         QJsonArray numeric;
         for (const bool column : std::as_const(figures))
             numeric.append(column);
-        elements.append(
-            QJsonObject{{QStringLiteral("type"), QLatin1String(kinds[kind])},
-                        {QStringLiteral("lines"), QJsonArray::fromStringList(part.lines)},
-                        {QStringLiteral("right"), QJsonArray::fromStringList(part.right)},
-                        {QStringLiteral("rightAligned"), part.rightAligned},
-                        {QStringLiteral("rows"), rows},
-                        {QStringLiteral("header"), part.header},
-                        {QStringLiteral("numeric"), numeric},
-                        {QStringLiteral("ruled"), ruled},
-                        {QStringLiteral("layout"), part.layout},
-                        {QStringLiteral("spread"), part.spread},
-                        {QStringLiteral("close"), part.close},
-                        {QStringLiteral("share"), part.share}});
+        QJsonObject element{{QStringLiteral("type"), QLatin1String(kinds[kind])},
+                            {QStringLiteral("lines"), QJsonArray::fromStringList(part.lines)},
+                            {QStringLiteral("right"), QJsonArray::fromStringList(part.right)},
+                            {QStringLiteral("rightAligned"), part.rightAligned},
+                            {QStringLiteral("rows"), rows},
+                            {QStringLiteral("header"), part.header},
+                            {QStringLiteral("numeric"), numeric},
+                            {QStringLiteral("ruled"), ruled},
+                            {QStringLiteral("layout"), part.layout},
+                            {QStringLiteral("spread"), part.spread},
+                            {QStringLiteral("close"), part.close},
+                            {QStringLiteral("share"), part.share}};
+        // A composed table's columns, set as told (composedReportlabScript reads them).
+        if (!part.aligns.isEmpty()) {
+            static const char* const aligned[] = {"LEFT", "RIGHT", "CENTER"};
+            static const char* const widths[] = {"drawn", "natural", "page", "set"};
+            QJsonArray aligns, shares, wraps;
+            for (qsizetype c = 0; c < part.aligns.size(); ++c) {
+                aligns.append(QLatin1String(aligned[int(part.aligns[c])]));
+                shares.append(part.widths.value(c));
+                wraps.append(part.wraps.value(c));
+            }
+            element.insert(QStringLiteral("aligns"), aligns);
+            element.insert(QStringLiteral("width"), QLatin1String(widths[int(part.width)]));
+            element.insert(QStringLiteral("widths"), shares);
+            element.insert(QStringLiteral("wraps"), wraps);
+        }
+        elements.append(element);
     }
     writeJson(document.name + QStringLiteral(".json"),
               QJsonObject{{QStringLiteral("kind"), QStringLiteral("business")},
-                          {QStringLiteral("page"),
-                           style.letterPaper ? QStringLiteral("letter") : QStringLiteral("A4")},
+                          {QStringLiteral("page"), pageSize(style)},
                           {QStringLiteral("fontSize"), style.points},
                           {QStringLiteral("font"), style.serif ? QStringLiteral("Times-Roman")
                                                                : QStringLiteral("Helvetica")},

@@ -177,7 +177,10 @@ inline double lineMeasure(const BusinessStyle& style, Producer producer)
 {
     if (producer == Producer::groff)
         return 432;
-    return (style.letterPaper ? 612 : 595.3) - 2 * style.margin * 72 / 25.4;
+    return (style.smallPaper    ? 419.5
+            : style.letterPaper ? 612
+                                : 595.3) -
+           2 * style.margin * 72 / 25.4;
 }
 
 // Roughly how wide a row is set on one line, in points: a character about 0.55 of the size
