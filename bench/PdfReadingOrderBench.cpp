@@ -63,8 +63,8 @@
 //   the documents the extractor reads worse: on a business page, worse than the better of the
 //           floor's earlier readers (fewer units or paragraphs whole than the most of them, or
 //           more mixed lines than the fewest); on every other page, worse than the better of the
-//           cell and sentence references on that document, and apart from that, worse than the
-//           latest earlier reader of the floor; and, for prose, those with a line mixing columns
+//           cell and sentence references on that document, and apart from that, worse than
+//           53446fe's reader of the floor; and, for prose, those with a line mixing columns
 //           where pdftotext's own order has none; each such document is named with its PDF, and
 //           so is each document the floor holds no scores of.
 // Then it times the extractor's reading order against the sentence reference's on made-up
@@ -586,8 +586,8 @@ struct FamilyName
     const char* unit; // what a unit of it is
     bool prose;       // scored by its paragraphs and mixed lines, not by units
     // A business page, held to the better of every earlier reader of the floor alone. The
-    // other families are held to the better of the cell and sentence references, and to the
-    // latest earlier reader: the older ones read pages a sales team keeps worse.
+    // other families are held to the better of the cell and sentence references, and to
+    // olderFamiliesReader: the older ones read pages a sales team keeps worse.
     bool business = false;
 };
 // In the order of Family, which indexes it.
@@ -616,6 +616,11 @@ constexpr FamilyName familyNames[] = {
     {Family::labelValues, "label_values", "units", false, true},
     {Family::contracts, "contracts", "units", false, true},
 };
+
+// The earlier reader the families other than the business pages are held to: 53446fe's, the
+// last before business pages were read as blocks side by side, which read their tables and prose
+// as well as any later one. The readers after it joined the floor for the business pages.
+constexpr const char* olderFamiliesReader = "53446fe";
 static_assert([] {
     for (std::size_t f = 0; f < std::size(familyNames); ++f) {
         if (std::size_t(familyNames[f].family) != f)
@@ -704,12 +709,12 @@ Reading readDocument(const Document& document, const TypesetCache& cache, const 
     const QString file = QFileInfo(document.name).fileName();
     const FamilyName& family = familyNames[int(document.family)];
     // The earlier readers the document is held to: a business page to every one of the floor's,
-    // another to the latest.
+    // another to olderFamiliesReader where the floor holds it.
     const qsizetype floorReaders = earlier.floor.readers().size();
-    const QList<Score> held = family.business
-                                  ? reading.earlier.mid(0, floorReaders)
-                                  : reading.earlier.mid(std::max(qsizetype(0), floorReaders - 1),
-                                                        std::min(qsizetype(1), floorReaders));
+    const qsizetype older = earlier.floor.readers().indexOf(QLatin1String(olderFamiliesReader));
+    const QList<Score> held = family.business ? reading.earlier.mid(0, floorReaders)
+                              : older >= 0    ? reading.earlier.mid(older, 1)
+                                              : QList<Score>();
     if (!reading.floored) {
         printed += QStringLiteral("no floor: %1 %2\n").arg(file, path);
     } else if (!held.isEmpty() && now.behind(bestOf(held))) {
@@ -1023,7 +1028,7 @@ int main(int argc, char** argv)
     }
     std::printf("(worse: documents read worse than the better of the cell and sentence "
                 "references; behind: documents read worse than the better of the earlier readers "
-                "of the floor, for pages other than business pages the latest of them; mixing: "
+                "of the floor, for pages other than business pages 53446fe's; mixing: "
                 "documents with a line mixing columns where pdftotext has none)\n");
     for (const FamilyName& family : familyNames) {
         if (tallies[int(family.family)].documents > 0)

@@ -12,8 +12,8 @@
 // is a document's key (a hash of its producer and source, as the typeset cache keeps it) with
 // each reader's units whole, paragraphs whole and mixed lines, apart by slashes.
 //
-//   readers 491e3cb 53446fe
-//   0f3a9c2e41d7b8a6 12/1/0 9/1/2
+//   readers 491e3cb 53446fe 7d1f30b
+//   0f3a9c2e41d7b8a6 12/1/0 9/1/2 12/1/0
 
 #include "PdfReadingOrderTypesetting.h"
 
