@@ -36,7 +36,15 @@
 //                a greeting over two lines above the table and sentences below it, invoices
 //                billing one item on several rows, records and forms (labels set right or left,
 //                with colons or without), label/value tables whose values run one to three lines,
-//                and contracts (numbered clauses, each number before its clause).
+//                and contracts (numbered clauses, each number before its clause);
+//   composed_pages business pages composed from parts at random (PdfReadingOrderComposedPages.h):
+//                tables of two to six columns of kinds drawn for each (names, roles, items, a
+//                repeated phrase, labels, sentences, figures, money, dates), each column set
+//                left, right or centred, at the width of their text, the page's or set widths
+//                with cells that wrap, with lines above and below; an address beside details; a
+//                résumé's entries; prose in one or two columns; a table beside a paragraph. Each
+//                page says what it was made of after every line about it, and the page's figures
+//                are tallied by producer and by kind too.
 // The groff and WeasyPrint tables and prose come first from the seed's one stream, as they
 // always have; their LaTeX documents and every other family draw from streams of their own, so
 // adding one never changes another.
@@ -73,10 +81,13 @@
 //
 //   bench_PdfReadingOrderBench [tables] [prose pages] [seed] [documents per family]
 //                              [dense lines] [dense words] [--families name,...]
+//                              [--composed pages]
 //
 // Defaults: 40 tables and 40 prose pages from groff and WeasyPrint (LaTeX adds half as many
-// again of each), seed 1, 24 documents of each further family (the business ones too), dense
-// pages of 300 lines of 60 words; scripts/bench runs these. The dense pages' full size is 1000
+// again of each), seed 1, 24 documents of each further family (the business ones too, and the
+// composed pages unless --composed says how many), dense pages of 300 lines of 60 words;
+// scripts/bench runs these. The composed pages of a seed are drawn one after another, so a
+// shorter run's are the first of a longer one's. The dense pages' full size is 1000
 // lines of 100 words (scripts/bench --full; poppler alone takes up to half a minute to find such
 // a page's words):
 //   bench_PdfReadingOrderBench 40 40 1 24 1000 100 --families dense_pages
@@ -109,6 +120,7 @@
 #include "PdfReadingOrderBusinessFamilies.h"
 #include "PdfReadingOrderCellReference.h"
 #include "PdfReadingOrderColumnFamilies.h"
+#include "PdfReadingOrderComposedPages.h"
 #include "PdfReadingOrderDensePages.h"
 #include "PdfReadingOrderDocument.h"
 #include "PdfReadingOrderFamilies.h"
@@ -337,6 +349,9 @@ QList<Document> businessPages(Family family, int count, int seed, const QString&
         break;
     case Family::contracts:
         make = contract;
+        break;
+    case Family::composedPages:
+        make = composedPage;
         break;
     default:
         return {};
@@ -615,6 +630,7 @@ constexpr FamilyName familyNames[] = {
     {Family::records, "records", "units", false, true},
     {Family::labelValues, "label_values", "units", false, true},
     {Family::contracts, "contracts", "units", false, true},
+    {Family::composedPages, "composed_pages", "units", false, true},
 };
 
 // The earlier reader the families other than the business pages are held to: 53446fe's, the
@@ -630,10 +646,12 @@ static_assert([] {
 }());
 
 // One line a family with every figure as name=value, for bench/pdf-reading-order-seeds to add
-// up over seeds; the earlier readers by their names.
-void printTotals(const FamilyName& family, const Tally& tally, const QStringList& earlier)
+// up over seeds; the earlier readers by their names. `line` says what the line tallies: TOTALS a
+// family, COMPOSED a group of the composed pages (`name`: a producer or a kind).
+void printTotals(const char* line, const char* name, const FamilyName& family, const Tally& tally,
+                 const QStringList& earlier)
 {
-    std::printf("TOTALS %s scored=%s%s documents=%d units=%d paragraphs=%d earlier=%s", family.name,
+    std::printf("%s %s scored=%s%s documents=%d units=%d paragraphs=%d earlier=%s", line, name,
                 family.prose ? "paragraphs" : "units", family.business ? " business=1" : "",
                 tally.documents, tally.units, tally.paragraphs,
                 earlier.isEmpty() ? "-" : qPrintable(earlier.join(u',')));
@@ -715,13 +733,17 @@ Reading readDocument(const Document& document, const TypesetCache& cache, const 
     const QList<Score> held = family.business ? reading.earlier.mid(0, floorReaders)
                               : older >= 0    ? reading.earlier.mid(older, 1)
                                               : QList<Score>();
+    // What a composed page was made of, after each line about it.
+    const QString about = document.composition.isEmpty()
+                              ? QString()
+                              : QStringLiteral(" [%1]").arg(document.composition);
     if (!reading.floored) {
-        printed += QStringLiteral("no floor: %1 %2\n").arg(file, path);
+        printed += QStringLiteral("no floor: %1 %2%3\n").arg(file, path, about);
     } else if (!held.isEmpty() && now.behind(bestOf(held))) {
         const Score best = bestOf(held);
         reading.behind = true;
         printed += QStringLiteral("read worse than earlier readers: %1 (units %2, earlier %3; "
-                                  "paragraphs %4, earlier %5; mixed lines %6, earlier %7) %8\n")
+                                  "paragraphs %4, earlier %5; mixed lines %6, earlier %7) %8%9\n")
                        .arg(file)
                        .arg(now.unitsWhole)
                        .arg(best.unitsWhole)
@@ -729,7 +751,7 @@ Reading readDocument(const Document& document, const TypesetCache& cache, const 
                        .arg(best.paragraphsWhole)
                        .arg(now.mixedLines)
                        .arg(best.mixedLines)
-                       .arg(path);
+                       .arg(path, about);
     }
     if (!family.business) {
         const Score &a = scores[cells], &b = scores[sentences];
@@ -737,7 +759,7 @@ Reading readDocument(const Document& document, const TypesetCache& cache, const 
             reading.worse = true;
             printed += QStringLiteral("read worse than the references: %1 (units %2, references "
                                       "%3 %4; paragraphs %5, references %6 %7; mixed lines %8, "
-                                      "references %9 %10) %11\n")
+                                      "references %9 %10) %11%12\n")
                            .arg(file)
                            .arg(now.unitsWhole)
                            .arg(a.unitsWhole)
@@ -748,27 +770,28 @@ Reading readDocument(const Document& document, const TypesetCache& cache, const 
                            .arg(now.mixedLines)
                            .arg(a.mixedLines)
                            .arg(b.mixedLines)
-                           .arg(path);
+                           .arg(path, about);
         }
     }
     if (!document.table && now.mixedLines > 0 && scores[own].mixedLines == 0) {
         reading.mixing = true;
         printed += QStringLiteral("mixing columns where pdftotext does not: %1 (mixed lines %2) "
-                                  "%3\n")
+                                  "%3%4\n")
                        .arg(file)
                        .arg(now.mixedLines)
-                       .arg(path);
+                       .arg(path, about);
     }
     if (now.mixedLines > 0 || now.unitsWhole < scores[layout].unitsWhole ||
         (!document.table && now.paragraphsWhole < scores[own].paragraphsWhole))
         printed += QStringLiteral("short of poppler: %1 (units %2, layout %3; paragraphs %4, "
-                                  "pdftotext %5; mixed lines %6)\n")
+                                  "pdftotext %5; mixed lines %6)%7\n")
                        .arg(file)
                        .arg(now.unitsWhole)
                        .arg(scores[layout].unitsWhole)
                        .arg(now.paragraphsWhole)
                        .arg(scores[own].paragraphsWhole)
-                       .arg(now.mixedLines);
+                       .arg(now.mixedLines)
+                       .arg(about);
     return reading;
 }
 
@@ -873,9 +896,12 @@ int main(int argc, char** argv)
     QCoreApplication application(argc, argv);
     QList<const char*> numbers;
     QStringList picked;
+    const char* composedCount = nullptr;
     for (int a = 1; a < argc; ++a) {
         if (std::strcmp(argv[a], "--families") == 0 && a + 1 < argc)
             picked = QString::fromUtf8(argv[++a]).split(QLatin1Char(','), Qt::SkipEmptyParts);
+        else if (std::strcmp(argv[a], "--composed") == 0 && a + 1 < argc)
+            composedCount = argv[++a];
         else
             numbers << argv[a];
     }
@@ -888,6 +914,8 @@ int main(int argc, char** argv)
     const int perFamily = number(3, "documents per family", 24);
     const int denseLines = number(4, "dense lines", 300);
     const int denseWords = number(5, "dense words", 60);
+    const int composedPages =
+        composedCount ? wholeNumber(composedCount, "composed pages") : perFamily;
     for (const QString& name : std::as_const(picked)) {
         const bool known =
             name == u"dense_pages" || std::any_of(std::begin(familyNames), std::end(familyNames),
@@ -955,7 +983,9 @@ int main(int argc, char** argv)
     all << latexDocuments(Family::prose, (pages + 1) / 2, pages, seed, folder.path());
     for (const FamilyName& family : familyNames) {
         if (family.business)
-            all << businessPages(family.family, perFamily, seed, folder.path());
+            all << businessPages(family.family,
+                                 family.family == Family::composedPages ? composedPages : perFamily,
+                                 seed, folder.path());
         else if (family.family != Family::tables && family.family != Family::prose)
             all << documentsOf(family.family, perFamily, seed, folder.path());
     }
@@ -984,6 +1014,7 @@ int main(int argc, char** argv)
     });
     // Per family and producer.
     Tally parts[std::size(familyNames)][producerCount];
+    QList<Tally> alone(documents.size()); // each document's own
     double extractorSeconds = 0;
     for (qsizetype i = 0; i < documents.size(); ++i) {
         const Document& document = documents[i];
@@ -1001,7 +1032,24 @@ int main(int argc, char** argv)
         std::copy(std::begin(reading.scores), std::end(reading.scores), one.scores);
         one.earlier = reading.earlier;
         parts[int(document.family)][int(document.producer)].add(one);
+        alone[i] = one;
     }
+    // The composed pages' groups: each producer, then each kind in the order the composer
+    // lists them.
+    QList<std::pair<QString, Tally>> composed;
+    for (int p = 0; p < producerCount; ++p)
+        composed.append({producerName(Producer(p)), Tally()});
+    for (const char* kind : composedKinds)
+        composed.append({QLatin1String(kind), Tally()});
+    for (qsizetype i = 0; i < documents.size(); ++i) {
+        if (documents[i].family != Family::composedPages)
+            continue;
+        for (auto& [group, tally] : composed) {
+            if (group == producerName(documents[i].producer) || documents[i].kinds.contains(group))
+                tally.add(alone[i]);
+        }
+    }
+    composed.removeIf([](const auto& group) { return group.second.documents == 0; });
     Tally tallies[std::size(familyNames)];
     for (std::size_t f = 0; f < std::size(familyNames); ++f) {
         for (const Tally& part : parts[f])
@@ -1032,7 +1080,17 @@ int main(int argc, char** argv)
                 "documents with a line mixing columns where pdftotext has none)\n");
     for (const FamilyName& family : familyNames) {
         if (tallies[int(family.family)].documents > 0)
-            printTotals(family, tallies[int(family.family)], earlier.names);
+            printTotals("TOTALS", family.name, family, tallies[int(family.family)], earlier.names);
+    }
+    // The composed pages by producer and by kind, a page counted under every kind it has.
+    if (tallies[int(Family::composedPages)].documents > 0) {
+        const FamilyName& family = familyNames[int(Family::composedPages)];
+        std::printf("\ncomposed pages by producer and by kind (a page under each kind it has):\n");
+        for (const auto& [group, tally] : composed) {
+            printTally(qPrintable(QStringLiteral("  ") + group), tally, family.unit,
+                       earlier.names.size());
+            printTotals("COMPOSED", qPrintable(group), family, tally, earlier.names);
+        }
     }
     if (!writeFloor(documents, readings, cache, earlier, seed))
         return 1;

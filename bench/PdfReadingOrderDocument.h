@@ -191,6 +191,7 @@ enum class Family {
     records,         // labels set right or left beside their values
     labelValues,     // labels beside values of one to three lines
     contracts,       // numbered clauses, each number before its clause
+    composedPages,   // pages drawn from parts at random: tables, blocks, entries, prose
 };
 
 enum class Producer { groff, weasyprint, reportlab, latex };
@@ -229,6 +230,10 @@ struct Document
     QStringList pieces; // title, headings, paragraphs (and notes) in order; rows and block lines
     bool piecesApart = false;
     QString pdf; // where its PDF is, once typeset
+    // A composed page: what it was made of, in a few words, and the kinds it is counted under,
+    // so that the pages that read worse can be told apart by the part that reads worse.
+    QString composition;
+    QStringList kinds;
 };
 
 inline QString cellText(Random& random, int words, int casing)

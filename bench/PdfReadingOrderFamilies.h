@@ -896,6 +896,7 @@ inline QList<Document> familyDocuments(Family family, int count, int seed, const
         case Family::records:
         case Family::labelValues:
         case Family::contracts:
+        case Family::composedPages:
             break;
         }
     }

@@ -4,6 +4,7 @@
 // ReportLab and pdflatex, several at once, and a folder that keeps each PDF under a hash of its
 // source so that a run after a change to the reader only reads again.
 
+#include "PdfReadingOrderComposedScript.h"
 #include "PdfReadingOrderDocument.h"
 #include "PdfReadingOrderFamilies.h"
 
@@ -129,9 +130,18 @@ inline bool typesetWeasyPrint(const QList<Document>& documents)
 // python3 on the path.
 inline const QString systemPython = QStringLiteral("/usr/bin/python3");
 
+// The script that sets a ReportLab document: the composed pages' own, or the one of every other
+// family.
+inline const char* reportlabScriptOf(const Document& document)
+{
+    return document.family == Family::composedPages ? composedReportlabScript : reportlabScript;
+}
+
+// ReportLab documents set by one script.
 inline bool typesetReportLab(const QList<Document>& documents)
 {
-    QStringList arguments{QStringLiteral("-c"), QString::fromUtf8(reportlabScript)};
+    QStringList arguments{QStringLiteral("-c"),
+                          QString::fromUtf8(reportlabScriptOf(documents.first()))};
     for (const Document& document : documents)
         arguments << document.name;
     return run(systemPython, arguments);
@@ -190,7 +200,7 @@ public:
             hash.addData(QByteArrayView(weasyprintScript));
             break;
         case Producer::reportlab:
-            hash.addData(QByteArrayView(reportlabScript));
+            hash.addData(QByteArrayView(reportlabScriptOf(document)));
             break;
         case Producer::latex:
             hash.addData(latexOptions.join(QLatin1Char(' ')).toUtf8());
@@ -276,13 +286,16 @@ inline bool typesetAll(QList<Document>& documents, const TypesetCache& cache, in
         fresh << i;
     }
     *typeset = int(fresh.size());
-    // Python's interpreters take a share of the documents each.
+    // Python's interpreters take a share of the documents each, one script's documents.
     QList<QList<Document>> batches;
     QList<qsizetype> singles;
-    for (const Producer producer : {Producer::weasyprint, Producer::reportlab}) {
+    for (const char* script : {weasyprintScript, reportlabScript, composedReportlabScript}) {
+        const Producer producer =
+            script == weasyprintScript ? Producer::weasyprint : Producer::reportlab;
         QList<Document> all;
         for (const qsizetype i : std::as_const(fresh)) {
-            if (documents[i].producer == producer)
+            if (documents[i].producer == producer &&
+                (producer == Producer::weasyprint || reportlabScriptOf(documents[i]) == script))
                 all << documents[i];
         }
         const qsizetype share = (all.size() + parallel - 1) / std::max(1, parallel);
