@@ -14,6 +14,8 @@
 // stretch like the line's other spaces, where the gaps between a form's cells are wider).
 #include "knowledge/documents/PdfColumnFlow.h"
 
+#include <QSet>
+
 #include <limits>
 
 namespace quillmere::PdfReadingOrder {
@@ -60,6 +62,115 @@ bool startsWithFigure(const QString& text)
     return !text.isEmpty() &&
            (text.front().isDigit() ||
             (text.size() > 1 && signs.contains(text.front()) && text[1].isDigit()));
+}
+
+// A name's abbreviation with its point ends no sentence: "Fairway S.A.", "Acme Ltd.".
+bool endsAbbreviation(const QString& text)
+{
+    const QString word = text.section(QLatin1Char(' '), -1);
+    return word.size() > 1 && word.endsWith(QLatin1Char('.')) && !word.front().isLower() &&
+           (word.size() <= 4 || word.chopped(1).contains(QLatin1Char('.')));
+}
+
+bool holdsFigure(const QString& text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar ch) { return ch.isDigit(); });
+}
+
+// A label of a few words and its colon, with its value or before it on the next line: "Date: 4
+// May", "Customer no.:".
+bool startsWithLabel(const QString& text)
+{
+    const qsizetype colon = text.indexOf(QLatin1Char(':'));
+    return colon > 0 && text.left(colon).count(QLatin1Char(' ')) < 3;
+}
+
+// What kind of line a text is, word by word: a figure, a word in capitals or in small letters.
+// A table's column repeats one kind ("Oct 2", "Nov 13"); a block of details does not ("Quote no.
+// 1399" over "Valid until 31 March").
+QString kindOf(const QString& text)
+{
+    QString kind;
+    for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        kind += startsWithFigure(word)   ? QLatin1Char('9')
+                : word.front().isUpper() ? QLatin1Char('A')
+                : word.front().isLower() ? QLatin1Char('a')
+                                         : QLatin1Char('-');
+    }
+    return kind;
+}
+
+namespace {
+
+// A month's name, which starts a date ("Aug 2020", "May 14"), not a label.
+bool monthName(const QString& word)
+{
+    static const QSet<QString> months = [] {
+        QSet<QString> names;
+        for (const char* name :
+             {"January",  "February", "March",     "April",   "May",      "June",
+              "July",     "August",   "September", "October", "November", "December",
+              "Januar",   "Februar",  "März",      "Juni",    "Juli",     "Oktober",
+              "Dezember", "Sept",     "Mai",       "Okt",     "Dez"})
+            names << QString::fromUtf8(name);
+        for (const QString& name : QSet<QString>(names))
+            names << name.left(3);
+        return names;
+    }();
+    QString bare = word;
+    while (!bare.isEmpty() && !bare.back().isLetter())
+        bare.chop(1);
+    return months.contains(bare);
+}
+
+// A line's label: its words before its value, up to a label's colon or a word holding a figure;
+// none where it holds neither, or starts with a date.
+QString labelOf(const QString& text)
+{
+    QStringList label;
+    for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (holdsFigure(word) || (label.isEmpty() && monthName(word)))
+            break;
+        label << word;
+        if (word.endsWith(QLatin1Char(':')))
+            return label.join(QLatin1Char(' '));
+    }
+    return holdsFigure(text) ? label.join(QLatin1Char(' ')) : QString();
+}
+
+} // namespace
+
+// Whether lines beside an address read as its details: a few labels, each named once, and their
+// values, holding a figure (a date, a number, a reference) or a label's colon, but for a label
+// whose value wrapped to the next line ("Customer no." over "K-37796") here and there, most
+// starting with a word, half of them at least with a label, and not all of one kind. A table's
+// column runs longer, repeats its labels ("Plan: Team", "Plan: Schools") or one kind ("Oct 2",
+// "Nov 13"), or holds values without labels ("Aug 2020 – May 2021" over "Vienna").
+bool readsAsDetails(const QStringList& lines)
+{
+    if (lines.size() < 2 || lines.size() > 6)
+        return false;
+    QSet<QString> kinds, labels;
+    qsizetype words = 0, bare = 0, labelled = 0;
+    for (qsizetype k = 0; k < lines.size(); ++k) {
+        const QString& line = lines[k];
+        bare += !holdsFigure(line) && !startsWithLabel(line);
+        words += !startsWithFigure(line);
+        kinds.insert(kindOf(line));
+        // A value on a line of its own has none; the line above it is its label.
+        QString label = labelOf(line);
+        if (label.isEmpty() && !holdsFigure(line) && k + 1 < lines.size() &&
+            holdsFigure(lines[k + 1]) && labelOf(lines[k + 1]).isEmpty())
+            label = line;
+        if (!label.isEmpty()) {
+            labels.insert(label);
+            ++labelled;
+        }
+    }
+    // The first line names what the details are of: no header over a column ("Account").
+    const bool headed = holdsFigure(lines.first()) || startsWithLabel(lines.first());
+    return headed && 3 * bare <= lines.size() && 2 * words > lines.size() && kinds.size() > 1 &&
+           labels.size() == labelled && 2 * labelled >= lines.size();
 }
 
 // Whether the lines of a column run its full measure, as prose does: a line that another line
@@ -120,8 +231,9 @@ Flow flowOf(QList<Piece> pieces)
     for (qsizetype k = 0; k + 1 < pieces.size(); ++k) {
         const Piece& piece = pieces[k];
         const Piece& next = pieces[k + 1];
-        // Lines of a paragraph stand close; the line above may start it indented.
-        if (next.top - piece.bottom > std::min(leading + 0.3 * height, 0.5 * height) ||
+        // Lines of a paragraph stand close, set loosely at most two thirds of a line apart, where
+        // a space between paragraphs is a line or more; the line above may start it indented.
+        if (next.top - piece.bottom > std::min(leading + 0.3 * height, 0.7 * height) ||
             piece.left < next.left - 0.5 * height || piece.left > next.left + 3 * height)
             continue;
         ++flow.joints;

@@ -3,10 +3,11 @@
 // as wide as the widest of them. A margin holds notes where every piece of a line standing
 // wholly in it is a few words wide, some of them stand beside a paragraph of the text that runs
 // on past them, and none stands beside cells: a table wider than the text around it has cells in
-// the margin beside its rows. What takes the notes away again, sitting beside what makes them:
-// a margin whose pieces mostly start with a figure holds a table's figure columns, level with
-// its rows; and one whose pieces stand level with the first line of every paragraph of the text
-// holds labels, as a data sheet's or a résumé's do, whose rows are a table's (labels()).
+// the margin beside its rows, and a table set beside a paragraph two cells side by side in it.
+// What takes the notes away again, sitting beside what makes them: a margin whose pieces mostly
+// start with a figure holds a table's figure columns, level with its rows; and one whose pieces
+// stand level with the first line of every paragraph of the text holds labels, as a data
+// sheet's or a résumé's do, whose rows are a table's (labels()).
 // Poppler reads a note and the line of text beside it as one line at times; such a line is
 // split, and the note read before the paragraph it stands by, which so stays whole. A run of
 // level lines with a note among them is never taken for a table's rows.
@@ -15,6 +16,7 @@
 #include "knowledge/documents/PdfColumnFlow.h"
 
 #include <limits>
+#include <optional>
 
 namespace quillmere::PdfReadingOrder {
 
@@ -199,14 +201,51 @@ Margins marginsOf(const QList<Line>& lines)
             if (!outside[side][i])
                 continue;
             // The line of the text beside the note, the same line or one level with it, is a
-            // line of prose: one piece, and the measure of a few words or more.
-            int pieces = 0;
+            // line of prose: one piece, the measure of a few words or more, ending a sentence or
+            // of a paragraph that runs most of the text's measure (a measure of many words), on
+            // that line or the one close above or below it; a table's cells beside their rows'
+            // last cells end short, as a résumé's title and company beside their dates and town
+            // do. Details set beside an
+            // address in the margin stand apart from its lines as notes do.
+            int pieces = 0, standingBeside = 0;
             bool prose = false;
+            // A line's words within the text, without what stands in the margins beside it.
+            const auto bodyLine = [&](qsizetype line) -> std::optional<Line> {
+                QList<Word> body = line >= 0 ? bodyOf(lines[line], margins) : QList<Word>{};
+                if (body.isEmpty())
+                    return std::nullopt;
+                return lineOf(std::move(body));
+            };
+            const auto runsMeasure = [&](const std::optional<Line>& line) {
+                return line && right - left >= 20 * (line->bottom - line->top) &&
+                       line->right >= left + 0.75 * (right - left);
+            };
+            // Two lines of one paragraph: the lower carries on the upper's sentence.
+            const auto carried = [&](const std::optional<Line>& upper,
+                                     const std::optional<Line>& lower) {
+                return upper && lower && !endsSentence(upper->text) &&
+                       startsSmall(lower->words.first().text);
+            };
             for (const qsizetype other : neighbours.level(i)) {
                 pieces += std::abs(inside[other]);
+                // Lines of the margin on this one's baseline, side by side with it.
+                const bool sideBySide =
+                    other == i ||
+                    (level(lines[i], lines[other]) &&
+                     (lines[other].left > lines[i].right || lines[other].right < lines[i].left));
+                standingBeside += outside[side][other] && sideBySide;
                 const Line& line = lines[other];
-                prose = prose || (inside[other] == 1 &&
-                                  line.right - line.left >= 8 * (line.bottom - line.top));
+                const double height = line.bottom - line.top;
+                const double from = left - 0.5 * height, to = left + 3 * height;
+                const std::optional<Line> body = bodyLine(other);
+                const std::optional<Line> above = bodyLine(neighbours.above(other, 0.5, from, to));
+                const std::optional<Line> below = bodyLine(neighbours.below(other, 0.5, from, to));
+                prose = prose ||
+                        (inside[other] == 1 && line.right - line.left >= 8 * height &&
+                         (runsMeasure(body) ||
+                          (body && endsSentence(body->text) && !endsAbbreviation(body->text)) ||
+                          (runsMeasure(above) && carried(above, body)) ||
+                          (runsMeasure(below) && carried(body, below))));
             }
             // A note stands beside a paragraph that runs on past it, close above or below, or
             // beside a line with none in the margin beside the lines around it, where a table
@@ -230,7 +269,9 @@ Margins marginsOf(const QList<Line>& lines)
                                    ((above < 0 || !marked(above)) && (below < 0 || !marked(below)));
                 }
             }
-            cells[side] = cells[side] || pieces > 1;
+            // Two lines level side by side in the margin are a table's cells beside a paragraph,
+            // as a note stands alone on its line.
+            cells[side] = cells[side] || pieces > 1 || standingBeside > 1;
         }
     }
     for (const int side : {0, 1}) {

@@ -43,10 +43,42 @@ namespace quillmere::PdfReadingOrder {
 
 namespace {
 
+// The most rows an address and the details beside it take: a bound on the search for them.
+constexpr qsizetype addressRows = 12;
+
 // A sentence's end, but for a label's colon, which ends no sentence of prose.
 bool endsProseSentence(const QString& text)
 {
     return endsSentence(text) && !text.endsWith(QLatin1Char(':'));
+}
+
+// Whether lines read as an address beside details of some lines: more lines than those, or lines
+// of differing kinds (a name over a street with its number and a town with its postcode), where a
+// table's column repeats one kind, figures in every cell or in none; and no labels with their
+// values, as a form's or a table's cells hold ("Status: Closed").
+bool readsAsAddress(const QStringList& lines, qsizetype details)
+{
+    if (std::count_if(lines.begin(), lines.end(),
+                      [](const QString& line) { return line.contains(QStringLiteral(": ")); }) > 1)
+        return false;
+    return lines.size() > details || (std::any_of(lines.begin(), lines.end(), holdsFigure) &&
+                                      !std::all_of(lines.begin(), lines.end(), holdsFigure));
+}
+
+// Whether lines all end on one edge and start where their text makes them, as a column or a block
+// set flush right does: two lines or more.
+bool flushRight(const QList<Piece>& pieces)
+{
+    if (pieces.size() < 2)
+        return false;
+    const Extent extent = extentOf(pieces);
+    bool ragged = false;
+    for (const Piece& piece : pieces) {
+        if (extent.edge - piece.right > 0.1 * extent.height)
+            return false;
+        ragged = ragged || piece.left - extent.left > 0.15 * extent.height;
+    }
+    return ragged;
 }
 
 // The tables of a page: runs of two rows or more, one below the other without a gap of more
@@ -59,9 +91,9 @@ class TableFinder
 public:
     TableFinder(const QList<Line>& lines, const QList<Gutter>& gutters, const Margins& margins,
                 double pageWidth)
-        : lines_(lines), gutters_(gutters), margins_(margins), rows_(levelRows(lines)),
-          neighbours_(lines), joins_(joinsOf(lines, neighbours_)),
-          spread_(spreadLines(lines, neighbours_)), runOf_(lines.size(), -1)
+        : lines_(lines), gutters_(gutters), margins_(margins), neighbours_(lines),
+          joins_(joinsOf(lines, neighbours_)), spread_(spreadLines(lines, neighbours_)),
+          rows_(withoutParagraphsBeside(levelRows(lines))), runOf_(lines.size(), -1)
     {
         // The text's measure: from its leftmost line to as far from the page's right edge, or
         // to its rightmost line where that stands further right.
@@ -115,13 +147,18 @@ private:
     };
 
     bool gapBetween(const QList<qsizetype>& above, const QList<qsizetype>& below) const;
+    QList<bool> alignedCells(const QList<qsizetype>& row, qsizetype from, qsizetype to) const;
     bool cells(const QList<qsizetype>& row) const;
     bool endsShort(qsizetype from, qsizetype to, qsizetype index, double left) const;
     bool wraps(qsizetype from, qsizetype to, const QList<qsizetype>& cellsRow,
                const QList<qsizetype>& above) const;
     bool proseColumns(qsizetype from, qsizetype to) const;
     bool flushBlock(qsizetype from, qsizetype to) const;
-    bool sideBlocks(qsizetype from, qsizetype to, bool flush = false) const;
+    bool sideBlocks(qsizetype from, qsizetype to) const;
+    QStringList blockLines(QStringList cells, qsizetype first, qsizetype last, double beside) const;
+    bool detailsBeside(qsizetype from, qsizetype to) const;
+    bool setApart(qsizetype from, qsizetype k) const;
+    bool spacedBelow(qsizetype from, qsizetype k) const;
     bool blocks(qsizetype from, qsizetype to) const
     {
         return flushBlock(from, to) || sideBlocks(from, to);
@@ -129,6 +166,8 @@ private:
     ColumnCells columnCells(qsizetype from, qsizetype to, qsizetype column) const;
     bool continues(qsizetype from, qsizetype to, const QList<qsizetype>& cellsRow,
                    const QList<qsizetype>& above, const QList<qsizetype>& row, double rowGap) const;
+    bool carriesCellOn(qsizetype upper, qsizetype lower, qsizetype from, qsizetype to, double bound,
+                       bool further = false) const;
     QList<double> edgesOf(const QList<qsizetype>& row) const;
     double bottomOf(const QList<qsizetype>& row) const;
     static bool withinColumn(const QList<double>& edges, const Line& line);
@@ -139,18 +178,247 @@ private:
     Spacing spacingOf(qsizetype from, qsizetype to) const;
     bool showsRows(qsizetype from, qsizetype to, const Spacing& spacing);
 
+    QList<QList<qsizetype>> withoutParagraphsBeside(QList<QList<qsizetype>> rows) const;
+    bool paragraphBeside(const QList<qsizetype>& block, const QList<QList<qsizetype>>& rows,
+                         bool left) const;
+
     const QList<Line>& lines_;
     const QList<Gutter>& gutters_;
     const Margins& margins_;
-    const QList<QList<qsizetype>> rows_;
     const ColumnNeighbours neighbours_;
     const QList<Join> joins_;
     const QList<bool> spread_;
+    // The page's rows of level lines, but for the lines of a paragraph set beside a table.
+    const QList<QList<qsizetype>> rows_;
     // The run of rows each line was last looked at in.
     QList<qsizetype> runOf_;
     // Where the page's text starts and ends across.
     double textLeft_ = 0, textRight_ = 0;
 };
+
+// A paragraph set beside a table, as a float on its left or right, stands level with the table's
+// rows here and there, but is no column of them: its lines carry their sentences on and run its
+// measure, evenly spaced as a paragraph's lines are, past two rows or more of the table's cells
+// beside it, and its text runs on where a row starts (a line level with the row carries on the
+// sentence above it, or the row stands between its lines). A column of cells that wrap runs on
+// within its row and starts anew with the next, level with it. The paragraph's lines are taken
+// out of the rows, so that they read on in poppler's order and the table's rows read whole.
+QList<QList<qsizetype>> TableFinder::withoutParagraphsBeside(QList<QList<qsizetype>> rows) const
+{
+    QList<bool> seen(lines_.size(), false), aside(lines_.size(), false);
+    const auto oneCell = [&](qsizetype index) {
+        return spread_[index] || cellsOf(lines_[index]).size() == 1;
+    };
+    const QList<qsizetype>& order = neighbours_.fromTop();
+    bool any = false;
+    for (qsizetype at = 0; at < order.size(); ++at) {
+        const qsizetype start = order[at];
+        if (seen[start] || !oneCell(start))
+            continue;
+        const Line& line = lines_[start];
+        const double height = line.bottom - line.top;
+        // The lines beside it, level with it or set off by part of a line, all on its right or
+        // all on its left: where they start, right of a paragraph on the left, or end. They
+        // stand this near in the order from the top, as ColumnNeighbours' do.
+        double edge = std::numeric_limits<double>::max(), end = 0;
+        for (qsizetype q = std::max(qsizetype(0), at - 64); q < order.size() && q <= at + 64; ++q) {
+            const Line& other = lines_[order[q]];
+            if (q != at && std::min(other.bottom, line.bottom) - std::max(other.top, line.top) >
+                               0.15 * height) {
+                edge = std::min(edge, other.left);
+                end = std::max(end, other.right);
+            }
+        }
+        const bool left = edge > line.right;
+        if (end == 0 || (!left && end >= line.left))
+            continue;
+        if (!left)
+            edge = end;
+        const auto fits = [&](qsizetype index) {
+            const Line& other = lines_[index];
+            return oneCell(index) &&
+                   std::abs((other.bottom - other.top) - height) <= 0.1 * height &&
+                   (left ? other.right < edge - 0.5 * height : other.left > edge + 0.5 * height);
+        };
+        // The paragraph's lines up and down its column, set loosely at most two thirds of a
+        // line apart; a page's paragraph has no more lines than a bound for any input.
+        QList<qsizetype> block{start};
+        for (const bool up : {true, false}) {
+            qsizetype index = start;
+            while (block.size() < 64) {
+                index = up ? neighbours_.above(index, 0.7) : neighbours_.below(index, 0.7);
+                if (index < 0 || seen[index] || !fits(index))
+                    break;
+                if (up)
+                    block.prepend(index);
+                else
+                    block.append(index);
+            }
+        }
+        // The paragraph ends where the space between its lines widens, as below a greeting or
+        // before the next paragraph.
+        const auto gapBelow = [&](qsizetype k) {
+            return lines_[block[k + 1]].top - lines_[block[k]].bottom;
+        };
+        qsizetype first = block.indexOf(start), last = first;
+        double leading = std::numeric_limits<double>::max();
+        if (first > 0)
+            leading = gapBelow(first - 1);
+        if (last + 1 < block.size())
+            leading = std::min(leading, gapBelow(last));
+        while (first > 0 && gapBelow(first - 1) <= leading + 0.25 * height)
+            --first;
+        while (last + 1 < block.size() && gapBelow(last) <= leading + 0.25 * height)
+            ++last;
+        block = block.mid(first, last - first + 1);
+        for (const qsizetype index : std::as_const(block))
+            seen[index] = true;
+        if (paragraphBeside(block, rows, left)) {
+            for (const qsizetype index : std::as_const(block))
+                aside[index] = true;
+            any = true;
+        }
+    }
+    if (!any)
+        return rows;
+    QList<QList<qsizetype>> kept;
+    for (QList<qsizetype>& row : rows) {
+        row.removeIf([&](qsizetype index) { return aside[index]; });
+        if (!row.isEmpty())
+            kept.append(std::move(row));
+    }
+    return kept;
+}
+
+// Whether a column's lines, from the top down, read as a paragraph beside a table on its right
+// (or its left), the page's rows of level lines given.
+bool TableFinder::paragraphBeside(const QList<qsizetype>& block,
+                                  const QList<QList<qsizetype>>& rows, bool left) const
+{
+    if (block.size() < 2)
+        return false;
+    QList<Piece> pieces;
+    for (const qsizetype index : block) {
+        const Line& line = lines_[index];
+        pieces.append(pieceOf(line.words.first(), line.words.last(), line.top, line.bottom));
+    }
+    const Extent extent = extentOf(pieces);
+    const double height = extent.height;
+    // One text, evenly spaced, that ends a line short only where a sentence ends, and ends with
+    // a sentence.
+    double least = std::numeric_limits<double>::max(), most = 0;
+    QList<bool> carried(pieces.size(), false);
+    for (qsizetype k = 0; k + 1 < pieces.size(); ++k) {
+        const Piece& piece = pieces[k];
+        const Piece& next = pieces[k + 1];
+        const double gap = next.top - piece.bottom;
+        least = std::min(least, gap);
+        most = std::max(most, gap);
+        const bool full =
+            piece.brokenEnd || extent.edge - piece.right <= next.firstWord + 0.4 * height;
+        if (!full && !piece.sentenceEnd)
+            return false;
+        carried[k + 1] = piece.brokenEnd || (full && !piece.sentenceEnd && next.smallStart);
+    }
+    QSet<QString> texts;
+    for (const qsizetype index : block)
+        texts.insert(lines_[index].text);
+    if (most - least > 0.25 * height || !carriesOn(pieces) || !pieces.last().sentenceEnd ||
+        texts.size() < block.size() || extent.edge - extent.left < 8 * height)
+        return false;
+    // The rows of cells beside it: lines level with each other within its height, all on the
+    // table's side.
+    const double top = lines_[block.first()].top, bottom = lines_[block.last()].bottom;
+    struct Beside
+    {
+        qsizetype cells = 0;
+        bool anew = true, level = false, runsOn = false, figure = false;
+        double left = std::numeric_limits<double>::max(), right = 0;
+    };
+    QList<Beside> beside;
+    for (const QList<qsizetype>& row : rows) {
+        const Line& first = lines_[row.first()];
+        const double middle = (first.top + first.bottom) / 2;
+        if (middle < top || middle > bottom)
+            continue;
+        Beside found;
+        for (const qsizetype index : row) {
+            const qsizetype at = block.indexOf(index);
+            if (at >= 0) {
+                found.level = true;
+                found.runsOn = carried[at];
+                continue;
+            }
+            // Beside prose, which carries a sentence on or ends one, the paragraph is a column of
+            // it; a table's short cells do neither.
+            const Line& line = lines_[index];
+            if ((left ? line.left < extent.edge : line.right > extent.left) ||
+                joins_[index].carriesOn ||
+                (endsProseSentence(line.text) && !endsAbbreviation(line.text)))
+                return false;
+            const QList<QList<Word>> cells =
+                spread_[index] ? QList<QList<Word>>{line.words} : cellsOf(line);
+            found.cells += cells.size();
+            found.figure = found.figure || holdsFigure(line.text);
+            found.left = std::min(found.left, line.left);
+            found.right = std::max(found.right, line.right);
+            found.anew =
+                found.anew && std::none_of(cells.begin(), cells.end(), [](const QList<Word>& cell) {
+                    return startsSmall(cell.first().text);
+                });
+        }
+        if (found.cells > 0)
+            beside.append(found);
+    }
+    qsizetype widest = 0;
+    double tableLeft = std::numeric_limits<double>::max(), tableRight = 0;
+    for (const Beside& row : std::as_const(beside)) {
+        widest = std::max(widest, row.cells);
+        tableLeft = std::min(tableLeft, row.left);
+        tableRight = std::max(tableRight, row.right);
+    }
+    // Rows of the table: as many cells as its widest, or from its first column across most of
+    // its width where poppler read cells set close as one, each starting a text of its own; the
+    // paragraph runs on past one of them, between its lines or carrying a sentence on beside it.
+    // The further lines of cells that wrap leave a column empty, mostly the first.
+    qsizetype full = 0, figures = 0;
+    bool across = false;
+    for (const Beside& row : std::as_const(beside)) {
+        const bool spans = row.left <= tableLeft + height &&
+                           row.right - row.left >= 0.6 * (tableRight - tableLeft);
+        if ((row.cells != widest && !spans) || !row.anew)
+            continue;
+        across = across || !row.level || row.runsOn;
+        ++full;
+        figures += row.figure;
+    }
+    // Rows that poppler read as one line each, their cells set close, are a table's where they
+    // hold figures, as amounts, counts and dates are; a column of terms beside their
+    // definitions holds none.
+    return full >= 2 && across && (widest >= 2 || (figures >= 2 && 2 * figures >= full));
+}
+
+// Which cells of a row line up with a cell of the rows from one to before another (the last few
+// dozen of them, a bound for any page), starting, ending or standing in the middle where it
+// does, as a table's columns set left, right or centred keep.
+QList<bool> TableFinder::alignedCells(const QList<qsizetype>& row, qsizetype from,
+                                      qsizetype to) const
+{
+    QList<QList<Word>> over;
+    for (qsizetype k = std::max(from, to - 64); k < to; ++k)
+        over += rowCellsOf(rows_[k]);
+    QList<bool> aligned;
+    for (const QList<Word>& cell : rowCellsOf(row)) {
+        const double left = cell.first().left, right = cell.last().right;
+        const double slack = 0.5 * (cell.first().bottom - cell.first().top);
+        aligned.append(std::any_of(over.begin(), over.end(), [&](const QList<Word>& other) {
+            const double start = other.first().left, end = other.last().right;
+            return std::abs(start - left) <= slack || std::abs(end - right) <= slack ||
+                   std::abs(start + end - left - right) <= 2 * slack;
+        }));
+    }
+    return aligned;
+}
 
 bool TableFinder::gapBetween(const QList<qsizetype>& above, const QList<qsizetype>& below) const
 {
@@ -197,21 +465,76 @@ bool TableFinder::continues(qsizetype from, qsizetype to, const QList<qsizetype>
     const double height = line.bottom - line.top;
     const double gap = line.top - bottomOf(above);
     const QList<QList<Word>> cells = rowCellsOf(cellsRow);
-    if (gap <= 0.3 * height) {
-        // The row's columns: its lines, or the cells of the one line poppler read it as.
+    // The next column's start, which the line's column ends short of.
+    double bound = std::numeric_limits<double>::max();
+    for (const QList<Word>& cell : cells) {
+        if (cell.first().left > line.left + 0.5 * height)
+            bound = std::min(bound, cell.first().left);
+    }
+    const auto runsOnBelow = [&] {
+        const qsizetype next = neighbours_.below(row.first(), gap / height + 0.1);
+        return next >= 0 && !neighbours_.alone(next) &&
+               carriesCellOn(row.first(), next, from, to, bound);
+    };
+    // A line that carries on the sentence of the line above it, in the row above, is its cell's
+    // further line, though set looser than close, up to a line's height below it, as groff,
+    // LaTeX and ReportLab set a cell's lines on their leading; but not where a line of another
+    // column starts beside it, sooner than its own next line would, as prose set in columns has
+    // its paragraphs start, nor where a line beside a note below it carries the sentence on
+    // again, as prose does: below a cell's line, a further line carries the cell on, or the next
+    // row starts texts of its own.
+    const auto carried = [&] {
+        return std::any_of(above.begin(), above.end(),
+                           [&](qsizetype index) {
+                               return carriesCellOn(index, row.first(), from, to, bound,
+                                                    !TableFinder::cells(above));
+                           }) &&
+               (to + 1 == rows_.size() ||
+                lines_[rows_[to + 1].first()].top >= line.bottom + gap - 0.1 * height) &&
+               !runsOnBelow();
+    };
+    const bool close = gap <= 0.3 * height;
+    // Whether the line starts where the run's rows start furthest left.
+    const auto firstColumn = [&] {
+        double left = line.left;
+        for (qsizetype k = from; k < to; ++k) {
+            for (const qsizetype index : rows_[k])
+                left = std::min(left, lines_[index].left);
+        }
+        return line.left <= left + 0.15 * height;
+    };
+    if (close || (gap <= height && carried())) {
+        // The row's columns: its lines, or the cells of the one line poppler read it as. Where
+        // poppler read a line's last cell with the one before it, a line that carries that cell's
+        // sentence on is its further line too.
         const bool oneLine = cellsRow.size() == 1;
         QList<QList<Word>> columns = cells;
         if (oneLine && cells.size() < 2)
             return false;
+        QList<bool> lineStarts(cells.size(), true);
         if (!oneLine) {
             columns.clear();
-            for (const qsizetype index : cellsRow)
+            lineStarts.clear();
+            for (const qsizetype index : cellsRow) {
+                const QList<QList<Word>> lineCells = cellsOf(lines_[index]);
                 columns.append(lines_[index].words);
+                lineStarts.append(true);
+                if (lineCells.size() >= 2) {
+                    columns.append(lineCells.last());
+                    lineStarts.append(false);
+                }
+            }
         }
         for (qsizetype c = 0; c < columns.size(); ++c) {
             if (std::abs(line.left - columns[c].first().left) > 0.15 * height ||
-                (c + 1 < columns.size() && line.right >= columns[c + 1].first().left))
+                (c + 1 < columns.size() && line.right >= columns[c + 1].first().left) ||
+                (!lineStarts[c] && !carried()))
                 continue;
+            // The first column's lines that carry a sentence on to its end at prose's leading
+            // read as a text running on past the rows; an item or a name that runs onto a
+            // further line ends no sentence.
+            if (!close && firstColumn() && endsProseSentence(line.text))
+                break;
             // A cell's text ends where its line ends short of the column's edge, but for a
             // list in a label's value, whose items end short without a sentence's end. Below
             // a row read as one line, the edge is the table's: the furthest its column's cells
@@ -231,8 +554,28 @@ bool TableFinder::continues(qsizetype from, qsizetype to, const QList<qsizetype>
                            std::none_of(cell.begin(), cell.end(), letters);
                 });
             if (figures && !join.carriesOn && line.words.size() >= 3 &&
-                endsProseSentence(line.text) && !endsSentence(cells[c].last().text))
+                endsProseSentence(line.text) && !endsSentence(cells[c].last().text) && !carried())
                 return false;
+            // A row's first cell runs on to its next line only where that line's first word did
+            // not fit after its text: a line that runs further than that, as a sentence below a
+            // résumé's entry does, is none of its lines. (A label's value may list items that
+            // end short; a justified cell poppler split at its wide spaces ends where its last
+            // piece before the next column does; below a further line of the cell, its text
+            // ends where that line does.)
+            if (c == 0) {
+                double end = columns[0].last().right;
+                for (const QList<Word>& cell : cells) {
+                    if (columns.size() < 2 || cell.first().left < columns[1].first().left)
+                        end = std::max(end, cell.last().right);
+                }
+                const Line& upper = lines_[above.first()];
+                if (above.size() == 1 && !TableFinder::cells(above) &&
+                    std::abs(upper.left - line.left) <= 0.15 * height)
+                    end = std::max(end, upper.right);
+                const Word& first = line.words.first();
+                if (line.right - end > first.right - first.left + 0.4 * height)
+                    return false;
+            }
             if (!join.afterShort ||
                 (oneLine && !endsShort(from, to, row.first(), columns[c].first().left)))
                 return true;
@@ -240,7 +583,8 @@ bool TableFinder::continues(qsizetype from, qsizetype to, const QList<qsizetype>
             return c > 0 && c + 1 == columns.size() && join.above >= 0 && !join.afterSentence &&
                    label.last().right - label.first().left < 8 * height;
         }
-        return false;
+        if (close)
+            return false;
     }
     // A label's value, beside a label a few words wide, may be set looser than a table's
     // cells: its next line, further below, carries on its text, or stands closer below it than
@@ -257,6 +601,49 @@ bool TableFinder::continues(qsizetype from, qsizetype to, const QList<qsizetype>
         above == cellsRow ? value.last().text : lines_[above.first()].words.last().text;
     return gap < rowGap - 0.1 * height || endsBroken(end) ||
            (!endsSentence(end) && startsSmall(line.words.first().text));
+}
+
+// Whether a line carries on the sentence of the cell of a line above it that starts where it
+// starts, in a table's column whose rows run from one row to about another and end short of the
+// next column's start: it starts in small letters (or in capitals, below a further line of the
+// cell, whose sentence may go on with a name) and the cell ends in a word broken with a
+// hyphen, or ends no sentence where the line's first word would not have fitted after it, as far
+// as the column's cells reach, however narrow the column, as a short item wraps in a column of
+// a few words; but not after a figure, as a column of figures set close beside a sentence's lines,
+// which poppler read as one line with them.
+bool TableFinder::carriesCellOn(qsizetype upper, qsizetype lower, qsizetype from, qsizetype to,
+                                double bound, bool further) const
+{
+    const Line& line = lines_[lower];
+    const double height = line.bottom - line.top;
+    const Word& first = line.words.first();
+    if (!startsSmall(first.text) && !(further && first.text.front().isUpper()))
+        return false;
+    const auto cellAt = [&](qsizetype index) -> std::optional<QList<Word>> {
+        for (QList<Word>& cell : cellsOf(lines_[index])) {
+            if (std::abs(cell.first().left - line.left) <= 0.15 * height)
+                return std::move(cell);
+        }
+        return std::nullopt;
+    };
+    const std::optional<QList<Word>> cell = cellAt(upper);
+    if (!cell || startsWithFigure(cell->last().text))
+        return false;
+    const Word& end = cell->last();
+    if (endsBroken(end.text))
+        return true;
+    // The column's edge: the furthest its cells reach, short of the next column, in the rows so
+    // far and in those that follow without a gap, as the table's further rows do.
+    double edge = line.right;
+    for (qsizetype k = std::max(from, to - 64); k < rows_.size() && k < to + 64; ++k) {
+        if (k > to && !gapBetween(rows_[k - 1], rows_[k]))
+            break;
+        for (const qsizetype other : rows_[k]) {
+            if (const auto above = cellAt(other); above && above->last().right < bound)
+                edge = std::max(edge, above->last().right);
+        }
+    }
+    return edge - end.right <= first.right - first.left + 0.4 * height && !endsSentence(end.text);
 }
 
 // Whether a line's cell above it, in the column starting at a place, ends short of the
@@ -565,6 +952,23 @@ bool TableFinder::showsRows(qsizetype from, qsizetype to, const Spacing& spacing
                 shortCell = shortCell || !holds(k);
         }
     }
+    // A column of cells set right, toward the edge of the table, as a column of words beside
+    // their rows' first cells is where it is no block of details beside an address.
+    // Justified lines that poppler set apart at their wide spaces, or prose, are no such cells.
+    QList<Piece> lastCells;
+    bool setRight = true;
+    for (qsizetype k = from; k < to && setRight; ++k) {
+        const QList<QList<Word>> rowCells = rowCellsOf(rows_[k]);
+        const qsizetype index = rows_[k].last();
+        if (rowCells.size() < 2)
+            continue;
+        const QList<Word>& cell = rowCells.last();
+        setRight = (rows_[k].size() >= 2 ? cellsOf(lines_[index]).size() == 1 : !spread_[index]) &&
+                   !endsProseSentence(cell.last().text);
+        lastCells.append(
+            pieceOf(cell.first(), cell.last(), lines_[index].top, lines_[index].bottom));
+    }
+    setRight = setRight && flushRight(lastCells) && !carriesOn(lastCells);
     qsizetype spaced = 0;
     for (qsizetype k = from + 1; k < to; ++k) {
         // A space that runs across every column, where prose puts one before a paragraph
@@ -586,15 +990,20 @@ bool TableFinder::showsRows(qsizetype from, qsizetype to, const Spacing& spacing
     // bill-to address, or closing sentences below one of about its width.
     const bool tableColumn = std::any_of(columns.begin(), columns.end(),
                                          [](const Column& column) { return column.tables(); });
+    // Rows of two cells whose second cells read as an address's details: the block its first
+    // column starts may run on past them. A table's first column runs on past its rows only as
+    // prose does.
+    const bool details = detailsBeside(from, to);
     const double widest = *std::max_element(spacing.gaps.begin(), spacing.gaps.end());
     const double reach = std::min(1.5, std::max(0.0, widest) / spacing.height + 0.8);
     const auto runsPast = [&](qsizetype index) {
         const Line& line = lines_[index];
         const double height = line.bottom - line.top;
         const Column& column = lineColumn(index);
-        // Prose runs a wide column; a block of short lines may be narrow.
-        const bool first = &column == &columns.first();
-        if (!first && !wide(column))
+        // Prose runs a wide column and ends a line short only where a sentence ends, where a
+        // table's cells end short mid-phrase; an address beside its details may be narrow.
+        const bool first = details && &column == &columns.first();
+        if (!first && (!wide(column) || column.endsPhrases))
             return false;
         // Within the column's measure, or for a block short of the column beside it.
         const auto beside = std::find_if(columns.begin() + 1, columns.end(),
@@ -649,23 +1058,7 @@ bool TableFinder::showsRows(qsizetype from, qsizetype to, const Spacing& spacing
     return !withinText && starts.size() >= 2 &&
            ((starts.size() >= 3 && carrying == 0) ||
             (starts.size() >= 4 && runsOnAnew == 0 && starts.size() >= 3 * carries) ||
-            phrases > 0 || shortCell || spaced >= 2 || pairs >= 2);
-}
-
-// Whether lines all end on one edge and start where their text makes them, as a block set flush
-// right does: two lines or more.
-bool flushRight(const QList<Piece>& pieces)
-{
-    if (pieces.size() < 2)
-        return false;
-    const Extent extent = extentOf(pieces);
-    bool ragged = false;
-    for (const Piece& piece : pieces) {
-        if (extent.edge - piece.right > 0.1 * extent.height)
-            return false;
-        ragged = ragged || piece.left - extent.left > 0.15 * extent.height;
-    }
-    return ragged;
+            phrases > 0 || setRight || shortCell || spaced >= 2 || pairs >= 2);
 }
 
 TableFinder::ColumnCells TableFinder::columnCells(qsizetype from, qsizetype to,
@@ -718,25 +1111,135 @@ bool TableFinder::flushBlock(qsizetype from, qsizetype to) const
     };
     for (qsizetype column = 1; column < columns; ++column) {
         const ColumnCells cells = columnCells(from, to, column);
-        if (cells.apart && cells.words() && !carriesOn(cells.pieces) && flushRight(cells.pieces) &&
-            endsRows(column))
+        if (!cells.apart || !cells.words() || carriesOn(cells.pieces) ||
+            !flushRight(cells.pieces) || !endsRows(column))
+            continue;
+        if (!readsAsDetails(cells.texts))
+            continue;
+        // Beside an address: the first column's lines, with those that run on past the rows.
+        QList<qsizetype> beside;
+        for (qsizetype k = from; k < to; ++k) {
+            if (rows_[k].size() >= 2)
+                beside << rows_[k].first();
+        }
+        const QStringList address = blockLines(columnCells(from, to, 0).texts, beside.first(),
+                                               beside.last(), cells.pieces.first().left);
+        if (readsAsAddress(address, cells.texts.size()))
             return true;
     }
     return false;
 }
 
+// Whether a row's cells are set apart from the rows of two cells from one row to before it, as a
+// table's below an address and its details are: its first cell starts elsewhere than theirs, or
+// its last cell does not stand on the edge their second cells share, the one they start on or the
+// one they end on.
+bool TableFinder::setApart(qsizetype from, qsizetype k) const
+{
+    const QList<QList<Word>> cells = rowCellsOf(rows_[k]);
+    if (cells.size() < 2)
+        return false;
+    const double height = lines_[rows_[k].first()].bottom - lines_[rows_[k].first()].top;
+    const auto near = [&](double a, double b) { return std::abs(a - b) <= 0.5 * height; };
+    QList<QList<QList<Word>>> above;
+    for (qsizetype j = from; j < k; ++j) {
+        QList<QList<Word>> row = rowCellsOf(rows_[j]);
+        if (row.size() == 2)
+            above.append(std::move(row));
+    }
+    if (above.isEmpty())
+        return false;
+    bool starts = true, ends = true, left = false;
+    for (const QList<QList<Word>>& row : std::as_const(above)) {
+        starts = starts && near(row[1].first().left, above.first()[1].first().left);
+        ends = ends && near(row[1].last().right, above.first()[1].last().right);
+        left = left || near(row[0].first().left, cells.first().first().left);
+    }
+    const QList<Word>& last = cells.last();
+    const QList<Word>& edge = above.first()[1];
+    const bool onStart = near(last.first().left, edge.first().left);
+    const bool onEnd = near(last.last().right, edge.last().right);
+    const bool right = starts && ends ? onStart || onEnd : starts ? onStart : ends ? onEnd : true;
+    return !left || !right;
+}
+
+// Whether a row stands further below the rows from one to before it than they stand from each
+// other, as a space sets a table apart from the address and details above it.
+bool TableFinder::spacedBelow(qsizetype from, qsizetype k) const
+{
+    const auto gapAbove = [&](qsizetype j) {
+        return lines_[rows_[j].first()].top - bottomOf(rows_[j - 1]);
+    };
+    double least = std::numeric_limits<double>::max();
+    for (qsizetype j = from + 1; j < k; ++j)
+        least = std::min(least, gapAbove(j));
+    const Line& line = lines_[rows_[k].first()];
+    return k - from >= 2 && gapAbove(k) > least + 0.3 * (line.bottom - line.top);
+}
+
+// Whether a run of rows, from one to before another, holds two cells a row at most, the second
+// cells reading as the details beside an address.
+bool TableFinder::detailsBeside(qsizetype from, qsizetype to) const
+{
+    if (to - from > addressRows)
+        return false;
+    QStringList details;
+    for (qsizetype k = from; k < to; ++k) {
+        const QList<QList<Word>> rowCells = rowCellsOf(rows_[k]);
+        if (rowCells.size() > 2)
+            return false;
+        if (rowCells.size() == 2)
+            details << lineOf(rowCells[1]).text;
+    }
+    return readsAsDetails(details);
+}
+
+// A block's lines beside another, from its cells in a run of rows (the first and last of them on
+// the given lines) and the lines that run on past them, above and below in its column, alone and
+// in its size, short of the block beside it: an address's further lines below the details
+// beside its first lines.
+QStringList TableFinder::blockLines(QStringList cells, qsizetype first, qsizetype last,
+                                    double beside) const
+{
+    const double height = lines_[first].bottom - lines_[first].top;
+    // As far apart as the block's lines in the rows stand, or as a paragraph's lines.
+    const double gap = std::max(0.8, (lines_[last].top - lines_[first].bottom) /
+                                             std::max<qsizetype>(1, cells.size() - 1) / height +
+                                         0.3);
+    // A line beside the other block, as poppler may read a row, is the block's by its first cell.
+    const auto runsOn = [&](qsizetype index) {
+        const Line& line = lines_[index];
+        return firstCellEnd(line).right < beside - height &&
+               std::abs((line.bottom - line.top) - height) <= 0.1 * height;
+    };
+    // A few lines each way: an address is short.
+    for (const bool up : {true, false}) {
+        qsizetype index = up ? first : last;
+        for (int step = 0; step < 4; ++step) {
+            index = up ? neighbours_.above(index, gap) : neighbours_.below(index, gap);
+            if (index < 0 || !runsOn(index))
+                break;
+            cells << lineOf(cellsOf(lines_[index]).first()).text;
+        }
+    }
+    return cells;
+}
+
 // Two blocks of short lines side by side are blocks of their own, as an address and the
-// statement's or invoice's details set beside it flush left (or, asked for, flush right) are: two
-// lines a row, each a line of words of its own that ends no sentence (but an abbreviation), the
-// right block starting well into the text's measure and far from the left one's longest line. A
-// table of two columns of words has cells that run on or end sentences, or sets its second column
-// closer beside its first: a label's value starts within the first third of the measure.
-bool TableFinder::sideBlocks(qsizetype from, qsizetype to, bool flush) const
+// statement's or invoice's details set beside it are: two lines a row, each a line of words of
+// its own that ends no sentence (but an abbreviation), the right block starting well into the
+// text's measure and far from the left one's longest line, and the page shows what they are: the
+// right block's lines read as details (readsAsDetails), the left one's as an address. A table of
+// two columns of words set as far apart repeats one kind of line down each column, which reads
+// as neither, and keeps its rows.
+bool TableFinder::sideBlocks(qsizetype from, qsizetype to) const
 {
     double leftEdge = 0, rightStart = textRight_, height = 0;
     // The two blocks' lines, the left one's and the right one's, whether poppler read a row as
     // two lines or as one line of two cells.
     ColumnCells blocks[2];
+    // The left block's first and last lines.
+    qsizetype first = -1, last = -1;
     for (qsizetype k = from; k < to; ++k) {
         const QList<QList<Word>> cells = rowCellsOf(rows_[k]);
         if (cells.size() == 1)
@@ -744,6 +1247,8 @@ bool TableFinder::sideBlocks(qsizetype from, qsizetype to, bool flush) const
         if (cells.size() != 2)
             return false;
         const Line& line = lines_[rows_[k].first()];
+        first = first < 0 ? rows_[k].first() : first;
+        last = rows_[k].first();
         for (const int side : {0, 1}) {
             const QList<Word>& cell = cells[side];
             blocks[side].pieces.append(pieceOf(cell.first(), cell.last(), line.top, line.bottom));
@@ -754,27 +1259,24 @@ bool TableFinder::sideBlocks(qsizetype from, qsizetype to, bool flush) const
         rightStart = std::min(rightStart, cells[1].first().left);
         height = std::max(height, line.bottom - line.top);
     }
-    if (blocks[0].pieces.size() < 2 || rightStart - leftEdge < 10 * height ||
+    if (blocks[0].pieces.size() < 2 || rightStart - leftEdge < 5 * height ||
         rightStart - textLeft_ < 0.38 * (textRight_ - textLeft_))
         return false;
     // A company's name may end in an abbreviation's point ("Fairway S.A.", "Acme Ltd.").
-    const auto abbreviation = [](const QString& text) {
-        const QString word = text.section(QLatin1Char(' '), -1);
-        return word.endsWith(QLatin1Char('.')) && !word.front().isLower() &&
-               (word.size() <= 4 || word.chopped(1).contains(QLatin1Char('.')));
-    };
     // An address's street and town may start with figures, not all its lines.
     const auto block = [&](const ColumnCells& cells) {
         if (cells.figures == cells.pieces.size() || carriesOn(cells.pieces))
             return false;
         for (qsizetype k = 0; k < cells.pieces.size(); ++k) {
-            if (cells.pieces[k].sentenceEnd && !abbreviation(cells.texts[k]))
+            if (cells.pieces[k].sentenceEnd && !endsAbbreviation(cells.texts[k]))
                 return false;
         }
         return true;
     };
     return block(blocks[0]) && block(blocks[1]) && blocks[1].words() &&
-           (!flush || flushRight(blocks[1].pieces));
+           readsAsDetails(blocks[1].texts) &&
+           readsAsAddress(blockLines(blocks[0].texts, first, last, rightStart),
+                          blocks[1].texts.size());
 }
 
 // Prose set in columns on one baseline grid, with no gutter found, stands level too; its
@@ -804,11 +1306,13 @@ QList<qsizetype> TableFinder::find(QList<QList<QList<qsizetype>>>& tableRows,
     // Where the last run ended at a block set flush right: the rows after it, which the block's
     // rows above stand beside as no prose columns do.
     qsizetype afterBlock = -1;
+    // Where the last run ended at another table's rows set beside it: no prose columns either.
+    qsizetype afterTable = -1;
     // Where the rows below such a block start with lines set offset above their first row's
     // cells, as a header's cells that run over two lines stand: the next run starts there.
     qsizetype resume = -1;
     for (qsizetype r = 0; r < rows_.size();) {
-        const bool resumed = r == resume;
+        const bool resumed = r == resume, belowTable = r == afterTable;
         if (!resumed && (!cells(rows_[r]) || !startsRow(r))) {
             ++r;
             continue;
@@ -827,21 +1331,45 @@ QList<qsizetype> TableFinder::find(QList<QList<QList<qsizetype>>>& tableRows,
         // whether lines stood offset before it.
         qsizetype opened = -1;
         bool offsetBefore = offset;
-        // The least space between two rows of cells of the run, one right below the other.
-        double rowGap = 0;
+        // The least space between two rows of cells of the run, one right below the other, and
+        // whether the further line of a cell was found set looser than close, and the widest
+        // space between two of its rows.
+        double rowGap = 0, widestGap = 0;
+        bool loose = false;
         while (end < rows_.size() && gapBetween(rows_[end - 1], rows_[end])) {
             const Line& line = lines_[rows_[end].first()];
             if (cells(rows_[end])) {
+                // Rows of cells set otherwise than the run's, further below it than its rows
+                // stand apart, are another table's: none of their cells lines up with the run's,
+                // or none but the first where they stand further below than any of the run's
+                // rows. But where the run's rows pair an address with its details, set too close
+                // beside it to tell them for blocks, the rows below keep them together as one
+                // row of two cells.
+                const double height = line.bottom - line.top;
+                const double below = line.top - bottomOf(rows_[end - 1]);
+                const QList<bool> aligned = alignedCells(rows_[end], r, end);
+                const bool otherwise = (below > rowGap + 0.5 * height && !aligned.contains(true)) ||
+                                       (cellRows >= 3 && below > widestGap + 0.3 * height &&
+                                        !aligned.mid(1).contains(true));
+                if (cellRows >= 2 && lastCells >= 0 && otherwise &&
+                    (!detailsBeside(r, end) || blocks(r, end))) {
+                    afterTable = end;
+                    break;
+                }
                 if (cells(rows_[end - 1])) {
                     const double gap = line.top - bottomOf(rows_[end - 1]);
                     rowGap = cellRows == 1 ? gap : std::min(rowGap, gap);
                 }
                 const QList<double> found = edgesOf(rows_[end]);
                 // A block set beside an address ends where rows of more cells start, or of
-                // cells set otherwise: an invoice's number and date over its items, or a
-                // statement's details over rows poppler read as one line, are no row of them.
+                // cells set otherwise, or further below than its lines stand apart: an invoice's
+                // number and date over its items, or a statement's details over rows poppler
+                // read as one line, are no row of them.
                 if ((found.size() > edges.size() ||
-                     (lastCells >= 0 && rows_[end].size() != rows_[lastCells].size())) &&
+                     (lastCells >= 0 && rows_[end].size() != rows_[lastCells].size()) ||
+                     below > widestGap + 0.5 * height ||
+                     (cellRows >= 2 && end - r <= addressRows &&
+                      (spacedBelow(r, end) || (rows_[end].size() >= 2 && setApart(r, end))))) &&
                     blocks(r, end)) {
                     // The lines that open the row, reaching down into its cells' line, are
                     // its own, not the block's.
@@ -866,9 +1394,13 @@ QList<qsizetype> TableFinder::find(QList<QList<QList<qsizetype>>>& tableRows,
                     edges = found;
             } else if (last >= 0 &&
                        continues(r, end, rows_[last], rows_[end - 1], rows_[end], rowGap)) {
+                loose =
+                    loose || line.top - bottomOf(rows_[end - 1]) > 0.3 * (line.bottom - line.top);
             } else if (lastCells > last && lastCells >= 0 &&
                        continues(r, end, rows_[lastCells], rows_[end - 1], rows_[end], rowGap)) {
                 pending = pending < 0 ? end : pending;
+                loose =
+                    loose || line.top - bottomOf(rows_[end - 1]) > 0.3 * (line.bottom - line.top);
             } else if (last >= 0 && wraps(r, end, rows_[last], rows_[end - 1])) {
             } else {
                 // Past a row of offset lines, the further lines of its cells.
@@ -886,6 +1418,7 @@ QList<qsizetype> TableFinder::find(QList<QList<QList<qsizetype>>>& tableRows,
                     break;
                 }
             }
+            widestGap = std::max(widestGap, line.top - bottomOf(rows_[end - 1]));
             ++end;
         }
         // A row read as one line is no table's last where only lines that may be its cells'
@@ -893,26 +1426,75 @@ QList<qsizetype> TableFinder::find(QList<QList<QList<qsizetype>>>& tableRows,
         if (pending >= 0)
             end = pending;
         // A run with a row of prose columns beside it is prose, whatever its other rows. The
-        // lines of prose columns stand side by side; lines that overlap across are pieces of one
-        // row that poppler read out of order.
+        // lines of prose columns stand side by side, one of them the measure of a few words at
+        // least, where a header's cells or the last words of cells that wrap may each be a word;
+        // lines that overlap across are pieces of one row that poppler read out of order.
         const auto sideBySide = [&](const QList<qsizetype>& row) {
             for (qsizetype k = 1; k < row.size(); ++k) {
                 if (lines_[row[k]].left < lines_[row[k - 1]].right)
                     return false;
             }
-            return row.size() >= 2;
+            return row.size() >= 2 && std::any_of(row.begin(), row.end(), [&](qsizetype index) {
+                       const Line& line = lines_[index];
+                       return line.right - line.left >= 8 * (line.bottom - line.top);
+                   });
         };
-        const bool besideProse = (r > 0 && r != afterBlock && sideBySide(rows_[r - 1]) &&
-                                  gapBetween(rows_[r - 1], rows_[r])) ||
-                                 (end < rows_.size() && sideBySide(rows_[end]) &&
-                                  gapBetween(rows_[end - 1], rows_[end]));
+        // But rows with a line that starts within a line of the prose columns' row above them,
+        // as a table's three columns below two of prose, are set otherwise: a table's of their
+        // own. A line of that row that poppler read across cells set wide apart counts as its
+        // cells, as a table's rows, whose further lines start where their cells do. Only the row
+        // above tells: a row taken for prose columns below a run may be another table's, whose
+        // columns have no say over the run's.
+        const auto keepsTo = [&](const QList<qsizetype>& prose) {
+            const QList<QList<Word>> proseCells = rowCellsOf(prose);
+            for (qsizetype k = r; k < end; ++k) {
+                for (const qsizetype index : rows_[k]) {
+                    const Line& line = lines_[index];
+                    const double height = line.bottom - line.top;
+                    if (std::any_of(proseCells.begin(), proseCells.end(),
+                                    [&](const QList<Word>& cell) {
+                                        return line.left > cell.first().left + 2 * height &&
+                                               line.left < cell.last().right;
+                                    }))
+                        return false;
+                }
+            }
+            return true;
+        };
+        const bool besideProse =
+            (r > 0 && r != afterBlock && !belowTable && sideBySide(rows_[r - 1]) &&
+             gapBetween(rows_[r - 1], rows_[r]) && keepsTo(rows_[r - 1])) ||
+            (end < rows_.size() && end != afterTable && sideBySide(rows_[end]) &&
+             gapBetween(rows_[end - 1], rows_[end]));
         const Spacing spacing = spacingOf(r, end);
         // Blocks side by side that poppler read as lines of two cells, an address's and its
-        // details' lines joined, are parted: the left block's lines, then the right one's.
-        if (cellRows >= 2 && sideBlocks(r, end, true) &&
-            std::any_of(rows_.begin() + r, rows_.begin() + end, [&](const QList<qsizetype>& row) {
-                return row.size() == 1 && cellsOf(lines_[row.first()]).size() == 2;
-            })) {
+        // details' lines joined, are parted: the left block's lines, then the right one's. So
+        // are an address and its details, set flush right or lines of differing kinds beside
+        // them, that poppler read one after the other but for what stands below them, which it
+        // may read between them, as the first of two columns of prose below an address before
+        // the details beside it. Each block's further lines come with it.
+        const auto twoCells = [&](const QList<qsizetype>& row) {
+            return rowCellsOf(row).size() <= 2;
+        };
+        // The left block's lines differ in kind, as an address's do (a name over a street with
+        // its number and a town with its postcode), where a table's column repeats one kind.
+        const auto address = [&] {
+            QStringList left;
+            for (qsizetype k = r; k < end; ++k) {
+                const QList<QList<Word>> cells = rowCellsOf(rows_[k]);
+                if (cells.size() == 2)
+                    left << lineOf(cells.first()).text;
+            }
+            return readsAsAddress(left, left.size());
+        };
+        if (cellRows >= 2 &&
+            ((sideBlocks(r, end) && std::any_of(rows_.begin() + r, rows_.begin() + end,
+                                                [&](const QList<qsizetype>& row) {
+                                                    return row.size() == 1 &&
+                                                           cellsOf(lines_[row.first()]).size() == 2;
+                                                })) ||
+             (std::all_of(rows_.begin() + r, rows_.begin() + end, twoCells) &&
+              (flushBlock(r, end) || (sideBlocks(r, end) && address()))))) {
             const qsizetype table = tableRows.size();
             tableRows.append({rows_[r]});
             QList<Row> sides[2];
@@ -922,34 +1504,181 @@ QList<qsizetype> TableFinder::find(QList<QList<QList<qsizetype>>>& tableRows,
                 if (cells.size() == 2)
                     middle = (cells[0].last().right + cells[1].first().left) / 2;
             }
+            // Each block's first and last lines in the rows, and how many it has there.
+            qsizetype first[2] = {-1, -1}, last[2] = {-1, -1}, count[2] = {0, 0};
             for (qsizetype k = r; k < end; ++k) {
                 const Line& line = lines_[rows_[k].first()];
                 for (const QList<Word>& cell : rowCellsOf(rows_[k])) {
-                    sides[cell.first().left > middle].append(
+                    const int side = cell.first().left > middle;
+                    sides[side].append(
                         {lineOf(cell).text, line.top, line.bottom, line.bottom - line.top});
+                    const qsizetype index = side == 0 ? rows_[k].first() : rows_[k].last();
+                    first[side] = first[side] < 0 ? index : first[side];
+                    last[side] = index;
+                    ++count[side];
                 }
                 for (const qsizetype index : rows_[k])
                     tableOf[index] = table;
             }
+            // Each block's further lines, set as close as its lines in the rows, in its column
+            // above and below, of one piece and in its size, and for the left one short of the
+            // right:
+            // an address's below the details beside its first lines, or the details' below the
+            // address. Those below come from the rows right after the run, alone on them.
+            QHash<qsizetype, int> below;
+            for (const int side : {0, 1}) {
+                if (first[side] < 0)
+                    continue;
+                const double height = lines_[first[side]].bottom - lines_[first[side]].top;
+                const double pitch =
+                    count[side] > 1
+                        ? (lines_[last[side]].top - lines_[first[side]].top) / (count[side] - 1)
+                        : 1.5 * height;
+                const double gap = std::max(0.0, pitch - height) / height + 0.3;
+                const auto fits = [&](qsizetype index) {
+                    if (index < 0)
+                        return false;
+                    const Line& line = lines_[index];
+                    return cellsOf(line).size() == 1 &&
+                           std::abs((line.bottom - line.top) - height) <= 0.1 * height &&
+                           (side == 0 ? line.right < middle - height : line.left > middle);
+                };
+                for (const bool up : {true, false}) {
+                    qsizetype index = up ? first[side] : last[side];
+                    for (int step = 0; step < 4; ++step) {
+                        index = up ? neighbours_.above(index, gap, side == 0 ? 0 : middle,
+                                                       side == 0 ? middle : textRight_)
+                                   : neighbours_.below(index, gap, side == 0 ? 0 : middle,
+                                                       side == 0 ? middle : textRight_);
+                        if (!fits(index))
+                            break;
+                        if (!up) {
+                            below.insert(index, side);
+                        } else if (tableOf[index] < 0) {
+                            const Line& line = lines_[index];
+                            sides[side].append(
+                                {line.text, line.top, line.bottom, line.bottom - line.top});
+                            tableOf[index] = table;
+                        }
+                    }
+                }
+            }
+            qsizetype next = end;
+            for (; next < rows_.size() && rows_[next].size() == 1 &&
+                   below.contains(rows_[next].first());
+                 ++next) {
+                const qsizetype index = rows_[next].first();
+                const Line& line = lines_[index];
+                sides[below.value(index)].append(
+                    {line.text, line.top, line.bottom, line.bottom - line.top});
+                tableOf[index] = table;
+            }
+            for (QList<Row>& rows : sides) {
+                std::stable_sort(rows.begin(), rows.end(),
+                                 [](const Row& a, const Row& b) { return a.top < b.top; });
+            }
             blockRows.insert(table, sides[0] + sides[1]);
-            r = end;
+            r = next;
             continue;
         }
+        // Where a cell's further lines were found set looser than close, by the sentences they
+        // carry on, rows of cells each of whose lines carries on the cell above it in its column
+        // are none of their own either: prose set in columns at that leading carries its
+        // sentences on in every column line after line, where a table's rows start texts of
+        // their own, twice at least.
+        const auto carriedRow = [&](qsizetype k) {
+            const QList<qsizetype>& row = rows_[k];
+            return std::all_of(row.begin(), row.end(), [&](qsizetype index) {
+                double bound = std::numeric_limits<double>::max();
+                for (const qsizetype other : row) {
+                    if (lines_[other].left > lines_[index].left)
+                        bound = std::min(bound, lines_[other].left);
+                }
+                return std::any_of(rows_[k - 1].begin(), rows_[k - 1].end(), [&](qsizetype upper) {
+                    return carriesCellOn(upper, index, r, k, bound);
+                });
+            });
+        };
+        const auto carriedThrough = [&] {
+            qsizetype starts = 0;
+            for (qsizetype k = r; k < end; ++k)
+                starts += cells(rows_[k]) && (k == r || !carriedRow(k));
+            return starts < 2;
+        };
         if (cellRows >= 2 && (last >= 0 || belowOneLine) && !besideProse &&
-            showsRows(r, end, spacing) && !proseColumns(r, end)) {
+            showsRows(r, end, spacing) && !proseColumns(r, end) && !(loose && carriedThrough())) {
             const qsizetype table = tableRows.size();
             if (offset || belowOneLine)
                 columnEdges.insert(table, edges);
             double bottom = bottomOf(rows_[r]);
+            // A row with a cell in every column, each starting a text of its own below one that
+            // ended no sentence, is a row of its own however close below the one above it, as a
+            // résumé's entry of a title and its dates over a company and its town: the further
+            // lines of cells that run on carry their texts on, and seldom in every column at
+            // once. But an address's lines and its details' beside them, set as close, keep
+            // together best as the two cells of one row.
+            const auto besideAddress = [&](qsizetype k) {
+                qsizetype first = k, last = k + 1;
+                while (first > r + 1 && k - first < addressRows && !spacing.apart(first - r))
+                    --first;
+                while (last < end && last - k < addressRows && !spacing.apart(last - r))
+                    ++last;
+                return detailsBeside(first - 1, last);
+            };
+            // A cell in every column, or across two where poppler read two cells as one.
+            const auto fillsColumns = [&](const QList<QList<Word>>& rowCells) {
+                for (qsizetype c = 0; c <= edges.size(); ++c) {
+                    const double from =
+                        c > 0 ? edges[c - 1] : std::numeric_limits<double>::lowest();
+                    const double to =
+                        c < edges.size() ? edges[c] : std::numeric_limits<double>::max();
+                    if (std::none_of(rowCells.begin(), rowCells.end(),
+                                     [&](const QList<Word>& cell) {
+                                         return cell.first().left < to && cell.last().right > from;
+                                     }))
+                        return false;
+                }
+                return true;
+            };
+            const auto startsAnew = [&](qsizetype k) {
+                const QList<QList<Word>> rowCells = rowCellsOf(rows_[k]);
+                const QList<QList<Word>> above = rowCellsOf(rows_[k - 1]);
+                return (fillsColumns(rowCells) ||
+                        (rowCells.size() >= 2 && rowCells.size() == above.size())) &&
+                       !besideAddress(k) &&
+                       std::none_of(above.begin(), above.end(),
+                                    [](const QList<Word>& cell) {
+                                        return endsProseSentence(cell.last().text);
+                                    }) &&
+                       std::none_of(rowCells.begin(), rowCells.end(),
+                                    [](const QList<Word>& cell) {
+                                        return startsSmall(cell.first().text);
+                                    }) &&
+                       std::none_of(rows_[k].begin(), rows_[k].end(),
+                                    [&](qsizetype index) { return joins_[index].carriesOn; });
+            };
+            // Cells side by side in some columns only, each carrying on the text of the line
+            // above it in small letters (where the cells' lines were found set looser than close,
+            // as far below it as they stand) and standing as close below it as the run's lines
+            // stand closest, are the further lines of cells that run on; a cell in every column
+            // starts a row however its words run, as a table of words in small letters has.
+            const auto carriedOn = [&](qsizetype k) {
+                const QList<QList<Word>> rowCells = rowCellsOf(rows_[k]);
+                return (!startsRow(k) || (loose && carriedRow(k))) && !spacing.apart(k - r) &&
+                       rowCells.size() <= edges.size() &&
+                       std::all_of(rowCells.begin(), rowCells.end(), [](const QList<Word>& cell) {
+                           return startsSmall(cell.first().text);
+                       });
+            };
             for (qsizetype k = r; k < end; ++k) {
                 // Lines offset within a row stand close to or across each other; rows stand
                 // apart by their padding.
                 const Line& first = lines_[rows_[k].first()];
                 const bool joins =
                     k > r && (offset ? first.top - bottom <= 0.3 * (first.bottom - first.top)
-                              : rows_[k].size() == 1 && !cells(rows_[k])
+                              : (rows_[k].size() == 1 && !cells(rows_[k])) || carriedOn(k)
                                   ? true
-                                  : spacing.wider >= 2 && !spacing.apart(k - r));
+                                  : spacing.wider >= 2 && !spacing.apart(k - r) && !startsAnew(k));
                 bottom = std::max(bottom, bottomOf(rows_[k]));
                 if (joins)
                     tableRows.last().append(rows_[k]);

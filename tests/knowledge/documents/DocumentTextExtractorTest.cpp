@@ -952,8 +952,8 @@ TEST(DocumentTextExtractor, PdfBusinessPagesReadRowByRowAndBlockByBlock)
          "The record is reviewed by the account owner every quarter."},
         // The header's cells that wrap are read as poppler gives them.
         {"Statement-weasyprint.pdf",
-         "Statement period: 1 to 30 April 2026\nAccount no. 55031296\nSort code 30-12-44\n"
-         "Harbour Savings\nMr Tomas Reid\n7 Wharf Street\nHull HU1 2BX\n\n"
+         "Harbour Savings\nMr Tomas Reid\n7 Wharf Street\nHull HU1 2BX\n"
+         "Statement period: 1 to 30 April 2026\nAccount no. 55031296\nSort code 30-12-44\n\n"
          "Date\tDescription\tPaid Paid out in\tBalance\n"
          "02 Apr\tCard payment Hull Marina Cafe and Bakery Ltd\t14.20\t985.80\n\n"
          "05 Apr\tDirect debit Yorkshire Water\t38.75\t947.05\n\n"
