@@ -983,6 +983,25 @@ TEST(DocumentTextExtractor, PdfBusinessPagesReadRowByRowAndBlockByBlock)
          "Account\n\nLanguage: Swedish\tStatus: Trial\n\nCustomer: Harbour Ltd\tRenewal date: 14 "
          "March 2027\n\nPhone: +46 8 5550 1927 Customer since: June 2022\n\nPlease tell us when "
          "any of these details change."},
+        // Two columns of words far apart, each of one kind, are no address beside its details.
+        {"Team-list-groff.pdf", "Name\tRole\nIngrid Falk\tKey Account Manager\n"
+                                "Mateo Ruiz\tSupport Lead\nPriya Nair\tImplementation Consultant\n"
+                                "Oskar Lind\tFinance Contact\n\n"
+                                "Send contract questions to the finance contact."},
+        // Closing lines below a table of words run past none of its text.
+        {"Minutes-closing-lines-weasyprint.pdf",
+         "Actions\n\nAction\tOwner\tDue\n"
+         "Send the signed order form to purchasing\tLea Brandt\tMar 4\n"
+         "Book the installation visit\tJon Okoro\tMar 11\n"
+         "Share the rollout plan with the team\tLea Brandt\tMar 18\n"
+         "Ask finance about the discount\tMia Sato\tApr 2\n"
+         "Next call: 25/03/2026\nRoom B.07"},
+        // Words set right in a table's last column are no block of details of their own.
+        {"Agenda-right-groff.pdf", "1. Customer day agenda\n\n"
+                                   "Opening and a word of welcome\tIngrid Falk\n"
+                                   "What is new in the product\tMateo Alvarez Ruiz\n"
+                                   "Stories from two customers\tLi Na\n"
+                                   "Questions from the room\tOskar Lindqvist"},
     };
     expectFixtureTexts(cases);
 }
