@@ -25,10 +25,16 @@ public:
     // False when not every sample reached the file.
     bool write(const float* samples, size_t count);
     bool writeSilence(size_t count);
+    // Writes over the file from frame `position` (its end at most), and goes on at its end.
+    bool writeAt(size_t position, const float* samples, size_t count);
+    // Shortens the file to `count` frames.
+    bool truncate(size_t count);
+    size_t frames() const { return frames_; }
     void close();
 
 private:
     sf_private_tag* file_ = nullptr;
+    size_t frames_ = 0;
 };
 
 } // namespace quillmere
