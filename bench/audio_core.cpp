@@ -3,7 +3,7 @@
 // Usage: bench_audio_core [seconds=3600]
 #include "audio/AudioResampling.h"
 #include "audio/MicrophoneChunker.h"
-#include "platform/SoundFileWriter.h"
+#include "audio/RecordingFile.h"
 
 #include "BenchArguments.h"
 #include "BenchClocks.h"
@@ -37,7 +37,7 @@ int main(int argc, char** argv)
     callbacks.systemLevelProvider = [] { return 0.01f; };
     std::atomic<bool> paused{false}, padding{false};
     MicrophoneChunker chunker(callbacks, paused, padding, [] { return Clock::now(); });
-    SoundFileWriter file;
+    RecordingFile file;
     file.open(path, 48000);
     chunker.begin(&file);
 

@@ -1,10 +1,10 @@
 #include "audio/AudioCapture.h"
 
 #include "audio/AudioCaptureLog.h"
+#include "audio/RecordingFile.h"
 #include "platform/GenericErrorDescription.h"
 #include "platform/PulseLoop.h"
 #include "platform/PulseRecordStream.h"
-#include "platform/SoundFileWriter.h"
 
 #include <QCoroFuture>
 #include <QPointer>
@@ -105,7 +105,7 @@ QCoro::Task<void> AudioCapture::start(QString recordingPath, std::optional<QStri
         throw CaptureError(CaptureError::Kind::noInputDevice);
     }
 
-    auto file = std::make_unique<SoundFileWriter>();
+    auto file = std::make_unique<RecordingFile>();
     try {
         file->open(path, static_cast<int>(MicrophoneChunker::sampleRate));
     } catch (...) {
@@ -141,8 +141,8 @@ std::unique_ptr<PulseRecordStream> AudioCapture::makeStream(PulseLoop& loop, qui
             if (liveStream_.load() != id)
                 return;
             lastDeliveryAt_ = clock_().time_since_epoch().count();
-            const size_t kept = closeGap(frames, stream_->rate());
-            chunker_.receive(samples + (frames - kept), kept, stream_->rate(), stream_->channels());
+            closeGap(frames, stream_->rate());
+            chunker_.receive(samples, frames, stream_->rate(), stream_->channels());
         });
 }
 
@@ -412,11 +412,11 @@ void AudioCapture::openPicked()
     });
 }
 
-size_t AudioCapture::closeGap(size_t frames, uint32_t rate)
+void AudioCapture::closeGap(size_t frames, uint32_t rate)
 {
     double seconds = 0.0;
     bool ended = false;
-    size_t kept = frames;
+    std::optional<RecordingGap::Fill> fill;
     {
         std::lock_guard lock(gapMutex_);
         const auto now = clock_();
@@ -425,17 +425,18 @@ size_t AudioCapture::closeGap(size_t frames, uint32_t rate)
             ended = true;
         }
         // Paused audio is not written, so it is not counted.
-        if (!paused_)
-            kept = gap_.keepFrames(frames, rate, now);
+        if (!paused_ && rate > 0)
+            fill = gap_.arrive(double(frames) / rate, now);
     }
     // The time without audio, less any paused time, becomes silence, so this side stays in
     // step with the call's clock and with the other side; what came of the chunk under way
-    // before a stall goes ahead of it.
+    // before a stall goes ahead of it. Audio the server held back for the gap's stretch fills
+    // it from its start as it comes.
     if (ended) {
         chunker_.flushPartialChunk();
-        chunker_.writeSilence(seconds);
+        chunker_.beginFill(seconds);
     }
-    return kept;
+    chunker_.fill(fill);
 }
 
 void AudioCapture::setPaused(bool paused)

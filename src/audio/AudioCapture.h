@@ -23,7 +23,7 @@ namespace quillmere {
 
 class PulseLoop;
 class PulseRecordStream;
-class SoundFileWriter;
+class RecordingFile;
 
 // Records the user's microphone ("you") into a 48 kHz mono float WAVE file, in 100 ms chunks
 // that it measures, reports and writes, and swaps the microphone mid-recording with a check
@@ -161,10 +161,10 @@ private:
                     bool stalled = false);
     // One reconnect try; `done` comes on the main thread.
     void tryReopen(std::function<void(bool)> done);
-    // Silence for a gap that audio has just ended, written ahead of that audio; of the `frames`
-    // that came, how many to keep (the rest is what the server held back for the gap's
-    // stretch, see RecordingGap::keep).
-    size_t closeGap(size_t frames, uint32_t rate);
+    // On the capture thread, as `frames` come: silence for a gap they end, written ahead of
+    // them, and where they go in the file after a gap whose server held audio back (see
+    // RecordingGap::arrive).
+    void closeGap(size_t frames, uint32_t rate);
 
     Clock clock_;
     // Read by the chunker on the capture thread.
@@ -172,7 +172,7 @@ private:
     std::atomic<bool> pendingPausePadding_{false};
     std::unique_ptr<PulseLoop> loop_;
     std::unique_ptr<PulseRecordStream> stream_;
-    std::unique_ptr<SoundFileWriter> sessionFile_;
+    std::unique_ptr<RecordingFile> sessionFile_;
     MicrophoneChunker chunker_;
     std::optional<QDateTime> recordingStartedAt_;
     bool isRunning_ = false;

@@ -2,7 +2,7 @@
 
 #include "audio/AudioCaptureLog.h"
 #include "audio/AudioLevel.h"
-#include "platform/SoundFileWriter.h"
+#include "audio/RecordingFile.h"
 
 #include <algorithm>
 #include <cmath>
@@ -52,7 +52,7 @@ MicrophoneChunker::MicrophoneChunker(const MicrophoneCallbacks& callbacks,
       clock_(std::move(clock))
 {}
 
-void MicrophoneChunker::begin(SoundFileWriter* file)
+void MicrophoneChunker::begin(RecordingFile* file)
 {
     file_ = file;
     pendingPeak_ = 0.0f;
@@ -137,6 +137,23 @@ void MicrophoneChunker::writeSilence(double seconds)
     const auto frames = static_cast<size_t>(sampleRate * seconds);
     if (file_ && frames > 0)
         file_->writeSilence(frames);
+}
+
+void MicrophoneChunker::beginFill(double seconds)
+{
+    if (file_)
+        file_->beginFill(static_cast<size_t>(sampleRate * seconds));
+}
+
+void MicrophoneChunker::fill(const std::optional<RecordingGap::Fill>& fill)
+{
+    if (!file_)
+        return;
+    if (fill)
+        file_->fill(static_cast<size_t>(std::llround(sampleRate * fill->held)),
+                    static_cast<size_t>(std::llround(sampleRate * fill->silence)));
+    else
+        file_->endFill();
 }
 
 void MicrophoneChunker::flushPartialChunk()

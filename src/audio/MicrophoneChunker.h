@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/PcmBuffer.h"
+#include "audio/RecordingGap.h"
 
 #include <QList>
 
@@ -13,7 +14,7 @@
 
 namespace quillmere {
 
-class SoundFileWriter;
+class RecordingFile;
 
 // What the application model hangs on the microphone capture.
 struct MicrophoneCallbacks
@@ -44,13 +45,18 @@ public:
 
     // A recording begins into `file` (which the caller keeps open) / ends; a partial chunk is
     // dropped.
-    void begin(SoundFileWriter* file);
+    void begin(RecordingFile* file);
     void end();
     bool isActive() const { return file_ != nullptr; }
 
     // Samples as the server delivered them; anything but 48 kHz mono is logged and dropped.
     void receive(const float* samples, size_t frames, double rate, unsigned channels);
     void writeSilence(double seconds);
+    // The silence a gap whose server may hand over late what it held back leaves, written at
+    // once; the chunks written from now on fill it as fill() says (see RecordingFile), until
+    // a fill of none.
+    void beginFill(double seconds);
+    void fill(const std::optional<RecordingGap::Fill>& fill);
     // The input went away: what it delivered of the chunk being filled goes into the file now,
     // after gain, ahead of whatever is written next; it is not reported. Dropped while paused,
     // as a whole paused chunk would be.
@@ -73,7 +79,7 @@ private:
     const std::atomic<bool>& isPaused_;
     std::atomic<bool>& pendingPausePadding_;
     Clock clock_;
-    SoundFileWriter* file_ = nullptr;
+    RecordingFile* file_ = nullptr;
     QList<float> pendingChunk_;
     float pendingPeak_ = 0.0f;
     double pendingDuration_ = 0.0;

@@ -1,7 +1,6 @@
 #include "audio/RecordingGap.h"
 
 #include <algorithm>
-#include <cmath>
 #include <utility>
 
 namespace quillmere {
@@ -13,7 +12,7 @@ double secondsBetween(RecordingGap::TimePoint from, RecordingGap::TimePoint to)
     return to > from ? std::chrono::duration<double>(to - from).count() : 0.0;
 }
 
-// How far a stream's audio may run ahead of the clock without being a backlog: what one
+// How far a stream's audio may run ahead of the clock without being held back: what one
 // delivery holds, as the first one after a gap comes at the end of its own stretch.
 constexpr double deliverySlack = 0.1;
 
@@ -36,6 +35,8 @@ void RecordingGap::begin(TimePoint since, bool paused, bool heldBack)
 
 void RecordingGap::pause(TimePoint now)
 {
+    // The pause's own second goes on the end of the file: what comes after it is in order.
+    watch_.reset();
     if (!pausedAt_)
         pausedAt_ = now;
     settle(now);
@@ -61,41 +62,30 @@ double RecordingGap::end(TimePoint now)
     settle(now);
     open_ = false;
     const double silence = std::exchange(owed_, 0.0);
-    if (!std::exchange(heldBack_, false)) {
-        backlog_.reset();
-        return silence;
+    watch_.reset();
+    if (std::exchange(heldBack_, false)) {
+        const auto watched = std::chrono::duration_cast<TimePoint::duration>(
+            std::chrono::duration<double>(std::max(silence, 1.0)));
+        watch_ = Watch{now, silence, 0.0, 0.0, now + watched};
     }
-    // The clock counts again from here, for as long as the watch of an earlier gap had still
-    // to run if that is longer: gaps come close together while a server settles.
-    const auto watched = std::chrono::duration_cast<TimePoint::duration>(
-        std::chrono::duration<double>(std::max(silence, 1.0)));
-    const bool watching = backlog_ && now <= backlog_->until;
-    backlog_ =
-        Backlog{now, 0.0, watching ? std::max(backlog_->until, now + watched) : now + watched};
     return silence;
 }
 
-double RecordingGap::keep(double seconds, TimePoint now)
+std::optional<RecordingGap::Fill> RecordingGap::arrive(double seconds, TimePoint now)
 {
-    if (!backlog_ || seconds <= 0.0)
-        return seconds;
-    if (now > backlog_->until) {
-        backlog_.reset();
-        return seconds;
+    if (!watch_)
+        return std::nullopt;
+    if (now > watch_->until) {
+        watch_.reset();
+        return std::nullopt;
     }
-    const double ahead =
-        backlog_->kept + seconds - (secondsBetween(backlog_->since, now) + deliverySlack);
-    const double dropped = std::clamp(ahead, 0.0, seconds);
-    backlog_->kept += seconds - dropped;
-    return seconds - dropped;
-}
-
-size_t RecordingGap::keepFrames(size_t frames, double rate, TimePoint now)
-{
-    if (rate <= 0.0)
-        return frames;
-    return std::min(frames,
-                    static_cast<size_t>(std::llround(keep(double(frames) / rate, now) * rate)));
+    watch_->delivered += std::max(seconds, 0.0);
+    // Measured at every delivery: a capture thread that runs late sees its deliveries late, and
+    // only ever less ahead than they are.
+    watch_->ahead = std::max(watch_->ahead, watch_->delivered - secondsBetween(watch_->since, now));
+    const double silence = std::max(watch_->owed - watch_->ahead, 0.0);
+    return Fill{std::max(watch_->ahead - deliverySlack, 0.0), silence,
+                watch_->delivered - (watch_->owed - silence)};
 }
 
 void RecordingGap::settle(TimePoint now)

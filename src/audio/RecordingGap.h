@@ -1,7 +1,6 @@
 #pragma once
 
 #include <chrono>
-#include <cstddef>
 #include <optional>
 
 namespace quillmere {
@@ -20,8 +19,8 @@ public:
     // stretch before that pause is owed too (pauses that have ended since are the caller's to
     // leave out). While the gap is still open (no audio came since the last loss) it changes
     // nothing, but for `heldBack`: the stream's server goes on (it stalled, or the stream is
-    // being built anew on it) and may still deliver what it held back for the stretch (see
-    // keep()).
+    // being built anew on it) and may still hand over what it held back for the stretch (see
+    // arrive()).
     void begin(TimePoint since, bool paused, bool heldBack = false);
     // Every pause and resume of the recording, whether a gap is open or not.
     void pause(TimePoint now);
@@ -31,15 +30,25 @@ public:
     bool isOpen() const { return open_; }
     // Audio came back at `now`: the seconds of silence the gap leaves, and it is over.
     double end(TimePoint now);
-    // Of `seconds` of audio that came at `now` and is to be written, how much to keep, from
-    // its end. After a gap whose server may have held audio back, what it delivers late for
-    // the stretch just written as silence would put the recording ahead of the clock since the
-    // gap ended (a stream cannot deliver sooner than it records): that much goes, for as long
-    // again as the gap lasted (at least a second). A server that went away and came back, or a
-    // new microphone, holds nothing back, and all of its audio is kept.
-    double keep(double seconds, TimePoint now);
-    // The same for `frames` at `rate` frames a second: how many to keep, from their end.
-    size_t keepFrames(size_t frames, double rate, TimePoint now);
+
+    // Where the audio that came since a held-back gap ended lies in the file, in seconds: the
+    // first `held` of it over the gap's silence from its start, then the `silence` left of the
+    // gap, then the rest of it. `end`: where it all ends, in seconds after the gap ended.
+    struct Fill
+    {
+        double held = 0.0;
+        double silence = 0.0;
+        double end = 0.0;
+    };
+    // `seconds` of audio came at `now`, to be written. After a gap whose server may have held
+    // audio back, what it hands over late fills the gap's stretch from its start, as a server
+    // keeps the oldest first: the audio that came since the gap ended beyond what could have
+    // been recorded in the time since (a stream cannot deliver sooner than it records), less
+    // what one delivery holds, is late; the silence left is what is owed less all that the
+    // audio runs ahead of the clock, so that the audio after it is in step. Watched for as long
+    // again as the gap lasted, at least a second, and until a pause; none otherwise: the audio
+    // goes on in order.
+    std::optional<Fill> arrive(double seconds, TimePoint now);
 
 private:
     // Adds what the unpaused stretch under way owes up to `now`, and ends that stretch.
@@ -52,14 +61,17 @@ private:
     // The start of the gap's current unpaused stretch; none while paused.
     std::optional<TimePoint> unpausedSince_;
     double owed_ = 0.0;
-    // After a gap: when it ended, the audio kept since, and until when it is watched.
-    struct Backlog
+    // After a held-back gap: when it ended, the silence it owed, the audio that came since and
+    // how far that ran ahead of the clock at most, and until when it is watched.
+    struct Watch
     {
         TimePoint since;
-        double kept = 0.0;
+        double owed = 0.0;
+        double delivered = 0.0;
+        double ahead = 0.0;
         TimePoint until;
     };
-    std::optional<Backlog> backlog_;
+    std::optional<Watch> watch_;
 };
 
 } // namespace quillmere

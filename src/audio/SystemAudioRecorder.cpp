@@ -39,26 +39,33 @@ void SystemAudioRecorder::handle(const float* samples, size_t frames, StreamResa
     const bool endsGap = gap_.isOpen();
     if (endsGap) {
         // Before a file exists there is no timeline to keep. Paused time is dropped, as in any
-        // pause, but the gap's time before and after a pause is kept as silence.
+        // pause, but the gap's time before and after a pause is kept as silence, written at
+        // once: what the server hands over late for the gap fills it from its start.
         const double seconds = gap_.end(now);
-        if (sessionFile_.isOpen())
-            sessionFile_.writeSilence(static_cast<size_t>(std::llround(seconds * outputRate)));
+        sessionFile_.beginFill(static_cast<size_t>(std::llround(seconds * outputRate)));
+        gapEnd_ = now;
         audioEnd_ = now;
     }
-    if (isPaused_)
+    if (isPaused_) {
+        sessionFile_.endFill();
         return;
-    // What came back late for a stretch the gap's silence already covers is not written again.
+    }
     const double rate = converter.inputRate();
-    const size_t kept = gap_.keepFrames(frames, rate, now);
-    samples += frames - kept;
-    frames = kept;
-    if (frames == 0)
-        return;
-    if (!audioEnd_)
-        audioEnd_ = now;
-    else if (!endsGap)
-        *audioEnd_ += std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-            std::chrono::duration<double>(double(frames) / rate));
+    const double seconds = double(frames) / rate;
+    const auto fill = gap_.arrive(seconds, now);
+    if (fill) {
+        sessionFile_.fill(static_cast<size_t>(std::llround(fill->held * outputRate)),
+                          static_cast<size_t>(std::llround(fill->silence * outputRate)));
+        audioEnd_ = gapEnd_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                  std::chrono::duration<double>(fill->end));
+    } else {
+        sessionFile_.endFill();
+        if (!audioEnd_)
+            audioEnd_ = now;
+        else if (!endsGap)
+            *audioEnd_ += std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                std::chrono::duration<double>(seconds));
+    }
     const auto capacity =
         static_cast<size_t>(std::trunc(outputRate / converter.inputRate() * frames)) + 32;
     QList<float> output(static_cast<qsizetype>(capacity));

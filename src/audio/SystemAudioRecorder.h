@@ -1,8 +1,8 @@
 #pragma once
 
 #include "audio/PcmBuffer.h"
+#include "audio/RecordingFile.h"
 #include "audio/RecordingGap.h"
-#include "platform/SoundFileWriter.h"
 
 #include <QDateTime>
 #include <QString>
@@ -48,8 +48,8 @@ public:
     void resume();
     // Audio stopped coming at `since`, or now (the server went away); the first audio that
     // comes again, paused or not, is preceded by as much silence as the gap lasted while not
-    // paused; with `heldBack`, audio that the server delivers late for that stretch is
-    // dropped (see RecordingGap).
+    // paused; with `heldBack`, audio that the server delivers late for that stretch fills it
+    // from its start (see RecordingGap::arrive).
     void markGap(std::optional<std::chrono::steady_clock::time_point> since = std::nullopt,
                  bool heldBack = false);
 
@@ -67,11 +67,13 @@ private:
     // Recursive: a listener may pause from inside a callback.
     mutable std::recursive_mutex mutex_;
     std::optional<QString> pendingRecordingPath_;
-    SoundFileWriter sessionFile_;
+    RecordingFile sessionFile_;
     std::optional<QDateTime> recordingStartedAt_;
     bool isPaused_ = false;
     std::optional<std::chrono::steady_clock::time_point> pausedAt_;
     std::optional<std::chrono::steady_clock::time_point> audioEnd_;
+    // When the last gap ended.
+    std::chrono::steady_clock::time_point gapEnd_;
 };
 
 } // namespace quillmere

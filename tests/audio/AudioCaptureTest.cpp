@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <functional>
@@ -968,10 +969,11 @@ namespace {
 // monitor, with the limits a test sets.
 struct Call
 {
-    // The microphone's FIFO holds one page, so a stopped server finds only a few milliseconds
-    // of sound waiting when it goes on, as with a real microphone.
-    explicit Call(PulseTestServer& server)
-        : microphone(server.path(QStringLiteral("mic.fifo")), 48000, 4096)
+    // By default the microphone's FIFO holds one page, so a stopped server finds only a few
+    // milliseconds of sound waiting when it goes on, as with a real microphone; a larger one
+    // keeps what is said while the server is stopped, as a server that keeps what it records.
+    explicit Call(PulseTestServer& server, int microphoneKeeps = 4096)
+        : microphone(server.path(QStringLiteral("mic.fifo")), 48000, microphoneKeeps)
     {
         QObject::connect(&you.capture, &AudioCapture::serverLost, [this] { ++losses; });
         QObject::connect(&you.capture, &AudioCapture::microphoneLost, [this] { ++losses; });
@@ -987,6 +989,15 @@ struct Call
         you.capture.setStallLimit(stall);
         them.setReconnectTiming(50ms, 30s);
         them.setStallLimit(stall);
+    }
+    // The limits of a call in the application: a stall noticed 3 s after the last audio, and
+    // tries every 0.5 s for 5 s after a loss.
+    void atProductionLimits()
+    {
+        you.capture.setReconnectTiming(500ms, 5s);
+        you.capture.setStallLimit(3s);
+        them.setReconnectTiming(500ms, 5s);
+        them.setStallLimit(3s);
     }
     void start(const char* name)
     {
@@ -1077,6 +1088,47 @@ std::vector<double> beepsIn(const QString& path)
         }
     }
     return onsets;
+}
+
+// Runs each step at its time, in seconds from now, in order, with the event loop running in
+// between; `said`, when given, hears when the step ran.
+struct Step
+{
+    double at;
+    std::function<void()> act;
+    std::vector<double>* said = nullptr;
+};
+void runSteps(std::vector<Step> steps)
+{
+    std::stable_sort(steps.begin(), steps.end(),
+                     [](const Step& a, const Step& b) { return a.at < b.at; });
+    QElapsedTimer clock;
+    clock.start();
+    for (const Step& step : steps) {
+        const qint64 wait = qint64(step.at * 1000) - clock.elapsed();
+        if (wait > 0)
+            QTest::qWait(int(wait));
+        if (step.said)
+            step.said->push_back(double(clock.elapsed()) / 1000);
+        step.act();
+    }
+}
+
+// Each beep in the file lies as far from the first as it was said from the first, within a
+// tenth of a second, and there are no others.
+void expectBeepsWhereSaid(const char* side, const QString& path, const std::vector<double>& said)
+{
+    const auto found = beepsIn(path);
+    std::cout << side << ": beeps said at";
+    for (const double at : said)
+        std::cout << ' ' << at - said.front();
+    std::cout << " s after the first, found at";
+    for (const double at : found)
+        std::cout << ' ' << at - found.front();
+    std::cout << '\n';
+    ASSERT_EQ(found.size(), said.size()) << side;
+    for (size_t i = 1; i < said.size(); ++i)
+        EXPECT_NEAR(found[i] - found[0], said[i] - said[0], 0.1) << side << ", beep " << i;
 }
 
 } // namespace
@@ -1292,6 +1344,130 @@ TEST(CallAudioStall, APauseWhileAStallIsConfirmedKeepsBothFilesAsLongAsTheCall)
     EXPECT_EQ(call.losses, 0);
     EXPECT_NEAR(secondsIn(call.youPath), unpaused + 1.0, 0.5);
     EXPECT_NEAR(secondsIn(call.themPath), unpaused + 1.0, 0.5);
+}
+
+// The server stops for 3.6 s, past the stall limit of a call (3 s), and answers the question
+// that follows as it goes on. A server that keeps what it records (the microphone's FIFO keeps
+// what is said, the other side's player has queued what plays meanwhile) hands all of it over
+// then: it fills the stop on both sides, each beep where it was said. A microphone and a player
+// that keep nothing lose what is said during the stop: the stop is silence, and the beeps after
+// it are where they were said, each file as long as the call.
+TEST(CallAudioStall, SpeechTheServerKeepsThroughAStopIsWrittenWhereItWasSaid)
+{
+    const struct
+    {
+        const char* why;
+        int microphoneKeeps;
+        std::chrono::milliseconds playerAhead;
+        bool kept;
+    } cases[] = {
+        {"a server that keeps what it records", 1 << 20, 5000ms, true},
+        {"a microphone and a player that keep nothing", 4096, 20ms, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        auto server = test::startSoundServer();
+        server->makeCurrent();
+        LogCapture log(logCategory);
+        test::LiveSpeaker farSide(*server, QStringLiteral("speakers"), 16000, c.playerAhead);
+        ASSERT_TRUE(farSide.isPlaying());
+        Call call(*server, c.microphoneKeeps);
+        call.atProductionLimits();
+        call.start(c.kept ? "kept-through-stop" : "lost-in-stop");
+        // When each beep is heard, in seconds from now (each ends 0.2 s later); the other
+        // side's are given to its player as far ahead as it queues.
+        const double stop = 7.5;
+        const double stopFor = 3.6;
+        const std::vector<double> heard{6.0,        stop + 0.4, stop + 1.2,
+                                        stop + 2.0, stop + 2.8, stop + stopFor + 1.0};
+        const double ahead = std::chrono::duration<double>(c.playerAhead).count();
+        const auto inStop = [&](double at) { return at > stop && at < stop + stopFor; };
+        std::vector<double> youSaid;
+        std::vector<double> themSaid;
+        std::vector<Step> steps;
+        for (const double at : heard) {
+            const bool kept = c.kept || !inStop(at);
+            steps.push_back(
+                {at, [&] { call.microphone.say(beep(48000)); }, kept ? &youSaid : nullptr});
+            steps.push_back(
+                {at - ahead, [&] { farSide.say(beep(16000)); }, kept ? &themSaid : nullptr});
+        }
+        bool frozen = false;
+        bool thawed = false;
+        steps.push_back({stop, [&] { frozen = server->freeze(); }});
+        steps.push_back({stop + stopFor, [&] { thawed = server->thaw(); }});
+        steps.push_back({heard.back() + 1.5, [] {}});
+        runSteps(steps);
+        ASSERT_TRUE(frozen && thawed);
+        const QDateTime stoppedAt = QDateTime::currentDateTime();
+        call.stop();
+
+        EXPECT_EQ(call.losses, 0) << log.lines().join('\n').toStdString();
+        EXPECT_TRUE(log.contains("input stalled: asking the sound server"));
+        EXPECT_TRUE(log.contains("call audio stalled: asking the sound server"));
+        expectBeepsWhereSaid("you", call.youPath, youSaid);
+        expectBeepsWhereSaid("them", call.themPath, themSaid);
+        const double you = double(call.you.capture.recordingStartedAt()->msecsTo(stoppedAt)) / 1000;
+        const double them = double(call.them.recordingStartedAt()->msecsTo(stoppedAt)) / 1000;
+        std::cout << secondsIn(call.youPath) << " s of you in " << you << " s, "
+                  << secondsIn(call.themPath) << " s of them in " << them << " s\n";
+        EXPECT_NEAR(secondsIn(call.youPath), you, 0.3);
+        EXPECT_NEAR(secondsIn(call.themPath), them, 0.3);
+    }
+}
+
+// The capture's own thread is held for 3.6 s on each side, as a slow listener or a slow disk
+// under the file's write would hold it, while the server goes on and keeps the streams' audio
+// for it. The stall is noticed and the server answers: once the threads go on, what the server
+// hands over fills the stretch, each beep where it was said.
+TEST(CallAudioStall, SpeechTheServerKeepsWhileTheCaptureThreadIsHeldIsWrittenWhereItWasSaid)
+{
+    auto server = test::startSoundServer();
+    server->makeCurrent();
+    LogCapture log(logCategory);
+    test::LiveSpeaker farSide(*server, QStringLiteral("speakers"), 16000);
+    ASSERT_TRUE(farSide.isPlaying());
+    Call call(*server);
+    call.atProductionLimits();
+    std::atomic<bool> holdYou = false;
+    std::atomic<bool> holdThem = false;
+    const auto hold = [](std::atomic<bool>& armed) {
+        if (armed.exchange(false))
+            std::this_thread::sleep_for(3600ms);
+    };
+    call.you.capture.onLevel = [&, counted = call.you.capture.onLevel](float rms, double duration,
+                                                                       bool speech) {
+        hold(holdYou);
+        counted(rms, duration, speech);
+    };
+    call.them.onLevel = [&, counted = call.them.onLevel](float rms, double duration) {
+        hold(holdThem);
+        counted(rms, duration);
+    };
+    call.start("held-thread");
+    // This side's thread is held from 3 s on, the other's from 3.8 s: the main thread waits for
+    // a held thread as it notices the stall, and would not notice the other's in time if both
+    // ended at once. No beep is said while it may wait.
+    std::vector<double> said;
+    std::vector<Step> steps;
+    for (const double at : {2.0, 3.5, 4.5, 5.5, 8.5})
+        steps.push_back({at,
+                         [&] {
+                             call.microphone.say(beep(48000));
+                             farSide.say(beep(16000));
+                         },
+                         &said});
+    steps.push_back({3.0, [&] { holdYou = true; }});
+    steps.push_back({3.8, [&] { holdThem = true; }});
+    steps.push_back({10.0, [] {}});
+    runSteps(steps);
+    call.stop();
+
+    EXPECT_EQ(call.losses, 0);
+    EXPECT_TRUE(log.contains("input stalled: asking the sound server"));
+    EXPECT_TRUE(log.contains("call audio stalled: asking the sound server"));
+    expectBeepsWhereSaid("you", call.youPath, said);
+    expectBeepsWhereSaid("them", call.themPath, said);
 }
 
 // A quiet call: the speakers play nothing and the microphone hears silence. The monitor of an

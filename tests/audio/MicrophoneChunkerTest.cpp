@@ -1,5 +1,5 @@
 #include "audio/MicrophoneChunker.h"
-#include "platform/SoundFileWriter.h"
+#include "audio/RecordingFile.h"
 
 #include "support/LogCapture.h"
 #include "support/WavFile.h"
@@ -69,7 +69,7 @@ struct Rig
     std::atomic<bool> pendingPausePadding{false};
     std::chrono::steady_clock::time_point now{};
     MicrophoneChunker chunker{callbacks, isPaused, pendingPausePadding, [this] { return now; }};
-    SoundFileWriter file;
+    RecordingFile file;
     float systemLevel = 0.0f;
     std::vector<Report> levels;
     std::vector<PcmBuffer> buffers;

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <vector>
 
 using namespace quillmere;
 using namespace std::chrono_literals;
@@ -82,25 +84,55 @@ TEST(RecordingGap, OwesTheStretchFromTheLastAudioToAPauseUnderWay)
     }
 }
 
-// After a gap whose server goes on, what it hands over late for the stretch already written as
-// silence would run the recording ahead of the clock since the gap ended, and goes; a server
-// that came back anew holds nothing back, and a watch ends in time.
-TEST(RecordingGap, DropsWhatWouldRunAheadOfTheClockAfterAHeldBackGap)
+// After a gap whose server goes on, what it hands over late lies over the gap's silence from its
+// start, as much as the audio runs ahead of the clock since the gap ended, but for what one
+// delivery holds; the silence left keeps the audio after it in step with the clock. A server
+// that came back anew holds nothing back, a capture thread that runs late is no backlog, and a
+// watch ends in time or at a pause.
+TEST(RecordingGap, PlacesWhatComesLateOverTheGapFromItsStart)
 {
+    struct Delivery
+    {
+        double at; // seconds after the gap's end
+        double seconds;
+        int times = 1;
+    };
     const struct
     {
         const char* why;
         bool heldBack;
-        // Seconds of audio that come at once as the gap ends, then half a second later.
-        double atOnce;
-        double later;
-        double laterAfter; // seconds after the gap's end
-        double kept;
+        std::vector<Delivery> deliveries;
+        bool pausedBeforeTheLast;
+        std::optional<RecordingGap::Fill> fill;
     } cases[] = {
-        {"a stretch handed over late", true, 2.0, 0.5, 0.5, 0.1 + 0.5},
-        {"live audio only", true, 0.05, 0.5, 0.5, 0.55},
-        {"a server that came back anew", false, 2.0, 0.5, 0.5, 2.5},
-        {"the watch is over", true, 0.05, 2.0, 2.5, 2.05},
+        {"all of the gap handed over late",
+         true,
+         {{0, 0.1, 20}, {0.5, 0.5}},
+         false,
+         RecordingGap::Fill{1.9, 0.0, 0.5}},
+        {"more than the gap",
+         true,
+         {{0, 0.1, 25}, {0.5, 0.5}},
+         false,
+         RecordingGap::Fill{2.4, 0.0, 1.0}},
+        {"a part of it",
+         true,
+         {{0, 0.1, 10}, {0.5, 0.5}},
+         false,
+         RecordingGap::Fill{0.9, 1.0, 0.5}},
+        {"live audio only",
+         true,
+         {{0, 0.05}, {0.5, 0.5}},
+         false,
+         RecordingGap::Fill{0.0, 1.95, 0.5}},
+        {"live audio that a late thread takes in at once",
+         true,
+         {{0, 0.05}, {0.5, 0.05, 10}},
+         false,
+         RecordingGap::Fill{0.0, 1.95, 0.5}},
+        {"a server that came back anew", false, {{0, 0.1, 20}, {0.5, 0.5}}, false, std::nullopt},
+        {"the watch is over", true, {{0, 0.05}, {2.5, 2.0}}, false, std::nullopt},
+        {"a pause", true, {{0, 0.1, 20}, {0.5, 0.5}}, true, std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
@@ -109,12 +141,23 @@ TEST(RecordingGap, DropsWhatWouldRunAheadOfTheClockAfterAHeldBackGap)
         gap.begin(start, false, c.heldBack);
         const auto end = start + 2s;
         EXPECT_DOUBLE_EQ(gap.end(end), 2.0);
-        double kept = 0.0;
-        for (int i = 0; i < 20; ++i)
-            kept += gap.keep(c.atOnce / 20, end);
-        const auto later = end + std::chrono::duration_cast<RecordingGap::TimePoint::duration>(
-                                     std::chrono::duration<double>(c.laterAfter));
-        kept += gap.keep(c.later, later);
-        EXPECT_NEAR(kept, c.kept, 1e-9);
+        std::optional<RecordingGap::Fill> fill;
+        for (size_t i = 0; i < c.deliveries.size(); ++i) {
+            const Delivery& d = c.deliveries[i];
+            const auto at = end + std::chrono::duration_cast<RecordingGap::TimePoint::duration>(
+                                      std::chrono::duration<double>(d.at));
+            if (c.pausedBeforeTheLast && i + 1 == c.deliveries.size()) {
+                gap.pause(at);
+                gap.resume(at);
+            }
+            for (int n = 0; n < d.times; ++n)
+                fill = gap.arrive(d.seconds, at);
+        }
+        ASSERT_EQ(fill.has_value(), c.fill.has_value());
+        if (!fill)
+            continue;
+        EXPECT_NEAR(fill->held, c.fill->held, 1e-9);
+        EXPECT_NEAR(fill->silence, c.fill->silence, 1e-9);
+        EXPECT_NEAR(fill->end, c.fill->end, 1e-9);
     }
 }

@@ -177,25 +177,43 @@ TEST(SystemAudioRecorder, AGapBecomesSilenceBeforeTheAudioThatEndsIt)
     EXPECT_EQ(rig.levels.size(), 4u) << "the silence is not reported as audio";
 }
 
-// A server that stopped may hand over what it held back once it goes on, after the gap has
-// been written as silence: that audio is not written again, and what comes in time is.
-TEST(SystemAudioRecorder, AudioHandedOverLateForAGapIsNotWrittenAgain)
+// A server that stopped hands over what it held back once it goes on, the oldest first: that
+// fills the gap from its start, and silence is left only for what never comes, so that the
+// audio after it is in step with the clock.
+TEST(SystemAudioRecorder, AudioHandedOverLateFillsTheGapFromItsStart)
 {
-    Rig rig("late.wav");
-    StreamResampler same(16000, 16000);
-    rig.recorder.prepare(rig.path);
-    rig.feed(0.5f, 800, same);
-    rig.recorder.markGap(rig.now, true);
-    rig.now += 2s;
-    for (int i = 0; i < 40; ++i)
-        rig.feed(0.25f, 800, same); // the two seconds held back, all at once
-    rig.now += 500ms;
-    rig.feed(0.75f, 800, same);
-    rig.recorder.finish();
+    const struct
+    {
+        const char* why;
+        int late; // pieces of 50 ms handed over at once as the gap ends
+        size_t held;
+        size_t silence;
+    } cases[] = {
+        {"all of the gap", 40, 32000, 0},
+        // The last 0.1 s of it, as much as a delivery may hold, counts as come in time.
+        {"half of it", 20, 14400, 16000},
+        {"nothing but the audio of the moment", 1, 0, 31200},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        Rig rig("late.wav");
+        StreamResampler same(16000, 16000);
+        rig.recorder.prepare(rig.path);
+        rig.feed(0.5f, 800, same);
+        rig.recorder.markGap(rig.now, true);
+        rig.now += 2s;
+        for (int i = 0; i < c.late; ++i)
+            rig.feed(0.25f, 800, same);
+        rig.now += 500ms;
+        rig.feed(0.75f, 800, same);
+        rig.recorder.finish();
 
-    std::vector<float> expected(800, 0.5f);
-    expected.resize(expected.size() + 32000, 0.0f);
-    expected.resize(expected.size() + 1600, 0.25f); // what one delivery may run ahead
-    expected.resize(expected.size() + 800, 0.75f);
-    EXPECT_EQ(readWav(rig.path).samples, expected);
+        std::vector<float> expected(800, 0.5f);
+        expected.resize(expected.size() + c.held, 0.25f);
+        expected.resize(expected.size() + c.silence, 0.0f);
+        expected.resize(expected.size() + size_t(c.late) * 800 - c.held, 0.25f);
+        expected.resize(expected.size() + 800, 0.75f);
+        EXPECT_EQ(readWav(rig.path).samples, expected);
+        EXPECT_EQ(rig.levels.size(), size_t(c.late) + 2) << "every piece is reported";
+    }
 }

@@ -491,7 +491,8 @@ void LiveMicrophone::run()
     }
 }
 
-LiveSpeaker::LiveSpeaker(const PulseTestServer& server, const QString& sink, int rate)
+LiveSpeaker::LiveSpeaker(const PulseTestServer& server, const QString& sink, int rate,
+                         std::chrono::milliseconds ahead)
     : fifo_(server.path(QStringLiteral("far-side-") + sink + QStringLiteral(".fifo")))
 {
     const QByteArray path = QFile::encodeName(fifo_);
@@ -510,11 +511,14 @@ LiveSpeaker::LiveSpeaker(const PulseTestServer& server, const QString& sink, int
                   {QStringLiteral("--playback"), QStringLiteral("--raw"),
                    QStringLiteral("--device=") + sink, QStringLiteral("--format=float32le"),
                    QStringLiteral("--rate=%1").arg(rate), QStringLiteral("--channels=1"),
-                   QStringLiteral("--latency-msec=20"), QStringLiteral("--client-name=far side")});
+                   QStringLiteral("--latency-msec=%1").arg(ahead.count()),
+                   QStringLiteral("--client-name=far side")});
+    // A player that queues little has a FIFO of a page: an application's sound that the server
+    // does not take while it is stopped is lost, not played late. One that queues ahead keeps
+    // what it is given meanwhile, and plays it as late as the rest.
+    const bool queuesAhead = ahead > std::chrono::milliseconds(100);
     if (player_.waitForStarted(5000))
-        // The FIFO holds a page: an application's sound that the server does not take while it
-        // is stopped is lost, not played late.
-        feed_ = std::make_unique<LiveMicrophone>(fifo_, rate, 4096);
+        feed_ = std::make_unique<LiveMicrophone>(fifo_, rate, queuesAhead ? 1 << 20 : 4096);
 }
 
 LiveSpeaker::~LiveSpeaker()

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <chrono>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -164,7 +165,12 @@ private:
 class LiveSpeaker
 {
 public:
-    LiveSpeaker(const PulseTestServer& server, const QString& sink, int rate);
+    // It plays what it is given `ahead` later. A call's application queues little (20 ms), and
+    // what the server does not take while it is stopped is lost; one that queues seconds ahead
+    // (a media player) has what plays during a stop queued on the server, and keeps what it is
+    // given meanwhile.
+    LiveSpeaker(const PulseTestServer& server, const QString& sink, int rate,
+                std::chrono::milliseconds ahead = std::chrono::milliseconds(20));
     ~LiveSpeaker();
     LiveSpeaker(const LiveSpeaker&) = delete;
     LiveSpeaker& operator=(const LiveSpeaker&) = delete;
