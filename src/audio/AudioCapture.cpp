@@ -526,6 +526,13 @@ void AudioCapture::stop()
 void AudioCapture::tearDown()
 {
     abandonOpening();
+    // A recording stopped while its input is away keeps the time until the stop as silence, as
+    // long as the call.
+    double owed = 0.0;
+    {
+        std::lock_guard lock(gapMutex_);
+        owed = gap_.end(clock_());
+    }
     {
         // A chunk being handled on the capture thread finishes before the file closes. A
         // recording that lost its server has no loop left, and no thread to wait for.
@@ -534,6 +541,10 @@ void AudioCapture::tearDown()
             locker.emplace(*loop_);
         liveStream_ = 0;
         stream_.reset();
+        if (owed > 0.0) {
+            chunker_.flushPartialChunk();
+            chunker_.writeSilence(owed);
+        }
         chunker_.end();
         sessionFile_.reset();
     }

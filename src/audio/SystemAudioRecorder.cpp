@@ -26,6 +26,9 @@ void SystemAudioRecorder::prepare(const QString& path)
 void SystemAudioRecorder::finish()
 {
     std::lock_guard lock(mutex_);
+    const double owed = gap_.end(clock_());
+    if (owed > 0.0 && sessionFile_.isOpen())
+        sessionFile_.writeSilence(static_cast<size_t>(std::llround(owed * outputRate)));
     sessionFile_.close();
     pendingRecordingPath_.reset();
 }

@@ -40,7 +40,7 @@ public:
 
     // A recording into `path` is about to start: the file comes with the first audio.
     void prepare(const QString& path);
-    // The recording ended: the file closes.
+    // The recording ended: a gap still open becomes silence up to now, and the file closes.
     void finish();
     // Samples at the converter's input rate.
     void handle(const float* samples, size_t frames, StreamResampler& converter);

@@ -469,6 +469,8 @@ TEST(AudioCaptureServerLoss, KeepsAPlayableFileWhenTheServerDies)
     ASSERT_TRUE(mic.write(pattern(9600, 0.0f)));
     ASSERT_TRUE(r.waitForLevels(2));
 
+    QElapsedTimer sinceKill;
+    sinceKill.start();
     server.kill();
     // Still readable before stop: the header is kept up to date as chunks are written.
     EXPECT_EQ(readWav(path).samples.size(), 9600u);
@@ -479,9 +481,13 @@ TEST(AudioCaptureServerLoss, KeepsAPlayableFileWhenTheServerDies)
     EXPECT_EQ(r.serverLosses, 1);
     EXPECT_EQ(r.microphoneLosses, 0);
     EXPECT_TRUE(r.capture.isRunning());
+    const qint64 untilStopMs = sinceKill.elapsed();
     r.capture.stop();
     EXPECT_FALSE(r.capture.isRunning());
-    EXPECT_EQ(readWav(path).samples.size(), 9600u);
+    // The time from the loss to the stop is silence, so that the file is as long as the call.
+    const qint64 gap = silenceBetween(readWav(path).samples, pattern(9600, 0.0f), {});
+    EXPECT_GE(gap, 200 * 48);
+    EXPECT_LE(gap, untilStopMs * 48);
 }
 
 // The server goes away and comes back at the same address: the recording goes on into the same
@@ -576,8 +582,12 @@ TEST(AudioCaptureMicrophoneLoss, ReportsAMicrophoneGoneForGoodAndTakesOneThatCom
             ASSERT_TRUE(server.play("speakers", pattern(8000, 0.3f), 16000));
             QTest::qWait(200);
             EXPECT_FALSE(hasOurStream(server));
+            const qint64 untilStopMs = sinceUnplug.elapsed();
             r.capture.stop();
-            EXPECT_EQ(readWav(path).samples, before);
+            // Up to the stop, the time without a microphone is silence.
+            const qint64 gap = silenceBetween(readWav(path).samples, before, {});
+            EXPECT_GE(gap, 200 * 48);
+            EXPECT_LE(gap, untilStopMs * 48);
             EXPECT_EQ(r.levels, 2);
             continue;
         }

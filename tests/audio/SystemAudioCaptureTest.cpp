@@ -513,21 +513,29 @@ TEST(SystemAudioCaptureOutputLoss, KeepsAPlayableFileWhenTheServerDies)
     await(l.capture.start(path, false));
     ASSERT_TRUE(l.waitForSeconds(0.2));
 
+    QElapsedTimer sinceKill;
+    sinceKill.start();
     server.kill();
     QTest::qWait(100);
     EXPECT_TRUE(l.capture.isRunning());
-    const size_t written = readWav(path).samples.size();
-    EXPECT_GE(written, 3200u);
+    const auto before = readWav(path).samples;
+    EXPECT_GE(before.size(), 3200u);
     // No server comes back within the time allowed: the loss is reported, once, and the
     // recording stays open until stopped.
     ASSERT_TRUE(waitUntil([&] { return l.serverLosses == 1; }, 5000));
     QTest::qWait(200);
     EXPECT_EQ(l.serverLosses, 1);
     EXPECT_TRUE(l.capture.isRunning());
+    const qint64 untilStopMs = sinceKill.elapsed();
     l.capture.stop();
     const auto wav = readWav(path);
     EXPECT_TRUE(wav.valid);
-    EXPECT_EQ(wav.samples.size(), written);
+    // What was written stays, and the time from the loss to the stop follows it as silence.
+    ASSERT_GE(wav.samples.size(), before.size() + 200 * 16);
+    EXPECT_LE(wav.samples.size(), before.size() + size_t(untilStopMs) * 16);
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), wav.samples.begin()));
+    EXPECT_TRUE(std::all_of(wav.samples.begin() + qsizetype(before.size()), wav.samples.end(),
+                            [](float s) { return s == 0.0f; }));
 }
 
 // The server goes away and comes back at the same address: the call's audio goes on into the

@@ -217,3 +217,19 @@ TEST(SystemAudioRecorder, AudioHandedOverLateFillsTheGapFromItsStart)
         EXPECT_EQ(rig.levels.size(), size_t(c.late) + 2) << "every piece is reported";
     }
 }
+
+// The call stops while no audio has come since a loss: the file keeps the time up to the stop
+// as silence, as long as the call.
+TEST(SystemAudioRecorder, AGapOpenAtTheStopIsSilenceUpToIt)
+{
+    Rig rig("open-gap.wav");
+    StreamResampler same(16000, 16000);
+    rig.recorder.prepare(rig.path);
+    rig.feed(0.5f, 800, same);
+    rig.recorder.markGap(rig.now, true);
+    rig.now += 1500ms;
+    rig.recorder.finish();
+    std::vector<float> expected(800, 0.5f);
+    expected.resize(expected.size() + 24000, 0.0f);
+    EXPECT_EQ(readWav(rig.path).samples, expected);
+}
