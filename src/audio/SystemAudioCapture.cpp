@@ -41,6 +41,16 @@ constexpr const char* streamName = "Quillmere call audio";
 
 } // namespace
 
+SystemAudioCapture::BuildResult SystemAudioCapture::streamFailure(int code, bool connected)
+{
+    if (code == PA_ERR_ACCESS)
+        return BuildResult::permissionDenied;
+    // The output went between the question for it and its stream, while the server answers.
+    if (connected && (code == PA_ERR_NOENTITY || code == PA_ERR_KILLED))
+        return BuildResult::noOutputDevice;
+    return BuildResult::tapFailed;
+}
+
 SystemAudioCapture::SystemCaptureError::SystemCaptureError(Kind kind, int status)
     : UserFacingError(sentence(kind)), kind_(kind), status_(status)
 {}
@@ -480,15 +490,11 @@ void SystemAudioCapture::buildTap(std::function<void(BuildResult, int)> done)
                         loop_->post([this, generation] { streamDied(generation); });
                         return;
                     }
-                    finish(code == PA_ERR_ACCESS ? BuildResult::permissionDenied
-                                                 : BuildResult::tapFailed,
-                           code);
+                    finish(streamFailure(code, loop_->isConnected()), code);
                 });
             if (!started) {
                 const int code = pa_context_errno(loop_->context());
-                finish(code == PA_ERR_ACCESS ? BuildResult::permissionDenied
-                                             : BuildResult::tapFailed,
-                       code);
+                finish(streamFailure(code, loop_->isConnected()), code);
             }
         });
     });
@@ -606,11 +612,15 @@ void SystemAudioCapture::markTapGap()
 
 void SystemAudioCapture::tellRebuildFailed(BuildResult result)
 {
+    // A build cut short by the loss of its connection stopped nothing: that loss is told to the
+    // main thread on its own, and the tries build anew and tell only if they run out.
+    if (!loop_ || !loop_->isConnected())
+        return;
     const quint64 connection = connection_;
     QMetaObject::invokeMethod(
         this,
         [this, connection, result] {
-            if (!isRunning_ || connection != connection_)
+            if (!isRunning_ || !loop_ || connection != connection_)
                 return;
             qCInfo(audioCaptureDebug, "call audio lost: the output could not be recorded");
             tellLoss(result);

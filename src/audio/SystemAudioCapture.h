@@ -124,6 +124,8 @@ private:
     // The recording goes on without audio for the reason a build found: no output, or else a
     // server it could not record from.
     void tellLoss(BuildResult result);
+    // What a stream that could not be made says of its build, from the server's error.
+    static BuildResult streamFailure(int code, bool connected);
     void outputDeviceChanged();
     void streamDied(quint64 generation);
     void onServerEvent(int facility, int type, uint32_t index);

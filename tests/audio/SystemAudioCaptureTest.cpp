@@ -16,12 +16,15 @@
 #include <QTest>
 
 #include <pulse/def.h>
+#include <pulse/introspect.h>
+#include <pulse/operation.h>
 #include <sndfile.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cmath>
+#include <csignal>
 #include <iostream>
 #include <mutex>
 #include <numbers>
@@ -713,6 +716,81 @@ TEST(SystemAudioCaptureOutputChange, AChangeWhileTheTapIsBuiltIsCaughtAsTheBuild
             changer.join();
         l.capture.stop();
         EXPECT_EQ(l.serverLosses + l.outputsMissing, 0);
+    }
+}
+
+// The connection or the output goes while the tap is built anew for a change of output. A lost
+// connection stops nothing for good: nothing is told while its tries run, and once the server
+// is back they record on. An output that goes is told as the output missing, not as the server
+// lost.
+TEST(SystemAudioCaptureOutputChange, WhatGoesWhileTheTapIsBuiltAnewIsToldOnlyIfRecordingStops)
+{
+    for (const bool connectionGoes : {true, false}) {
+        SCOPED_TRACE(connectionGoes ? "the connection goes" : "the output goes");
+        TwoOutputs desk;
+        QString headset;
+        for (const QString& line :
+             desk.server->pactl({"list", "short", "modules"}).value_or(QString()).split('\n'))
+            if (line.contains(QLatin1String("sink_name=headset")))
+                headset = line.section('\t', 0, 0);
+        ASSERT_FALSE(headset.isEmpty());
+        // Another client, connected before the capture: a server that goes on answers the
+        // capture's questions before its request.
+        PulseLoop other;
+        other.connect();
+        test::LogCapture log(logCategory);
+        std::atomic<bool> armed = false;
+        std::atomic<bool> held = false;
+        std::thread unloading;
+        log.setOnLine([&](const QString& line) {
+            // Right after the build has the new default output.
+            if (!armed || held || !line.startsWith(QLatin1String("call audio: building on")))
+                return;
+            held = true;
+            if (connectionGoes) {
+                ::kill(static_cast<pid_t>(desk.server->processId()), SIGKILL);
+                return;
+            }
+            // The output is unloaded as the server goes on, after the build asked for it.
+            desk.server->freeze();
+            unloading = std::thread([&] {
+                {
+                    PulseLoop::Locker locker(other);
+                    if (pa_operation* op = pa_context_unload_module(
+                            other.context(), headset.toUInt(), nullptr, nullptr))
+                        pa_operation_unref(op);
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                desk.server->thaw();
+            });
+        });
+        Listener l;
+        l.capture.setReconnectTiming(std::chrono::milliseconds(50), std::chrono::seconds(30));
+        await(l.capture.start(recordingPath("gone-in-build.wav"), false));
+        ASSERT_TRUE(l.waitForBuffers(1));
+        armed = true;
+        ASSERT_TRUE(desk.server->pactl({"set-default-sink", "headset"}));
+        ASSERT_TRUE(waitUntil([&] { return held.load(); }));
+        if (connectionGoes) {
+            ASSERT_TRUE(waitUntil([&] { return !desk.server->isRunning(); }));
+            QTest::qWait(500); // tries that find no server
+            EXPECT_EQ(l.serverLosses + l.outputsMissing, 0) << "told while the tries run";
+            ASSERT_TRUE(desk.server->restart()) << desk.server->log().toStdString();
+            ASSERT_TRUE(desk.server->keepBusy("speakers", 16000));
+            ASSERT_TRUE(
+                waitUntil([&] { return log.contains("call audio reopened after a loss"); }));
+            EXPECT_TRUE(l.waitForBuffers(1)) << "recorded on";
+            EXPECT_EQ(l.serverLosses + l.outputsMissing, 0);
+        } else {
+            EXPECT_TRUE(waitUntil([&] { return l.serverLosses + l.outputsMissing > 0; }))
+                << log.lines().join('\n').toStdString();
+            QTest::qWait(200);
+            EXPECT_EQ(l.outputsMissing, 1);
+            EXPECT_EQ(l.serverLosses, 0);
+        }
+        if (unloading.joinable())
+            unloading.join();
+        l.capture.stop();
     }
 }
 
