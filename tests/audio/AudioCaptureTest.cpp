@@ -1101,12 +1101,11 @@ std::vector<double> beepsIn(const QString& path)
 }
 
 // Runs each step at its time, in seconds from now, in order, with the event loop running in
-// between; `said`, when given, hears when the step ran.
+// between.
 struct Step
 {
     double at;
     std::function<void()> act;
-    std::vector<double>* said = nullptr;
 };
 void runSteps(std::vector<Step> steps)
 {
@@ -1118,8 +1117,6 @@ void runSteps(std::vector<Step> steps)
         const qint64 wait = qint64(step.at * 1000) - clock.elapsed();
         if (wait > 0)
             QTest::qWait(int(wait));
-        if (step.said)
-            step.said->push_back(double(clock.elapsed()) / 1000);
         step.act();
     }
 }
@@ -1263,7 +1260,8 @@ TEST(CallAudioStall, AStallWhileTheOutputChangesAndChangesBackKeepsBothFilesAsLo
             std::cout << "round " << round << ": the loss was told\n";
             continue;
         }
-        EXPECT_TRUE(followed) << "the other side is recorded from the default output";
+        EXPECT_TRUE(followed) << "the other side is recorded from the default output\n"
+                              << log.lines().join('\n').toStdString();
         const double you = double(call.you.capture.recordingStartedAt()->msecsTo(stoppedAt)) / 1000;
         const double them = double(call.them.recordingStartedAt()->msecsTo(stoppedAt)) / 1000;
         std::cout << "round " << round << ": " << secondsIn(call.youPath) << " s of you in " << you
@@ -1384,23 +1382,17 @@ TEST(CallAudioStall, SpeechTheServerKeepsThroughAStopIsWrittenWhereItWasSaid)
         Call call(*server, c.microphoneKeeps);
         call.atProductionLimits();
         call.start(c.kept ? "kept-through-stop" : "lost-in-stop");
-        // When each beep is heard, in seconds from now (each ends 0.2 s later); the other
-        // side's are given to its player as far ahead as it queues.
+        // When each beep is heard, in seconds from now, on both sides (each lasts 0.2 s); the
+        // other side's are given to its player as far ahead as it queues.
         const double stop = 7.5;
         const double stopFor = 3.6;
-        const std::vector<double> heard{6.0,        stop + 0.4, stop + 1.2,
-                                        stop + 2.0, stop + 2.8, stop + stopFor + 1.0};
+        const std::vector<double> heard{6.0, stop + 0.5, stop + 1.5, stop + 2.5,
+                                        stop + stopFor + 1.0};
         const double ahead = std::chrono::duration<double>(c.playerAhead).count();
-        const auto inStop = [&](double at) { return at > stop && at < stop + stopFor; };
-        std::vector<double> youSaid;
-        std::vector<double> themSaid;
         std::vector<Step> steps;
         for (const double at : heard) {
-            const bool kept = c.kept || !inStop(at);
-            steps.push_back(
-                {at, [&] { call.microphone.say(beep(48000)); }, kept ? &youSaid : nullptr});
-            steps.push_back(
-                {at - ahead, [&] { farSide.say(beep(16000)); }, kept ? &themSaid : nullptr});
+            steps.push_back({at, [&] { call.microphone.say(beep(48000)); }});
+            steps.push_back({at - ahead, [&] { farSide.say(beep(16000)); }});
         }
         bool frozen = false;
         bool thawed = false;
@@ -1415,8 +1407,16 @@ TEST(CallAudioStall, SpeechTheServerKeepsThroughAStopIsWrittenWhereItWasSaid)
         EXPECT_EQ(call.losses, 0) << log.lines().join('\n').toStdString();
         EXPECT_TRUE(log.contains("input stalled: asking the sound server"));
         EXPECT_TRUE(log.contains("call audio stalled: asking the sound server"));
-        expectBeepsWhereSaid("you", call.youPath, youSaid);
-        expectBeepsWhereSaid("them", call.themPath, themSaid);
+        // What is said during the stop is found only where the server kept it.
+        const auto kept = [&](std::vector<double> spoken) {
+            std::vector<double> found;
+            for (size_t i = 0; i < spoken.size() && i < heard.size(); ++i)
+                if (c.kept || heard[i] < stop || heard[i] > stop + stopFor)
+                    found.push_back(spoken[i]);
+            return found;
+        };
+        expectBeepsWhereSaid("you", call.youPath, kept(call.microphone.spokenAt()));
+        expectBeepsWhereSaid("them", call.themPath, kept(farSide.spokenAt()));
         const double you = double(call.you.capture.recordingStartedAt()->msecsTo(stoppedAt)) / 1000;
         const double them = double(call.them.recordingStartedAt()->msecsTo(stoppedAt)) / 1000;
         std::cout << secondsIn(call.youPath) << " s of you in " << you << " s, "
@@ -1435,7 +1435,9 @@ TEST(CallAudioStall, SpeechTheServerKeepsWhileTheCaptureThreadIsHeldIsWrittenWhe
     auto server = test::startSoundServer();
     server->makeCurrent();
     LogCapture log(logCategory);
-    test::LiveSpeaker farSide(*server, QStringLiteral("speakers"), 16000);
+    // A player that queues a little ahead, so that a loaded machine does not make it run dry
+    // and play later than it was given.
+    test::LiveSpeaker farSide(*server, QStringLiteral("speakers"), 16000, 500ms);
     ASSERT_TRUE(farSide.isPlaying());
     Call call(*server);
     call.atProductionLimits();
@@ -1457,16 +1459,12 @@ TEST(CallAudioStall, SpeechTheServerKeepsWhileTheCaptureThreadIsHeldIsWrittenWhe
     call.start("held-thread");
     // This side's thread is held from 3 s on, the other's from 3.8 s: the main thread waits for
     // a held thread as it notices the stall, and would not notice the other's in time if both
-    // ended at once. No beep is said while it may wait.
-    std::vector<double> said;
+    // ended at once.
     std::vector<Step> steps;
-    for (const double at : {2.0, 3.5, 4.5, 5.5, 8.5})
-        steps.push_back({at,
-                         [&] {
-                             call.microphone.say(beep(48000));
-                             farSide.say(beep(16000));
-                         },
-                         &said});
+    for (const double at : {2.0, 3.5, 4.5, 5.5, 8.5}) {
+        steps.push_back({at, [&] { call.microphone.say(beep(48000)); }});
+        steps.push_back({at - 0.5, [&] { farSide.say(beep(16000)); }});
+    }
     steps.push_back({3.0, [&] { holdYou = true; }});
     steps.push_back({3.8, [&] { holdThem = true; }});
     steps.push_back({10.0, [] {}});
@@ -1476,8 +1474,8 @@ TEST(CallAudioStall, SpeechTheServerKeepsWhileTheCaptureThreadIsHeldIsWrittenWhe
     EXPECT_EQ(call.losses, 0);
     EXPECT_TRUE(log.contains("input stalled: asking the sound server"));
     EXPECT_TRUE(log.contains("call audio stalled: asking the sound server"));
-    expectBeepsWhereSaid("you", call.youPath, said);
-    expectBeepsWhereSaid("them", call.themPath, said);
+    expectBeepsWhereSaid("you", call.youPath, call.microphone.spokenAt());
+    expectBeepsWhereSaid("them", call.themPath, farSide.spokenAt());
 }
 
 // A quiet call: the speakers play nothing and the microphone hears silence. The monitor of an

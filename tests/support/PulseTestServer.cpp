@@ -460,7 +460,17 @@ LiveMicrophone::~LiveMicrophone()
 void LiveMicrophone::say(const std::vector<float>& samples)
 {
     std::lock_guard lock(mutex_);
+    if (queued_.empty())
+        untilNext_ = 0;
+    if (!samples.empty())
+        waiting_.push_back(samples.size());
     queued_.insert(queued_.end(), samples.begin(), samples.end());
+}
+
+std::vector<double> LiveMicrophone::spokenAt()
+{
+    std::lock_guard lock(mutex_);
+    return spokenAt_;
 }
 
 void LiveMicrophone::run()
@@ -478,6 +488,14 @@ void LiveMicrophone::run()
             std::copy_n(queued_.begin(), spoken, samples.begin());
             queued_.erase(queued_.begin(), queued_.begin() + ptrdiff_t(spoken));
             std::fill(samples.begin() + ptrdiff_t(spoken), samples.end(), 0.0f);
+            // The utterances that begin in this block, where in it they begin.
+            for (size_t at = untilNext_; at < spoken && !waiting_.empty(); at = untilNext_) {
+                spokenAt_.push_back(duration<double>(next.time_since_epoch()).count() +
+                                    double(at) / rate_);
+                untilNext_ = at + waiting_.front();
+                waiting_.pop_front();
+            }
+            untilNext_ = untilNext_ > spoken ? untilNext_ - spoken : 0;
         }
         // Never blocks: a source that nobody records stops reading, and what it does not take
         // is lost, as a microphone's sound is when nothing records it.
@@ -542,6 +560,11 @@ void LiveSpeaker::say(const std::vector<float>& samples)
 {
     if (feed_)
         feed_->say(samples);
+}
+
+std::vector<double> LiveSpeaker::spokenAt()
+{
+    return feed_ ? feed_->spokenAt() : std::vector<double>();
 }
 
 } // namespace quillmere::test

@@ -144,6 +144,11 @@ public:
     bool isOpen() const { return fd_ >= 0 && !failed_; }
     // Plays the samples after whatever is still queued.
     void say(const std::vector<float>& samples);
+    // Where each utterance given to say() began in what was played, in seconds on the steady
+    // clock: the time that its block stood for, whenever the thread came to write it. A thread
+    // that runs late writes the blocks it missed at once, and an utterance given meanwhile goes
+    // into the first of them, earlier than it was given.
+    std::vector<double> spokenAt();
 
 private:
     void run();
@@ -152,6 +157,10 @@ private:
     const int rate_;
     std::mutex mutex_;
     std::deque<float> queued_;
+    // The lengths of the utterances queued that have not begun, and when each one began.
+    std::deque<size_t> waiting_;
+    size_t untilNext_ = 0;
+    std::vector<double> spokenAt_;
     std::atomic<bool> stop_ = false;
     std::atomic<bool> failed_ = false;
     std::thread thread_;
@@ -178,6 +187,8 @@ public:
     bool isPlaying() const;
     // Plays the samples after whatever is still queued.
     void say(const std::vector<float>& samples);
+    // See LiveMicrophone::spokenAt(); the player plays each `ahead` later.
+    std::vector<double> spokenAt();
 
 private:
     QString fifo_;
