@@ -16,6 +16,10 @@ double secondsBetween(RecordingGap::TimePoint from, RecordingGap::TimePoint to)
 // delivery holds, as the first one after a gap comes at the end of its own stretch.
 constexpr double deliverySlack = 0.1;
 
+// How far back deliveries bound where the audio ends: long enough to take in a thread kept
+// waiting, short enough that a sound card's clock, never quite the system's, cannot drift.
+constexpr auto boundsKept = std::chrono::seconds(2);
+
 } // namespace
 
 void RecordingGap::begin(TimePoint since, bool paused, bool heldBack)
@@ -24,6 +28,12 @@ void RecordingGap::begin(TimePoint since, bool paused, bool heldBack)
     heldBack_ = (open_ && heldBack_) || heldBack;
     if (open_)
         return;
+    // The time a delivery came counts a thread kept waiting as audio; where the audio ends does
+    // not, and the end of the gap is counted the same way (see arrive()).
+    if (const auto end = audioEnd(); heldBack && end)
+        since = std::min(since, *end);
+    heard_ = 0.0;
+    bounds_.clear();
     open_ = true;
     owed_ = 0.0;
     unpausedSince_.reset();
@@ -37,6 +47,8 @@ void RecordingGap::pause(TimePoint now)
 {
     // The pause's own second goes on the end of the file: what comes after it is in order.
     watch_.reset();
+    heard_ = 0.0;
+    bounds_.clear();
     if (!pausedAt_)
         pausedAt_ = now;
     settle(now);
@@ -45,6 +57,8 @@ void RecordingGap::pause(TimePoint now)
 void RecordingGap::resume(TimePoint now)
 {
     pausedAt_.reset();
+    heard_ = 0.0;
+    bounds_.clear();
     if (open_ && !unpausedSince_)
         unpausedSince_ = now;
 }
@@ -73,6 +87,18 @@ double RecordingGap::end(TimePoint now)
 
 std::optional<RecordingGap::Fill> RecordingGap::arrive(double seconds, TimePoint now)
 {
+    heard_ += std::max(seconds, 0.0);
+    // A delivery bounds the end more tightly than one before it that came as late or later for
+    // the audio up to it; none of more than two seconds ago counts.
+    const auto lateness = [](const Delivery& d) {
+        return std::chrono::duration<double>(d.at.time_since_epoch()).count() - d.heard;
+    };
+    const Delivery delivery{now, heard_};
+    while (!bounds_.empty() && lateness(bounds_.back()) >= lateness(delivery))
+        bounds_.pop_back();
+    bounds_.push_back(delivery);
+    while (bounds_.front().at < now - boundsKept)
+        bounds_.pop_front();
     if (!watch_)
         return std::nullopt;
     if (now > watch_->until) {
@@ -86,6 +112,15 @@ std::optional<RecordingGap::Fill> RecordingGap::arrive(double seconds, TimePoint
     const double silence = std::max(watch_->owed - watch_->ahead, 0.0);
     return Fill{std::max(watch_->ahead - deliverySlack, 0.0), silence,
                 watch_->delivered - (watch_->owed - silence)};
+}
+
+std::optional<RecordingGap::TimePoint> RecordingGap::audioEnd() const
+{
+    if (bounds_.empty())
+        return std::nullopt;
+    const Delivery& tightest = bounds_.front();
+    return tightest.at + std::chrono::duration_cast<TimePoint::duration>(
+                             std::chrono::duration<double>(heard_ - tightest.heard));
 }
 
 void RecordingGap::settle(TimePoint now)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <deque>
 #include <optional>
 
 namespace quillmere {
@@ -20,7 +21,8 @@ public:
     // leave out). While the gap is still open (no audio came since the last loss) it changes
     // nothing, but for `heldBack`: the stream's server goes on (it stalled, or the stream is
     // being built anew on it) and may still hand over what it held back for the stretch (see
-    // arrive()).
+    // arrive()). Such a gap begins where the audio heard so far ends (see audioEnd()), when
+    // that is before `since`, the time its last delivery came.
     void begin(TimePoint since, bool paused, bool heldBack = false);
     // Every pause and resume of the recording, whether a gap is open or not.
     void pause(TimePoint now);
@@ -49,6 +51,11 @@ public:
     // again as the gap lasted, at least a second, and until a pause; none otherwise: the audio
     // goes on in order.
     std::optional<Fill> arrive(double seconds, TimePoint now);
+    // Where the audio that arrive() heard since the last gap, pause or resume ends on the clock:
+    // a delivery comes no sooner than its audio ends, and later when its thread was kept
+    // waiting, so each one of the last two seconds bounds the end, and the least bound holds.
+    // None before any audio.
+    std::optional<TimePoint> audioEnd() const;
 
 private:
     // Adds what the unpaused stretch under way owes up to `now`, and ends that stretch.
@@ -72,6 +79,16 @@ private:
         TimePoint until;
     };
     std::optional<Watch> watch_;
+    // The audio heard since the last gap, pause or resume, in seconds, and for the deliveries of
+    // the last two seconds, when each came and how much came up to it: those that could still
+    // bound the end, the tightest first.
+    double heard_ = 0.0;
+    struct Delivery
+    {
+        TimePoint at;
+        double heard;
+    };
+    std::deque<Delivery> bounds_;
 };
 
 } // namespace quillmere

@@ -1478,6 +1478,67 @@ TEST(CallAudioStall, SpeechTheServerKeepsWhileTheCaptureThreadIsHeldIsWrittenWhe
     expectBeepsWhereSaid("them", call.themPath, farSide.spokenAt());
 }
 
+// A loaded machine keeps the capture threads waiting as the server stops for 4 s (here for half
+// a second, the server stopping half way through): each thread takes in the server's last
+// deliveries a quarter of a second late. The stop is still noticed and answered, and its gap counts
+// from where the audio ends, not from when the last delivery was taken in: with a microphone and a
+// player that keep nothing, the stop is silence as long as it lasted, and the beep after it is
+// where it was said.
+TEST(CallAudioStall, AStopThatFindsTheCaptureThreadsWaitingIsCountedFromTheLastAudio)
+{
+    auto server = test::startSoundServer();
+    server->makeCurrent();
+    LogCapture log(logCategory);
+    test::LiveSpeaker farSide(*server, QStringLiteral("speakers"), 16000);
+    ASSERT_TRUE(farSide.isPlaying());
+    Call call(*server);
+    call.atProductionLimits();
+    std::atomic<bool> holdYou = false;
+    std::atomic<bool> holdThem = false;
+    std::atomic<bool> freezing = false;
+    // Set once the timer runs: the main thread reads it only then.
+    std::atomic<bool> frozen = false;
+    QElapsedTimer sinceFrozen;
+    // Half way through the wait the server stops: what it delivered until then waits for the
+    // thread.
+    const auto hold = [&](std::atomic<bool>& armed) {
+        if (!armed.exchange(false))
+            return;
+        std::this_thread::sleep_for(250ms);
+        if (!freezing.exchange(true)) {
+            server->freeze();
+            sinceFrozen.start();
+            frozen = true;
+        }
+        std::this_thread::sleep_for(250ms);
+    };
+    call.you.capture.onLevel = [&, counted = call.you.capture.onLevel](float rms, double duration,
+                                                                       bool speech) {
+        hold(holdYou);
+        counted(rms, duration, speech);
+    };
+    call.them.onLevel = [&, counted = call.them.onLevel](float rms, double duration) {
+        hold(holdThem);
+        counted(rms, duration);
+    };
+    call.start("waiting-at-stop");
+    const auto sayBoth = [&] {
+        call.microphone.say(beep(48000));
+        farSide.say(beep(16000));
+    };
+    runSteps({{2.0, sayBoth}, {3.0, [&] { holdYou = holdThem = true; }}});
+    ASSERT_TRUE(waitUntil([&] { return frozen.load(); }));
+    QTest::qWait(int(std::max<qint64>(0, 4000 - sinceFrozen.elapsed())));
+    ASSERT_TRUE(server->thaw());
+    runSteps({{1.0, sayBoth}, {2.5, [] {}}});
+    call.stop();
+
+    EXPECT_EQ(call.losses, 0);
+    EXPECT_TRUE(log.contains("input stalled: asking the sound server"));
+    expectBeepsWhereSaid("you", call.youPath, call.microphone.spokenAt());
+    expectBeepsWhereSaid("them", call.themPath, farSide.spokenAt());
+}
+
 // A quiet call: the speakers play nothing and the microphone hears silence. The monitor of an
 // idle output still delivers, in long blocks, and the microphone does too: nothing is lost.
 TEST(CallAudioStall, AQuietCallIsNeverALoss)

@@ -161,3 +161,40 @@ TEST(RecordingGap, PlacesWhatComesLateOverTheGapFromItsStart)
         EXPECT_NEAR(fill->end, c.fill->end, 1e-9);
     }
 }
+
+// A stall's gap begins where the audio heard ends, not when its last delivery came: a capture
+// thread kept waiting takes its last delivery in late, and a gap counted from then would leave
+// too little silence. Only the deliveries of the last two seconds bound the end (a sound card's
+// clock drifts from the system's). A gap whose server holds nothing back begins as asked.
+TEST(RecordingGap, AStallBeginsWhereTheAudioHeardEnds)
+{
+    const struct
+    {
+        const char* why;
+        double lastLate; // how late the last delivery came in
+        bool heldBack;
+        double silence;
+    } cases[] = {
+        {"the last delivery as late as the others", 0.02, true, 2.0},
+        {"the last delivery taken in late", 0.25, true, 2.23},
+        {"a loss that holds nothing back", 0.25, false, 2.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        RecordingGap gap;
+        const RecordingGap::TimePoint start{};
+        const auto at = [&](double seconds) {
+            return start + std::chrono::duration_cast<RecordingGap::TimePoint::duration>(
+                               std::chrono::duration<double>(seconds));
+        };
+        EXPECT_FALSE(gap.audioEnd());
+        // Three seconds of 50 ms deliveries: the first second's in time, the rest 20 ms late.
+        for (int i = 1; i <= 60; ++i)
+            gap.arrive(0.05, at(i * 0.05 + (i <= 20 ? 0.0 : 0.02)));
+        gap.arrive(0.05, at(3.05 + c.lastLate));
+        ASSERT_TRUE(gap.audioEnd());
+        EXPECT_NEAR(std::chrono::duration<double>(*gap.audioEnd() - start).count(), 3.07, 1e-6);
+        gap.begin(at(3.05 + c.lastLate), false, c.heldBack);
+        EXPECT_NEAR(gap.end(at(5.05 + c.lastLate)), c.silence, 1e-6);
+    }
+}
