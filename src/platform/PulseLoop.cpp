@@ -585,4 +585,26 @@ void PulseLoop::subscribe(uint32_t mask, EventHandler handler)
         throw PulseError::fromContext(context_);
 }
 
+void releaseStream(pa_stream* stream)
+{
+    pa_stream_set_read_callback(stream, nullptr, nullptr);
+    pa_stream_set_write_callback(stream, nullptr, nullptr);
+    const pa_stream_state_t state = pa_stream_get_state(stream);
+    if (state == PA_STREAM_CREATING) {
+        // The context keeps the stream until it ends, which the callback sees to.
+        pa_stream_set_state_callback(
+            stream,
+            [](pa_stream* made, void*) {
+                if (pa_stream_get_state(made) == PA_STREAM_READY)
+                    pa_stream_disconnect(made);
+            },
+            nullptr);
+    } else {
+        pa_stream_set_state_callback(stream, nullptr, nullptr);
+        if (PA_STREAM_IS_GOOD(state))
+            pa_stream_disconnect(stream);
+    }
+    pa_stream_unref(stream);
+}
+
 } // namespace quillmere

@@ -13,6 +13,7 @@
 struct pa_threaded_mainloop;
 struct pa_context;
 struct pa_operation;
+struct pa_stream;
 struct pa_time_event;
 
 namespace quillmere {
@@ -161,5 +162,11 @@ private:
     pa_time_event* connectTimer_ = nullptr;
     std::chrono::milliseconds replyLimit_{0};
 };
+
+// Ends a stream of `loop` and lets go of it, with the loop's lock held or on its thread, its
+// callbacks cleared: at once, or, while the server is still making it, as soon as it is made. A
+// stream cannot be ended before it is made, and one merely let go of then would record or play
+// on unseen for as long as the connection lasts.
+void releaseStream(pa_stream* stream);
 
 } // namespace quillmere

@@ -26,11 +26,7 @@ PulsePlaybackStream::~PulsePlaybackStream()
     if (!stream_)
         return;
     PulseLoop::Locker locker(loop_);
-    pa_stream_set_state_callback(stream_, nullptr, nullptr);
-    pa_stream_set_write_callback(stream_, nullptr, nullptr);
-    if (PA_STREAM_IS_GOOD(pa_stream_get_state(stream_)))
-        pa_stream_disconnect(stream_);
-    pa_stream_unref(stream_);
+    releaseStream(stream_);
 }
 
 void PulsePlaybackStream::connect(const QString& sink)

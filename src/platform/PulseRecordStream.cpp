@@ -20,12 +20,9 @@ PulseRecordStream::PulseRecordStream(PulseLoop& loop, const char* name, uint32_t
 PulseRecordStream::~PulseRecordStream()
 {
     PulseLoop::Locker locker(loop_);
-    disconnect();
-    if (stream_) {
-        pa_stream_set_read_callback(stream_, nullptr, nullptr);
-        pa_stream_set_state_callback(stream_, nullptr, nullptr);
-        pa_stream_unref(stream_);
-    }
+    stateHandler_ = nullptr;
+    if (stream_)
+        releaseStream(stream_);
 }
 
 bool PulseRecordStream::connectAsync(const Target& target, StateHandler handler)
@@ -67,13 +64,6 @@ void PulseRecordStream::connect(const Target& target, std::function<void()> ende
             if (!ready)
                 ended();
         };
-}
-
-void PulseRecordStream::disconnect()
-{
-    stateHandler_ = nullptr;
-    if (stream_ && PA_STREAM_IS_GOOD(pa_stream_get_state(stream_)))
-        pa_stream_disconnect(stream_);
 }
 
 bool PulseRecordStream::isReady() const

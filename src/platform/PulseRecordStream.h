@@ -42,7 +42,6 @@ public:
     // `ended`, when given, runs on the loop's thread if the ready stream later fails or is ended
     // by the server (its source gone, or the connection lost).
     void connect(const Target& target, std::function<void()> ended = {});
-    void disconnect();
 
     bool isReady() const;
     uint32_t index() const;
