@@ -173,10 +173,12 @@ private:
     static bool withinColumn(const QList<double>& edges, const Line& line);
     bool opensRow(const QList<double>& edges, qsizetype k) const;
     bool startsRow(qsizetype k) const;
+    bool endsProse(qsizetype k) const;
     QList<QList<Word>> cellsOrLine(qsizetype index) const;
     QList<QList<Word>> rowCellsOf(const QList<qsizetype>& row) const;
     Spacing spacingOf(qsizetype from, qsizetype to) const;
     bool showsRows(qsizetype from, qsizetype to, const Spacing& spacing);
+    bool piecesOfRowsAbove(qsizetype k) const;
 
     QList<QList<qsizetype>> withoutParagraphsBeside(QList<QList<qsizetype>> rows) const;
     bool paragraphBeside(const QList<qsizetype>& block, const QList<QList<qsizetype>>& rows,
@@ -307,7 +309,10 @@ bool TableFinder::paragraphBeside(const QList<qsizetype>& block,
     // One text, evenly spaced, that ends a line short only where a sentence ends, and ends with
     // a sentence.
     double least = std::numeric_limits<double>::max(), most = 0;
+    // A line that runs the measure without a sentence's end carries it on to the next where
+    // that one starts small, or ends the sentence, as one starting with a name or a day does.
     QList<bool> carried(pieces.size(), false);
+    bool runsOn = carriesOn(pieces);
     for (qsizetype k = 0; k + 1 < pieces.size(); ++k) {
         const Piece& piece = pieces[k];
         const Piece& next = pieces[k + 1];
@@ -318,12 +323,17 @@ bool TableFinder::paragraphBeside(const QList<qsizetype>& block,
             piece.brokenEnd || extent.edge - piece.right <= next.firstWord + 0.4 * height;
         if (!full && !piece.sentenceEnd)
             return false;
-        carried[k + 1] = piece.brokenEnd || (full && !piece.sentenceEnd && next.smallStart);
+        carried[k + 1] = piece.brokenEnd ||
+                         (full && !piece.sentenceEnd && (next.smallStart || next.sentenceEnd));
+        runsOn = runsOn || carried[k + 1];
     }
     QSet<QString> texts;
     for (const qsizetype index : block)
         texts.insert(lines_[index].text);
-    if (most - least > 0.25 * height || !carriesOn(pieces) || !pieces.last().sentenceEnd ||
+    // Or lines of a sentence each, told from a table's column by the table below (after).
+    const bool sentences = std::all_of(pieces.begin(), pieces.end(),
+                                       [](const Piece& piece) { return piece.sentenceEnd; });
+    if (most - least > 0.25 * height || !(runsOn || sentences) || !pieces.last().sentenceEnd ||
         texts.size() < block.size() || extent.edge - extent.left < 8 * height)
         return false;
     // The rows of cells beside it: lines level with each other within its height, all on the
@@ -391,6 +401,35 @@ bool TableFinder::paragraphBeside(const QList<qsizetype>& block,
         across = across || !row.level || row.runsOn;
         ++full;
         figures += row.figure;
+    }
+    // Lines of a sentence each run on past no row; such a paragraph shows itself beside the
+    // table where the table's rows go on below its last line, two at least, as close as a
+    // paragraph's lines stand, as many cells as its widest (holding figures where poppler read
+    // each as one line), and nothing stands on its side: a table's column of sentences goes on
+    // with its rows.
+    if (!runsOn && !across) {
+        qsizetype after = 0;
+        double upper = bottom;
+        for (const QList<qsizetype>& row : rows) {
+            const Line& first = lines_[row.first()];
+            if (first.top <= bottom)
+                continue;
+            qsizetype cells = 0;
+            bool figure = false;
+            const bool beside = std::all_of(row.begin(), row.end(), [&](qsizetype index) {
+                const Line& line = lines_[index];
+                cells += spread_[index] ? 1 : cellsOf(line).size();
+                figure = figure || holdsFigure(line.text);
+                return (left ? line.left > extent.edge : line.right < extent.left) &&
+                       line.left >= tableLeft - height && line.right <= tableRight + height;
+            });
+            if (!beside || first.top - upper > 0.7 * height || cells != widest ||
+                (widest < 2 && !figure))
+                break;
+            upper = bottomOf(row);
+            ++after;
+        }
+        across = after >= 2;
     }
     // Rows that poppler read as one line each, their cells set close, are a table's where they
     // hold figures, as amounts, counts and dates are; a column of terms beside their
@@ -512,21 +551,50 @@ bool TableFinder::continues(qsizetype from, qsizetype to, const QList<qsizetype>
         if (oneLine && cells.size() < 2)
             return false;
         QList<bool> lineStarts(cells.size(), true);
+        // Where each column's first cell ends: a line of two cells holds both in its words.
+        QList<double> cellRights;
+        for (const QList<Word>& cell : cells)
+            cellRights.append(cell.last().right);
         if (!oneLine) {
             columns.clear();
             lineStarts.clear();
+            cellRights.clear();
             for (const qsizetype index : cellsRow) {
                 const QList<QList<Word>> lineCells = cellsOf(lines_[index]);
                 columns.append(lines_[index].words);
                 lineStarts.append(true);
+                cellRights.append(lineCells.first().last().right);
                 if (lineCells.size() >= 2) {
                     columns.append(lineCells.last());
                     lineStarts.append(false);
+                    cellRights.append(lineCells.last().last().right);
                 }
             }
         }
+        // A cell set flush right carries on in small letters on a line that ends where its
+        // line ends, past the cell before it and within the column's widest cell in the rows
+        // of cells so far.
+        const auto flushRight = [&](qsizetype c) {
+            const double right = cellRights[c];
+            if (c == 0 || !startsSmall(line.words.first().text) ||
+                std::abs(line.right - right) > 0.05 * height ||
+                line.left <= columns[c - 1].last().right + 0.5 * height)
+                return false;
+            double left = right;
+            for (qsizetype k = from; k < to; ++k) {
+                if (!TableFinder::cells(rows_[k]))
+                    continue;
+                for (const qsizetype index : rows_[k]) {
+                    for (const QList<Word>& cell : cellsOf(lines_[index])) {
+                        if (std::abs(cell.last().right - right) <= 0.05 * height)
+                            left = std::min(left, cell.first().left);
+                    }
+                }
+            }
+            return line.left >= left - 0.5 * height;
+        };
         for (qsizetype c = 0; c < columns.size(); ++c) {
-            if (std::abs(line.left - columns[c].first().left) > 0.15 * height ||
+            if ((std::abs(line.left - columns[c].first().left) > 0.15 * height && !flushRight(c)) ||
                 (c + 1 < columns.size() && line.right >= columns[c + 1].first().left) ||
                 (!lineStarts[c] && !carried()))
                 continue;
@@ -633,8 +701,9 @@ bool TableFinder::carriesCellOn(qsizetype upper, qsizetype lower, qsizetype from
     if (endsBroken(end.text))
         return true;
     // The column's edge: the furthest its cells reach, short of the next column, in the rows so
-    // far and in those that follow without a gap, as the table's further rows do.
-    double edge = line.right;
+    // far and in those that follow without a gap, as the table's further rows do; of the line
+    // itself, its first cell where poppler read it across cells.
+    double edge = cellsOrLine(lower).first().last().right;
     for (qsizetype k = std::max(from, to - 64); k < rows_.size() && k < to + 64; ++k) {
         if (k > to && !gapBetween(rows_[k - 1], rows_[k]))
             break;
@@ -1030,10 +1099,17 @@ bool TableFinder::showsRows(qsizetype from, qsizetype to, const Spacing& spacing
                 column.right - a.right <= next.right - next.left + 0.4 * (a.bottom - a.top);
             return measure && endsSentence(b.text);
         };
-        const qsizetype above = neighbours_.above(index, reach);
+        // Past the ends of a run of a few rows set apart wider than prose's lines, a text that
+        // runs on from its lines stands no further from them than its rows stand apart; a
+        // closing set further below a table is none of its lines.
+        const double beyond = to - from >= 3 && widest >= 0.4 * spacing.height
+                                  ? std::min(reach, widest / spacing.height + 0.3)
+                                  : reach;
+        const qsizetype above = neighbours_.above(index, rowOf.value(index) == 0 ? beyond : reach);
         if (above >= 0 && runOn(neighbours_.above(above, reach), above))
             return true;
-        const qsizetype below = neighbours_.below(index, reach);
+        const qsizetype below =
+            neighbours_.below(index, rowOf.value(index) + 1 == to - from ? beyond : reach);
         return below >= 0 && runOn(below, neighbours_.below(below, reach));
     };
     // Labels start their values' texts, which run on past the labels' rows: labels in a margin,
@@ -1055,8 +1131,14 @@ bool TableFinder::showsRows(qsizetype from, qsizetype to, const Spacing& spacing
     // Cells of a sentence or two start anew far more often than they carry on, and no line of
     // them runs on to the next without its sentence's end, as prose's lines do where the next
     // starts with a name or a noun in capitals.
+    // Two rows of a cell in each of three columns or more, each row starting a text of its own,
+    // read best as rows: set as blocks they would lose which cell is whose.
+    const bool full = std::all_of(rows_.begin() + from, rows_.begin() + to, [&](const auto& row) {
+        return rowCellsOf(row).size() == columns.size();
+    });
     return !withinText && starts.size() >= 2 &&
            ((starts.size() >= 3 && carrying == 0) ||
+            (columns.size() >= 3 && full && carrying == 0 && runsOnAnew == starts.size()) ||
             (starts.size() >= 4 && runsOnAnew == 0 && starts.size() >= 3 * carries) ||
             phrases > 0 || setRight || shortCell || spaced >= 2 || pairs >= 2);
 }
@@ -1100,11 +1182,15 @@ qsizetype columnsOf(const QList<QList<qsizetype>>& rows, qsizetype from, qsizety
 bool TableFinder::flushBlock(qsizetype from, qsizetype to) const
 {
     const qsizetype columns = columnsOf(rows_, from, to);
-    // The column's lines end their rows, each a cell of its own.
+    // The column's lines end their rows, each a cell of its own, as the lines beside them are:
+    // a row whose line beside the block holds cells set apart, as a name beside an item, is a
+    // table's.
     const auto endsRows = [&](qsizetype column) {
         for (qsizetype k = from; k < to; ++k) {
             if (rows_[k].size() >= 2 &&
-                (rows_[k].size() != column + 1 || cellsOf(lines_[rows_[k][column]]).size() > 1))
+                (rows_[k].size() != column + 1 ||
+                 std::any_of(rows_[k].begin(), rows_[k].end(),
+                             [&](qsizetype index) { return cellsOf(lines_[index]).size() > 1; })))
                 return false;
         }
         return true;
@@ -1298,6 +1384,58 @@ bool TableFinder::proseColumns(qsizetype from, qsizetype to) const
     return full >= 2;
 }
 
+// Whether a row goes on with the prose columns of the row above it, across their gutter: its
+// lines start where those of that row do, as close below it as that row stands below the one
+// above it. A line that runs a little past its column's edge, as a justified line set loose may,
+// ends the gutter found above it, not the columns.
+bool TableFinder::endsProse(qsizetype k) const
+{
+    if (k < 2 || rows_[k].size() < 2 || rows_[k].size() != rows_[k - 1].size() ||
+        cells(rows_[k - 1]) || cells(rows_[k - 2]))
+        return false;
+    const Line& first = lines_[rows_[k].first()];
+    const double height = first.bottom - first.top;
+    for (qsizetype i = 0; i < rows_[k].size(); ++i) {
+        if (std::abs(lines_[rows_[k][i]].left - lines_[rows_[k - 1][i]].left) > 0.3 * height)
+            return false;
+    }
+    const double leading = lines_[rows_[k - 1].first()].top - bottomOf(rows_[k - 2]);
+    return first.top - bottomOf(rows_[k - 1]) <= leading + 0.2 * height;
+}
+
+// Whether a row of level lines alone is the next of the rows right above it that poppler read
+// as one line each, their cells set close, where it parted this one's at a wider space: two such
+// rows at least, holding figures, starting where it starts and as wide, less than a line apart
+// and as close above it as they stand to each other, and none ending a sentence.
+bool TableFinder::piecesOfRowsAbove(qsizetype k) const
+{
+    const QList<qsizetype>& row = rows_[k];
+    if (k < 2 || row.size() < 2)
+        return false;
+    const Line& first = lines_[row.first()];
+    const double height = first.bottom - first.top;
+    for (qsizetype i = 1; i < row.size(); ++i) {
+        if (lines_[row[i]].left < lines_[row[i - 1]].right)
+            return false;
+    }
+    double above = first.top;
+    for (const qsizetype j : {k - 1, k - 2}) {
+        if (rows_[j].size() != 1 || cells(rows_[j]))
+            return false;
+        const Line& line = lines_[rows_[j].first()];
+        const double gap = above - line.bottom;
+        if (gap < 0 || gap > height || std::abs(line.left - first.left) > 0.5 * height ||
+            lines_[row.last()].left > line.right ||
+            lines_[row.last()].right > line.right + height || !holdsFigure(line.text) ||
+            endsProseSentence(line.text))
+            return false;
+        above = line.top;
+    }
+    const double gaps[2] = {first.top - lines_[rows_[k - 1].first()].bottom,
+                            lines_[rows_[k - 1].first()].top - lines_[rows_[k - 2].first()].bottom};
+    return std::abs(gaps[0] - gaps[1]) <= 0.2 * height && holdsFigure(first.text);
+}
+
 QList<qsizetype> TableFinder::find(QList<QList<QList<qsizetype>>>& tableRows,
                                    QHash<qsizetype, QList<double>>& columnEdges,
                                    QHash<qsizetype, QList<Row>>& blockRows)
@@ -1313,7 +1451,7 @@ QList<qsizetype> TableFinder::find(QList<QList<QList<qsizetype>>>& tableRows,
     qsizetype resume = -1;
     for (qsizetype r = 0; r < rows_.size();) {
         const bool resumed = r == resume, belowTable = r == afterTable;
-        if (!resumed && (!cells(rows_[r]) || !startsRow(r))) {
+        if (!resumed && (!cells(rows_[r]) || !startsRow(r) || endsProse(r))) {
             ++r;
             continue;
         }
@@ -1365,8 +1503,15 @@ QList<qsizetype> TableFinder::find(QList<QList<QList<qsizetype>>>& tableRows,
                 // cells set otherwise, or further below than its lines stand apart: an invoice's
                 // number and date over its items, or a statement's details over rows poppler
                 // read as one line, are no row of them.
+                // A row poppler read as one line, its cells as many as the row above and lined
+                // up with the run's, is the blocks' next line each, as an address's town beside
+                // the last of its details.
+                const bool readAsOne =
+                    lastCells >= 0 && !aligned.contains(false) &&
+                    rowCellsOf(rows_[end]).size() == rowCellsOf(rows_[lastCells]).size();
                 if ((found.size() > edges.size() ||
-                     (lastCells >= 0 && rows_[end].size() != rows_[lastCells].size()) ||
+                     (lastCells >= 0 && rows_[end].size() != rows_[lastCells].size() &&
+                      !readAsOne) ||
                      below > widestGap + 0.5 * height ||
                      (cellRows >= 2 && end - r <= addressRows &&
                       (spacedBelow(r, end) || (rows_[end].size() >= 2 && setApart(r, end))))) &&
@@ -1458,12 +1603,41 @@ QList<qsizetype> TableFinder::find(QList<QList<QList<qsizetype>>>& tableRows,
                                     }))
                         return false;
                 }
+                // So is a cell that starts within such a line and runs on past its end, across
+                // the gutter beside it.
+                for (const QList<Word>& cell : rowCellsOf(rows_[k])) {
+                    const double height = cell.first().bottom - cell.first().top;
+                    if (std::any_of(
+                            proseCells.begin(), proseCells.end(), [&](const QList<Word>& prose) {
+                                return cell.first().left > prose.first().left + 2 * height &&
+                                       cell.first().left < prose.last().right &&
+                                       cell.last().right > prose.last().right + height;
+                            }))
+                        return false;
+                }
             }
             return true;
         };
+        // A row above read as cells set wide apart, as a table's header that the prose's gutter
+        // runs on into, tells nothing of the prose: the rows are judged by the prose columns'
+        // last row of lines side by side above it, past a column's line that ran on alone.
+        const auto readAsCells = [&](const QList<qsizetype>& row) {
+            return std::any_of(row.begin(), row.end(),
+                               [&](qsizetype index) { return cellsOf(lines_[index]).size() >= 2; });
+        };
+        const auto proseAbove = [&] {
+            qsizetype k = r - 1;
+            while (k > 0 && readAsCells(rows_[k]) && gapBetween(rows_[k - 1], rows_[k]))
+                --k;
+            if (k < r - 1) {
+                while (k > 0 && !sideBySide(rows_[k]) && gapBetween(rows_[k - 1], rows_[k]))
+                    --k;
+            }
+            return rows_[k];
+        };
         const bool besideProse =
             (r > 0 && r != afterBlock && !belowTable && sideBySide(rows_[r - 1]) &&
-             gapBetween(rows_[r - 1], rows_[r]) && keepsTo(rows_[r - 1])) ||
+             gapBetween(rows_[r - 1], rows_[r]) && keepsTo(proseAbove())) ||
             (end < rows_.size() && end != afterTable && sideBySide(rows_[end]) &&
              gapBetween(rows_[end - 1], rows_[end]));
         const Spacing spacing = spacingOf(r, end);
@@ -1472,20 +1646,11 @@ QList<qsizetype> TableFinder::find(QList<QList<QList<qsizetype>>>& tableRows,
         // are an address and its details, set flush right or lines of differing kinds beside
         // them, that poppler read one after the other but for what stands below them, which it
         // may read between them, as the first of two columns of prose below an address before
-        // the details beside it. Each block's further lines come with it.
+        // the details beside it. The address tells itself with its further lines below the
+        // rows, as its street and town stand below the last of its details. Each block's further
+        // lines come with it.
         const auto twoCells = [&](const QList<qsizetype>& row) {
             return rowCellsOf(row).size() <= 2;
-        };
-        // The left block's lines differ in kind, as an address's do (a name over a street with
-        // its number and a town with its postcode), where a table's column repeats one kind.
-        const auto address = [&] {
-            QStringList left;
-            for (qsizetype k = r; k < end; ++k) {
-                const QList<QList<Word>> cells = rowCellsOf(rows_[k]);
-                if (cells.size() == 2)
-                    left << lineOf(cells.first()).text;
-            }
-            return readsAsAddress(left, left.size());
         };
         if (cellRows >= 2 &&
             ((sideBlocks(r, end) && std::any_of(rows_.begin() + r, rows_.begin() + end,
@@ -1494,7 +1659,7 @@ QList<qsizetype> TableFinder::find(QList<QList<QList<qsizetype>>>& tableRows,
                                                            cellsOf(lines_[row.first()]).size() == 2;
                                                 })) ||
              (std::all_of(rows_.begin() + r, rows_.begin() + end, twoCells) &&
-              (flushBlock(r, end) || (sideBlocks(r, end) && address()))))) {
+              (flushBlock(r, end) || sideBlocks(r, end))))) {
             const qsizetype table = tableRows.size();
             tableRows.append({rows_[r]});
             QList<Row> sides[2];
@@ -1657,18 +1822,88 @@ QList<qsizetype> TableFinder::find(QList<QList<QList<qsizetype>>>& tableRows,
                        std::none_of(rows_[k].begin(), rows_[k].end(),
                                     [&](qsizetype index) { return joins_[index].carriesOn; });
             };
+            // Cells of a row that each end short of the next cell of the row below, as a
+            // table's cells keep to their columns; a cell that runs across where the row below
+            // has another is none of a column's.
+            const auto keepsColumns = [&](qsizetype k) {
+                const QList<QList<Word>> lower = rowCellsOf(rows_[k]);
+                const QList<QList<Word>> upper = rowCellsOf(rows_[k - 1]);
+                return std::all_of(upper.begin(), upper.end(), [&](const QList<Word>& cell) {
+                    const double height = cell.first().bottom - cell.first().top;
+                    return std::none_of(lower.begin(), lower.end(), [&](const QList<Word>& next) {
+                        return next.first().left > cell.first().left + 0.5 * height &&
+                               next.first().left < cell.last().right;
+                    });
+                });
+            };
+            // A row with cells in some columns only, whose first cell carries on the one above
+            // it in small letters within its column (or ends where it ends, as a column set flush
+            // right wraps) and whose other cells each start where a cell above starts, holds
+            // further lines too, though a narrow column's words start with a capital, as a
+            // role's second word does.
+            const auto underCells = [&](qsizetype k, const QList<QList<Word>>& rowCells) {
+                const QList<QList<Word>> upper = rowCellsOf(rows_[k - 1]);
+                if (rowCells.size() >= upper.size() || fillsColumns(rowCells) ||
+                    !startsSmall(rowCells.first().first().text) ||
+                    rowCells.first().last().right >= upper[1].first().left)
+                    return false;
+                const double height =
+                    rowCells.first().first().bottom - rowCells.first().first().top;
+                const bool flushRight = std::abs(rowCells.first().last().right -
+                                                 upper.first().last().right) <= 0.05 * height &&
+                                        !endsSentence(upper.first().last().text);
+                if (!joins_[rows_[k].first()].carriesOn && !flushRight)
+                    return false;
+                return std::all_of(
+                    rowCells.begin() + 1, rowCells.end(), [&](const QList<Word>& cell) {
+                        const double height = cell.first().bottom - cell.first().top;
+                        return std::any_of(
+                            upper.begin(), upper.end(), [&](const QList<Word>& above) {
+                                return std::abs(above.first().left - cell.first().left) <=
+                                       0.15 * height;
+                            });
+                    });
+            };
             // Cells side by side in some columns only, each carrying on the text of the line
             // above it in small letters (where the cells' lines were found set looser than close,
-            // as far below it as they stand) and standing as close below it as the run's lines
-            // stand closest, are the further lines of cells that run on; a cell in every column
-            // starts a row however its words run, as a table of words in small letters has.
+            // as far below it as they stand, or where the cells above keep to their columns, in
+            // a column however narrow) and standing as close below it as the run's lines stand
+            // closest, are the further lines of cells that run on; a cell in every column starts
+            // a row however its words run, as a table of words in small letters has.
+            // A cell below the header that ends no sentence, in a column whose cells end
+            // sentences in the run's rows twice at least, has its text still to run on: the row
+            // below, each of its lines carrying a cell on, holds its further lines though it has
+            // a cell in every column.
+            const auto unfinished = [&](qsizetype k) {
+                if (k - 1 <= r)
+                    return false;
+                const QList<QList<Word>> upper = rowCellsOf(rows_[k - 1]);
+                return std::any_of(upper.begin(), upper.end(), [&](const QList<Word>& cell) {
+                    const double height = cell.first().bottom - cell.first().top;
+                    if (endsSentence(cell.last().text))
+                        return false;
+                    qsizetype sentences = 0;
+                    for (qsizetype j = r; j < end; ++j) {
+                        for (const QList<Word>& other : rowCellsOf(rows_[j])) {
+                            if (std::abs(other.first().left - cell.first().left) <= 0.15 * height &&
+                                endsProseSentence(lineOf(other).text))
+                                ++sentences;
+                        }
+                    }
+                    return sentences >= 2;
+                });
+            };
             const auto carriedOn = [&](qsizetype k) {
                 const QList<QList<Word>> rowCells = rowCellsOf(rows_[k]);
-                return (!startsRow(k) || (loose && carriedRow(k))) && !spacing.apart(k - r) &&
-                       rowCells.size() <= edges.size() &&
-                       std::all_of(rowCells.begin(), rowCells.end(), [](const QList<Word>& cell) {
-                           return startsSmall(cell.first().text);
-                       });
+                return !spacing.apart(k - r) &&
+                       (rowCells.size() <= edges.size() || (!startsRow(k) && unfinished(k))) &&
+                       (((!startsRow(k) || (loose && carriedRow(k)) ||
+                          (carriedRow(k) && keepsColumns(k))) &&
+                         std::all_of(rowCells.begin(), rowCells.end(),
+                                     [](const QList<Word>& cell) {
+                                         return startsSmall(cell.first().text);
+                                     })) ||
+                        underCells(k, rowCells));
             };
             for (qsizetype k = r; k < end; ++k) {
                 // Lines offset within a row stand close to or across each other; rows stand
@@ -1687,6 +1922,10 @@ QList<qsizetype> TableFinder::find(QList<QList<QList<qsizetype>>>& tableRows,
                 for (const qsizetype index : rows_[k])
                     tableOf[index] = table;
             }
+        } else if (end == r + 1 && piecesOfRowsAbove(r)) {
+            for (const qsizetype index : rows_[r])
+                tableOf[index] = tableRows.size();
+            tableRows.append({rows_[r]});
         }
         r = end;
     }
@@ -1713,7 +1952,18 @@ void appendLine(QString& cell, const QString& text)
 QString rowText(const QList<Line>& lines, const QList<QList<qsizetype>>& row)
 {
     const QList<qsizetype>& first = row.first();
-    QStringList cells(first.size());
+    // Where the cells of the first lines start, each line's first cell's column, and how many
+    // columns come before each line's.
+    QList<double> starts, ends;
+    QList<qsizetype> before;
+    for (const qsizetype index : first) {
+        before.append(starts.size());
+        for (const QList<Word>& cell : cellsOf(lines[index])) {
+            starts.append(cell.first().left);
+            ends.append(cell.last().right);
+        }
+    }
+    QStringList cells(first.size() >= 2 ? starts.size() : 1);
     for (const QList<qsizetype>& part : row) {
         for (const qsizetype index : part) {
             const Line& line = lines[index];
@@ -1723,7 +1973,49 @@ QString rowText(const QList<Line>& lines, const QList<QList<qsizetype>>& row)
                 first.begin(), first.end(), line.left + 0.5 * height,
                 [&](double left, qsizetype index) { return left < lines[index].left; });
             const qsizetype column = std::max(qsizetype(0), (after - first.begin()) - 1);
-            appendLine(cells[column], line.text);
+            QList<QList<Word>> lineCells = cellsOf(line);
+            if (first.size() < 2) {
+                appendLine(cells[0], line.text);
+                continue;
+            }
+            // A first line's cells go one after the other; a further line of one piece, or one
+            // that starts no cell in small letters, goes after the last cell of the first line
+            // that starts left of it.
+            if (part == first) {
+                for (qsizetype c = 0; c < lineCells.size(); ++c)
+                    appendLine(cells[before[first.indexOf(index)] + c],
+                               lineOf(std::move(lineCells[c])).text);
+                continue;
+            }
+            if (lineCells.size() < 2 ||
+                !std::all_of(lineCells.begin(), lineCells.end(), [](const QList<Word>& cell) {
+                    return startsSmall(cell.first().text);
+                })) {
+                // A line set flush right carries on the cell it ends under, as a column set
+                // flush right wraps with its further line starting left of its first.
+                qsizetype under = -1;
+                for (qsizetype c = 0; c < ends.size(); ++c) {
+                    if (std::abs(ends[c] - line.right) <= 0.05 * height &&
+                        (c == 0 || line.left > ends[c - 1]))
+                        under = c;
+                }
+                const qsizetype next =
+                    column + 1 < before.size() ? before[column + 1] : starts.size();
+                appendLine(cells[under >= 0 ? under : next - 1], line.text);
+                continue;
+            }
+            // A further line that poppler read across cells, each carrying its cell on in
+            // small letters, goes cell by cell, to the first lines' cells that start left of
+            // its own.
+            for (QList<Word>& words : lineCells) {
+                const double left = words.first().left + 0.5 * height;
+                qsizetype at = 0;
+                for (qsizetype c = 0; c < starts.size(); ++c) {
+                    if (starts[c] <= left && starts[c] >= starts[at])
+                        at = c;
+                }
+                appendLine(cells[at], lineOf(std::move(words)).text);
+            }
         }
     }
     return cells.join(QLatin1Char('\t'));
