@@ -643,6 +643,108 @@ TEST(DocumentTextExtractor, PdfTablesWithSentencesInTheirCellsReadRowByRow)
     }
 }
 
+// A WeasyPrint table whose narrow first column wraps its roles beside sentences that wrap too,
+// under a header whose flush-right price cell runs over two lines: poppler reads each row's
+// further lines as one line across both cells, yet each row reads whole.
+TEST(DocumentTextExtractor, PdfTableOfNarrowWrappedCellsReadsRowByRow)
+{
+    const QString text =
+        extractText(knowledgeFixture(QStringLiteral("Contacts-narrow-roles-weasyprint.pdf")));
+    const auto json = QJsonDocument(QJsonArray{text}).toJson().toStdString();
+    const QList<QStringList> rows{
+        {"Position", "Notes", "Unit price", "Date"},
+        {"Head of sales", "The microphone level is shown while a call is being recorded.",
+         "3767.50", "19/08/2026"},
+        {"Support engineer", "Security reviews are welcome and usually take about a week.",
+         "2998.00", "23/04/2027"},
+        {"Account manager", "Onboarding material is available in four languages.", "8121.25",
+         "03/08/2025"},
+        {"Office manager", "Calls in German and English are transcribed in their own language.",
+         "5152.50", "06/11/2027"}};
+    for (const QStringList& row : rows)
+        EXPECT_TRUE(hasRow(text, row)) << row.join(u'|').toStdString() << "\n" << json;
+    EXPECT_TRUE(text.endsWith(QStringLiteral("\nDelivery within five days."))) << json;
+}
+
+// A groff price table whose items wrap, with short closing lines set a little further below it
+// than its rows stand apart and within its first column's measure: they are no paragraph its
+// cells run on into, and the table reads row by row.
+TEST(DocumentTextExtractor, PdfTableAboveClosingLinesReadsRowByRow)
+{
+    const QString text =
+        extractText(knowledgeFixture(QStringLiteral("Prices-closing-below-groff.pdf")));
+    EXPECT_TRUE(text.contains(
+        QStringLiteral("Item\tItem\tTotal\n"
+                       "Camera\tCustomer stories\tEUR 174.75\n"
+                       "Share demo recording with the team\tPriority support, per month\t"
+                       "EUR 6,924.00\n"
+                       "Draft the renewal proposal\tRoadmap for the coming year\tEUR 8,188.75\n"
+                       "Book follow up call with procurement\tBook follow up call with "
+                       "procurement\tEUR 2,009.25\n"
+                       "Conference room kit with two microphones\tExport to CRM\tEUR 1,478.50\n"
+                       "Meeting summaries\tYearly licence renewal\tEUR 4,098.25\n\n"
+                       "Kind regards, Emma Meyer\n")))
+        << QJsonDocument(QJsonArray{text}).toJson().toStdString();
+}
+
+// A ReportLab table of two rows and no header, a role, a sentence and a role in each: the rows
+// read as rows, not column after column.
+TEST(DocumentTextExtractor, PdfTableOfTwoFullRowsReadsRowByRow)
+{
+    EXPECT_EQ(extractText(knowledgeFixture(QStringLiteral("Roles-two-rows-reportlab.pdf"))),
+              QStringLiteral("Sales Operations\tSupport stays included.\tCustomer success\n"
+                             "Account manager\tEvery plan includes updates.\tProcurement lead"));
+}
+
+// WeasyPrint tables with columns set flush right whose cells wrap: an item's further line in
+// small letters ends where its first line ends, beside a role whose second word starts with a
+// capital and under no figures; a role's further line starts left of its first, under the
+// cell before it, poppler reading it beside that cell's own further line. Each row reads whole.
+TEST(DocumentTextExtractor, PdfTablesOfFlushRightWrappedCellsReadRowByRow)
+{
+    const struct
+    {
+        const char* fixture;
+        QList<QStringList> rows;
+        const char* end;
+    } cases[] = {
+        {"Quote-flush-right-items-weasyprint.pdf",
+         {{"Office stand", "Procurement lead", "$2,079.50", "$8,460.50"},
+          {"Send revised quote to the customer", "Sales Operations", "$2,023.75", "$6,108.50"}},
+         "\nDelivery within five days."},
+        {"Timesheet-flush-right-roles-weasyprint.pdf",
+         {{"Custom vocabulary", "$515.25", "Book follow up call with procurement",
+           "Office manager"},
+          {"Audit log", "$5924.25", "Offline mode", "Office manager"},
+          {"Studio case", "$6635.25", "Book follow up call with procurement", "Regional Director"}},
+         "\nSigned: Niamh Walsh"},
+    };
+    for (const auto& c : cases) {
+        const QString text = extractText(knowledgeFixture(QString::fromUtf8(c.fixture)));
+        const auto json = QJsonDocument(QJsonArray{text}).toJson().toStdString();
+        for (const QStringList& row : c.rows)
+            EXPECT_TRUE(hasRow(text, row)) << row.join(u'|').toStdString() << "\n" << json;
+        EXPECT_TRUE(text.endsWith(QString::fromUtf8(c.end))) << json;
+    }
+}
+
+// A WeasyPrint table whose item and sentence wrap on the same line below its first: that line
+// has a cell in every column, each carrying its cell on, and joins its row, as the sentences
+// column shows its cells end sentences.
+TEST(DocumentTextExtractor, PdfTableRowWrappingInEveryColumnReadsWhole)
+{
+    const QString text = extractText(
+        knowledgeFixture(QStringLiteral("Offer-wrapped-items-and-sentences-weasyprint.pdf")));
+    const auto json = QJsonDocument(QJsonArray{text}).toJson().toStdString();
+    const QList<QStringList> rows{
+        {"Product", "Description"},
+        {"Conference room kit with two microphones",
+         "Customers on the enterprise plan have a named contact who knows their history."},
+        {"Travel costs, two days on site", "The roadmap is shared with customers twice a year."}};
+    for (const QStringList& row : rows)
+        EXPECT_TRUE(hasRow(text, row)) << row.join(u'|').toStdString() << "\n" << json;
+}
+
 // A WeasyPrint table whose cells are set in the middle of their rows, where a cell that runs
 // over more lines than the others starts its row alone and the lines beside stand offset from
 // its own: the header and every row read whole, each cell's lines joined.
@@ -1002,6 +1104,11 @@ TEST(DocumentTextExtractor, PdfBusinessPagesReadRowByRowAndBlockByBlock)
                                    "What is new in the product\tMateo Alvarez Ruiz\n"
                                    "Stories from two customers\tLi Na\n"
                                    "Questions from the room\tOskar Lindqvist"},
+        // A header cell set right that wraps keeps the table's rows, its item wrapping too.
+        {"Order-wrapped-header-weasyprint.pdf",
+         "Purchase order PO-1042\n\nDescription Qty\tUnit price\tTotal\n"
+         "Conference microphone with stand\t2\t120.00 240.00\nUSB cable\t4\t8.50\t34.00\n"
+         "Headset\t3\t45.00 135.00\n\nPlease deliver to the front desk."},
     };
     expectFixtureTexts(cases);
 }
