@@ -1002,6 +1002,21 @@ struct Call
     }
     // The limits of a call in the application: a stall noticed 3 s after the last audio, and
     // tries every 0.5 s for 5 s after a loss.
+    // Lets `hold` keep each side's capture thread, with that side's flag, as it reports a level,
+    // before the level counts.
+    void holdOnLevel(std::atomic<bool>& holdYou, std::atomic<bool>& holdThem,
+                     const std::function<void(std::atomic<bool>&)>& hold)
+    {
+        you.capture.onLevel = [&holdYou, hold, counted = you.capture.onLevel](
+                                  float rms, double duration, bool speech) {
+            hold(holdYou);
+            counted(rms, duration, speech);
+        };
+        them.onLevel = [&holdThem, hold, counted = them.onLevel](float rms, double duration) {
+            hold(holdThem);
+            counted(rms, duration);
+        };
+    }
     void atProductionLimits()
     {
         you.capture.setReconnectTiming(500ms, 5s);
@@ -1447,15 +1462,7 @@ TEST(CallAudioStall, SpeechTheServerKeepsWhileTheCaptureThreadIsHeldIsWrittenWhe
         if (armed.exchange(false))
             std::this_thread::sleep_for(3600ms);
     };
-    call.you.capture.onLevel = [&, counted = call.you.capture.onLevel](float rms, double duration,
-                                                                       bool speech) {
-        hold(holdYou);
-        counted(rms, duration, speech);
-    };
-    call.them.onLevel = [&, counted = call.them.onLevel](float rms, double duration) {
-        hold(holdThem);
-        counted(rms, duration);
-    };
+    call.holdOnLevel(holdYou, holdThem, hold);
     call.start("held-thread");
     // This side's thread is held from 3 s on, the other's from 3.8 s: the main thread waits for
     // a held thread as it notices the stall, and would not notice the other's in time if both
@@ -1512,15 +1519,7 @@ TEST(CallAudioStall, AStopThatFindsTheCaptureThreadsWaitingIsCountedFromTheLastA
         }
         std::this_thread::sleep_for(250ms);
     };
-    call.you.capture.onLevel = [&, counted = call.you.capture.onLevel](float rms, double duration,
-                                                                       bool speech) {
-        hold(holdYou);
-        counted(rms, duration, speech);
-    };
-    call.them.onLevel = [&, counted = call.them.onLevel](float rms, double duration) {
-        hold(holdThem);
-        counted(rms, duration);
-    };
+    call.holdOnLevel(holdYou, holdThem, hold);
     call.start("waiting-at-stop");
     const auto sayBoth = [&] {
         call.microphone.say(beep(48000));
