@@ -91,8 +91,9 @@ class TableFinder
 public:
     TableFinder(const QList<Line>& lines, const QList<Gutter>& gutters, const Margins& margins,
                 double pageWidth)
-        : lines_(lines), gutters_(gutters), margins_(margins), neighbours_(lines),
-          joins_(joinsOf(lines, neighbours_)), spread_(spreadLines(lines, neighbours_)),
+        : lines_(lines), cells_(cellsOfLines(lines)), gutters_(gutters), margins_(margins),
+          neighbours_(lines), joins_(joinsOf(lines, neighbours_)),
+          spread_(spreadLines(lines, neighbours_)),
           rows_(withoutParagraphsBeside(levelRows(lines))), runOf_(lines.size(), -1)
     {
         // The text's measure: from its leftmost line to as far from the page's right edge, or
@@ -181,10 +182,21 @@ private:
     bool piecesOfRowsAbove(qsizetype k) const;
 
     QList<QList<qsizetype>> withoutParagraphsBeside(QList<QList<qsizetype>> rows) const;
+    static QList<QList<QList<Word>>> cellsOfLines(const QList<Line>& lines)
+    {
+        QList<QList<QList<Word>>> cells;
+        cells.reserve(lines.size());
+        for (const Line& line : lines)
+            cells.append(cellsOf(line));
+        return cells;
+    }
+    const QList<QList<Word>>& cellsAt(qsizetype index) const { return cells_[index]; }
     bool paragraphBeside(const QList<qsizetype>& block, const QList<QList<qsizetype>>& rows,
                          bool left) const;
 
     const QList<Line>& lines_;
+    // Each line's cells, found once: the rules ask for them again and again.
+    const QList<QList<QList<Word>>> cells_;
     const QList<Gutter>& gutters_;
     const Margins& margins_;
     const ColumnNeighbours neighbours_;
@@ -209,7 +221,7 @@ QList<QList<qsizetype>> TableFinder::withoutParagraphsBeside(QList<QList<qsizety
 {
     QList<bool> seen(lines_.size(), false), aside(lines_.size(), false);
     const auto oneCell = [&](qsizetype index) {
-        return spread_[index] || cellsOf(lines_[index]).size() == 1;
+        return spread_[index] || cellsAt(index).size() == 1;
     };
     const QList<qsizetype>& order = neighbours_.fromTop();
     bool any = false;
@@ -491,6 +503,31 @@ bool TableFinder::cells(const QList<qsizetype>& row) const
     return false;
 }
 
+namespace {
+
+// A row's cells, the one a line below starts under a word of split at that word: poppler reads
+// a column set flush right with the next one's text as one cell where little space parts them,
+// and the further lines of that text start under its first word. Only beside other cells of the
+// row: a label's value set as prose under it is no cell of its own.
+QList<QList<Word>> splitUnder(QList<QList<Word>> cells, const Line& line, bool beside)
+{
+    if (!beside && cells.size() < 2)
+        return cells;
+    const double height = line.bottom - line.top;
+    for (qsizetype c = 0; c < cells.size(); ++c) {
+        for (qsizetype k = 1; k < cells[c].size(); ++k) {
+            if (std::abs(cells[c][k].left - line.left) <= 0.15 * height) {
+                cells.insert(c + 1, cells[c].mid(k));
+                cells[c] = cells[c].first(k);
+                return cells;
+            }
+        }
+    }
+    return cells;
+}
+
+} // namespace
+
 // A line alone on its row, close below the row above, within one column of the last row of
 // cells side by side (or of a row poppler read as one line whose cells stand apart): the next
 // line of a cell that runs over several lines.
@@ -503,7 +540,7 @@ bool TableFinder::continues(qsizetype from, qsizetype to, const QList<qsizetype>
     const Line& line = lines_[row.first()];
     const double height = line.bottom - line.top;
     const double gap = line.top - bottomOf(above);
-    const QList<QList<Word>> cells = rowCellsOf(cellsRow);
+    const QList<QList<Word>> cells = splitUnder(rowCellsOf(cellsRow), line, false);
     // The next column's start, which the line's column ends short of.
     double bound = std::numeric_limits<double>::max();
     for (const QList<Word>& cell : cells) {
@@ -560,7 +597,7 @@ bool TableFinder::continues(qsizetype from, qsizetype to, const QList<qsizetype>
             lineStarts.clear();
             cellRights.clear();
             for (const qsizetype index : cellsRow) {
-                const QList<QList<Word>> lineCells = cellsOf(lines_[index]);
+                const QList<QList<Word>> lineCells = splitUnder(cellsAt(index), line, true);
                 columns.append(lines_[index].words);
                 lineStarts.append(true);
                 cellRights.append(lineCells.first().last().right);
@@ -585,7 +622,7 @@ bool TableFinder::continues(qsizetype from, qsizetype to, const QList<qsizetype>
                 if (!TableFinder::cells(rows_[k]))
                     continue;
                 for (const qsizetype index : rows_[k]) {
-                    for (const QList<Word>& cell : cellsOf(lines_[index])) {
+                    for (const QList<Word>& cell : cellsAt(index)) {
                         if (std::abs(cell.last().right - right) <= 0.05 * height)
                             left = std::min(left, cell.first().left);
                     }
@@ -688,9 +725,10 @@ bool TableFinder::carriesCellOn(qsizetype upper, qsizetype lower, qsizetype from
     if (!startsSmall(first.text) && !(further && first.text.front().isUpper()))
         return false;
     const auto cellAt = [&](qsizetype index) -> std::optional<QList<Word>> {
-        for (QList<Word>& cell : cellsOf(lines_[index])) {
+        for (const QList<Word>& cell :
+             splitUnder(cellsAt(index), line, !neighbours_.alone(index))) {
             if (std::abs(cell.first().left - line.left) <= 0.15 * height)
-                return std::move(cell);
+                return cell;
         }
         return std::nullopt;
     };
@@ -728,7 +766,7 @@ bool TableFinder::endsShort(qsizetype from, qsizetype to, qsizetype index, doubl
     double edge = 0, end = -1;
     for (qsizetype k = std::max(from, to - 64); k < to; ++k) {
         for (const qsizetype other : rows_[k]) {
-            for (const QList<Word>& cell : cellsOf(lines_[other])) {
+            for (const QList<Word>& cell : cellsAt(other)) {
                 if (std::abs(cell.first().left - left) > 0.15 * height)
                     continue;
                 edge = std::max(edge, cell.last().right);
@@ -777,7 +815,7 @@ QList<double> TableFinder::edgesOf(const QList<qsizetype>& row) const
     QList<double> edges;
     std::optional<double> right;
     for (const qsizetype index : row) {
-        for (const QList<Word>& cell : cellsOf(lines_[index])) {
+        for (const QList<Word>& cell : cellsAt(index)) {
             if (right)
                 edges.append((*right + cell.first().left) / 2);
             right = cell.last().right;
@@ -836,7 +874,7 @@ bool TableFinder::startsRow(qsizetype k) const
 // A line's cells, but a line of justified text is one.
 QList<QList<Word>> TableFinder::cellsOrLine(qsizetype index) const
 {
-    return spread_[index] ? QList<QList<Word>>{lines_[index].words} : cellsOf(lines_[index]);
+    return spread_[index] ? QList<QList<Word>>{lines_[index].words} : cellsAt(index);
 }
 
 // The cells of a row's lines, left to right.
@@ -844,7 +882,7 @@ QList<QList<Word>> TableFinder::rowCellsOf(const QList<qsizetype>& row) const
 {
     QList<QList<Word>> cells;
     for (const qsizetype index : row)
-        cells += cellsOf(lines_[index]);
+        cells += cellsAt(index);
     return cells;
 }
 
@@ -1017,8 +1055,15 @@ bool TableFinder::showsRows(qsizetype from, qsizetype to, const Spacing& spacing
             // A column of prose that ends leaves no gap before its next row.
             if (!holds(starts[s + 1]))
                 continue;
-            for (qsizetype k = starts[s] + 1; k < starts[s + 1]; ++k)
-                shortCell = shortCell || !holds(k);
+            // A cell's lines follow one another: a column whose lines stop and go on again
+            // within one row is prose set on a baseline of its own, a paragraph's space
+            // shifting it against the column beside it.
+            bool ends = false, resumes = false;
+            for (qsizetype k = starts[s] + 1; k < starts[s + 1]; ++k) {
+                resumes = resumes || (ends && holds(k));
+                ends = ends || !holds(k);
+            }
+            shortCell = shortCell || (ends && !resumes);
         }
     }
     // A column of cells set right, toward the edge of the table, as a column of words beside
@@ -1032,7 +1077,7 @@ bool TableFinder::showsRows(qsizetype from, qsizetype to, const Spacing& spacing
         if (rowCells.size() < 2)
             continue;
         const QList<Word>& cell = rowCells.last();
-        setRight = (rows_[k].size() >= 2 ? cellsOf(lines_[index]).size() == 1 : !spread_[index]) &&
+        setRight = (rows_[k].size() >= 2 ? cellsAt(index).size() == 1 : !spread_[index]) &&
                    !endsProseSentence(cell.last().text);
         lastCells.append(
             pieceOf(cell.first(), cell.last(), lines_[index].top, lines_[index].bottom));
@@ -1118,14 +1163,14 @@ bool TableFinder::showsRows(qsizetype from, qsizetype to, const Spacing& spacing
     bool labelled = false;
     for (qsizetype k = from; k < to && !labelled; ++k) {
         for (const qsizetype index : rows_[k])
-            labelled = labelled || margins_.label(cellsOf(lines_[index]).first());
+            labelled = labelled || margins_.label(cellsAt(index).first());
     }
     labelled = labelled || (labels >= 4 && !others);
     bool withinText = false;
     for (qsizetype k = from; k < to && !withinText; ++k) {
         for (const qsizetype index : rows_[k]) {
             withinText = withinText || (!labelled && !tableColumn && runsPast(index)) ||
-                         margins_.note(cellsOf(lines_[index]).first());
+                         margins_.note(cellsAt(index).first());
         }
     }
     // Cells of a sentence or two start anew far more often than they carry on, and no line of
@@ -1190,7 +1235,7 @@ bool TableFinder::flushBlock(qsizetype from, qsizetype to) const
             if (rows_[k].size() >= 2 &&
                 (rows_[k].size() != column + 1 ||
                  std::any_of(rows_[k].begin(), rows_[k].end(),
-                             [&](qsizetype index) { return cellsOf(lines_[index]).size() > 1; })))
+                             [&](qsizetype index) { return cellsAt(index).size() > 1; })))
                 return false;
         }
         return true;
@@ -1305,7 +1350,7 @@ QStringList TableFinder::blockLines(QStringList cells, qsizetype first, qsizetyp
             index = up ? neighbours_.above(index, gap) : neighbours_.below(index, gap);
             if (index < 0 || !runsOn(index))
                 break;
-            cells << lineOf(cellsOf(lines_[index]).first()).text;
+            cells << lineOf(cellsAt(index).first()).text;
         }
     }
     return cells;
@@ -1623,7 +1668,7 @@ QList<qsizetype> TableFinder::find(QList<QList<QList<qsizetype>>>& tableRows,
         // last row of lines side by side above it, past a column's line that ran on alone.
         const auto readAsCells = [&](const QList<qsizetype>& row) {
             return std::any_of(row.begin(), row.end(),
-                               [&](qsizetype index) { return cellsOf(lines_[index]).size() >= 2; });
+                               [&](qsizetype index) { return cellsAt(index).size() >= 2; });
         };
         const auto proseAbove = [&] {
             qsizetype k = r - 1;
@@ -1635,11 +1680,23 @@ QList<qsizetype> TableFinder::find(QList<QList<QList<qsizetype>>>& tableRows,
             }
             return rows_[k];
         };
+        // A row below with a line starting in each of the run's three columns or more is the
+        // run's next row set a little further down, not prose beside it.
+        const auto rowOfColumns = [&](const QList<qsizetype>& row) {
+            if (edges.size() < 2 || row.size() != edges.size() + 1)
+                return false;
+            for (qsizetype c = 0; c < row.size(); ++c) {
+                const double left = lines_[row[c]].left;
+                if ((c > 0 && left < edges[c - 1]) || (c < edges.size() && left >= edges[c]))
+                    return false;
+            }
+            return true;
+        };
         const bool besideProse =
             (r > 0 && r != afterBlock && !belowTable && sideBySide(rows_[r - 1]) &&
              gapBetween(rows_[r - 1], rows_[r]) && keepsTo(proseAbove())) ||
             (end < rows_.size() && end != afterTable && sideBySide(rows_[end]) &&
-             gapBetween(rows_[end - 1], rows_[end]));
+             gapBetween(rows_[end - 1], rows_[end]) && !rowOfColumns(rows_[end]));
         const Spacing spacing = spacingOf(r, end);
         // Blocks side by side that poppler read as lines of two cells, an address's and its
         // details' lines joined, are parted: the left block's lines, then the right one's. So
@@ -1656,7 +1713,7 @@ QList<qsizetype> TableFinder::find(QList<QList<QList<qsizetype>>>& tableRows,
             ((sideBlocks(r, end) && std::any_of(rows_.begin() + r, rows_.begin() + end,
                                                 [&](const QList<qsizetype>& row) {
                                                     return row.size() == 1 &&
-                                                           cellsOf(lines_[row.first()]).size() == 2;
+                                                           cellsAt(row.first()).size() == 2;
                                                 })) ||
              (std::all_of(rows_.begin() + r, rows_.begin() + end, twoCells) &&
               (flushBlock(r, end) || sideBlocks(r, end))))) {
