@@ -509,17 +509,21 @@ namespace {
 // a column set flush right with the next one's text as one cell where little space parts them,
 // and the further lines of that text start under its first word. Only beside other cells of the
 // row: a label's value set as prose under it is no cell of its own.
-QList<QList<Word>> splitUnder(QList<QList<Word>> cells, const Line& line, bool beside)
+template <typename Beside>
+QList<QList<Word>> splitUnder(const QList<QList<Word>>& cells, const Line& line, Beside beside)
 {
-    if (!beside && cells.size() < 2)
-        return cells;
     const double height = line.bottom - line.top;
+    // Read only, and whether other cells stand beside asked last: most lines split nothing.
     for (qsizetype c = 0; c < cells.size(); ++c) {
-        for (qsizetype k = 1; k < cells[c].size(); ++k) {
-            if (std::abs(cells[c][k].left - line.left) <= 0.15 * height) {
-                cells.insert(c + 1, cells[c].mid(k));
-                cells[c] = cells[c].first(k);
-                return cells;
+        const QList<Word>& cell = cells.at(c);
+        for (qsizetype k = 1; k < cell.size(); ++k) {
+            if (std::abs(cell.at(k).left - line.left) <= 0.15 * height) {
+                if (cells.size() < 2 && !beside())
+                    return cells;
+                QList<QList<Word>> split = cells;
+                split.insert(c + 1, cell.mid(k));
+                split[c] = cell.first(k);
+                return split;
             }
         }
     }
@@ -540,7 +544,7 @@ bool TableFinder::continues(qsizetype from, qsizetype to, const QList<qsizetype>
     const Line& line = lines_[row.first()];
     const double height = line.bottom - line.top;
     const double gap = line.top - bottomOf(above);
-    const QList<QList<Word>> cells = splitUnder(rowCellsOf(cellsRow), line, false);
+    const QList<QList<Word>> cells = splitUnder(rowCellsOf(cellsRow), line, [] { return false; });
     // The next column's start, which the line's column ends short of.
     double bound = std::numeric_limits<double>::max();
     for (const QList<Word>& cell : cells) {
@@ -597,7 +601,8 @@ bool TableFinder::continues(qsizetype from, qsizetype to, const QList<qsizetype>
             lineStarts.clear();
             cellRights.clear();
             for (const qsizetype index : cellsRow) {
-                const QList<QList<Word>> lineCells = splitUnder(cellsAt(index), line, true);
+                const QList<QList<Word>> lineCells =
+                    splitUnder(cellsAt(index), line, [] { return true; });
                 columns.append(lines_[index].words);
                 lineStarts.append(true);
                 cellRights.append(lineCells.first().last().right);
@@ -726,7 +731,7 @@ bool TableFinder::carriesCellOn(qsizetype upper, qsizetype lower, qsizetype from
         return false;
     const auto cellAt = [&](qsizetype index) -> std::optional<QList<Word>> {
         for (const QList<Word>& cell :
-             splitUnder(cellsAt(index), line, !neighbours_.alone(index))) {
+             splitUnder(cellsAt(index), line, [&] { return !neighbours_.alone(index); })) {
             if (std::abs(cell.first().left - line.left) <= 0.15 * height)
                 return cell;
         }
