@@ -516,6 +516,9 @@ QList<QList<Word>> splitUnder(const QList<QList<Word>>& cells, const Line& line,
     // Read only, and whether other cells stand beside asked last: most lines split nothing.
     for (qsizetype c = 0; c < cells.size(); ++c) {
         const QList<Word>& cell = cells.at(c);
+        if (cell.size() < 2 || cell.at(1).left > line.left + 0.15 * height ||
+            cell.last().left < line.left - 0.15 * height)
+            continue;
         for (qsizetype k = 1; k < cell.size(); ++k) {
             if (std::abs(cell.at(k).left - line.left) <= 0.15 * height) {
                 if (cells.size() < 2 && !beside())
