@@ -1717,14 +1717,10 @@ QList<qsizetype> TableFinder::find(QList<QList<QList<qsizetype>>>& tableRows,
         const auto twoCells = [&](const QList<qsizetype>& row) {
             return rowCellsOf(row).size() <= 2;
         };
-        if (cellRows >= 2 &&
-            ((sideBlocks(r, end) && std::any_of(rows_.begin() + r, rows_.begin() + end,
-                                                [&](const QList<qsizetype>& row) {
-                                                    return row.size() == 1 &&
-                                                           cellsAt(row.first()).size() == 2;
-                                                })) ||
-             (std::all_of(rows_.begin() + r, rows_.begin() + end, twoCells) &&
-              (flushBlock(r, end) || sideBlocks(r, end))))) {
+        // sideBlocks itself asks for rows of two cells at most, so blocks that poppler read as
+        // lines of two cells need no check of their own.
+        if (cellRows >= 2 && std::all_of(rows_.begin() + r, rows_.begin() + end, twoCells) &&
+            (flushBlock(r, end) || sideBlocks(r, end))) {
             const qsizetype table = tableRows.size();
             tableRows.append({rows_[r]});
             QList<Row> sides[2];
