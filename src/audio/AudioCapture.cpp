@@ -14,10 +14,16 @@
 #include <pulse/pulseaudio.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace quillmere {
 
 namespace {
+
+size_t framesIn(double seconds)
+{
+    return static_cast<size_t>(std::llround(std::max(seconds, 0.0) * MicrophoneChunker::sampleRate));
+}
 
 // The source to record for the microphone asked for (the default when none or unknown):
 // microphones only, as a monitor would record the speakers as the user.
@@ -347,6 +353,9 @@ void AudioCapture::inputEnded(quint64 id, bool serverGone, const char* why,
         stream_.reset();
         chunker_.flushPartialChunk();
         writeSwitchSilence();
+        std::lock_guard lock(gapMutex_);
+        if (gap_.isOpen() && sessionFile_ && chunker_.isActive())
+            sessionFile_->beginGap(gap_.isHeldBack());
     }
     if (serverGone)
         loop_.reset();
@@ -416,6 +425,7 @@ void AudioCapture::closeGap(size_t frames, uint32_t rate)
 {
     double seconds = 0.0;
     bool ended = false;
+    bool watched = false;
     std::optional<RecordingGap::Fill> fill;
     {
         std::lock_guard lock(gapMutex_);
@@ -423,20 +433,44 @@ void AudioCapture::closeGap(size_t frames, uint32_t rate)
         if (gap_.isOpen()) {
             seconds = gap_.end(now);
             ended = true;
+            watched = gap_.isWatching();
         }
         // Paused audio is not written, so it is not counted.
         if (!paused_ && rate > 0)
             fill = gap_.arrive(double(frames) / rate, now);
     }
-    // The time without audio, less any paused time, becomes silence, so this side stays in
-    // step with the call's clock and with the other side; what came of the chunk under way
-    // before a stall goes ahead of it. Audio the server held back for the gap's stretch fills
-    // it from its start as it comes.
+    if (!sessionFile_ || !chunker_.isActive())
+        return;
+    // The time without audio, less any paused time, is silence, so this side stays in step
+    // with the call's clock and with the other side; what came of the chunk under way before
+    // the gap goes ahead of it. Audio the server held back fills the oldest silence still owed
+    // as it comes.
     if (ended) {
         chunker_.flushPartialChunk();
-        chunker_.beginFill(seconds);
+        sessionFile_->endGap(framesIn(seconds), watched);
     }
-    chunker_.fill(fill);
+    if (fill)
+        sessionFile_->fill(framesIn(fill->late), framesIn(fill->ahead), fill->over);
+    else
+        sessionFile_->endFill();
+}
+
+void AudioCapture::keepUpGap()
+{
+    if (!isRunning_ || !sessionFile_)
+        return;
+    // The capture thread writes the file under its loop's lock; without a loop there is none.
+    std::optional<PulseLoop::Locker> locker;
+    if (loop_)
+        locker.emplace(*loop_);
+    std::lock_guard lock(gapMutex_);
+    if (!gap_.isOpen() || !chunker_.isActive())
+        return;
+    if (!sessionFile_->isInGap()) {
+        chunker_.flushPartialChunk();
+        sessionFile_->beginGap(gap_.isHeldBack());
+    }
+    sessionFile_->growGap(framesIn(gap_.owed(clock_())));
 }
 
 void AudioCapture::setPaused(bool paused)
@@ -471,6 +505,8 @@ void AudioCapture::setPaused(bool paused)
 
 void AudioCapture::checkStall()
 {
+    // The time away goes into the file as it passes, not all at once at the stop.
+    keepUpGap();
     if (!isRunning_ || paused_ || !stream_ || !loop_ || stallProbe_.isOut())
         return;
     const std::chrono::steady_clock::time_point last(
@@ -491,6 +527,10 @@ void AudioCapture::checkStall()
     {
         std::lock_guard lock(gapMutex_);
         gap_.begin(last, paused_, true);
+        if (sessionFile_ && chunker_.isActive()) {
+            chunker_.flushPartialChunk();
+            sessionFile_->beginGap(gap_.isHeldBack());
+        }
     }
     stallProbe_.ask(
         *loop_, reconnectTiming_.attemptLimit,
@@ -529,8 +569,10 @@ void AudioCapture::tearDown()
     // A recording stopped while its input is away keeps the time until the stop as silence, as
     // long as the call.
     double owed = 0.0;
+    bool inGap = false;
     {
         std::lock_guard lock(gapMutex_);
+        inGap = gap_.isOpen();
         owed = gap_.end(clock_());
     }
     {
@@ -541,9 +583,10 @@ void AudioCapture::tearDown()
             locker.emplace(*loop_);
         liveStream_ = 0;
         stream_.reset();
-        if (owed > 0.0) {
+        // The time away was written as it passed (keepUpGap()): only the rest of it is left.
+        if (inGap && sessionFile_ && chunker_.isActive()) {
             chunker_.flushPartialChunk();
-            chunker_.writeSilence(owed);
+            sessionFile_->endGap(framesIn(owed), false);
         }
         chunker_.end();
         sessionFile_.reset();

@@ -161,10 +161,13 @@ private:
                     bool stalled = false);
     // One reconnect try; `done` comes on the main thread.
     void tryReopen(std::function<void(bool)> done);
-    // On the capture thread, as `frames` come: silence for a gap they end, written ahead of
-    // them, and where they go in the file after a gap whose server held audio back (see
+    // On the capture thread, as `frames` come: the rest of the silence for a gap they end, and
+    // where they go in the file after a gap whose server held audio back (see
     // RecordingGap::arrive).
     void closeGap(size_t frames, uint32_t rate);
+    // On the main thread, as time passes: the silence the gap under way owes so far goes into
+    // the file, so that a stop long after the input went has little left to write.
+    void keepUpGap();
 
     Clock clock_;
     // Read by the chunker on the capture thread.

@@ -139,23 +139,6 @@ void MicrophoneChunker::writeSilence(double seconds)
         file_->writeSilence(frames);
 }
 
-void MicrophoneChunker::beginFill(double seconds)
-{
-    if (file_)
-        file_->beginFill(static_cast<size_t>(sampleRate * seconds));
-}
-
-void MicrophoneChunker::fill(const std::optional<RecordingGap::Fill>& fill)
-{
-    if (!file_)
-        return;
-    if (fill)
-        file_->fill(static_cast<size_t>(std::llround(sampleRate * fill->held)),
-                    static_cast<size_t>(std::llround(sampleRate * fill->silence)));
-    else
-        file_->endFill();
-}
-
 void MicrophoneChunker::flushPartialChunk()
 {
     QList<float> partial = std::exchange(pendingChunk_, newChunk());

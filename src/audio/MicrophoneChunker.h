@@ -1,7 +1,6 @@
 #pragma once
 
 #include "audio/PcmBuffer.h"
-#include "audio/RecordingGap.h"
 
 #include <QList>
 
@@ -52,11 +51,6 @@ public:
     // Samples as the server delivered them; anything but 48 kHz mono is logged and dropped.
     void receive(const float* samples, size_t frames, double rate, unsigned channels);
     void writeSilence(double seconds);
-    // The silence a gap whose server may hand over late what it held back leaves, written at
-    // once; the chunks written from now on fill it as fill() says (see RecordingFile), until
-    // a fill of none.
-    void beginFill(double seconds);
-    void fill(const std::optional<RecordingGap::Fill>& fill);
     // The input went away: what it delivered of the chunk being filled goes into the file now,
     // after gain, ahead of whatever is written next; it is not reported. Dropped while paused,
     // as a whole paused chunk would be.

@@ -20,6 +20,13 @@ constexpr double deliverySlack = 0.1;
 // waiting, short enough that a sound card's clock, never quite the system's, cannot drift.
 constexpr auto boundsKept = std::chrono::seconds(2);
 
+// A handover is over once what runs ahead has not grown by more than a sound card's drift for
+// this long (a server hands over what it held as fast as it can), and at the latest after the
+// longest: the fill keeps its audio in memory until then.
+constexpr auto settled = std::chrono::seconds(1);
+constexpr auto longestFill = std::chrono::seconds(30);
+constexpr double drift = 0.005;
+
 } // namespace
 
 void RecordingGap::begin(TimePoint since, bool paused, bool heldBack)
@@ -34,6 +41,10 @@ void RecordingGap::begin(TimePoint since, bool paused, bool heldBack)
         since = std::min(since, *end);
     heard_ = 0.0;
     bounds_.clear();
+    // The fill of an earlier gap keeps what it placed; what comes late after this one fills
+    // the silence it still owes first.
+    carried_ = heldBack && watch_ ? std::max(watch_->owed - watch_->ahead, 0.0) : 0.0;
+    watch_.reset();
     open_ = true;
     owed_ = 0.0;
     unpausedSince_.reset();
@@ -47,6 +58,7 @@ void RecordingGap::pause(TimePoint now)
 {
     // The pause's own second goes on the end of the file: what comes after it is in order.
     watch_.reset();
+    carried_ = 0.0;
     heard_ = 0.0;
     bounds_.clear();
     if (!pausedAt_)
@@ -77,12 +89,17 @@ double RecordingGap::end(TimePoint now)
     open_ = false;
     const double silence = std::exchange(owed_, 0.0);
     watch_.reset();
-    if (std::exchange(heldBack_, false)) {
-        const auto watched = std::chrono::duration_cast<TimePoint::duration>(
-            std::chrono::duration<double>(std::max(silence, 1.0)));
-        watch_ = Watch{now, silence, 0.0, 0.0, now + watched};
-    }
+    if (std::exchange(heldBack_, false))
+        watch_ = Watch{now, silence + carried_, 0.0, 0.0, now, 0.0};
+    carried_ = 0.0;
     return silence;
+}
+
+double RecordingGap::owed(TimePoint now) const
+{
+    if (!open_)
+        return 0.0;
+    return owed_ + (unpausedSince_ ? secondsBetween(*unpausedSince_, now) : 0.0);
 }
 
 std::optional<RecordingGap::Fill> RecordingGap::arrive(double seconds, TimePoint now)
@@ -101,17 +118,21 @@ std::optional<RecordingGap::Fill> RecordingGap::arrive(double seconds, TimePoint
         bounds_.pop_front();
     if (!watch_)
         return std::nullopt;
-    if (now > watch_->until) {
-        watch_.reset();
-        return std::nullopt;
-    }
-    watch_->delivered += std::max(seconds, 0.0);
+    Watch& w = *watch_;
+    w.delivered += std::max(seconds, 0.0);
     // Measured at every delivery: a capture thread that runs late sees its deliveries late, and
     // only ever less ahead than they are.
-    watch_->ahead = std::max(watch_->ahead, watch_->delivered - secondsBetween(watch_->since, now));
-    const double silence = std::max(watch_->owed - watch_->ahead, 0.0);
-    return Fill{std::max(watch_->ahead - deliverySlack, 0.0), silence,
-                watch_->delivered - (watch_->owed - silence)};
+    w.ahead = std::max(w.ahead, w.delivered - secondsBetween(w.since, now));
+    if (w.ahead > w.grewTo + drift) {
+        w.grewTo = w.ahead;
+        w.grewAt = now;
+    }
+    const bool over = now - w.grewAt >= settled || now - w.since >= longestFill;
+    const Fill fill{std::max(w.ahead - deliverySlack, 0.0), w.ahead,
+                    w.delivered - std::min(w.ahead, w.owed), over};
+    if (over)
+        watch_.reset();
+    return fill;
 }
 
 std::optional<RecordingGap::TimePoint> RecordingGap::audioEnd() const

@@ -33,23 +33,32 @@ public:
     // Audio came back at `now`: the seconds of silence the gap leaves, and it is over.
     double end(TimePoint now);
 
-    // Where the audio that came since a held-back gap ended lies in the file, in seconds: the
-    // first `held` of it over the gap's silence from its start, then the `silence` left of the
-    // gap, then the rest of it. `end`: where it all ends, in seconds after the gap ended.
+    // The silence owed so far for the gap under way, up to `now`, written as the time passes so
+    // that a stop long after the input went has little left to write; none while no gap is open.
+    double owed(TimePoint now) const;
+    bool isHeldBack() const { return open_ && heldBack_; }
+    // A fill follows the last held-back gap (see arrive()).
+    bool isWatching() const { return watch_.has_value(); }
+
+    // How the audio that came since a held-back gap ended lies in the file, in seconds: the
+    // first `late` of it fills the oldest silence still owed (RecordingFile keeps which), the
+    // silence left is what is owed less `ahead`, and the rest follows in step. `end`: where the
+    // audio ends on the clock, in seconds after the gap ended. `over`: the handover has settled,
+    // so what it placed stays and the audio from now on goes on in order.
     struct Fill
     {
-        double held = 0.0;
-        double silence = 0.0;
+        double late = 0.0;
+        double ahead = 0.0;
         double end = 0.0;
+        bool over = false;
     };
     // `seconds` of audio came at `now`, to be written. After a gap whose server may have held
-    // audio back, what it hands over late fills the gap's stretch from its start, as a server
-    // keeps the oldest first: the audio that came since the gap ended beyond what could have
-    // been recorded in the time since (a stream cannot deliver sooner than it records), less
-    // what one delivery holds, is late; the silence left is what is owed less all that the
-    // audio runs ahead of the clock, so that the audio after it is in step. Watched for as long
-    // again as the gap lasted, at least a second, and until a pause; none otherwise: the audio
-    // goes on in order.
+    // audio back, what it hands over late fills the silence owed from its start, as a server
+    // keeps the oldest first: the audio that came since the gap ended beyond what could have been
+    // recorded in the time since (a stream cannot deliver sooner than it records), less what one
+    // delivery holds, is late. Watched until that stops growing for a while, or a pause, and at
+    // most a bounded time: a device clock a little fast is no handover, and a fill's cost must
+    // not grow with its gap. None otherwise: the audio goes on in order.
     std::optional<Fill> arrive(double seconds, TimePoint now);
     // Where the audio that arrive() heard since the last gap, pause or resume ends on the clock:
     // a delivery comes no sooner than its audio ends, and later when its thread was kept
@@ -68,17 +77,20 @@ private:
     // The start of the gap's current unpaused stretch; none while paused.
     std::optional<TimePoint> unpausedSince_;
     double owed_ = 0.0;
-    // After a held-back gap: when it ended, the silence it owed, the audio that came since and
-    // how far that ran ahead of the clock at most, and until when it is watched.
+    // After a held-back gap: when it ended, the audio that came since and how far that ran
+    // ahead of the clock at most, and when that last grew, and to what.
     struct Watch
     {
         TimePoint since;
-        double owed = 0.0;
+        double owed = 0.0; // by this gap and, of earlier ones, what their fills left owing
         double delivered = 0.0;
         double ahead = 0.0;
-        TimePoint until;
+        TimePoint grewAt;
+        double grewTo = 0.0;
     };
     std::optional<Watch> watch_;
+    // The silence earlier held-back gaps still owe, which late audio fills first.
+    double carried_ = 0.0;
     // The audio heard since the last gap, pause or resume, in seconds, and for the deliveries of
     // the last two seconds, when each came and how much came up to it: those that could still
     // bound the end, the tightest first.

@@ -213,6 +213,9 @@ void SystemAudioCapture::stop()
 
 void SystemAudioCapture::checkStall()
 {
+    // The time away goes into the file as it passes, not all at once at the stop.
+    if (isRunning_)
+        recorder_.keepUp();
     const auto last = lastDeliveryAt_.load();
     if (!isRunning_ || paused_ || last == 0 || stallProbe_.isOut())
         return;

@@ -4,9 +4,19 @@
 #include "audio/StreamResampler.h"
 #include "platform/AudioFileError.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace quillmere {
+
+namespace {
+
+size_t framesIn(double seconds)
+{
+    return static_cast<size_t>(std::llround(std::max(seconds, 0.0) * SystemAudioRecorder::outputRate));
+}
+
+} // namespace
 
 SystemAudioRecorder::SystemAudioRecorder(const SystemAudioCallbacks& callbacks, Clock clock)
     : callbacks_(callbacks), clock_(std::move(clock))
@@ -26,9 +36,11 @@ void SystemAudioRecorder::prepare(const QString& path)
 void SystemAudioRecorder::finish()
 {
     std::lock_guard lock(mutex_);
+    // The time away was written as it passed (keepUp()): only the rest of it is left.
+    const bool inGap = gap_.isOpen();
     const double owed = gap_.end(clock_());
-    if (owed > 0.0 && sessionFile_.isOpen())
-        sessionFile_.writeSilence(static_cast<size_t>(std::llround(owed * outputRate)));
+    if (inGap && sessionFile_.isOpen())
+        sessionFile_.endGap(framesIn(owed), false);
     sessionFile_.close();
     pendingRecordingPath_.reset();
 }
@@ -42,10 +54,10 @@ void SystemAudioRecorder::handle(const float* samples, size_t frames, StreamResa
     const bool endsGap = gap_.isOpen();
     if (endsGap) {
         // Before a file exists there is no timeline to keep. Paused time is dropped, as in any
-        // pause, but the gap's time before and after a pause is kept as silence, written at
-        // once: what the server hands over late for the gap fills it from its start.
+        // pause, but the gap's time before and after a pause is kept as silence: what the
+        // server hands over late for it fills the oldest silence still owed.
         const double seconds = gap_.end(now);
-        sessionFile_.beginFill(static_cast<size_t>(std::llround(seconds * outputRate)));
+        sessionFile_.endGap(framesIn(seconds), gap_.isWatching());
         gapEnd_ = now;
         audioEnd_ = now;
     }
@@ -57,8 +69,7 @@ void SystemAudioRecorder::handle(const float* samples, size_t frames, StreamResa
     const double seconds = double(frames) / rate;
     const auto fill = gap_.arrive(seconds, now);
     if (fill) {
-        sessionFile_.fill(static_cast<size_t>(std::llround(fill->held * outputRate)),
-                          static_cast<size_t>(std::llround(fill->silence * outputRate)));
+        sessionFile_.fill(framesIn(fill->late), framesIn(fill->ahead), fill->over);
         audioEnd_ = gapEnd_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                   std::chrono::duration<double>(fill->end));
     } else {
@@ -117,6 +128,19 @@ void SystemAudioRecorder::markGap(std::optional<std::chrono::steady_clock::time_
 {
     std::lock_guard lock(mutex_);
     gap_.begin(since.value_or(clock_()), isPaused_, heldBack);
+    if (sessionFile_.isOpen())
+        sessionFile_.beginGap(gap_.isHeldBack());
+    keepUp();
+}
+
+void SystemAudioRecorder::keepUp()
+{
+    std::lock_guard lock(mutex_);
+    if (!gap_.isOpen() || !sessionFile_.isOpen())
+        return;
+    if (!sessionFile_.isInGap())
+        sessionFile_.beginGap(gap_.isHeldBack());
+    sessionFile_.growGap(framesIn(gap_.owed(clock_())));
 }
 
 void SystemAudioRecorder::resume()

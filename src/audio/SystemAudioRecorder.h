@@ -49,9 +49,13 @@ public:
     // Audio stopped coming at `since`, or now (the server went away); the first audio that
     // comes again, paused or not, is preceded by as much silence as the gap lasted while not
     // paused; with `heldBack`, audio that the server delivers late for that stretch fills it
-    // from its start (see RecordingGap::arrive).
+    // from its start, after the silence earlier gaps still owe (see RecordingFile).
     void markGap(std::optional<std::chrono::steady_clock::time_point> since = std::nullopt,
                  bool heldBack = false);
+
+    // The silence a gap under way owes so far goes into the file now: the time away is written
+    // as it passes, so that a stop long after the server went has little left to write.
+    void keepUp();
 
     std::optional<QDateTime> recordingStartedAt() const;
     bool hasFile() const;

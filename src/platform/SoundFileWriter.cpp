@@ -55,8 +55,20 @@ bool SoundFileWriter::write(const float* samples, size_t count)
 
 bool SoundFileWriter::writeSilence(size_t count)
 {
-    const std::vector<float> zeros(count, 0.0f);
-    return write(zeros.data(), zeros.size());
+    return writeSilenceAt(frames_, count);
+}
+
+bool SoundFileWriter::writeSilenceAt(size_t position, size_t count)
+{
+    static const std::vector<float> zeros(16384, 0.0f);
+    bool ok = true;
+    while (count > 0 && ok) {
+        const size_t piece = std::min(count, zeros.size());
+        ok = writeAt(position, zeros.data(), piece);
+        position += piece;
+        count -= piece;
+    }
+    return ok;
 }
 
 bool SoundFileWriter::writeAt(size_t position, const float* samples, size_t count)

@@ -27,6 +27,9 @@ public:
     bool writeSilence(size_t count);
     // Writes over the file from frame `position` (its end at most), and goes on at its end.
     bool writeAt(size_t position, const float* samples, size_t count);
+    // Silence from frame `position` (its end at most), written in pieces of a fixed size, so
+    // that an hour of it costs no more memory than a second.
+    bool writeSilenceAt(size_t position, size_t count);
     // Shortens the file to `count` frames.
     bool truncate(size_t count);
     size_t frames() const { return frames_; }

@@ -109,29 +109,34 @@ TEST(RecordingGap, PlacesWhatComesLateOverTheGapFromItsStart)
          true,
          {{0, 0.1, 20}, {0.5, 0.5}},
          false,
-         RecordingGap::Fill{1.9, 0.0, 0.5}},
+         RecordingGap::Fill{1.9, 2.0, 0.5, false}},
         {"more than the gap",
          true,
          {{0, 0.1, 25}, {0.5, 0.5}},
          false,
-         RecordingGap::Fill{2.4, 0.0, 1.0}},
+         RecordingGap::Fill{2.4, 2.5, 1.0, false}},
         {"a part of it",
          true,
          {{0, 0.1, 10}, {0.5, 0.5}},
          false,
-         RecordingGap::Fill{0.9, 1.0, 0.5}},
+         RecordingGap::Fill{0.9, 1.0, 0.5, false}},
         {"live audio only",
          true,
          {{0, 0.05}, {0.5, 0.5}},
          false,
-         RecordingGap::Fill{0.0, 1.95, 0.5}},
+         RecordingGap::Fill{0.0, 0.05, 0.5, false}},
         {"live audio that a late thread takes in at once",
          true,
          {{0, 0.05}, {0.5, 0.05, 10}},
          false,
-         RecordingGap::Fill{0.0, 1.95, 0.5}},
+         RecordingGap::Fill{0.0, 0.05, 0.5, false}},
         {"a server that came back anew", false, {{0, 0.1, 20}, {0.5, 0.5}}, false, std::nullopt},
-        {"the watch is over", true, {{0, 0.05}, {2.5, 2.0}}, false, std::nullopt},
+        {"nothing more came late for a second: the fill is over",
+         true,
+         {{0, 0.05}, {1.5, 1.5}},
+         false,
+         RecordingGap::Fill{0.0, 0.05, 1.5, true}},
+        {"over before", true, {{0, 0.05}, {1.5, 1.5}, {1.6, 0.1}}, false, std::nullopt},
         {"a pause", true, {{0, 0.1, 20}, {0.5, 0.5}}, true, std::nullopt},
     };
     for (const auto& c : cases) {
@@ -156,9 +161,48 @@ TEST(RecordingGap, PlacesWhatComesLateOverTheGapFromItsStart)
         ASSERT_EQ(fill.has_value(), c.fill.has_value());
         if (!fill)
             continue;
-        EXPECT_NEAR(fill->held, c.fill->held, 1e-9);
-        EXPECT_NEAR(fill->silence, c.fill->silence, 1e-9);
+        EXPECT_NEAR(fill->late, c.fill->late, 1e-9);
+        EXPECT_NEAR(fill->ahead, c.fill->ahead, 1e-9);
         EXPECT_NEAR(fill->end, c.fill->end, 1e-9);
+        EXPECT_EQ(fill->over, c.fill->over);
+    }
+}
+
+// A fill watches the handover for as long as what runs ahead grows: a server handing over
+// slower than the clock is watched to its end, a device clock a little fast is no handover,
+// and no fill lasts past half a minute, whatever its gap: its audio is held until it is over.
+TEST(RecordingGap, AFillIsOverOnceTheHandoverSettlesAndAtTheLatest)
+{
+    const struct
+    {
+        const char* why;
+        double rate;      // seconds of audio a second of the clock, while handing over
+        double handOver;  // seconds of the clock it hands over for
+        double overAfter; // when the fill is over, in seconds after the gap ended
+    } cases[] = {
+        {"a handover at half again the clock's pace", 1.5, 12.0, 13.0},
+        {"a device clock 50 ppm fast", 1.00005, 600.0, 1.0},
+        {"a handover that never settles", 1.5, 600.0, 30.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        RecordingGap gap;
+        const RecordingGap::TimePoint start{};
+        gap.begin(start, false, true);
+        const auto end = start + 600s;
+        gap.end(end);
+        double overAt = -1.0;
+        for (int tick = 1; tick <= 60000 && overAt < 0; ++tick) {
+            const double at = tick * 0.01;
+            const auto fill = gap.arrive(0.01 * (at <= c.handOver ? c.rate : 1.0),
+                                         end + std::chrono::duration_cast<RecordingGap::TimePoint::duration>(
+                                                   std::chrono::duration<double>(at)));
+            ASSERT_TRUE(fill.has_value()) << "at " << at;
+            if (fill->over)
+                overAt = at;
+        }
+        EXPECT_NEAR(overAt, c.overAfter, 0.02);
+        EXPECT_FALSE(gap.arrive(0.01, end + 601s)) << "audio after the fill goes on in order";
     }
 }
 
