@@ -17,6 +17,7 @@
 #include <iostream>
 #include <limits>
 #include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -103,6 +104,11 @@ public:
         ASSERT_EQ(wav.sampleRate, rate);
         // Runs of one marker's value: where each begins and how long it is.
         std::map<int64_t, std::vector<std::pair<double, int64_t>>> found;
+        std::vector<std::string> faults;
+        const auto fault = [&](int64_t k, const char* what) {
+            faults.push_back("marker " + std::to_string(k) + " (said at " +
+                             std::to_string(markerSaid(k)) + " s) " + what);
+        };
         for (size_t i = 0; i < wav.samples.size();) {
             const float v = wav.samples[i];
             size_t j = i + 1;
@@ -110,36 +116,48 @@ public:
                 ++j;
             if (v != 0.0f) {
                 const auto k = std::llround((v - 0.05f) / 0.01f);
-                EXPECT_FLOAT_EQ(v, markerValue(k)) << "no sound but the markers";
+                if (v != markerValue(k))
+                    faults.push_back("a sound that is no marker at " +
+                                     std::to_string(double(i) / rate) + " s");
                 found[k].push_back({double(i) / rate, int64_t(j - i)});
             }
             i = j;
         }
-        std::cout << "markers said at, found at (s):";
-        for (int64_t k = 0; markerStart(k) + markerFrames <= stopMs_ * rate / 1000; ++k) {
+        std::cout << "markers said at > found at (s):";
+        int64_t k = 0;
+        for (; markerStart(k) + markerFrames <= stopMs_ * rate / 1000; ++k) {
             const auto it = found.find(k);
             std::cout << ' ' << timeline(markerSaid(k)) << '>';
             if (it == found.end())
                 std::cout << '-';
             else
                 for (const auto& [start, length] : it->second)
-                    std::cout << start << (length == markerFrames ? "" : "(cut)") << ' ';
+                    std::cout << start << (length == markerFrames ? "" : "(cut)");
             const auto d = delivered_.find(k);
             const int64_t live = d == delivered_.end() ? 0 : d->second.first;
             const int64_t paused = d == delivered_.end() ? 0 : d->second.second;
             if (live == markerFrames) {
-                ASSERT_NE(it, found.end()) << "marker " << k << " was handed over";
-                ASSERT_EQ(it->second.size(), 1u) << "marker " << k << " lies whole, once";
-                EXPECT_EQ(it->second[0].second, markerFrames) << "marker " << k << " is cut";
-                EXPECT_NEAR(it->second[0].first, timeline(markerSaid(k)), 0.2)
-                    << "marker " << k << " lies where it was said";
-            } else if (paused == markerFrames || live + paused == 0) {
-                EXPECT_EQ(it, found.end()) << "marker " << k << " was not written";
+                if (it == found.end())
+                    fault(k, "was handed over and is missing");
+                else if (it->second.size() != 1 || it->second[0].second != markerFrames)
+                    fault(k, "is cut or written more than once");
+                else if (std::fabs(it->second[0].first - timeline(markerSaid(k))) > 0.2)
+                    fault(k, ("lies at " + std::to_string(it->second[0].first) + " s, not at " +
+                              std::to_string(timeline(markerSaid(k))) + " s")
+                                 .c_str());
+            } else if ((paused == markerFrames || live + paused == 0) && it != found.end()) {
+                fault(k, "was never handed over while not paused, but is written");
             }
         }
         std::cout << '\n';
+        for (const auto& [extra, runs] : found)
+            if (extra >= k)
+                fault(extra, "was said after the stop, but is written");
         const double length = double(wav.samples.size()) / rate;
         std::cout << "a call of " << callSeconds() << " s recorded " << length << " s\n";
+        EXPECT_TRUE(faults.empty())
+            << faults.size()
+            << " faults, the first: " << (faults.empty() ? std::string() : faults.front());
         EXPECT_NEAR(length, callSeconds(), 0.3) << "the file is as long as the call";
     }
 
