@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTest>
 
 #include <sndfile.h>
@@ -191,6 +192,37 @@ bool holdUntil(const std::function<bool()>& done)
         std::this_thread::sleep_for(1ms);
     }
     return true;
+}
+
+// The file's length in seconds as its header tells it, without reading an hour of samples.
+double secondsInHeader(const QString& path)
+{
+    SF_INFO info{};
+    SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);
+    if (!file)
+        return -1.0;
+    sf_close(file);
+    return info.samplerate > 0 ? double(info.frames) / info.samplerate : -1.0;
+}
+
+// A size figure of this process from /proc/self/status ("VmRSS:", "VmHWM:"), in bytes.
+qint64 processBytes(const char* field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toLongLong() * 1024;
+    return -1;
+}
+
+// The kernel's peak figure ("VmHWM:") starts again from the current one.
+void resetPeakMemory()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
 }
 
 } // namespace
@@ -680,6 +712,57 @@ TEST(AudioCaptureServerLoss, APauseDuringALossDropsOnlyThePausedTime)
     ASSERT_GE(gap, 0);
     // The lost time before the pause, then the pause's own second.
     EXPECT_EQ(gap, (700 + 1000) * 48);
+}
+
+// The microphone is unplugged early in a long call and never comes back; the call goes on for an
+// hour on the capture's clock, its stall check ticking, before the stop. The time away is
+// written as it passes: the stop returns at once, the main thread is never held, memory does
+// not grow with the time away, and the file is as long as the call.
+TEST(AudioCaptureMicrophoneLoss, AStopAnHourAfterTheMicrophoneWentReturnsAtOnce)
+{
+    PulseTestServer server({nullSink("speakers")});
+    ASSERT_TRUE(server.isRunning());
+    server.makeCurrent();
+    const auto module = server.addPipeSource("mic");
+    ASSERT_TRUE(module);
+    ManualClock clock;
+    Recorder r(clock.function());
+    // The stall check then ticks every 10 ms.
+    r.capture.setStallLimit(40ms);
+    const QString path = recordingPath("an-hour-away.wav");
+    await(r.capture.start(path, QStringLiteral("mic")));
+    const auto before = pattern(9600, 0.0f);
+    {
+        FifoWriter mic(server.path("mic.fifo"));
+        ASSERT_TRUE(mic.write(before));
+        ASSERT_TRUE(r.waitForLevels(2));
+    }
+    ASSERT_TRUE(server.pactl({"unload-module", module->trimmed()}));
+    ASSERT_TRUE(waitUntil([&] { return r.microphoneLosses == 1; }, 5000));
+
+    const qint64 memoryBefore = processBytes("VmRSS:");
+    resetPeakMemory();
+    test::MainThreadStallMeter stalls;
+    stalls.start();
+    for (int minute = 0; minute < 60; ++minute) {
+        clock.advance(1min);
+        QTest::qWait(30);
+    }
+    QElapsedTimer stopping;
+    stopping.start();
+    r.capture.stop();
+    const qint64 stopMs = stopping.elapsed();
+    stalls.stop();
+    const double grownMb = double(processBytes("VmHWM:") - memoryBefore) / 1e6;
+    const double seconds = secondsInHeader(path);
+    std::cout << "an hour away: stopped in " << stopMs << " ms, longest main-thread stall "
+              << stalls.longestMs() << " ms, memory grew " << grownMb << " MB, " << seconds
+              << " s recorded\n";
+    EXPECT_LT(stopMs, 100);
+    EXPECT_LT(stalls.longestMs(), 250);
+    EXPECT_LT(grownMb, 100.0);
+    EXPECT_NEAR(seconds, double(before.size()) / 48000 + 3600, 0.3);
+    QFile::remove(path);
 }
 
 // The microphone goes away right after its stream became ready and before the capture took the
@@ -1536,6 +1619,56 @@ TEST(CallAudioStall, AStopThatFindsTheCaptureThreadsWaitingIsCountedFromTheLastA
     EXPECT_TRUE(log.contains("input stalled: asking the sound server"));
     expectBeepsWhereSaid("you", call.youPath, call.microphone.spokenAt());
     expectBeepsWhereSaid("them", call.themPath, farSide.spokenAt());
+}
+
+// The server is busy twice in a row: stopped past the stall limit, answering for 5 ms and
+// handing over only part of what it kept, stopped again, then handing over what it kept for
+// both stops. A microphone and a player that keep what is said: each stop's audio fills that
+// stop on both sides, every beep where it was said, and each file is as long as the call.
+TEST(CallAudioStall, TwoStopsCloseTogetherKeepEachStopsSpeechWhereItWasSaid)
+{
+    auto server = test::startSoundServer();
+    server->makeCurrent();
+    LogCapture log(logCategory);
+    test::LiveSpeaker farSide(*server, QStringLiteral("speakers"), 16000, 5000ms);
+    ASSERT_TRUE(farSide.isPlaying());
+    Call call(*server, 1 << 20);
+    call.watch(1500ms);
+    call.start("two-stops");
+    // When each beep is heard, in seconds from now, on both sides: before, during each stop
+    // and after.
+    const double stop = 7.5;
+    const double stopFor = 2.0;
+    const double again = stop + stopFor + 0.005;
+    const std::vector<double> heard{6.0,         stop + 0.5,  stop + 1.5,
+                                    again + 0.5, again + 1.5, again + stopFor + 1.0};
+    std::vector<Step> steps;
+    for (const double at : heard) {
+        steps.push_back({at, [&] { call.microphone.say(beep(48000)); }});
+        steps.push_back({at - 5.0, [&] { farSide.say(beep(16000)); }});
+    }
+    int frozen = 0;
+    int thawed = 0;
+    steps.push_back({stop, [&] { frozen += server->freeze(); }});
+    steps.push_back({stop + stopFor, [&] { thawed += server->thaw(); }});
+    steps.push_back({again, [&] { frozen += server->freeze(); }});
+    steps.push_back({again + stopFor, [&] { thawed += server->thaw(); }});
+    steps.push_back({heard.back() + 1.5, [] {}});
+    runSteps(steps);
+    ASSERT_EQ(frozen, 2);
+    ASSERT_EQ(thawed, 2);
+    const QDateTime stoppedAt = QDateTime::currentDateTime();
+    call.stop();
+
+    EXPECT_EQ(call.losses, 0) << log.lines().join('\n').toStdString();
+    expectBeepsWhereSaid("you", call.youPath, call.microphone.spokenAt());
+    expectBeepsWhereSaid("them", call.themPath, farSide.spokenAt());
+    const double you = double(call.you.capture.recordingStartedAt()->msecsTo(stoppedAt)) / 1000;
+    const double them = double(call.them.recordingStartedAt()->msecsTo(stoppedAt)) / 1000;
+    std::cout << secondsIn(call.youPath) << " s of you in " << you << " s, "
+              << secondsIn(call.themPath) << " s of them in " << them << " s\n";
+    EXPECT_NEAR(secondsIn(call.youPath), you, 0.3);
+    EXPECT_NEAR(secondsIn(call.themPath), them, 0.3);
 }
 
 // A quiet call: the speakers play nothing and the microphone hears silence. The monitor of an

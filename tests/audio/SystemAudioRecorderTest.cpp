@@ -1,12 +1,15 @@
 #include "audio/SystemAudioRecorder.h"
 #include "audio/StreamResampler.h"
 
+#include "support/StallingCallAudio.h"
 #include "support/WavFile.h"
 
 #include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
+
+#include <iostream>
 
 using namespace quillmere;
 using quillmere::test::readWav;
@@ -232,4 +235,19 @@ TEST(SystemAudioRecorder, AGapOpenAtTheStopIsSilenceUpToIt)
     std::vector<float> expected(800, 0.5f);
     expected.resize(expected.size() + 24000, 0.0f);
     EXPECT_EQ(readWav(rig.path).samples, expected);
+}
+
+// Stalls one after another, close together, with parts of what the server kept handed over
+// between them, a pause or a stop in the last: what the server hands over late fills the
+// oldest silence still owed, each stall's audio in its place, and the file stays as long as
+// the call (see StallingCallAudio for the invariant).
+TEST(SystemAudioRecorder, EveryStallSequenceKeepsEachMarkerWhereItWasSaid)
+{
+    for (const auto& sequence : test::stallSequences()) {
+        SCOPED_TRACE(sequence.why);
+        std::cout << sequence.why << '\n';
+        test::StallingCallAudio call(QDir::tempPath() + QStringLiteral("/stalls.wav"));
+        call.run(sequence.events);
+        call.expectInvariant();
+    }
 }

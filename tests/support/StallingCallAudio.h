@@ -1,0 +1,338 @@
+#pragma once
+
+#include "audio/StreamResampler.h"
+#include "audio/SystemAudioRecorder.h"
+
+#include "support/WavFile.h"
+
+#include <QString>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <iostream>
+#include <limits>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace quillmere::test {
+
+// The other side of a call played through a scripted sound server, on a clock moved by hand,
+// into a real SystemAudioRecorder. The device says a numbered marker (0.1 s of one value) every
+// half second from 0.25 s on, so the file tells where each one landed and whether it is whole;
+// the server delivers what the device said in pieces of 10 to 100 ms, keeps it while stopped,
+// hands it over oldest first when it goes on (all, a part, or at a pace), and the stall is
+// marked as the capture marks it: a held-back gap from the last delivery, once that is the
+// stall limit ago and the recording is not paused.
+struct ServerEvent
+{
+    enum Kind { freeze, thaw, pause, resume, stop };
+    int64_t atMs;
+    Kind kind;
+    // At a thaw: seconds of what it kept handed over at once, then the rest at `pace` seconds of
+    // audio per second of the clock.
+    double handOver = std::numeric_limits<double>::infinity();
+    double pace = 1.5;
+};
+
+class StallingCallAudio
+{
+public:
+    static constexpr int rate = 16000;
+    static constexpr int64_t stepMs = 5;
+    static constexpr int64_t stallLimitMs = 1500;
+    static constexpr int64_t markerFrames = rate / 10;
+
+    static int64_t markerStart(int64_t k) { return rate / 4 + k * rate / 2; }
+    static float markerValue(int64_t k) { return 0.05f + 0.01f * float(k); }
+    static double markerSaid(int64_t k) { return double(markerStart(k)) / rate; }
+
+    // `tick` runs every step after the server's work, with the clock's time in milliseconds.
+    explicit StallingCallAudio(const QString& path,
+                               std::function<void(StallingCallAudio&, int64_t)> tick = {})
+        : path_(path), tick_(std::move(tick))
+    {}
+
+    SystemAudioRecorder& recorder() { return recorder_; }
+    const QString& path() const { return path_; }
+    // A stall has been marked and nothing came since, with the recording not paused.
+    bool inNoticedStall() const { return noticed_ && !paused_; }
+    // Where a moment of the call, in milliseconds, lies on the file's timeline, in seconds.
+    double callSecondsAt(int64_t ms) const { return timeline(double(ms) / 1000); }
+
+    // Plays the script until its stop.
+    void run(std::vector<ServerEvent> events)
+    {
+        std::stable_sort(
+            events.begin(), events.end(),
+            [](const ServerEvent& a, const ServerEvent& b) { return a.atMs < b.atMs; });
+        recorder_.prepare(path_);
+        size_t next = 0;
+        for (int64_t t = 0; next < events.size(); t += stepMs) {
+            nowMs_ = t;
+            produced_ = t * rate / 1000;
+            while (next < events.size() && events[next].atMs <= t) {
+                const ServerEvent& e = events[next++];
+                if (!act(e, t))
+                    return;
+            }
+            if (!frozen_ && t >= nextDeliveryMs_)
+                deliverRegular(t);
+            if (!paused_ && !noticed_ && t - lastDeliveryMs_ >= stallLimitMs) {
+                recorder_.markGap(at(lastDeliveryMs_), true);
+                noticed_ = true;
+            }
+            if (tick_)
+                tick_(*this, t);
+        }
+    }
+
+    // The invariant: every marker handed over while not paused lies whole, once, within 0.2 s
+    // of where it was said on the file's timeline (paused time left out, a second for each
+    // pause); none that was never handed over, or only while paused, is there; the file is as
+    // long as the call within 0.3 s.
+    void expectInvariant() const
+    {
+        const WavFile wav = readWav(path_);
+        ASSERT_TRUE(wav.valid);
+        ASSERT_EQ(wav.sampleRate, rate);
+        // Runs of one marker's value: where each begins and how long it is.
+        std::map<int64_t, std::vector<std::pair<double, int64_t>>> found;
+        std::vector<std::string> faults;
+        const auto fault = [&](int64_t k, const char* what) {
+            faults.push_back("marker " + std::to_string(k) + " (said at " +
+                             std::to_string(markerSaid(k)) + " s) " + what);
+        };
+        for (size_t i = 0; i < wav.samples.size();) {
+            const float v = wav.samples[i];
+            size_t j = i + 1;
+            while (j < wav.samples.size() && wav.samples[j] == v)
+                ++j;
+            if (v != 0.0f) {
+                const auto k = std::llround((v - 0.05f) / 0.01f);
+                if (v != markerValue(k))
+                    faults.push_back("a sound that is no marker at " +
+                                     std::to_string(double(i) / rate) + " s");
+                found[k].push_back({double(i) / rate, int64_t(j - i)});
+            }
+            i = j;
+        }
+        std::cout << "markers said at > found at (s):";
+        int64_t k = 0;
+        for (; markerStart(k) + markerFrames <= stopMs_ * rate / 1000; ++k) {
+            const auto it = found.find(k);
+            std::cout << ' ' << timeline(markerSaid(k)) << '>';
+            if (it == found.end())
+                std::cout << '-';
+            else
+                for (const auto& [start, length] : it->second)
+                    std::cout << start << (length == markerFrames ? "" : "(cut)");
+            const auto d = delivered_.find(k);
+            const int64_t live = d == delivered_.end() ? 0 : d->second.first;
+            const int64_t paused = d == delivered_.end() ? 0 : d->second.second;
+            if (live == markerFrames) {
+                if (it == found.end())
+                    fault(k, "was handed over and is missing");
+                else if (it->second.size() != 1 || it->second[0].second != markerFrames)
+                    fault(k, "is cut or written more than once");
+                else if (std::fabs(it->second[0].first - timeline(markerSaid(k))) > 0.2)
+                    fault(k, ("lies at " + std::to_string(it->second[0].first) + " s, not at " +
+                              std::to_string(timeline(markerSaid(k))) + " s")
+                                 .c_str());
+            } else if ((paused == markerFrames || live + paused == 0) && it != found.end()) {
+                fault(k, "was never handed over while not paused, but is written");
+            }
+        }
+        std::cout << '\n';
+        for (const auto& [extra, runs] : found)
+            if (extra >= k)
+                fault(extra, "was said after the stop, but is written");
+        const double length = double(wav.samples.size()) / rate;
+        std::cout << "a call of " << callSeconds() << " s recorded " << length << " s\n";
+        EXPECT_TRUE(faults.empty())
+            << faults.size()
+            << " faults, the first: " << (faults.empty() ? std::string() : faults.front());
+        EXPECT_NEAR(length, callSeconds(), 0.3) << "the file is as long as the call";
+    }
+
+    // The call's length on the file's timeline.
+    double callSeconds() const { return callSecondsAt(stopMs_); }
+
+private:
+    static std::chrono::steady_clock::time_point at(int64_t ms)
+    {
+        return std::chrono::steady_clock::time_point(std::chrono::milliseconds(ms));
+    }
+
+    // Where a moment of the call lies in the file: less the paused time before it, plus the
+    // second each pause before it adds.
+    double timeline(double seconds) const
+    {
+        double t = seconds;
+        for (const auto& [from, to] : pauses_) {
+            if (double(from) / 1000 <= seconds)
+                t += 1.0;
+            if (double(to) / 1000 <= seconds)
+                t -= double(to - from) / 1000;
+        }
+        return t;
+    }
+
+    bool act(const ServerEvent& e, int64_t t)
+    {
+        switch (e.kind) {
+        case ServerEvent::freeze:
+            frozen_ = true;
+            break;
+        case ServerEvent::thaw: {
+            frozen_ = false;
+            const auto burst =
+                std::isinf(e.handOver)
+                    ? produced_ - sent_
+                    : std::min<int64_t>(produced_ - sent_, int64_t(e.handOver * rate));
+            deliver(burst, t);
+            catchingUp_ = sent_ < produced_;
+            pace_ = e.pace;
+            nextDeliveryMs_ = t + nextPieceMs();
+            break;
+        }
+        case ServerEvent::pause:
+            recorder_.pause();
+            paused_ = true;
+            pausedAtMs_ = t;
+            break;
+        case ServerEvent::resume:
+            recorder_.resume();
+            paused_ = false;
+            pauses_.push_back({pausedAtMs_, t});
+            lastDeliveryMs_ = std::min(lastDeliveryMs_ + (t - pausedAtMs_), t);
+            break;
+        case ServerEvent::stop:
+            recorder_.finish();
+            stopMs_ = t;
+            return false;
+        }
+        return true;
+    }
+
+    int64_t nextPieceMs()
+    {
+        static constexpr int64_t pieces[] = {20, 40, 10, 100, 30};
+        return pieces[piece_++ % std::size(pieces)];
+    }
+
+    void deliverRegular(int64_t t)
+    {
+        int64_t count = produced_ - sent_;
+        if (catchingUp_) {
+            count = std::min(count, int64_t(double(t - lastDeliveryMs_) * pace_ * rate / 1000));
+            catchingUp_ = sent_ + count < produced_;
+        }
+        deliver(count, t);
+        nextDeliveryMs_ = t + nextPieceMs();
+    }
+
+    // Hands the oldest `count` frames kept to the recorder, in pieces of at most 0.1 s.
+    void deliver(int64_t count, int64_t t)
+    {
+        if (count <= 0)
+            return;
+        nowMs_ = t;
+        const int64_t end = sent_ + count;
+        while (sent_ < end) {
+            const int64_t n = std::min<int64_t>(end - sent_, rate / 10);
+            std::vector<float> piece(size_t(n), 0.0f);
+            for (int64_t i = 0; i < n; ++i) {
+                const int64_t frame = sent_ + i;
+                const int64_t k = (frame - rate / 4) / (rate / 2);
+                if (frame >= markerStart(k) && frame < markerStart(k) + markerFrames) {
+                    piece[size_t(i)] = markerValue(k);
+                    auto& d = delivered_[k];
+                    (paused_ ? d.second : d.first) += 1;
+                }
+            }
+            recorder_.handle(piece.data(), piece.size(), converter_);
+            sent_ += n;
+        }
+        lastDeliveryMs_ = t;
+        noticed_ = false;
+    }
+
+    QString path_;
+    std::function<void(StallingCallAudio&, int64_t)> tick_;
+    int64_t nowMs_ = 0;
+    SystemAudioCallbacks callbacks_;
+    SystemAudioRecorder recorder_{callbacks_, [this] { return at(nowMs_); }};
+    StreamResampler converter_{rate, rate};
+    // Frames the device has said, and those the server has handed over.
+    int64_t produced_ = 0;
+    int64_t sent_ = 0;
+    bool frozen_ = false;
+    bool catchingUp_ = false;
+    double pace_ = 1.5;
+    int64_t nextDeliveryMs_ = 0;
+    size_t piece_ = 0;
+    int64_t lastDeliveryMs_ = 0;
+    bool noticed_ = false;
+    bool paused_ = false;
+    int64_t pausedAtMs_ = 0;
+    std::vector<std::pair<int64_t, int64_t>> pauses_;
+    int64_t stopMs_ = 0;
+    // Per marker: its frames handed over while not paused, and while paused.
+    std::map<int64_t, std::pair<int64_t, int64_t>> delivered_;
+};
+
+// Stall sequences for the invariant: one stall; two and three close together with part of what
+// was kept handed over between them (the first handover cutting a marker in two); a handover
+// slower than the clock; each with a pause through its last handover (what comes while paused
+// is not written) and with a stop in its last stall. Each stall is noticed 1.5 s after the
+// last delivery; the pauses and stops come after the last one was noticed.
+struct StallSequence
+{
+    const char* why;
+    std::vector<ServerEvent> events;
+};
+inline std::vector<StallSequence> stallSequences()
+{
+    using E = ServerEvent;
+    const std::vector<E> one{{3000, E::freeze}, {5000, E::thaw}};
+    const std::vector<E> two{
+        {3000, E::freeze}, {5000, E::thaw, 1.3}, {5005, E::freeze}, {7005, E::thaw}};
+    const std::vector<E> three{{2000, E::freeze},    {4000, E::thaw, 0.3}, {4005, E::freeze},
+                               {6005, E::thaw, 1.0}, {6010, E::freeze},    {8010, E::thaw}};
+    const std::vector<E> slow{{3000, E::freeze}, {5000, E::thaw, 0.0, 1.5}};
+    const auto then = [](std::vector<E> events, std::initializer_list<E> more) {
+        events.insert(events.end(), more);
+        return events;
+    };
+    const auto stoppedAt = [](std::vector<E> events, int64_t at) {
+        std::erase_if(events, [&](const E& e) { return e.atMs >= at; });
+        events.push_back({at, E::stop});
+        return events;
+    };
+    return {
+        {"one stall", then(one, {{9000, E::stop}})},
+        {"two stalls, part handed over between", then(two, {{11000, E::stop}})},
+        {"three stalls, parts handed over between", then(three, {{13000, E::stop}})},
+        {"a handover slower than the clock", then(slow, {{12000, E::stop}})},
+        {"one stall, paused", then(one, {{4700, E::pause}, {5500, E::resume}, {9000, E::stop}})},
+        {"two stalls, paused in the second",
+         then(two, {{6700, E::pause}, {7500, E::resume}, {11000, E::stop}})},
+        {"three stalls, paused in the third",
+         then(three, {{7700, E::pause}, {8500, E::resume}, {13000, E::stop}})},
+        {"a slow handover, paused through it",
+         then(slow, {{4700, E::pause}, {9500, E::resume}, {13000, E::stop}})},
+        {"one stall, stopped in it", stoppedAt(one, 4800)},
+        {"two stalls, stopped in the second", stoppedAt(two, 6800)},
+        {"three stalls, stopped in the third", stoppedAt(three, 7800)},
+        {"a slow handover, stopped in it", stoppedAt(slow, 6500)},
+    };
+}
+
+} // namespace quillmere::test
