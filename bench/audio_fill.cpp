@@ -63,7 +63,11 @@ int main(int argc, char** argv)
         recorder.handle(next(320), 320, converter);
     }
     recorder.markGap(now, true);
-    now += std::chrono::seconds(gapSeconds);
+    // The capture's stall check writes the time away as it passes, four times a second.
+    for (int tick = 0; tick < gapSeconds * 4; ++tick) {
+        now += std::chrono::milliseconds(250);
+        recorder.keepUp();
+    }
 
     const qint64 idle = bench::processStatusBytes("VmRSS:");
     bench::resetPeakMemory();

@@ -147,6 +147,7 @@ std::unique_ptr<PulseRecordStream> AudioCapture::makeStream(PulseLoop& loop, qui
             if (liveStream_.load() != id)
                 return;
             lastDeliveryAt_ = clock_().time_since_epoch().count();
+            ++deliveries_;
             closeGap(frames, stream_->rate());
             chunker_.receive(samples, frames, stream_->rate(), stream_->channels());
         });
@@ -535,8 +536,13 @@ void AudioCapture::checkStall()
     stallProbe_.ask(
         *loop_, reconnectTiming_.attemptLimit,
         [this] { lastDeliveryAt_ = clock_().time_since_epoch().count(); },
-        [this, live] {
+        [this, live, asked = deliveries_.load()] {
             if (!isRunning_ || liveStream_.load() != live)
+                return;
+            // Audio that came since the question is an answer too, as from a server that went
+            // on for a moment and stopped again before it got to the question: the stall count
+            // goes on from that audio.
+            if (deliveries_.load() != asked)
                 return;
             // Its connection goes, and the tries make a new one. The gap began with the last
             // audio (as counted across a pause since the question), so its silence covers the

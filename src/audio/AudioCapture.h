@@ -189,6 +189,8 @@ private:
     // When the live stream last delivered (or became live), on the capture's clock, in its ticks;
     // moved on by the length of every pause that came after it.
     std::atomic<std::chrono::steady_clock::rep> lastDeliveryAt_{0};
+    // How many deliveries the live stream made: one after a question to the server answers it.
+    std::atomic<quint64> deliveries_{0};
     // When the pause under way began.
     std::chrono::steady_clock::time_point pausedAt_;
     QTimer stallCheck_;

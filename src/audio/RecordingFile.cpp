@@ -1,7 +1,7 @@
 #include "audio/RecordingFile.h"
 
 #include <algorithm>
-#include <numeric>
+
 
 namespace quillmere {
 

@@ -250,8 +250,13 @@ void SystemAudioCapture::checkStall()
             PulseLoop::Locker locker(*loop_);
             loop_->post([this] { rebuildUnfedTap(); });
         },
-        [this, connection, lastAudio] {
+        [this, connection, lastAudio, asked = deliveries_.load()] {
             if (!isRunning_)
+                return;
+            // Audio that came since the question is an answer too, as from a server that went
+            // on for a moment and stopped again before it got to the question: the stall count
+            // goes on from that audio.
+            if (deliveries_.load() != asked)
                 return;
             qCInfo(audioCaptureDebug, "call audio lost: the sound server stopped answering");
             // The connection goes and the tries make a new one; the gap began with the last
@@ -471,6 +476,7 @@ void SystemAudioCapture::buildTap(std::function<void(BuildResult, int)> done)
                         unfedRebuilds_ = 0;
                     current->delivered = true;
                     current->lastAudio = lastDeliveryAt_ = steadyNow();
+                    ++deliveries_;
                     recorder_.handle(samples, n, *current->converter);
                 });
             PulseRecordStream* stream = tap->stream.get();

@@ -160,6 +160,9 @@ private:
     // by the length of every pause that came after it; kept through a rebuild, and 0 while
     // nothing is watched (no connection, a failed build, the audio test).
     std::atomic<std::chrono::steady_clock::rep> lastDeliveryAt_{0};
+    // How many deliveries the output's stream made: one after a question to the server answers
+    // it.
+    std::atomic<quint64> deliveries_{0};
     std::atomic<bool> paused_{false};
     // When the pause under way began, in steady-clock ticks.
     std::chrono::steady_clock::rep pausedAt_ = 0;
