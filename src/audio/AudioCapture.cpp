@@ -22,7 +22,8 @@ namespace {
 
 size_t framesIn(double seconds)
 {
-    return static_cast<size_t>(std::llround(std::max(seconds, 0.0) * MicrophoneChunker::sampleRate));
+    return static_cast<size_t>(
+        std::llround(std::max(seconds, 0.0) * MicrophoneChunker::sampleRate));
 }
 
 // The source to record for the microphone asked for (the default when none or unknown):

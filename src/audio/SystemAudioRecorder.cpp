@@ -13,7 +13,8 @@ namespace {
 
 size_t framesIn(double seconds)
 {
-    return static_cast<size_t>(std::llround(std::max(seconds, 0.0) * SystemAudioRecorder::outputRate));
+    return static_cast<size_t>(
+        std::llround(std::max(seconds, 0.0) * SystemAudioRecorder::outputRate));
 }
 
 } // namespace

@@ -19,7 +19,18 @@ namespace {
 // One step of a recording: audio written (numbered on from the last), or a change of layout.
 struct Step
 {
-    enum Kind { write, silence, beginHeld, beginLost, grow, endWatched, endUnwatched, fill, over, endFill } kind;
+    enum Kind {
+        write,
+        silence,
+        beginHeld,
+        beginLost,
+        grow,
+        endWatched,
+        endUnwatched,
+        fill,
+        over,
+        endFill
+    } kind;
     size_t a = 0; // frames written, the gap's silence in all, or the late frames
     size_t b = 0; // how far the audio runs ahead
 };

@@ -194,9 +194,10 @@ TEST(RecordingGap, AFillIsOverOnceTheHandoverSettlesAndAtTheLatest)
         double overAt = -1.0;
         for (int tick = 1; tick <= 60000 && overAt < 0; ++tick) {
             const double at = tick * 0.01;
-            const auto fill = gap.arrive(0.01 * (at <= c.handOver ? c.rate : 1.0),
-                                         end + std::chrono::duration_cast<RecordingGap::TimePoint::duration>(
-                                                   std::chrono::duration<double>(at)));
+            const auto fill =
+                gap.arrive(0.01 * (at <= c.handOver ? c.rate : 1.0),
+                           end + std::chrono::duration_cast<RecordingGap::TimePoint::duration>(
+                                     std::chrono::duration<double>(at)));
             ASSERT_TRUE(fill.has_value()) << "at " << at;
             if (fill->over)
                 overAt = at;
