@@ -400,6 +400,12 @@ void AudioCapture::tryReopen(std::function<void(bool)> done)
                       PulseLoop::Locker locker(*loop_);
                       liveStream_ = 0;
                       stream_.reset();
+                      chunker_.flushPartialChunk();
+                      {
+                          std::lock_guard lock(gapMutex_);
+                          if (gap_.isOpen() && sessionFile_ && chunker_.isActive())
+                              sessionFile_->beginGap(gap_.isHeldBack());
+                      }
                       done(false);
                       return;
                   }
@@ -461,18 +467,12 @@ void AudioCapture::keepUpGap()
 {
     if (!isRunning_ || !sessionFile_)
         return;
-    // The capture thread writes the file under its loop's lock; without a loop there is none.
-    std::optional<PulseLoop::Locker> locker;
-    if (loop_)
-        locker.emplace(*loop_);
+    // Without the loop's lock, which a capture thread kept waiting in a listener holds: the
+    // gap's lock is enough, as the capture thread touches the file only once it has ended the
+    // gap under it, and the gap began under the loop's lock, after the thread's last write.
     std::lock_guard lock(gapMutex_);
-    if (!gap_.isOpen() || !chunker_.isActive())
-        return;
-    if (!sessionFile_->isInGap()) {
-        chunker_.flushPartialChunk();
-        sessionFile_->beginGap(gap_.isHeldBack());
-    }
-    sessionFile_->growGap(framesIn(gap_.owed(clock_())));
+    if (gap_.isOpen() && sessionFile_->isInGap())
+        sessionFile_->growGap(framesIn(gap_.owed(clock_())));
 }
 
 void AudioCapture::setPaused(bool paused)

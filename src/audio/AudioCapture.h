@@ -166,7 +166,8 @@ private:
     // RecordingGap::arrive).
     void closeGap(size_t frames, uint32_t rate);
     // On the main thread, as time passes: the silence the gap under way owes so far goes into
-    // the file, so that a stop long after the input went has little left to write.
+    // the file, so that a stop long after the input went has little left to write. The file's
+    // gap begins with the input's loss, under the loop's lock (see RecordingFile::beginGap()).
     void keepUpGap();
 
     Clock clock_;

@@ -136,8 +136,9 @@ void SystemAudioRecorder::markGap(std::optional<std::chrono::steady_clock::time_
 
 void SystemAudioRecorder::keepUp()
 {
-    std::lock_guard lock(mutex_);
-    if (!gap_.isOpen() || !sessionFile_.isOpen())
+    // Not while the capture thread is busy here (a listener may keep it): the next time will do.
+    std::unique_lock lock(mutex_, std::try_to_lock);
+    if (!lock || !gap_.isOpen() || !sessionFile_.isOpen())
         return;
     if (!sessionFile_.isInGap())
         sessionFile_.beginGap(gap_.isHeldBack());

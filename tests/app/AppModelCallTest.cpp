@@ -739,7 +739,8 @@ TEST_F(AppModelCallTest, ASoundServerLostForGoodIsReported)
     ASSERT_TRUE(waitUntil([&] { return model->captureError().has_value(); }));
     EXPECT_EQ(*model->captureError(), "The sound server was lost, so recording stopped.");
     EXPECT_TRUE(model->isCapturing());
-    EXPECT_EQ(test::readWav(you).samples.size(), 24000u);
+    // What was recorded stays, and the time away goes on after it as silence as it passes.
+    EXPECT_GE(test::readWav(you).samples.size(), 24000u);
     EXPECT_FALSE(test::readWav(them).samples.empty());
     model->discardRecording();
 }
