@@ -65,6 +65,34 @@ bool readsAsAddress(const QStringList& lines, qsizetype details)
                                       !std::all_of(lines.begin(), lines.end(), holdsFigure));
 }
 
+// Whether lines read as an address of their own, whatever stands beside them: a name, or a
+// heading over it ("Ship to:"), over a street with its number, a town with its postcode or a
+// contact line. Three lines to seven, none ending a sentence; two at least of words alone and
+// one at least of a figure among words; three kinds of line at least, where a table's column
+// repeats one; and no labels with their values beyond one ("Attn: Chen Costa").
+bool readsAsOwnAddress(const QStringList& lines)
+{
+    if (lines.size() < 3 || lines.size() > 7 || holdsFigure(lines.first()))
+        return false;
+    const auto word = [](const QString& text) {
+        return text.size() >= 2 && std::all_of(text.begin(), text.end(), [](QChar ch) {
+                   return ch.isLetter() || ch == QLatin1Char(',') || ch == QLatin1Char('.');
+               });
+    };
+    qsizetype bare = 0, placed = 0, labelled = 0;
+    QSet<QString> kinds;
+    for (const QString& line : lines) {
+        if (endsProseSentence(line) && !endsAbbreviation(line))
+            return false;
+        const QStringList words = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        bare += !holdsFigure(line);
+        placed += holdsFigure(line) && std::any_of(words.begin(), words.end(), word);
+        labelled += line.contains(QStringLiteral(": "));
+        kinds.insert(kindOf(line));
+    }
+    return bare >= 2 && placed >= 1 && labelled <= 1 && kinds.size() >= 3;
+}
+
 // Whether lines all end on one edge and start where their text makes them, as a column or a block
 // set flush right does: two lines or more.
 bool flushRight(const QList<Piece>& pieces)
@@ -204,12 +232,16 @@ private:
     bool carriedThrough(const Run& run) const;
     static bool fillsColumns(const Run& run, const QList<QList<Word>>& rowCells);
     bool besideAddress(const Run& run, const Spacing& spacing, qsizetype k) const;
-    bool startsAnew(const Run& run, const Spacing& spacing, qsizetype k) const;
+    QList<double> columnRights(const Run& run) const;
+    bool belowRoom(const Run& run, const QList<double>& rights, qsizetype k) const;
+    bool startsAnew(const Run& run, const Spacing& spacing, const QList<double>& rights,
+                    qsizetype k) const;
     bool keepsColumns(qsizetype k) const;
     bool underCells(const Run& run, qsizetype k, const QList<QList<Word>>& rowCells) const;
     bool unfinished(const Run& run, qsizetype k) const;
     bool carriedOn(const Run& run, const Spacing& spacing, qsizetype k) const;
-    bool joinsRowAbove(const Run& run, const Spacing& spacing, qsizetype k, double bottom) const;
+    bool joinsRowAbove(const Run& run, const Spacing& spacing, const QList<double>& rights,
+                       qsizetype k, double bottom) const;
     void readRows(const Run& run, const Spacing& spacing, QList<qsizetype>& tableOf,
                   QList<QList<QList<qsizetype>>>& tableRows,
                   QHash<qsizetype, QList<double>>& columnEdges) const;
@@ -225,6 +257,7 @@ private:
     bool sideBlocks(qsizetype from, qsizetype to) const;
     QStringList blockLines(QStringList cells, qsizetype first, qsizetype last, double beside) const;
     bool detailsBeside(qsizetype from, qsizetype to) const;
+    bool addressesBeside(qsizetype from, qsizetype to) const;
     bool setApart(qsizetype from, qsizetype k) const;
     bool spacedBelow(qsizetype from, qsizetype k) const;
     bool blocks(qsizetype from, qsizetype to) const
@@ -1320,8 +1353,6 @@ bool TableFinder::flushBlock(qsizetype from, qsizetype to) const
         if (!cells.apart || !cells.words() || carriesOn(cells.pieces) ||
             !flushRight(cells.pieces) || !endsRows(column))
             continue;
-        if (!readsAsDetails(cells.texts))
-            continue;
         // Beside an address: the first column's lines, with those that run on past the rows.
         QList<qsizetype> beside;
         for (qsizetype k = from; k < to; ++k) {
@@ -1330,7 +1361,27 @@ bool TableFinder::flushBlock(qsizetype from, qsizetype to) const
         }
         const QStringList address = blockLines(columnCells(from, to, 0).texts, beside.first(),
                                                beside.last(), cells.pieces.first().left);
-        if (readsAsAddress(address, cells.texts.size()))
+        // Or two addresses side by side, each whole, as a letter's sender's set right beside
+        // its recipient's.
+        if (!readsAsDetails(cells.texts)) {
+            if (readsAsOwnAddress(address) && readsAsOwnAddress(cells.texts))
+                return true;
+            continue;
+        }
+        // The block's lines in rows that poppler read as one line, their last cell ending on
+        // the block's edge, are its lines too, beside the lines of the first column that
+        // blockLines takes for the address's: a label/value table's rows, not an address
+        // running on past its details.
+        const Extent extent = extentOf(cells.pieces);
+        qsizetype details = cells.texts.size();
+        for (qsizetype k = from; k < to; ++k) {
+            if (rows_[k].size() != 1)
+                continue;
+            const QList<QList<Word>>& rowCells = cellsAt(rows_[k].first());
+            details += rowCells.size() == column + 1 &&
+                       std::abs(rowCells.last().last().right - extent.edge) <= 0.1 * extent.height;
+        }
+        if (readsAsAddress(address, details))
             return true;
     }
     return false;
@@ -1400,6 +1451,55 @@ bool TableFinder::detailsBeside(qsizetype from, qsizetype to) const
     return readsAsDetails(details);
 }
 
+// Whether a run of rows, from one to before another, holds blocks side by side of which two or
+// more read each as an address of its own and any other as details: a bill-to address beside a
+// ship-to one, and an invoice's number and date beside them, each no further from the one left
+// of it than twice that one's width. Each cell belongs to the block that starts at or left of it
+// in the row with most cells.
+bool TableFinder::addressesBeside(qsizetype from, qsizetype to) const
+{
+    if (to - from > addressRows)
+        return false;
+    QList<double> starts;
+    for (qsizetype k = from; k < to; ++k) {
+        const QList<QList<Word>> rowCells = rowCellsOf(rows_[k]);
+        if (rowCells.size() > starts.size()) {
+            starts.clear();
+            for (const QList<Word>& cell : rowCells)
+                starts << cell.first().left;
+        }
+    }
+    if (starts.size() < 2 || starts.size() > 4)
+        return false;
+    QList<QStringList> blocks(starts.size());
+    QList<double> lefts(starts.size(), std::numeric_limits<double>::max()),
+        rights(starts.size(), std::numeric_limits<double>::lowest());
+    for (qsizetype k = from; k < to; ++k) {
+        for (const QList<Word>& cell : rowCellsOf(rows_[k])) {
+            const double height = cell.first().bottom - cell.first().top;
+            const auto after =
+                std::upper_bound(starts.begin(), starts.end(), cell.first().left + 0.5 * height);
+            const qsizetype block = std::max(qsizetype(0), (after - starts.begin()) - 1);
+            blocks[block] << lineOf(cell).text;
+            lefts[block] = std::min(lefts[block], cell.first().left);
+            rights[block] = std::max(rights[block], cell.last().right);
+        }
+    }
+    // Set beside each other as blocks are, as sideBlocks asks.
+    for (qsizetype b = 1; b < blocks.size(); ++b) {
+        if (lefts[b] - rights[b - 1] > 2 * (rights[b - 1] - lefts[b - 1]))
+            return false;
+    }
+    qsizetype addresses = 0;
+    for (const QStringList& block : std::as_const(blocks)) {
+        if (readsAsOwnAddress(block))
+            ++addresses;
+        else if (!readsAsDetails(block))
+            return false;
+    }
+    return addresses >= 2;
+}
+
 // A block's lines beside another, from its cells in a run of rows (the first and last of them on
 // the given lines) and the lines that run on past them, above and below in its column, alone and
 // in its size, short of the block beside it: an address's further lines below the details
@@ -1465,7 +1565,20 @@ bool TableFinder::sideBlocks(qsizetype from, qsizetype to) const
         rightStart = std::min(rightStart, cells[1].first().left);
         height = std::max(height, line.bottom - line.top);
     }
-    if (blocks[0].pieces.size() < 2 || rightStart - leftEdge < 5 * height ||
+    if (blocks[0].pieces.size() < 2 || !blocks[1].words())
+        return false;
+    const QStringList address = blockLines(blocks[0].texts, first, last, rightStart);
+    // Two addresses, each of which may open with a heading and its colon ("Bill to:") and hold a
+    // line in small letters ("c/o Leila Kim") that carries nothing on, tell themselves by their
+    // lines alone, however close they stand: wider apart than a space, and set beside each other
+    // as blocks are, no further apart than twice the left one's width, where a table's columns
+    // spread across the page stand as far apart as they please.
+    if (!readsAsDetails(blocks[1].texts)) {
+        const double gap = rightStart - leftEdge;
+        return gap >= 0.5 * height && gap <= 2 * (leftEdge - extentOf(blocks[0].pieces).left) &&
+               readsAsOwnAddress(address) && readsAsOwnAddress(blocks[1].texts);
+    }
+    if (rightStart - leftEdge < 5 * height ||
         rightStart - textLeft_ < 0.38 * (textRight_ - textLeft_))
         return false;
     // A company's name may end in an abbreviation's point ("Fairway S.A.", "Acme Ltd.").
@@ -1479,10 +1592,7 @@ bool TableFinder::sideBlocks(qsizetype from, qsizetype to) const
         }
         return true;
     };
-    return block(blocks[0]) && block(blocks[1]) && blocks[1].words() &&
-           readsAsDetails(blocks[1].texts) &&
-           readsAsAddress(blockLines(blocks[0].texts, first, last, rightStart),
-                          blocks[1].texts.size());
+    return block(blocks[0]) && block(blocks[1]) && readsAsAddress(address, blocks[1].texts.size());
 }
 
 // Prose set in columns on one baseline grid, with no gutter found, stands level too; its
@@ -1950,7 +2060,49 @@ bool TableFinder::besideAddress(const Run& run, const Spacing& spacing, qsizetyp
         --first;
     while (last < run.end && last - k < addressRows && !spacing.apart(last - r))
         ++last;
-    return detailsBeside(first - 1, last);
+    return detailsBeside(first - 1, last) || addressesBeside(first - 1, last);
+}
+
+namespace {
+
+// Which of the columns between edges a cell starting at a place stands in.
+qsizetype columnAt(const QList<double>& edges, double left)
+{
+    return std::upper_bound(edges.begin(), edges.end(), left) - edges.begin();
+}
+
+} // namespace
+
+// How far right each of a run's columns reaches: the furthest any of its cells ends.
+QList<double> TableFinder::columnRights(const Run& run) const
+{
+    QList<double> rights(run.edges.size() + 1, std::numeric_limits<double>::lowest());
+    for (qsizetype k = run.from; k < run.end; ++k) {
+        for (const QList<Word>& cell : rowCellsOf(rows_[k])) {
+            double& right = rights[columnAt(run.edges, cell.first().left)];
+            right = std::max(right, cell.last().right);
+        }
+    }
+    return rights;
+}
+
+// Whether a cell of a row stands below a cell of its column that ended with room left for its
+// first word: a cell wraps onto its next line only where its next word would not fit, so a line
+// that could have run on where the line above ended starts a text of its own.
+bool TableFinder::belowRoom(const Run& run, const QList<double>& rights, qsizetype k) const
+{
+    const QList<QList<Word>> upper = rowCellsOf(rows_[k - 1]);
+    for (const QList<Word>& cell : rowCellsOf(rows_[k])) {
+        const qsizetype column = columnAt(run.edges, cell.first().left);
+        const double height = cell.first().bottom - cell.first().top;
+        const double word = cell.first().right - cell.first().left;
+        for (const QList<Word>& above : upper) {
+            if (columnAt(run.edges, above.first().left) == column &&
+                rights[column] - above.last().right > word + 0.4 * height)
+                return true;
+        }
+    }
+    return false;
 }
 
 // Whether a row starts anew: a row with a cell in every column, each starting a text of its own
@@ -1958,8 +2110,10 @@ bool TableFinder::besideAddress(const Run& run, const Spacing& spacing, qsizetyp
 // a résumé's entry of a title and its dates over a company and its town: the further lines of
 // cells that run on carry their texts on, and seldom in every column at once. But an address's
 // lines and its details' beside them, set as close, keep together best as the two cells of one
-// row.
-bool TableFinder::startsAnew(const Run& run, const Spacing& spacing, qsizetype k) const
+// row; and where no cell above left room for the first word below it, each cell ran out of room
+// and wrapped: the row's lines are further lines, as close as the spacing sets them.
+bool TableFinder::startsAnew(const Run& run, const Spacing& spacing, const QList<double>& rights,
+                             qsizetype k) const
 {
     const QList<QList<Word>> rowCells = rowCellsOf(rows_[k]);
     const QList<QList<Word>> above = rowCellsOf(rows_[k - 1]);
@@ -1972,7 +2126,8 @@ bool TableFinder::startsAnew(const Run& run, const Spacing& spacing, qsizetype k
            std::none_of(rowCells.begin(), rowCells.end(),
                         [](const QList<Word>& cell) { return startsSmall(cell.first().text); }) &&
            std::none_of(rows_[k].begin(), rows_[k].end(),
-                        [&](qsizetype index) { return joins_[index].carriesOn; });
+                        [&](qsizetype index) { return joins_[index].carriesOn; }) &&
+           belowRoom(run, rights, k);
 }
 
 // Whether the cells of the row above a row each end short of the next cell of that row, as a
@@ -2062,8 +2217,8 @@ bool TableFinder::carriedOn(const Run& run, const Spacing& spacing, qsizetype k)
 // Whether a row of a run's lines joins the row above it as further lines of its cells, the top
 // of that row's lowest line so far given: lines offset within a row stand close to or across each
 // other; rows stand apart by their padding.
-bool TableFinder::joinsRowAbove(const Run& run, const Spacing& spacing, qsizetype k,
-                                double bottom) const
+bool TableFinder::joinsRowAbove(const Run& run, const Spacing& spacing, const QList<double>& rights,
+                                qsizetype k, double bottom) const
 {
     const Line& first = lines_[rows_[k].first()];
     return k > run.from &&
@@ -2071,7 +2226,7 @@ bool TableFinder::joinsRowAbove(const Run& run, const Spacing& spacing, qsizetyp
             : (rows_[k].size() == 1 && !cells(rows_[k])) || carriedOn(run, spacing, k)
                 ? true
                 : spacing.wider >= 2 && !spacing.apart(k - run.from) &&
-                      !startsAnew(run, spacing, k));
+                      !startsAnew(run, spacing, rights, k));
 }
 
 // A run's rows, as a table's: each row with the further lines of its cells.
@@ -2083,8 +2238,9 @@ void TableFinder::readRows(const Run& run, const Spacing& spacing, QList<qsizety
     if (run.offset || run.belowOneLine)
         columnEdges.insert(table, run.edges);
     double bottom = bottomOf(rows_[run.from]);
+    const QList<double> rights = columnRights(run);
     for (qsizetype k = run.from; k < run.end; ++k) {
-        const bool joins = joinsRowAbove(run, spacing, k, bottom);
+        const bool joins = joinsRowAbove(run, spacing, rights, k, bottom);
         bottom = std::max(bottom, bottomOf(rows_[k]));
         if (joins)
             tableRows.last().append(rows_[k]);
