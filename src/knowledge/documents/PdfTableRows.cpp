@@ -67,7 +67,7 @@ bool readsAsAddress(const QStringList& lines, qsizetype details)
 
 // Whether lines read as an address of their own, whatever stands beside them: a name, or a
 // heading over it ("Ship to:"), over a street with its number, a town with its postcode or a
-// contact line. Three lines to seven, none ending a sentence; two at least of words alone and
+// contact line. Three lines to seven, none ending a sentence; one at least of words alone and
 // one at least of a figure among words; three kinds of line at least, where a table's column
 // repeats one; and no labels with their values beyond one ("Attn: Chen Costa").
 bool readsAsOwnAddress(const QStringList& lines)
@@ -90,7 +90,7 @@ bool readsAsOwnAddress(const QStringList& lines)
         labelled += line.contains(QStringLiteral(": "));
         kinds.insert(kindOf(line));
     }
-    return bare >= 2 && placed >= 1 && labelled <= 1 && kinds.size() >= 3;
+    return bare >= 1 && placed >= 1 && labelled <= 1 && kinds.size() >= 3;
 }
 
 // Whether lines all end on one edge and start where their text makes them, as a column or a block
