@@ -65,6 +65,34 @@ bool readsAsAddress(const QStringList& lines, qsizetype details)
                                       !std::all_of(lines.begin(), lines.end(), holdsFigure));
 }
 
+// Whether lines read as an address of their own, whatever stands beside them: a name, or a
+// heading over it ("Ship to:"), over a street with its number, a town with its postcode or a
+// contact line. Three lines to seven, none ending a sentence; one at least of words alone and
+// one at least of a figure among words; three kinds of line at least, where a table's column
+// repeats one; and no labels with their values beyond one ("Attn: Chen Costa").
+bool readsAsOwnAddress(const QStringList& lines)
+{
+    if (lines.size() < 3 || lines.size() > 7 || holdsFigure(lines.first()))
+        return false;
+    const auto word = [](const QString& text) {
+        return text.size() >= 2 && std::all_of(text.begin(), text.end(), [](QChar ch) {
+                   return ch.isLetter() || ch == QLatin1Char(',') || ch == QLatin1Char('.');
+               });
+    };
+    qsizetype bare = 0, placed = 0, labelled = 0;
+    QSet<QString> kinds;
+    for (const QString& line : lines) {
+        if (endsProseSentence(line) && !endsAbbreviation(line))
+            return false;
+        const QStringList words = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        bare += !holdsFigure(line);
+        placed += holdsFigure(line) && std::any_of(words.begin(), words.end(), word);
+        labelled += line.contains(QStringLiteral(": "));
+        kinds.insert(kindOf(line));
+    }
+    return bare >= 1 && placed >= 1 && labelled <= 1 && kinds.size() >= 3;
+}
+
 // Whether lines all end on one edge and start where their text makes them, as a column or a block
 // set flush right does: two lines or more.
 bool flushRight(const QList<Piece>& pieces)
@@ -147,6 +175,77 @@ private:
         bool apart(qsizetype k) const { return gaps[k] > least + 0.3 * height; }
     };
 
+    // A run of rows being read: from its first row to before its end, and what its rows have
+    // shown so far.
+    struct Run
+    {
+        qsizetype from = 0, end = 0;
+        // The last row of lines side by side, or -1, and how many rows of cells the run has.
+        qsizetype last = -1, cellRows = 0;
+        // The last row of cells, side by side or read as one line; and where the next line of a
+        // cell was found below one read as one line that no row has followed yet, and whether
+        // one was found with a row of cells after it, whose cells then go by the edges.
+        qsizetype lastCells = -1, pending = -1;
+        bool belowOneLine = false;
+        // The gaps between the cells of the row with most cells, and whether rows of offset
+        // lines were found.
+        QList<double> edges;
+        bool offset = false;
+        // The first line of the row of offset lines being read, until its cells come, and
+        // whether lines stood offset before it.
+        qsizetype opened = -1;
+        bool offsetBefore = false;
+        // The least space between two rows of cells of the run, one right below the other, the
+        // widest space between two of its rows, and whether the further line of a cell was found
+        // set looser than close.
+        double rowGap = 0, widestGap = 0;
+        bool loose = false;
+    };
+
+    // Where the runs read so far ended, for the run after them.
+    struct Ends
+    {
+        // Where the last run ended at a block set flush right: the rows after it, which the
+        // block's rows above stand beside as no prose columns do.
+        qsizetype afterBlock = -1;
+        // Where the last run ended at another table's rows set beside it: no prose columns
+        // either.
+        qsizetype afterTable = -1;
+        // Where the rows below such a block start with lines set offset above their first row's
+        // cells, as a header's cells that run over two lines stand: the next run starts there.
+        qsizetype resume = -1;
+    };
+
+    // The steps of a run: where it starts, what ends it, how a row's further lines join it,
+    // and where blocks stand beside each other.
+    bool startsRun(qsizetype r) const;
+    Run runFrom(qsizetype r, bool resumed, Ends& ends) const;
+    bool anotherTableBelow(const Run& run, qsizetype k) const;
+    bool blockEndsAbove(const Run& run, qsizetype k) const;
+    bool takesFurtherLine(Run& run, qsizetype k) const;
+    bool besideProse(const Run& run, const Ends& ends, bool belowTable) const;
+    bool blocksSideBySide(const Run& run) const;
+    qsizetype readBlocks(const Run& run, QList<qsizetype>& tableOf,
+                         QList<QList<QList<qsizetype>>>& tableRows,
+                         QHash<qsizetype, QList<Row>>& blockRows) const;
+    bool carriedRow(qsizetype from, qsizetype k) const;
+    bool carriedThrough(const Run& run) const;
+    static bool fillsColumns(const Run& run, const QList<QList<Word>>& rowCells);
+    bool besideAddress(const Run& run, const Spacing& spacing, qsizetype k) const;
+    QList<double> columnRights(const Run& run) const;
+    bool belowRoom(const Run& run, const QList<double>& rights, qsizetype k) const;
+    bool startsAnew(const Run& run, const Spacing& spacing, const QList<double>& rights,
+                    qsizetype k) const;
+    bool keepsColumns(qsizetype k) const;
+    bool underCells(const Run& run, qsizetype k, const QList<QList<Word>>& rowCells) const;
+    bool unfinished(const Run& run, qsizetype k) const;
+    bool carriedOn(const Run& run, const Spacing& spacing, qsizetype k) const;
+    bool joinsRowAbove(const Run& run, const Spacing& spacing, const QList<double>& rights,
+                       qsizetype k, double bottom) const;
+    void readRows(const Run& run, const Spacing& spacing, QList<qsizetype>& tableOf,
+                  QList<QList<QList<qsizetype>>>& tableRows,
+                  QHash<qsizetype, QList<double>>& columnEdges) const;
+
     bool gapBetween(const QList<qsizetype>& above, const QList<qsizetype>& below) const;
     QList<bool> alignedCells(const QList<qsizetype>& row, qsizetype from, qsizetype to) const;
     bool cells(const QList<qsizetype>& row) const;
@@ -158,6 +257,7 @@ private:
     bool sideBlocks(qsizetype from, qsizetype to) const;
     QStringList blockLines(QStringList cells, qsizetype first, qsizetype last, double beside) const;
     bool detailsBeside(qsizetype from, qsizetype to) const;
+    bool addressesBeside(qsizetype from, qsizetype to) const;
     bool setApart(qsizetype from, qsizetype k) const;
     bool spacedBelow(qsizetype from, qsizetype k) const;
     bool blocks(qsizetype from, qsizetype to) const
@@ -1253,8 +1353,6 @@ bool TableFinder::flushBlock(qsizetype from, qsizetype to) const
         if (!cells.apart || !cells.words() || carriesOn(cells.pieces) ||
             !flushRight(cells.pieces) || !endsRows(column))
             continue;
-        if (!readsAsDetails(cells.texts))
-            continue;
         // Beside an address: the first column's lines, with those that run on past the rows.
         QList<qsizetype> beside;
         for (qsizetype k = from; k < to; ++k) {
@@ -1263,7 +1361,27 @@ bool TableFinder::flushBlock(qsizetype from, qsizetype to) const
         }
         const QStringList address = blockLines(columnCells(from, to, 0).texts, beside.first(),
                                                beside.last(), cells.pieces.first().left);
-        if (readsAsAddress(address, cells.texts.size()))
+        // Or two addresses side by side, each whole, as a letter's sender's set right beside
+        // its recipient's.
+        if (!readsAsDetails(cells.texts)) {
+            if (readsAsOwnAddress(address) && readsAsOwnAddress(cells.texts))
+                return true;
+            continue;
+        }
+        // The block's lines in rows that poppler read as one line, their last cell ending on
+        // the block's edge, are its lines too, beside the lines of the first column that
+        // blockLines takes for the address's: a label/value table's rows, not an address
+        // running on past its details.
+        const Extent extent = extentOf(cells.pieces);
+        qsizetype details = cells.texts.size();
+        for (qsizetype k = from; k < to; ++k) {
+            if (rows_[k].size() != 1)
+                continue;
+            const QList<QList<Word>>& rowCells = cellsAt(rows_[k].first());
+            details += rowCells.size() == column + 1 &&
+                       std::abs(rowCells.last().last().right - extent.edge) <= 0.1 * extent.height;
+        }
+        if (readsAsAddress(address, details))
             return true;
     }
     return false;
@@ -1333,6 +1451,55 @@ bool TableFinder::detailsBeside(qsizetype from, qsizetype to) const
     return readsAsDetails(details);
 }
 
+// Whether a run of rows, from one to before another, holds blocks side by side of which two or
+// more read each as an address of its own and any other as details: a bill-to address beside a
+// ship-to one, and an invoice's number and date beside them, each no further from the one left
+// of it than twice that one's width. Each cell belongs to the block that starts at or left of it
+// in the row with most cells.
+bool TableFinder::addressesBeside(qsizetype from, qsizetype to) const
+{
+    if (to - from > addressRows)
+        return false;
+    QList<double> starts;
+    for (qsizetype k = from; k < to; ++k) {
+        const QList<QList<Word>> rowCells = rowCellsOf(rows_[k]);
+        if (rowCells.size() > starts.size()) {
+            starts.clear();
+            for (const QList<Word>& cell : rowCells)
+                starts << cell.first().left;
+        }
+    }
+    if (starts.size() < 2 || starts.size() > 4)
+        return false;
+    QList<QStringList> blocks(starts.size());
+    QList<double> lefts(starts.size(), std::numeric_limits<double>::max()),
+        rights(starts.size(), std::numeric_limits<double>::lowest());
+    for (qsizetype k = from; k < to; ++k) {
+        for (const QList<Word>& cell : rowCellsOf(rows_[k])) {
+            const double height = cell.first().bottom - cell.first().top;
+            const auto after =
+                std::upper_bound(starts.begin(), starts.end(), cell.first().left + 0.5 * height);
+            const qsizetype block = std::max(qsizetype(0), (after - starts.begin()) - 1);
+            blocks[block] << lineOf(cell).text;
+            lefts[block] = std::min(lefts[block], cell.first().left);
+            rights[block] = std::max(rights[block], cell.last().right);
+        }
+    }
+    // Set beside each other as blocks are, as sideBlocks asks.
+    for (qsizetype b = 1; b < blocks.size(); ++b) {
+        if (lefts[b] - rights[b - 1] > 2 * (rights[b - 1] - lefts[b - 1]))
+            return false;
+    }
+    qsizetype addresses = 0;
+    for (const QStringList& block : std::as_const(blocks)) {
+        if (readsAsOwnAddress(block))
+            ++addresses;
+        else if (!readsAsDetails(block))
+            return false;
+    }
+    return addresses >= 2;
+}
+
 // A block's lines beside another, from its cells in a run of rows (the first and last of them on
 // the given lines) and the lines that run on past them, above and below in its column, alone and
 // in its size, short of the block beside it: an address's further lines below the details
@@ -1398,7 +1565,20 @@ bool TableFinder::sideBlocks(qsizetype from, qsizetype to) const
         rightStart = std::min(rightStart, cells[1].first().left);
         height = std::max(height, line.bottom - line.top);
     }
-    if (blocks[0].pieces.size() < 2 || rightStart - leftEdge < 5 * height ||
+    if (blocks[0].pieces.size() < 2 || !blocks[1].words())
+        return false;
+    const QStringList address = blockLines(blocks[0].texts, first, last, rightStart);
+    // Two addresses, each of which may open with a heading and its colon ("Bill to:") and hold a
+    // line in small letters ("c/o Leila Kim") that carries nothing on, tell themselves by their
+    // lines alone, however close they stand: wider apart than a space, and set beside each other
+    // as blocks are, no further apart than twice the left one's width, where a table's columns
+    // spread across the page stand as far apart as they please.
+    if (!readsAsDetails(blocks[1].texts)) {
+        const double gap = rightStart - leftEdge;
+        return gap >= 0.5 * height && gap <= 2 * (leftEdge - extentOf(blocks[0].pieces).left) &&
+               readsAsOwnAddress(address) && readsAsOwnAddress(blocks[1].texts);
+    }
+    if (rightStart - leftEdge < 5 * height ||
         rightStart - textLeft_ < 0.38 * (textRight_ - textLeft_))
         return false;
     // A company's name may end in an abbreviation's point ("Fairway S.A.", "Acme Ltd.").
@@ -1412,10 +1592,7 @@ bool TableFinder::sideBlocks(qsizetype from, qsizetype to) const
         }
         return true;
     };
-    return block(blocks[0]) && block(blocks[1]) && blocks[1].words() &&
-           readsAsDetails(blocks[1].texts) &&
-           readsAsAddress(blockLines(blocks[0].texts, first, last, rightStart),
-                          blocks[1].texts.size());
+    return block(blocks[0]) && block(blocks[1]) && readsAsAddress(address, blocks[1].texts.size());
 }
 
 // Prose set in columns on one baseline grid, with no gutter found, stands level too; its
@@ -1489,506 +1666,620 @@ bool TableFinder::piecesOfRowsAbove(qsizetype k) const
     return std::abs(gaps[0] - gaps[1]) <= 0.2 * height && holdsFigure(first.text);
 }
 
+// Whether a run of rows starts at a row: a row of cells that starts a row of its own and goes on
+// with no prose columns above it.
+bool TableFinder::startsRun(qsizetype r) const
+{
+    return cells(rows_[r]) && startsRow(r) && !endsProse(r);
+}
+
+// Where a run of rows ends: it takes in the rows below it, one after the other without a gap of
+// more than two lines, for as long as they are rows of its cells or further lines of them, and
+// stops before another table's rows or where a block beside an address ends.
+TableFinder::Run TableFinder::runFrom(qsizetype r, bool resumed, Ends& ends) const
+{
+    Run run;
+    run.from = r;
+    run.end = r + 1;
+    run.last = rows_[r].size() >= 2 ? r : -1;
+    run.cellRows = resumed ? 0 : 1;
+    run.lastCells = resumed ? -1 : r;
+    run.edges = edgesOf(rows_[r]);
+    run.offset = resumed;
+    run.offsetBefore = run.offset;
+    while (run.end < rows_.size() && gapBetween(rows_[run.end - 1], rows_[run.end])) {
+        const qsizetype k = run.end;
+        const Line& line = lines_[rows_[k].first()];
+        if (cells(rows_[k])) {
+            if (anotherTableBelow(run, k)) {
+                ends.afterTable = k;
+                break;
+            }
+            if (cells(rows_[k - 1])) {
+                const double gap = line.top - bottomOf(rows_[k - 1]);
+                run.rowGap = run.cellRows == 1 ? gap : std::min(run.rowGap, gap);
+            }
+            if (blockEndsAbove(run, k)) {
+                // The lines that open the row, reaching down into its cells' line, are
+                // its own, not the block's.
+                qsizetype first = k;
+                while (run.opened >= 0 && first > run.opened &&
+                       bottomOf(rows_[first - 1]) > line.top)
+                    --first;
+                if (first < k) {
+                    run.offset = first == run.opened ? run.offsetBefore : run.offset;
+                    run.end = ends.resume = first;
+                }
+                ends.afterBlock = run.end;
+                break;
+            }
+            const QList<double> found = edgesOf(rows_[k]);
+            run.opened = -1;
+            if (rows_[k].size() >= 2)
+                run.last = k;
+            run.lastCells = k;
+            run.belowOneLine = run.belowOneLine || run.pending >= 0;
+            run.pending = -1;
+            ++run.cellRows;
+            if (found.size() > run.edges.size())
+                run.edges = found;
+        } else if (!takesFurtherLine(run, k)) {
+            break;
+        }
+        run.widestGap = std::max(run.widestGap, line.top - bottomOf(rows_[k - 1]));
+        ++run.end;
+    }
+    // A row read as one line is no table's last where only lines that may be its cells'
+    // further lines follow: a closing sentence set right below a table stays apart.
+    if (run.pending >= 0)
+        run.end = run.pending;
+    return run;
+}
+
+// Whether a row of cells below a run is another table's, set otherwise than the run's and
+// further below it than its rows stand apart: none of its cells lines up with the run's, or none
+// but the first where it stands further below than any of the run's rows. But where the run's
+// rows pair an address with its details, set too close beside it to tell them for blocks, the
+// rows below keep them together as one row of two cells.
+bool TableFinder::anotherTableBelow(const Run& run, qsizetype k) const
+{
+    const Line& line = lines_[rows_[k].first()];
+    const double height = line.bottom - line.top;
+    const double below = line.top - bottomOf(rows_[k - 1]);
+    const QList<bool> aligned = alignedCells(rows_[k], run.from, k);
+    const bool otherwise = (below > run.rowGap + 0.5 * height && !aligned.contains(true)) ||
+                           (run.cellRows >= 3 && below > run.widestGap + 0.3 * height &&
+                            !aligned.mid(1).contains(true));
+    return run.cellRows >= 2 && run.lastCells >= 0 && otherwise &&
+           (!detailsBeside(run.from, k) || blocks(run.from, k));
+}
+
+// Whether a block set beside an address ends above a row of cells: where rows of more cells
+// start, or of cells set otherwise, or further below than its lines stand apart, as an invoice's
+// number and date over its items, or a statement's details over rows poppler read as one line,
+// are no row of it.
+bool TableFinder::blockEndsAbove(const Run& run, qsizetype k) const
+{
+    const Line& line = lines_[rows_[k].first()];
+    const double height = line.bottom - line.top;
+    const double below = line.top - bottomOf(rows_[k - 1]);
+    const QList<bool> aligned = alignedCells(rows_[k], run.from, k);
+    const QList<double> found = edgesOf(rows_[k]);
+    // A row poppler read as one line, its cells as many as the row above and lined up with the
+    // run's, is the blocks' next line each, as an address's town beside the last of its details.
+    const bool readAsOne = run.lastCells >= 0 && !aligned.contains(false) &&
+                           rowCellsOf(rows_[k]).size() == rowCellsOf(rows_[run.lastCells]).size();
+    return (found.size() > run.edges.size() ||
+            (run.lastCells >= 0 && rows_[k].size() != rows_[run.lastCells].size() && !readAsOne) ||
+            below > run.widestGap + 0.5 * height ||
+            (run.cellRows >= 2 && k - run.from <= addressRows &&
+             (spacedBelow(run.from, k) || (rows_[k].size() >= 2 && setApart(run.from, k))))) &&
+           blocks(run.from, k);
+}
+
+// Whether a line below a run's rows, no row of cells, is a further line of one of them: a cell's
+// that runs on below the last row of lines side by side, or below a row read as one line (which
+// then waits for a row of cells after it), a cell's that wraps, a line that opens a row of offset
+// lines, or, past such a row, a further line of its cells.
+bool TableFinder::takesFurtherLine(Run& run, qsizetype k) const
+{
+    const Line& line = lines_[rows_[k].first()];
+    if (run.last >= 0 &&
+        continues(run.from, k, rows_[run.last], rows_[k - 1], rows_[k], run.rowGap)) {
+        run.loose = run.loose || line.top - bottomOf(rows_[k - 1]) > 0.3 * (line.bottom - line.top);
+        return true;
+    }
+    if (run.lastCells > run.last && run.lastCells >= 0 &&
+        continues(run.from, k, rows_[run.lastCells], rows_[k - 1], rows_[k], run.rowGap)) {
+        run.pending = run.pending < 0 ? k : run.pending;
+        run.loose = run.loose || line.top - bottomOf(rows_[k - 1]) > 0.3 * (line.bottom - line.top);
+        return true;
+    }
+    if (run.last >= 0 && wraps(run.from, k, rows_[run.last], rows_[k - 1]))
+        return true;
+    // Past a row of offset lines, the further lines of its cells.
+    const bool further = run.offset && rows_[k].size() == 1 &&
+                         line.top - bottomOf(rows_[k - 1]) <= 0.3 * (line.bottom - line.top) &&
+                         withinColumn(run.edges, line);
+    if (run.last >= 0 && opensRow(run.edges, k)) {
+        if (run.opened < 0) {
+            run.opened = k;
+            run.offsetBefore = run.offset;
+        }
+        run.offset = true;
+        return true;
+    }
+    return further;
+}
+
+// Whether a row of prose columns stands just above or below a run: a run with one beside it is
+// prose, whatever its other rows. The lines of prose columns stand side by side, one of them the
+// measure of a few words at least, where a header's cells or the last words of cells that wrap
+// may each be a word; lines that overlap across are pieces of one row that poppler read out of
+// order.
+bool TableFinder::besideProse(const Run& run, const Ends& ends, bool belowTable) const
+{
+    const qsizetype r = run.from, end = run.end;
+    const auto sideBySide = [&](const QList<qsizetype>& row) {
+        for (qsizetype k = 1; k < row.size(); ++k) {
+            if (lines_[row[k]].left < lines_[row[k - 1]].right)
+                return false;
+        }
+        return row.size() >= 2 && std::any_of(row.begin(), row.end(), [&](qsizetype index) {
+                   const Line& line = lines_[index];
+                   return line.right - line.left >= 8 * (line.bottom - line.top);
+               });
+    };
+    // But rows with a line that starts within a line of the prose columns' row above them,
+    // as a table's three columns below two of prose, are set otherwise: a table's of their
+    // own. A line of that row that poppler read across cells set wide apart counts as its
+    // cells, as a table's rows, whose further lines start where their cells do. Only the row
+    // above tells: a row taken for prose columns below a run may be another table's, whose
+    // columns have no say over the run's.
+    const auto keepsTo = [&](const QList<qsizetype>& prose) {
+        const QList<QList<Word>> proseCells = rowCellsOf(prose);
+        for (qsizetype k = r; k < end; ++k) {
+            for (const qsizetype index : rows_[k]) {
+                const Line& line = lines_[index];
+                const double height = line.bottom - line.top;
+                if (std::any_of(proseCells.begin(), proseCells.end(), [&](const QList<Word>& cell) {
+                        return line.left > cell.first().left + 2 * height &&
+                               line.left < cell.last().right;
+                    }))
+                    return false;
+            }
+            // So is a cell that starts within such a line and runs on past its end, across
+            // the gutter beside it.
+            for (const QList<Word>& cell : rowCellsOf(rows_[k])) {
+                const double height = cell.first().bottom - cell.first().top;
+                if (std::any_of(proseCells.begin(), proseCells.end(),
+                                [&](const QList<Word>& prose) {
+                                    return cell.first().left > prose.first().left + 2 * height &&
+                                           cell.first().left < prose.last().right &&
+                                           cell.last().right > prose.last().right + height;
+                                }))
+                    return false;
+            }
+        }
+        return true;
+    };
+    // A row above read as cells set wide apart, as a table's header that the prose's gutter
+    // runs on into, tells nothing of the prose: the rows are judged by the prose columns'
+    // last row of lines side by side above it, past a column's line that ran on alone.
+    const auto readAsCells = [&](const QList<qsizetype>& row) {
+        return std::any_of(row.begin(), row.end(),
+                           [&](qsizetype index) { return cellsAt(index).size() >= 2; });
+    };
+    const auto proseAbove = [&] {
+        qsizetype k = r - 1;
+        while (k > 0 && readAsCells(rows_[k]) && gapBetween(rows_[k - 1], rows_[k]))
+            --k;
+        if (k < r - 1) {
+            while (k > 0 && !sideBySide(rows_[k]) && gapBetween(rows_[k - 1], rows_[k]))
+                --k;
+        }
+        return rows_[k];
+    };
+    // A row below with a line starting in each of the run's three columns or more is the
+    // run's next row set a little further down, not prose beside it.
+    const QList<double>& edges = run.edges;
+    const auto rowOfColumns = [&](const QList<qsizetype>& row) {
+        if (edges.size() < 2 || row.size() != edges.size() + 1)
+            return false;
+        for (qsizetype c = 0; c < row.size(); ++c) {
+            const double left = lines_[row[c]].left;
+            if ((c > 0 && left < edges[c - 1]) || (c < edges.size() && left >= edges[c]))
+                return false;
+        }
+        return true;
+    };
+    return (r > 0 && r != ends.afterBlock && !belowTable && sideBySide(rows_[r - 1]) &&
+            gapBetween(rows_[r - 1], rows_[r]) && keepsTo(proseAbove())) ||
+           (end < rows_.size() && end != ends.afterTable && sideBySide(rows_[end]) &&
+            gapBetween(rows_[end - 1], rows_[end]) && !rowOfColumns(rows_[end]));
+}
+
+// Whether a run is blocks side by side that poppler read as lines of two cells, an address's and
+// its details' lines joined, or an address and its details, set flush right or lines of
+// differing kinds beside them, that poppler read one after the other but for what stands below
+// them, which it may read between them, as the first of two columns of prose below an address
+// before the details beside it. sideBlocks itself asks for rows of two cells at most, so blocks
+// that poppler read as lines of two cells need no check of their own.
+bool TableFinder::blocksSideBySide(const Run& run) const
+{
+    const auto twoCells = [&](const QList<qsizetype>& row) { return rowCellsOf(row).size() <= 2; };
+    return run.cellRows >= 2 &&
+           std::all_of(rows_.begin() + run.from, rows_.begin() + run.end, twoCells) &&
+           (flushBlock(run.from, run.end) || sideBlocks(run.from, run.end));
+}
+
+// The lines of blocks side by side, parted: the left block's lines, then the right one's. The
+// address tells itself with its further lines below the rows, as its street and town stand
+// below the last of its details. Each block's further lines come with it. Returns the row after
+// the last one the blocks took.
+qsizetype TableFinder::readBlocks(const Run& run, QList<qsizetype>& tableOf,
+                                  QList<QList<QList<qsizetype>>>& tableRows,
+                                  QHash<qsizetype, QList<Row>>& blockRows) const
+{
+    const qsizetype r = run.from, end = run.end;
+    const qsizetype table = tableRows.size();
+    tableRows.append({rows_[r]});
+    QList<Row> sides[2];
+    double middle = 0;
+    for (qsizetype k = r; k < end && middle == 0; ++k) {
+        const QList<QList<Word>> cells = rowCellsOf(rows_[k]);
+        if (cells.size() == 2)
+            middle = (cells[0].last().right + cells[1].first().left) / 2;
+    }
+    // Each block's first and last lines in the rows, and how many it has there.
+    qsizetype first[2] = {-1, -1}, last[2] = {-1, -1}, count[2] = {0, 0};
+    for (qsizetype k = r; k < end; ++k) {
+        const Line& line = lines_[rows_[k].first()];
+        for (const QList<Word>& cell : rowCellsOf(rows_[k])) {
+            const int side = cell.first().left > middle;
+            sides[side].append({lineOf(cell).text, line.top, line.bottom, line.bottom - line.top});
+            const qsizetype index = side == 0 ? rows_[k].first() : rows_[k].last();
+            first[side] = first[side] < 0 ? index : first[side];
+            last[side] = index;
+            ++count[side];
+        }
+        for (const qsizetype index : rows_[k])
+            tableOf[index] = table;
+    }
+    // Each block's further lines, set as close as its lines in the rows, in its column
+    // above and below, of one piece and in its size, and for the left one short of the
+    // right:
+    // an address's below the details beside its first lines, or the details' below the
+    // address. Those below come from the rows right after the run, alone on them.
+    QHash<qsizetype, int> below;
+    for (const int side : {0, 1}) {
+        if (first[side] < 0)
+            continue;
+        const double height = lines_[first[side]].bottom - lines_[first[side]].top;
+        const double pitch =
+            count[side] > 1 ? (lines_[last[side]].top - lines_[first[side]].top) / (count[side] - 1)
+                            : 1.5 * height;
+        const double gap = std::max(0.0, pitch - height) / height + 0.3;
+        const auto fits = [&](qsizetype index) {
+            if (index < 0)
+                return false;
+            const Line& line = lines_[index];
+            return cellsOf(line).size() == 1 &&
+                   std::abs((line.bottom - line.top) - height) <= 0.1 * height &&
+                   (side == 0 ? line.right < middle - height : line.left > middle);
+        };
+        for (const bool up : {true, false}) {
+            qsizetype index = up ? first[side] : last[side];
+            for (int step = 0; step < 4; ++step) {
+                index = up ? neighbours_.above(index, gap, side == 0 ? 0 : middle,
+                                               side == 0 ? middle : textRight_)
+                           : neighbours_.below(index, gap, side == 0 ? 0 : middle,
+                                               side == 0 ? middle : textRight_);
+                if (!fits(index))
+                    break;
+                if (!up) {
+                    below.insert(index, side);
+                } else if (tableOf[index] < 0) {
+                    const Line& line = lines_[index];
+                    sides[side].append({line.text, line.top, line.bottom, line.bottom - line.top});
+                    tableOf[index] = table;
+                }
+            }
+        }
+    }
+    qsizetype next = end;
+    for (; next < rows_.size() && rows_[next].size() == 1 && below.contains(rows_[next].first());
+         ++next) {
+        const qsizetype index = rows_[next].first();
+        const Line& line = lines_[index];
+        sides[below.value(index)].append(
+            {line.text, line.top, line.bottom, line.bottom - line.top});
+        tableOf[index] = table;
+    }
+    for (QList<Row>& rows : sides) {
+        std::stable_sort(rows.begin(), rows.end(),
+                         [](const Row& a, const Row& b) { return a.top < b.top; });
+    }
+    blockRows.insert(table, sides[0] + sides[1]);
+    return next;
+}
+
+// Whether each line of a row carries on the cell above it in its column, short of the next line
+// of the row.
+bool TableFinder::carriedRow(qsizetype from, qsizetype k) const
+{
+    const QList<qsizetype>& row = rows_[k];
+    return std::all_of(row.begin(), row.end(), [&](qsizetype index) {
+        double bound = std::numeric_limits<double>::max();
+        for (const qsizetype other : row) {
+            if (lines_[other].left > lines_[index].left)
+                bound = std::min(bound, lines_[other].left);
+        }
+        return std::any_of(rows_[k - 1].begin(), rows_[k - 1].end(), [&](qsizetype upper) {
+            return carriesCellOn(upper, index, from, k, bound);
+        });
+    });
+}
+
+// Whether a run's rows of cells carry the text above them on throughout: where a cell's further
+// lines were found set looser than close, by the sentences they carry on, rows of cells each of
+// whose lines carries on the cell above it in its column are none of their own either: prose set
+// in columns at that leading carries its sentences on in every column line after line, where a
+// table's rows start texts of their own, twice at least.
+bool TableFinder::carriedThrough(const Run& run) const
+{
+    qsizetype starts = 0;
+    for (qsizetype k = run.from; k < run.end; ++k)
+        starts += cells(rows_[k]) && (k == run.from || !carriedRow(run.from, k));
+    return starts < 2;
+}
+
+// Whether a row has a cell in every column of a run, or across two where poppler read two cells
+// as one.
+bool TableFinder::fillsColumns(const Run& run, const QList<QList<Word>>& rowCells)
+{
+    const QList<double>& edges = run.edges;
+    for (qsizetype c = 0; c <= edges.size(); ++c) {
+        const double from = c > 0 ? edges[c - 1] : std::numeric_limits<double>::lowest();
+        const double to = c < edges.size() ? edges[c] : std::numeric_limits<double>::max();
+        if (std::none_of(rowCells.begin(), rowCells.end(), [&](const QList<Word>& cell) {
+                return cell.first().left < to && cell.last().right > from;
+            }))
+            return false;
+    }
+    return true;
+}
+
+// Whether a row stands among rows that pair an address's lines with its details' beside them,
+// set as close as its own: those keep together best as the two cells of one row.
+bool TableFinder::besideAddress(const Run& run, const Spacing& spacing, qsizetype k) const
+{
+    const qsizetype r = run.from;
+    qsizetype first = k, last = k + 1;
+    while (first > r + 1 && k - first < addressRows && !spacing.apart(first - r))
+        --first;
+    while (last < run.end && last - k < addressRows && !spacing.apart(last - r))
+        ++last;
+    return detailsBeside(first - 1, last) || addressesBeside(first - 1, last);
+}
+
+namespace {
+
+// Which of the columns between edges a cell starting at a place stands in.
+qsizetype columnAt(const QList<double>& edges, double left)
+{
+    return std::upper_bound(edges.begin(), edges.end(), left) - edges.begin();
+}
+
+} // namespace
+
+// How far right each of a run's columns reaches: the furthest any of its cells ends.
+QList<double> TableFinder::columnRights(const Run& run) const
+{
+    QList<double> rights(run.edges.size() + 1, std::numeric_limits<double>::lowest());
+    for (qsizetype k = run.from; k < run.end; ++k) {
+        for (const QList<Word>& cell : rowCellsOf(rows_[k])) {
+            double& right = rights[columnAt(run.edges, cell.first().left)];
+            right = std::max(right, cell.last().right);
+        }
+    }
+    return rights;
+}
+
+// Whether a cell of a row stands below a cell of its column that ended with room left for its
+// first word: a cell wraps onto its next line only where its next word would not fit, so a line
+// that could have run on where the line above ended starts a text of its own.
+bool TableFinder::belowRoom(const Run& run, const QList<double>& rights, qsizetype k) const
+{
+    const QList<QList<Word>> upper = rowCellsOf(rows_[k - 1]);
+    for (const QList<Word>& cell : rowCellsOf(rows_[k])) {
+        const qsizetype column = columnAt(run.edges, cell.first().left);
+        const double height = cell.first().bottom - cell.first().top;
+        const double word = cell.first().right - cell.first().left;
+        for (const QList<Word>& above : upper) {
+            if (columnAt(run.edges, above.first().left) == column &&
+                rights[column] - above.last().right > word + 0.4 * height)
+                return true;
+        }
+    }
+    return false;
+}
+
+// Whether a row starts anew: a row with a cell in every column, each starting a text of its own
+// below one that ended no sentence, is a row of its own however close below the one above it, as
+// a résumé's entry of a title and its dates over a company and its town: the further lines of
+// cells that run on carry their texts on, and seldom in every column at once. But an address's
+// lines and its details' beside them, set as close, keep together best as the two cells of one
+// row; and where no cell above left room for the first word below it, each cell ran out of room
+// and wrapped: the row's lines are further lines, as close as the spacing sets them.
+bool TableFinder::startsAnew(const Run& run, const Spacing& spacing, const QList<double>& rights,
+                             qsizetype k) const
+{
+    const QList<QList<Word>> rowCells = rowCellsOf(rows_[k]);
+    const QList<QList<Word>> above = rowCellsOf(rows_[k - 1]);
+    return (fillsColumns(run, rowCells) ||
+            (rowCells.size() >= 2 && rowCells.size() == above.size())) &&
+           !besideAddress(run, spacing, k) &&
+           std::none_of(
+               above.begin(), above.end(),
+               [](const QList<Word>& cell) { return endsProseSentence(cell.last().text); }) &&
+           std::none_of(rowCells.begin(), rowCells.end(),
+                        [](const QList<Word>& cell) { return startsSmall(cell.first().text); }) &&
+           std::none_of(rows_[k].begin(), rows_[k].end(),
+                        [&](qsizetype index) { return joins_[index].carriesOn; }) &&
+           belowRoom(run, rights, k);
+}
+
+// Whether the cells of the row above a row each end short of the next cell of that row, as a
+// table's cells keep to their columns; a cell that runs across where the row below has another is
+// none of a column's.
+bool TableFinder::keepsColumns(qsizetype k) const
+{
+    const QList<QList<Word>> lower = rowCellsOf(rows_[k]);
+    const QList<QList<Word>> upper = rowCellsOf(rows_[k - 1]);
+    return std::all_of(upper.begin(), upper.end(), [&](const QList<Word>& cell) {
+        const double height = cell.first().bottom - cell.first().top;
+        return std::none_of(lower.begin(), lower.end(), [&](const QList<Word>& next) {
+            return next.first().left > cell.first().left + 0.5 * height &&
+                   next.first().left < cell.last().right;
+        });
+    });
+}
+
+// Whether a row with cells in some columns only holds further lines of the cells above it: its
+// first cell carries on the one above it in small letters within its column (or ends where it
+// ends, as a column set flush right wraps) and its other cells each start where a cell above
+// starts, though a narrow column's words start with a capital, as a role's second word does.
+bool TableFinder::underCells(const Run& run, qsizetype k, const QList<QList<Word>>& rowCells) const
+{
+    const QList<QList<Word>> upper = rowCellsOf(rows_[k - 1]);
+    if (rowCells.size() >= upper.size() || fillsColumns(run, rowCells) ||
+        !startsSmall(rowCells.first().first().text) ||
+        rowCells.first().last().right >= upper[1].first().left)
+        return false;
+    const double height = rowCells.first().first().bottom - rowCells.first().first().top;
+    const bool flushRight =
+        std::abs(rowCells.first().last().right - upper.first().last().right) <= 0.05 * height &&
+        !endsSentence(upper.first().last().text);
+    if (!joins_[rows_[k].first()].carriesOn && !flushRight)
+        return false;
+    return std::all_of(rowCells.begin() + 1, rowCells.end(), [&](const QList<Word>& cell) {
+        const double height = cell.first().bottom - cell.first().top;
+        return std::any_of(upper.begin(), upper.end(), [&](const QList<Word>& above) {
+            return std::abs(above.first().left - cell.first().left) <= 0.15 * height;
+        });
+    });
+}
+
+// Whether a cell of the row above a row has its text still to run on: a cell below the header
+// that ends no sentence, in a column whose cells end sentences in the run's rows twice at least.
+// The row, each of its lines carrying a cell on, holds its further lines though it has a cell in
+// every column.
+bool TableFinder::unfinished(const Run& run, qsizetype k) const
+{
+    if (k - 1 <= run.from)
+        return false;
+    const QList<QList<Word>> upper = rowCellsOf(rows_[k - 1]);
+    return std::any_of(upper.begin(), upper.end(), [&](const QList<Word>& cell) {
+        const double height = cell.first().bottom - cell.first().top;
+        if (endsSentence(cell.last().text))
+            return false;
+        qsizetype sentences = 0;
+        for (qsizetype j = run.from; j < run.end; ++j) {
+            for (const QList<Word>& other : rowCellsOf(rows_[j])) {
+                if (std::abs(other.first().left - cell.first().left) <= 0.15 * height &&
+                    endsProseSentence(lineOf(other).text))
+                    ++sentences;
+            }
+        }
+        return sentences >= 2;
+    });
+}
+
+// Whether a row's cells carry on the cells above them: cells side by side in some columns only,
+// each carrying on the text of the line above it in small letters (where the cells' lines were
+// found set looser than close, as far below it as they stand, or where the cells above keep to
+// their columns, in a column however narrow) and standing as close below it as the run's lines
+// stand closest, are the further lines of cells that run on; a cell in every column starts a row
+// however its words run, as a table of words in small letters has.
+bool TableFinder::carriedOn(const Run& run, const Spacing& spacing, qsizetype k) const
+{
+    const QList<QList<Word>> rowCells = rowCellsOf(rows_[k]);
+    return !spacing.apart(k - run.from) &&
+           (rowCells.size() <= run.edges.size() || (!startsRow(k) && unfinished(run, k))) &&
+           (((!startsRow(k) || (run.loose && carriedRow(run.from, k)) ||
+              (carriedRow(run.from, k) && keepsColumns(k))) &&
+             std::all_of(rowCells.begin(), rowCells.end(),
+                         [](const QList<Word>& cell) { return startsSmall(cell.first().text); })) ||
+            underCells(run, k, rowCells));
+}
+
+// Whether a row of a run's lines joins the row above it as further lines of its cells, the top
+// of that row's lowest line so far given: lines offset within a row stand close to or across each
+// other; rows stand apart by their padding.
+bool TableFinder::joinsRowAbove(const Run& run, const Spacing& spacing, const QList<double>& rights,
+                                qsizetype k, double bottom) const
+{
+    const Line& first = lines_[rows_[k].first()];
+    return k > run.from &&
+           (run.offset ? first.top - bottom <= 0.3 * (first.bottom - first.top)
+            : (rows_[k].size() == 1 && !cells(rows_[k])) || carriedOn(run, spacing, k)
+                ? true
+                : spacing.wider >= 2 && !spacing.apart(k - run.from) &&
+                      !startsAnew(run, spacing, rights, k));
+}
+
+// A run's rows, as a table's: each row with the further lines of its cells.
+void TableFinder::readRows(const Run& run, const Spacing& spacing, QList<qsizetype>& tableOf,
+                           QList<QList<QList<qsizetype>>>& tableRows,
+                           QHash<qsizetype, QList<double>>& columnEdges) const
+{
+    const qsizetype table = tableRows.size();
+    if (run.offset || run.belowOneLine)
+        columnEdges.insert(table, run.edges);
+    double bottom = bottomOf(rows_[run.from]);
+    const QList<double> rights = columnRights(run);
+    for (qsizetype k = run.from; k < run.end; ++k) {
+        const bool joins = joinsRowAbove(run, spacing, rights, k, bottom);
+        bottom = std::max(bottom, bottomOf(rows_[k]));
+        if (joins)
+            tableRows.last().append(rows_[k]);
+        else
+            tableRows.append({rows_[k]});
+        for (const qsizetype index : rows_[k])
+            tableOf[index] = table;
+    }
+}
+
 QList<qsizetype> TableFinder::find(QList<QList<QList<qsizetype>>>& tableRows,
                                    QHash<qsizetype, QList<double>>& columnEdges,
                                    QHash<qsizetype, QList<Row>>& blockRows)
 {
     QList<qsizetype> tableOf(lines_.size(), -1);
-    // Where the last run ended at a block set flush right: the rows after it, which the block's
-    // rows above stand beside as no prose columns do.
-    qsizetype afterBlock = -1;
-    // Where the last run ended at another table's rows set beside it: no prose columns either.
-    qsizetype afterTable = -1;
-    // Where the rows below such a block start with lines set offset above their first row's
-    // cells, as a header's cells that run over two lines stand: the next run starts there.
-    qsizetype resume = -1;
+    Ends ends;
     for (qsizetype r = 0; r < rows_.size();) {
-        const bool resumed = r == resume, belowTable = r == afterTable;
-        if (!resumed && (!cells(rows_[r]) || !startsRow(r) || endsProse(r))) {
+        const bool resumed = r == ends.resume, belowTable = r == ends.afterTable;
+        if (!resumed && !startsRun(r)) {
             ++r;
             continue;
         }
-        qsizetype end = r + 1, last = rows_[r].size() >= 2 ? r : -1, cellRows = resumed ? 0 : 1;
-        // The last row of cells, side by side or read as one line; whether the next line of a
-        // cell was found below one read as one line, with a row of cells after it, whose cells
-        // then go by the edges; and where such lines start that no row has followed yet.
-        qsizetype lastCells = resumed ? -1 : r, pending = -1;
-        bool belowOneLine = false;
-        // The gaps between the cells of the row with most cells, and whether rows of offset
-        // lines were found.
-        QList<double> edges = edgesOf(rows_[r]);
-        bool offset = resumed;
-        // The first line of the row of offset lines being read, until its cells come, and
-        // whether lines stood offset before it.
-        qsizetype opened = -1;
-        bool offsetBefore = offset;
-        // The least space between two rows of cells of the run, one right below the other, and
-        // whether the further line of a cell was found set looser than close, and the widest
-        // space between two of its rows.
-        double rowGap = 0, widestGap = 0;
-        bool loose = false;
-        while (end < rows_.size() && gapBetween(rows_[end - 1], rows_[end])) {
-            const Line& line = lines_[rows_[end].first()];
-            if (cells(rows_[end])) {
-                // Rows of cells set otherwise than the run's, further below it than its rows
-                // stand apart, are another table's: none of their cells lines up with the run's,
-                // or none but the first where they stand further below than any of the run's
-                // rows. But where the run's rows pair an address with its details, set too close
-                // beside it to tell them for blocks, the rows below keep them together as one
-                // row of two cells.
-                const double height = line.bottom - line.top;
-                const double below = line.top - bottomOf(rows_[end - 1]);
-                const QList<bool> aligned = alignedCells(rows_[end], r, end);
-                const bool otherwise = (below > rowGap + 0.5 * height && !aligned.contains(true)) ||
-                                       (cellRows >= 3 && below > widestGap + 0.3 * height &&
-                                        !aligned.mid(1).contains(true));
-                if (cellRows >= 2 && lastCells >= 0 && otherwise &&
-                    (!detailsBeside(r, end) || blocks(r, end))) {
-                    afterTable = end;
-                    break;
-                }
-                if (cells(rows_[end - 1])) {
-                    const double gap = line.top - bottomOf(rows_[end - 1]);
-                    rowGap = cellRows == 1 ? gap : std::min(rowGap, gap);
-                }
-                const QList<double> found = edgesOf(rows_[end]);
-                // A block set beside an address ends where rows of more cells start, or of
-                // cells set otherwise, or further below than its lines stand apart: an invoice's
-                // number and date over its items, or a statement's details over rows poppler
-                // read as one line, are no row of them.
-                // A row poppler read as one line, its cells as many as the row above and lined
-                // up with the run's, is the blocks' next line each, as an address's town beside
-                // the last of its details.
-                const bool readAsOne =
-                    lastCells >= 0 && !aligned.contains(false) &&
-                    rowCellsOf(rows_[end]).size() == rowCellsOf(rows_[lastCells]).size();
-                if ((found.size() > edges.size() ||
-                     (lastCells >= 0 && rows_[end].size() != rows_[lastCells].size() &&
-                      !readAsOne) ||
-                     below > widestGap + 0.5 * height ||
-                     (cellRows >= 2 && end - r <= addressRows &&
-                      (spacedBelow(r, end) || (rows_[end].size() >= 2 && setApart(r, end))))) &&
-                    blocks(r, end)) {
-                    // The lines that open the row, reaching down into its cells' line, are
-                    // its own, not the block's.
-                    qsizetype first = end;
-                    while (opened >= 0 && first > opened && bottomOf(rows_[first - 1]) > line.top)
-                        --first;
-                    if (first < end) {
-                        offset = first == opened ? offsetBefore : offset;
-                        end = resume = first;
-                    }
-                    afterBlock = end;
-                    break;
-                }
-                opened = -1;
-                if (rows_[end].size() >= 2)
-                    last = end;
-                lastCells = end;
-                belowOneLine = belowOneLine || pending >= 0;
-                pending = -1;
-                ++cellRows;
-                if (found.size() > edges.size())
-                    edges = found;
-            } else if (last >= 0 &&
-                       continues(r, end, rows_[last], rows_[end - 1], rows_[end], rowGap)) {
-                loose =
-                    loose || line.top - bottomOf(rows_[end - 1]) > 0.3 * (line.bottom - line.top);
-            } else if (lastCells > last && lastCells >= 0 &&
-                       continues(r, end, rows_[lastCells], rows_[end - 1], rows_[end], rowGap)) {
-                pending = pending < 0 ? end : pending;
-                loose =
-                    loose || line.top - bottomOf(rows_[end - 1]) > 0.3 * (line.bottom - line.top);
-            } else if (last >= 0 && wraps(r, end, rows_[last], rows_[end - 1])) {
-            } else {
-                // Past a row of offset lines, the further lines of its cells.
-                const bool further =
-                    offset && rows_[end].size() == 1 &&
-                    line.top - bottomOf(rows_[end - 1]) <= 0.3 * (line.bottom - line.top) &&
-                    withinColumn(edges, line);
-                if (last >= 0 && opensRow(edges, end)) {
-                    if (opened < 0) {
-                        opened = end;
-                        offsetBefore = offset;
-                    }
-                    offset = true;
-                } else if (!further) {
-                    break;
-                }
-            }
-            widestGap = std::max(widestGap, line.top - bottomOf(rows_[end - 1]));
-            ++end;
-        }
-        // A row read as one line is no table's last where only lines that may be its cells'
-        // further lines follow: a closing sentence set right below a table stays apart.
-        if (pending >= 0)
-            end = pending;
-        // A run with a row of prose columns beside it is prose, whatever its other rows. The
-        // lines of prose columns stand side by side, one of them the measure of a few words at
-        // least, where a header's cells or the last words of cells that wrap may each be a word;
-        // lines that overlap across are pieces of one row that poppler read out of order.
-        const auto sideBySide = [&](const QList<qsizetype>& row) {
-            for (qsizetype k = 1; k < row.size(); ++k) {
-                if (lines_[row[k]].left < lines_[row[k - 1]].right)
-                    return false;
-            }
-            return row.size() >= 2 && std::any_of(row.begin(), row.end(), [&](qsizetype index) {
-                       const Line& line = lines_[index];
-                       return line.right - line.left >= 8 * (line.bottom - line.top);
-                   });
-        };
-        // But rows with a line that starts within a line of the prose columns' row above them,
-        // as a table's three columns below two of prose, are set otherwise: a table's of their
-        // own. A line of that row that poppler read across cells set wide apart counts as its
-        // cells, as a table's rows, whose further lines start where their cells do. Only the row
-        // above tells: a row taken for prose columns below a run may be another table's, whose
-        // columns have no say over the run's.
-        const auto keepsTo = [&](const QList<qsizetype>& prose) {
-            const QList<QList<Word>> proseCells = rowCellsOf(prose);
-            for (qsizetype k = r; k < end; ++k) {
-                for (const qsizetype index : rows_[k]) {
-                    const Line& line = lines_[index];
-                    const double height = line.bottom - line.top;
-                    if (std::any_of(proseCells.begin(), proseCells.end(),
-                                    [&](const QList<Word>& cell) {
-                                        return line.left > cell.first().left + 2 * height &&
-                                               line.left < cell.last().right;
-                                    }))
-                        return false;
-                }
-                // So is a cell that starts within such a line and runs on past its end, across
-                // the gutter beside it.
-                for (const QList<Word>& cell : rowCellsOf(rows_[k])) {
-                    const double height = cell.first().bottom - cell.first().top;
-                    if (std::any_of(
-                            proseCells.begin(), proseCells.end(), [&](const QList<Word>& prose) {
-                                return cell.first().left > prose.first().left + 2 * height &&
-                                       cell.first().left < prose.last().right &&
-                                       cell.last().right > prose.last().right + height;
-                            }))
-                        return false;
-                }
-            }
-            return true;
-        };
-        // A row above read as cells set wide apart, as a table's header that the prose's gutter
-        // runs on into, tells nothing of the prose: the rows are judged by the prose columns'
-        // last row of lines side by side above it, past a column's line that ran on alone.
-        const auto readAsCells = [&](const QList<qsizetype>& row) {
-            return std::any_of(row.begin(), row.end(),
-                               [&](qsizetype index) { return cellsAt(index).size() >= 2; });
-        };
-        const auto proseAbove = [&] {
-            qsizetype k = r - 1;
-            while (k > 0 && readAsCells(rows_[k]) && gapBetween(rows_[k - 1], rows_[k]))
-                --k;
-            if (k < r - 1) {
-                while (k > 0 && !sideBySide(rows_[k]) && gapBetween(rows_[k - 1], rows_[k]))
-                    --k;
-            }
-            return rows_[k];
-        };
-        // A row below with a line starting in each of the run's three columns or more is the
-        // run's next row set a little further down, not prose beside it.
-        const auto rowOfColumns = [&](const QList<qsizetype>& row) {
-            if (edges.size() < 2 || row.size() != edges.size() + 1)
-                return false;
-            for (qsizetype c = 0; c < row.size(); ++c) {
-                const double left = lines_[row[c]].left;
-                if ((c > 0 && left < edges[c - 1]) || (c < edges.size() && left >= edges[c]))
-                    return false;
-            }
-            return true;
-        };
-        const bool besideProse =
-            (r > 0 && r != afterBlock && !belowTable && sideBySide(rows_[r - 1]) &&
-             gapBetween(rows_[r - 1], rows_[r]) && keepsTo(proseAbove())) ||
-            (end < rows_.size() && end != afterTable && sideBySide(rows_[end]) &&
-             gapBetween(rows_[end - 1], rows_[end]) && !rowOfColumns(rows_[end]));
-        const Spacing spacing = spacingOf(r, end);
-        // Blocks side by side that poppler read as lines of two cells, an address's and its
-        // details' lines joined, are parted: the left block's lines, then the right one's. So
-        // are an address and its details, set flush right or lines of differing kinds beside
-        // them, that poppler read one after the other but for what stands below them, which it
-        // may read between them, as the first of two columns of prose below an address before
-        // the details beside it. The address tells itself with its further lines below the
-        // rows, as its street and town stand below the last of its details. Each block's further
-        // lines come with it.
-        const auto twoCells = [&](const QList<qsizetype>& row) {
-            return rowCellsOf(row).size() <= 2;
-        };
-        // sideBlocks itself asks for rows of two cells at most, so blocks that poppler read as
-        // lines of two cells need no check of their own.
-        if (cellRows >= 2 && std::all_of(rows_.begin() + r, rows_.begin() + end, twoCells) &&
-            (flushBlock(r, end) || sideBlocks(r, end))) {
-            const qsizetype table = tableRows.size();
-            tableRows.append({rows_[r]});
-            QList<Row> sides[2];
-            double middle = 0;
-            for (qsizetype k = r; k < end && middle == 0; ++k) {
-                const QList<QList<Word>> cells = rowCellsOf(rows_[k]);
-                if (cells.size() == 2)
-                    middle = (cells[0].last().right + cells[1].first().left) / 2;
-            }
-            // Each block's first and last lines in the rows, and how many it has there.
-            qsizetype first[2] = {-1, -1}, last[2] = {-1, -1}, count[2] = {0, 0};
-            for (qsizetype k = r; k < end; ++k) {
-                const Line& line = lines_[rows_[k].first()];
-                for (const QList<Word>& cell : rowCellsOf(rows_[k])) {
-                    const int side = cell.first().left > middle;
-                    sides[side].append(
-                        {lineOf(cell).text, line.top, line.bottom, line.bottom - line.top});
-                    const qsizetype index = side == 0 ? rows_[k].first() : rows_[k].last();
-                    first[side] = first[side] < 0 ? index : first[side];
-                    last[side] = index;
-                    ++count[side];
-                }
-                for (const qsizetype index : rows_[k])
-                    tableOf[index] = table;
-            }
-            // Each block's further lines, set as close as its lines in the rows, in its column
-            // above and below, of one piece and in its size, and for the left one short of the
-            // right:
-            // an address's below the details beside its first lines, or the details' below the
-            // address. Those below come from the rows right after the run, alone on them.
-            QHash<qsizetype, int> below;
-            for (const int side : {0, 1}) {
-                if (first[side] < 0)
-                    continue;
-                const double height = lines_[first[side]].bottom - lines_[first[side]].top;
-                const double pitch =
-                    count[side] > 1
-                        ? (lines_[last[side]].top - lines_[first[side]].top) / (count[side] - 1)
-                        : 1.5 * height;
-                const double gap = std::max(0.0, pitch - height) / height + 0.3;
-                const auto fits = [&](qsizetype index) {
-                    if (index < 0)
-                        return false;
-                    const Line& line = lines_[index];
-                    return cellsOf(line).size() == 1 &&
-                           std::abs((line.bottom - line.top) - height) <= 0.1 * height &&
-                           (side == 0 ? line.right < middle - height : line.left > middle);
-                };
-                for (const bool up : {true, false}) {
-                    qsizetype index = up ? first[side] : last[side];
-                    for (int step = 0; step < 4; ++step) {
-                        index = up ? neighbours_.above(index, gap, side == 0 ? 0 : middle,
-                                                       side == 0 ? middle : textRight_)
-                                   : neighbours_.below(index, gap, side == 0 ? 0 : middle,
-                                                       side == 0 ? middle : textRight_);
-                        if (!fits(index))
-                            break;
-                        if (!up) {
-                            below.insert(index, side);
-                        } else if (tableOf[index] < 0) {
-                            const Line& line = lines_[index];
-                            sides[side].append(
-                                {line.text, line.top, line.bottom, line.bottom - line.top});
-                            tableOf[index] = table;
-                        }
-                    }
-                }
-            }
-            qsizetype next = end;
-            for (; next < rows_.size() && rows_[next].size() == 1 &&
-                   below.contains(rows_[next].first());
-                 ++next) {
-                const qsizetype index = rows_[next].first();
-                const Line& line = lines_[index];
-                sides[below.value(index)].append(
-                    {line.text, line.top, line.bottom, line.bottom - line.top});
-                tableOf[index] = table;
-            }
-            for (QList<Row>& rows : sides) {
-                std::stable_sort(rows.begin(), rows.end(),
-                                 [](const Row& a, const Row& b) { return a.top < b.top; });
-            }
-            blockRows.insert(table, sides[0] + sides[1]);
-            r = next;
+        const Run run = runFrom(r, resumed, ends);
+        const bool prose = besideProse(run, ends, belowTable);
+        const Spacing spacing = spacingOf(r, run.end);
+        if (blocksSideBySide(run)) {
+            r = readBlocks(run, tableOf, tableRows, blockRows);
             continue;
         }
-        // Where a cell's further lines were found set looser than close, by the sentences they
-        // carry on, rows of cells each of whose lines carries on the cell above it in its column
-        // are none of their own either: prose set in columns at that leading carries its
-        // sentences on in every column line after line, where a table's rows start texts of
-        // their own, twice at least.
-        const auto carriedRow = [&](qsizetype k) {
-            const QList<qsizetype>& row = rows_[k];
-            return std::all_of(row.begin(), row.end(), [&](qsizetype index) {
-                double bound = std::numeric_limits<double>::max();
-                for (const qsizetype other : row) {
-                    if (lines_[other].left > lines_[index].left)
-                        bound = std::min(bound, lines_[other].left);
-                }
-                return std::any_of(rows_[k - 1].begin(), rows_[k - 1].end(), [&](qsizetype upper) {
-                    return carriesCellOn(upper, index, r, k, bound);
-                });
-            });
-        };
-        const auto carriedThrough = [&] {
-            qsizetype starts = 0;
-            for (qsizetype k = r; k < end; ++k)
-                starts += cells(rows_[k]) && (k == r || !carriedRow(k));
-            return starts < 2;
-        };
-        if (cellRows >= 2 && (last >= 0 || belowOneLine) && !besideProse &&
-            showsRows(r, end, spacing) && !proseColumns(r, end) && !(loose && carriedThrough())) {
-            const qsizetype table = tableRows.size();
-            if (offset || belowOneLine)
-                columnEdges.insert(table, edges);
-            double bottom = bottomOf(rows_[r]);
-            // A row with a cell in every column, each starting a text of its own below one that
-            // ended no sentence, is a row of its own however close below the one above it, as a
-            // résumé's entry of a title and its dates over a company and its town: the further
-            // lines of cells that run on carry their texts on, and seldom in every column at
-            // once. But an address's lines and its details' beside them, set as close, keep
-            // together best as the two cells of one row.
-            const auto besideAddress = [&](qsizetype k) {
-                qsizetype first = k, last = k + 1;
-                while (first > r + 1 && k - first < addressRows && !spacing.apart(first - r))
-                    --first;
-                while (last < end && last - k < addressRows && !spacing.apart(last - r))
-                    ++last;
-                return detailsBeside(first - 1, last);
-            };
-            // A cell in every column, or across two where poppler read two cells as one.
-            const auto fillsColumns = [&](const QList<QList<Word>>& rowCells) {
-                for (qsizetype c = 0; c <= edges.size(); ++c) {
-                    const double from =
-                        c > 0 ? edges[c - 1] : std::numeric_limits<double>::lowest();
-                    const double to =
-                        c < edges.size() ? edges[c] : std::numeric_limits<double>::max();
-                    if (std::none_of(rowCells.begin(), rowCells.end(),
-                                     [&](const QList<Word>& cell) {
-                                         return cell.first().left < to && cell.last().right > from;
-                                     }))
-                        return false;
-                }
-                return true;
-            };
-            const auto startsAnew = [&](qsizetype k) {
-                const QList<QList<Word>> rowCells = rowCellsOf(rows_[k]);
-                const QList<QList<Word>> above = rowCellsOf(rows_[k - 1]);
-                return (fillsColumns(rowCells) ||
-                        (rowCells.size() >= 2 && rowCells.size() == above.size())) &&
-                       !besideAddress(k) &&
-                       std::none_of(above.begin(), above.end(),
-                                    [](const QList<Word>& cell) {
-                                        return endsProseSentence(cell.last().text);
-                                    }) &&
-                       std::none_of(rowCells.begin(), rowCells.end(),
-                                    [](const QList<Word>& cell) {
-                                        return startsSmall(cell.first().text);
-                                    }) &&
-                       std::none_of(rows_[k].begin(), rows_[k].end(),
-                                    [&](qsizetype index) { return joins_[index].carriesOn; });
-            };
-            // Cells of a row that each end short of the next cell of the row below, as a
-            // table's cells keep to their columns; a cell that runs across where the row below
-            // has another is none of a column's.
-            const auto keepsColumns = [&](qsizetype k) {
-                const QList<QList<Word>> lower = rowCellsOf(rows_[k]);
-                const QList<QList<Word>> upper = rowCellsOf(rows_[k - 1]);
-                return std::all_of(upper.begin(), upper.end(), [&](const QList<Word>& cell) {
-                    const double height = cell.first().bottom - cell.first().top;
-                    return std::none_of(lower.begin(), lower.end(), [&](const QList<Word>& next) {
-                        return next.first().left > cell.first().left + 0.5 * height &&
-                               next.first().left < cell.last().right;
-                    });
-                });
-            };
-            // A row with cells in some columns only, whose first cell carries on the one above
-            // it in small letters within its column (or ends where it ends, as a column set flush
-            // right wraps) and whose other cells each start where a cell above starts, holds
-            // further lines too, though a narrow column's words start with a capital, as a
-            // role's second word does.
-            const auto underCells = [&](qsizetype k, const QList<QList<Word>>& rowCells) {
-                const QList<QList<Word>> upper = rowCellsOf(rows_[k - 1]);
-                if (rowCells.size() >= upper.size() || fillsColumns(rowCells) ||
-                    !startsSmall(rowCells.first().first().text) ||
-                    rowCells.first().last().right >= upper[1].first().left)
-                    return false;
-                const double height =
-                    rowCells.first().first().bottom - rowCells.first().first().top;
-                const bool flushRight = std::abs(rowCells.first().last().right -
-                                                 upper.first().last().right) <= 0.05 * height &&
-                                        !endsSentence(upper.first().last().text);
-                if (!joins_[rows_[k].first()].carriesOn && !flushRight)
-                    return false;
-                return std::all_of(
-                    rowCells.begin() + 1, rowCells.end(), [&](const QList<Word>& cell) {
-                        const double height = cell.first().bottom - cell.first().top;
-                        return std::any_of(
-                            upper.begin(), upper.end(), [&](const QList<Word>& above) {
-                                return std::abs(above.first().left - cell.first().left) <=
-                                       0.15 * height;
-                            });
-                    });
-            };
-            // Cells side by side in some columns only, each carrying on the text of the line
-            // above it in small letters (where the cells' lines were found set looser than close,
-            // as far below it as they stand, or where the cells above keep to their columns, in
-            // a column however narrow) and standing as close below it as the run's lines stand
-            // closest, are the further lines of cells that run on; a cell in every column starts
-            // a row however its words run, as a table of words in small letters has.
-            // A cell below the header that ends no sentence, in a column whose cells end
-            // sentences in the run's rows twice at least, has its text still to run on: the row
-            // below, each of its lines carrying a cell on, holds its further lines though it has
-            // a cell in every column.
-            const auto unfinished = [&](qsizetype k) {
-                if (k - 1 <= r)
-                    return false;
-                const QList<QList<Word>> upper = rowCellsOf(rows_[k - 1]);
-                return std::any_of(upper.begin(), upper.end(), [&](const QList<Word>& cell) {
-                    const double height = cell.first().bottom - cell.first().top;
-                    if (endsSentence(cell.last().text))
-                        return false;
-                    qsizetype sentences = 0;
-                    for (qsizetype j = r; j < end; ++j) {
-                        for (const QList<Word>& other : rowCellsOf(rows_[j])) {
-                            if (std::abs(other.first().left - cell.first().left) <= 0.15 * height &&
-                                endsProseSentence(lineOf(other).text))
-                                ++sentences;
-                        }
-                    }
-                    return sentences >= 2;
-                });
-            };
-            const auto carriedOn = [&](qsizetype k) {
-                const QList<QList<Word>> rowCells = rowCellsOf(rows_[k]);
-                return !spacing.apart(k - r) &&
-                       (rowCells.size() <= edges.size() || (!startsRow(k) && unfinished(k))) &&
-                       (((!startsRow(k) || (loose && carriedRow(k)) ||
-                          (carriedRow(k) && keepsColumns(k))) &&
-                         std::all_of(rowCells.begin(), rowCells.end(),
-                                     [](const QList<Word>& cell) {
-                                         return startsSmall(cell.first().text);
-                                     })) ||
-                        underCells(k, rowCells));
-            };
-            for (qsizetype k = r; k < end; ++k) {
-                // Lines offset within a row stand close to or across each other; rows stand
-                // apart by their padding.
-                const Line& first = lines_[rows_[k].first()];
-                const bool joins =
-                    k > r && (offset ? first.top - bottom <= 0.3 * (first.bottom - first.top)
-                              : (rows_[k].size() == 1 && !cells(rows_[k])) || carriedOn(k)
-                                  ? true
-                                  : spacing.wider >= 2 && !spacing.apart(k - r) && !startsAnew(k));
-                bottom = std::max(bottom, bottomOf(rows_[k]));
-                if (joins)
-                    tableRows.last().append(rows_[k]);
-                else
-                    tableRows.append({rows_[k]});
-                for (const qsizetype index : rows_[k])
-                    tableOf[index] = table;
-            }
-        } else if (end == r + 1 && piecesOfRowsAbove(r)) {
+        if (run.cellRows >= 2 && (run.last >= 0 || run.belowOneLine) && !prose &&
+            showsRows(r, run.end, spacing) && !proseColumns(r, run.end) &&
+            !(run.loose && carriedThrough(run))) {
+            readRows(run, spacing, tableOf, tableRows, columnEdges);
+        } else if (run.end == r + 1 && piecesOfRowsAbove(r)) {
             for (const qsizetype index : rows_[r])
                 tableOf[index] = tableRows.size();
             tableRows.append({rows_[r]});
         }
-        r = end;
+        r = run.end;
     }
     return tableOf;
 }

@@ -1004,8 +1004,10 @@ TEST(DocumentTextExtractor, PdfTablesOfShortCellsReadRowByRow)
 // labels stay with their values, which run to two or three lines; a letter's or an invoice's
 // address is never woven with the date and references set flush right or left beside it; labels set
 // right toward their values and a column repeating one phrase stay in their rows; a statement's
-// dates that wrap to two lines stay with their rows below an address and a block beside it; and
-// a quote's items stay in rows between a greeting over two lines and closing sentences.
+// dates that wrap to two lines stay with their rows below an address and a block beside it; a
+// quote's items stay in rows between a greeting over two lines and closing sentences; cells that
+// all wrap onto lines starting with a capital stay whole in their rows; two addresses set close
+// side by side read one after the other, each whole; and labels keep their values set right.
 TEST(DocumentTextExtractor, PdfBusinessPagesReadRowByRowAndBlockByBlock)
 {
     const FixtureText cases[] = {
@@ -1109,6 +1111,22 @@ TEST(DocumentTextExtractor, PdfBusinessPagesReadRowByRowAndBlockByBlock)
          "Purchase order PO-1042\n\nDescription Qty\tUnit price\tTotal\n"
          "Conference microphone with stand\t2\t120.00 240.00\nUSB cable\t4\t8.50\t34.00\n"
          "Headset\t3\t45.00 135.00\n\nPlease deliver to the front desk."},
+        // Rows stand further apart than a cell's lines, whatever letter those lines start with.
+        {"Partners-wrapped-weasyprint.pdf",
+         "Partners\n\nPartner\tTerritory\n"
+         "Lindqvist Conference Audio AB\tSweden, Norway and Finland\n"
+         "Harbour Meeting Rooms Limited\tCentral and Eastern Europe"},
+        // Neither address reads as details, and they stand about a line's height apart.
+        {"Invoice-bill-ship-weasyprint.pdf",
+         "Invoice\n\nBill to:\nMoorside Physiotherapy\nAttn: Ilse Brandt\n14 Tannery Lane\n"
+         "Hull HU2 8AB\nShip to:\nMoorside Clinic\nc/o Tomas Reid\n7 Wharf Street\n"
+         "Leeds LS6 2QT\n\nItem\tQty\tAmount\nCeiling microphone\t2\t820.00"},
+        // The values of the rows poppler read as one line count beside their labels: no
+        // address runs on past them.
+        {"Deal-summary-right-values-weasyprint.pdf",
+         "Deal summary\n\nRenewal\tAutomatic, 90 days notice\n"
+         "Account manager\tIlse Brandt, ext. 311\nOnboarding\t2 sessions of 3 hours\n"
+         "Payment terms\tNet 30 days\nSupport\tEmail and phone, 4 hours"},
     };
     expectFixtureTexts(cases);
 }
