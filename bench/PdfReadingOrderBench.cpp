@@ -731,26 +731,32 @@ Reading readDocument(const Document& document, const TypesetCache& cache, const 
         frozen(sentences, [&] { return referenceReading(path, sentenceReference::pageText); });
     scores[layout] = frozen(layout, [&] { return pdftotext(path, true); });
     scores[own] = frozen(own, [&] { return pdftotext(path, false); });
-    const QList<Score>* floored = earlier.floor.find(floorKey(cache, document));
+    const QList<std::optional<Score>>* floored = earlier.floor.find(floorKey(cache, document));
+    QList<bool> known; // whether each earlier reader's score of the document is known
     for (qsizetype r = 0; r < earlier.names.size(); ++r) {
         const QString& name = earlier.names[r];
         if (const EarlierReader* reader = earlier.reader(name)) {
             reading.earlier << kept(name, [&] { return earlierReading(*reader, path); });
+            known << true;
         } else {
             reading.floored = reading.floored && floored;
-            reading.earlier << (floored ? floored->value(r) : Score{});
+            const std::optional<Score> score = floored ? floored->value(r) : std::nullopt;
+            reading.earlier << score.value_or(Score{});
+            known << score.has_value();
         }
     }
     const Score& now = scores[ours];
     const QString file = QFileInfo(document.name).fileName();
     const FamilyName& family = familyNames[int(document.family)];
     // The earlier readers the document is held to: a business page to every one of the floor's,
-    // another to olderFamiliesReader where the floor holds it.
+    // another to olderFamiliesReader where the floor holds it; each where its score is known.
     const qsizetype floorReaders = earlier.floor.readers().size();
     const qsizetype older = earlier.floor.readers().indexOf(QLatin1String(olderFamiliesReader));
-    const QList<Score> held = family.business ? reading.earlier.mid(0, floorReaders)
-                              : older >= 0    ? reading.earlier.mid(older, 1)
-                                              : QList<Score>();
+    QList<Score> held;
+    for (qsizetype r = 0; r < floorReaders; ++r) {
+        if (known[r] && (family.business || r == older))
+            held << reading.earlier[r];
+    }
     // What a composed page was made of, after each line about it.
     const QString about = document.composition.isEmpty()
                               ? QString()

@@ -11,7 +11,9 @@
 // no earlier reader built: a header line names the readers, oldest first, and each further line
 // is a document's key (a hash of its producer and source, as the typeset cache keeps it) with
 // each reader's units whole, paragraphs whole and mixed lines, apart by slashes; a page of the
-// kinds made by other hands has a fourth count, the words lost against pdftotext.
+// kinds made by other hands has a fourth count, the words lost against pdftotext. A reader that
+// did not read a document has "-" (a floor gathered from a run that read only some documents
+// with it), and the document is held to the others.
 //
 //   readers 491e3cb 53446fe 7d1f30b
 //   0f3a9c2e41d7b8a6 12/1/0 9/1/2 12/1/0
@@ -29,6 +31,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <limits>
+#include <optional>
 
 namespace quillmere::bench::pdf {
 
@@ -132,8 +135,12 @@ public:
             }
             if (fields.size() != readers_.size() + 1)
                 return false;
-            QList<Score> scores;
+            QList<std::optional<Score>> scores;
             for (const QString& field : fields.mid(1)) {
+                if (field == u"-") {
+                    scores << std::nullopt;
+                    continue;
+                }
                 const QStringList counts = field.split(QLatin1Char('/'));
                 if (counts.size() != 3 && counts.size() != 4)
                     return false;
@@ -147,8 +154,8 @@ public:
 
     // The readers it holds, oldest first.
     const QStringList& readers() const { return readers_; }
-    // A document's scores by those readers, or none.
-    const QList<Score>* find(const QString& key) const
+    // A document's scores by those readers (none by a reader that did not read it), or none.
+    const QList<std::optional<Score>>* find(const QString& key) const
     {
         const auto found = scores_.constFind(key);
         return found == scores_.constEnd() ? nullptr : &*found;
@@ -156,7 +163,7 @@ public:
 
 private:
     QStringList readers_;
-    QHash<QString, QList<Score>> scores_;
+    QHash<QString, QList<std::optional<Score>>> scores_;
 };
 
 // A document's key in the floor: its typeset PDF's hash, shortened.
