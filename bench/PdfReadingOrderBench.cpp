@@ -44,7 +44,12 @@
 //                with cells that wrap, with lines above and below; an address beside details; a
 //                résumé's entries; prose in one or two columns; a table beside a paragraph. Each
 //                page says what it was made of after every line about it, and the page's figures
-//                are tallied by producer and by kind too.
+//                are tallied by producer and by kind too;
+//   kinds        pages of 22 kinds a sales team keeps, made by other hands: kinds.py of
+//                ../shared/pdf-kinds beside the checkout, run where it lies with the system Python,
+//                20 pages a kind (--kinds says how many), each scored as score.py beside it scores
+//                it (PdfReadingOrderKinds.h) and tallied by kind. Where that folder is missing the
+//                run says so and reads the rest.
 // The groff and WeasyPrint tables and prose come first from the seed's one stream, as they
 // always have; their LaTeX documents and every other family draw from streams of their own, so
 // adding one never changes another.
@@ -75,13 +80,14 @@
 //           53446fe's reader of the floor; and, for prose, those with a line mixing columns
 //           where pdftotext's own order has none; each such document is named with its PDF, and
 //           so is each document the floor holds no scores of.
-// Then it times the extractor's reading order against the sentence reference's on made-up
-// dense pages (one column of long lines, and rows of many narrow cells) in thread CPU time,
-// each reader handed the page's words as poppler found them beforehand. RESULT lines follow.
+// Then it times the extractor's reading order against the sentence reference's (dc6719f's reader,
+// kept byte for byte) on made-up dense pages (one column of long lines, and rows of many narrow
+// cells) in thread CPU time, each reader handed the page's words as poppler found them beforehand.
+// RESULT lines follow.
 //
 //   bench_PdfReadingOrderBench [tables] [prose pages] [seed] [documents per family]
 //                              [dense lines] [dense words] [--families name,...]
-//                              [--composed pages]
+//                              [--composed pages] [--kinds pages]
 //
 // Defaults: 40 tables and 40 prose pages from groff and WeasyPrint (LaTeX adds half as many
 // again of each), seed 1, 24 documents of each further family (the business ones too, and the
@@ -125,6 +131,7 @@
 #include "PdfReadingOrderDocument.h"
 #include "PdfReadingOrderFamilies.h"
 #include "PdfReadingOrderFloor.h"
+#include "PdfReadingOrderKinds.h"
 #include "PdfReadingOrderRecordFamilies.h"
 #include "PdfReadingOrderSentenceReference.h"
 #include "PdfReadingOrderStatementFamilies.h"
@@ -415,8 +422,11 @@ const char* const readerNames[] = {"extractor", "cell-reference", "sentence-refe
                                    "pdftotext"};
 
 // Scores a reading; the units it breaks and the lines it mixes go to `shown` when asked for.
-Score score(const Document& document, const QString& read, const QString& reader, QString& shown)
+Score score(const Document& document, const QString& read, const QString& reader, QString& shown,
+            const QString& poppler)
 {
+    if (!document.kindPage.kind.isEmpty())
+        return scoreKindPage(document.kindPage, read, poppler);
     Score score;
     // groff and WeasyPrint may set a hyphen as U+2010; the generated text has ASCII ones.
     const QString text = withoutLigatures(read).replace(QChar(0x2010), QLatin1Char('-'));
@@ -559,6 +569,7 @@ struct Tally
             to.unitsWhole += from.unitsWhole;
             to.paragraphsWhole += from.paragraphsWhole;
             to.mixedLines += from.mixedLines;
+            to.wordsLost += from.wordsLost;
         };
         for (int r = 0; r < readers; ++r)
             sum(scores[r], other.scores[r]);
@@ -631,6 +642,7 @@ constexpr FamilyName familyNames[] = {
     {Family::labelValues, "label_values", "units", false, true},
     {Family::contracts, "contracts", "units", false, true},
     {Family::composedPages, "composed_pages", "units", false, true},
+    {Family::kinds, "kinds", "units", false, true},
 };
 
 // The earlier reader the families other than the business pages are held to: 53446fe's, the
@@ -657,8 +669,9 @@ void printTotals(const char* line, const char* name, const FamilyName& family, c
                 earlier.isEmpty() ? "-" : qPrintable(earlier.join(u',')));
     static const char* const keys[] = {"ext", "cell", "sentence", "layout", "own"};
     const auto print = [](const QString& key, const Score& score) {
-        std::printf(" units_%s=%d paragraphs_%s=%d mixed_%s=%d", qPrintable(key), score.unitsWhole,
-                    qPrintable(key), score.paragraphsWhole, qPrintable(key), score.mixedLines);
+        std::printf(" units_%s=%d paragraphs_%s=%d mixed_%s=%d lost_%s=%d", qPrintable(key),
+                    score.unitsWhole, qPrintable(key), score.paragraphsWhole, qPrintable(key),
+                    score.mixedLines, qPrintable(key), score.wordsLost);
     };
     for (int r = 0; r < readers; ++r)
         print(QLatin1String(keys[r]), tally.scores[r]);
@@ -699,11 +712,16 @@ Reading readDocument(const Document& document, const TypesetCache& cache, const 
     reading.extractorSeconds = threadSeconds() - start;
     Score* scores = reading.scores;
     QString& printed = reading.printed;
-    scores[ours] = score(document, read, QLatin1String(readerNames[ours]), printed);
+    // A kind's page counts the words each reading lost against pdftotext's.
+    const QString poppler =
+        document.kindPage.kind.isEmpty()
+            ? QString()
+            : cache.reading(document, readerNames[own], [&] { return pdftotext(path, false); });
+    scores[ours] = score(document, read, QLatin1String(readerNames[ours]), printed, poppler);
     // The other readers never change: what they read of a kept PDF is kept beside it.
     const auto kept = [&](const QString& reader, auto readIt) {
-        return score(document, cache.reading(document, qPrintable(reader), readIt), reader,
-                     printed);
+        return score(document, cache.reading(document, qPrintable(reader), readIt), reader, printed,
+                     poppler);
     };
     const auto frozen = [&](Reader reader, auto readIt) {
         return kept(QLatin1String(readerNames[reader]), readIt);
@@ -713,26 +731,32 @@ Reading readDocument(const Document& document, const TypesetCache& cache, const 
         frozen(sentences, [&] { return referenceReading(path, sentenceReference::pageText); });
     scores[layout] = frozen(layout, [&] { return pdftotext(path, true); });
     scores[own] = frozen(own, [&] { return pdftotext(path, false); });
-    const QList<Score>* floored = earlier.floor.find(floorKey(cache, document));
+    const QList<std::optional<Score>>* floored = earlier.floor.find(floorKey(cache, document));
+    QList<bool> known; // whether each earlier reader's score of the document is known
     for (qsizetype r = 0; r < earlier.names.size(); ++r) {
         const QString& name = earlier.names[r];
         if (const EarlierReader* reader = earlier.reader(name)) {
             reading.earlier << kept(name, [&] { return earlierReading(*reader, path); });
+            known << true;
         } else {
             reading.floored = reading.floored && floored;
-            reading.earlier << (floored ? floored->value(r) : Score{});
+            const std::optional<Score> score = floored ? floored->value(r) : std::nullopt;
+            reading.earlier << score.value_or(Score{});
+            known << score.has_value();
         }
     }
     const Score& now = scores[ours];
     const QString file = QFileInfo(document.name).fileName();
     const FamilyName& family = familyNames[int(document.family)];
     // The earlier readers the document is held to: a business page to every one of the floor's,
-    // another to olderFamiliesReader where the floor holds it.
+    // another to olderFamiliesReader where the floor holds it; each where its score is known.
     const qsizetype floorReaders = earlier.floor.readers().size();
     const qsizetype older = earlier.floor.readers().indexOf(QLatin1String(olderFamiliesReader));
-    const QList<Score> held = family.business ? reading.earlier.mid(0, floorReaders)
-                              : older >= 0    ? reading.earlier.mid(older, 1)
-                                              : QList<Score>();
+    QList<Score> held;
+    for (qsizetype r = 0; r < floorReaders; ++r) {
+        if (known[r] && (family.business || r == older))
+            held << reading.earlier[r];
+    }
     // What a composed page was made of, after each line about it.
     const QString about = document.composition.isEmpty()
                               ? QString()
@@ -878,7 +902,8 @@ bool writeFloor(const QList<Document>& documents, const QList<Reading>& readings
     for (qsizetype i = 0; i < documents.size(); ++i) {
         text += floorKey(cache, documents[i]);
         for (const qsizetype r : std::as_const(read))
-            text += QLatin1Char(' ') + scoreText(readings[i].earlier[r]);
+            text += QLatin1Char(' ') +
+                    scoreText(readings[i].earlier[r], !documents[i].kindPage.kind.isEmpty());
         text += QLatin1Char('\n');
     }
     QFile file(path);
@@ -897,11 +922,14 @@ int main(int argc, char** argv)
     QList<const char*> numbers;
     QStringList picked;
     const char* composedCount = nullptr;
+    const char* kindCount = nullptr;
     for (int a = 1; a < argc; ++a) {
         if (std::strcmp(argv[a], "--families") == 0 && a + 1 < argc)
             picked = QString::fromUtf8(argv[++a]).split(QLatin1Char(','), Qt::SkipEmptyParts);
         else if (std::strcmp(argv[a], "--composed") == 0 && a + 1 < argc)
             composedCount = argv[++a];
+        else if (std::strcmp(argv[a], "--kinds") == 0 && a + 1 < argc)
+            kindCount = argv[++a];
         else
             numbers << argv[a];
     }
@@ -916,6 +944,7 @@ int main(int argc, char** argv)
     const int denseWords = number(5, "dense words", 60);
     const int composedPages =
         composedCount ? wholeNumber(composedCount, "composed pages") : perFamily;
+    const int kindPagesEach = kindCount ? wholeNumber(kindCount, "pages a kind") : 20;
     for (const QString& name : std::as_const(picked)) {
         const bool known =
             name == u"dense_pages" || std::any_of(std::begin(familyNames), std::end(familyNames),
@@ -1005,6 +1034,17 @@ int main(int argc, char** argv)
     std::printf("seed %d: %d documents (%d typeset, %d kept from earlier runs) in %.1f s\n", seed,
                 int(documents.size()), typeset, int(documents.size()) - typeset,
                 timer.elapsed() / 1000.0);
+    if (wanted(familyNames[int(Family::kinds)].name) && kindPagesEach > 0) {
+        timer.restart();
+        int made = 0;
+        const QList<Document> kinds =
+            kindPages(seed, kindPagesEach, folder.path(), cache, parallel, &made);
+        documents << kinds;
+        std::printf("seed %d: %d pages of %d kinds (%d kinds made, the others kept from earlier "
+                    "runs) in %.1f s\n",
+                    seed, int(kinds.size()), int(std::size(pageKinds)), made,
+                    timer.elapsed() / 1000.0);
+    }
 
     timer.restart();
     QList<Reading> readings(documents.size());
@@ -1023,8 +1063,9 @@ int main(int argc, char** argv)
         extractorSeconds += reading.extractorSeconds;
         Tally one;
         one.documents = 1;
-        one.units = int(document.units.size() + document.blocks.size());
-        one.paragraphs = int(document.paragraphs.size());
+        const KindPage& kind = document.kindPage;
+        one.units = int(document.units.size() + document.blocks.size() + kind.rows.size());
+        one.paragraphs = int(document.paragraphs.size() + kind.texts.size() + kind.blocks.size());
         one.worse = reading.worse;
         one.behind = reading.behind;
         one.unfloored = !reading.floored;
@@ -1050,6 +1091,17 @@ int main(int argc, char** argv)
         }
     }
     composed.removeIf([](const auto& group) { return group.second.documents == 0; });
+    // The pages of the kinds made by other hands, by kind.
+    QList<std::pair<QString, Tally>> byKind;
+    for (const char* kind : pageKinds)
+        byKind.append({QLatin1String(kind), Tally()});
+    for (qsizetype i = 0; i < documents.size(); ++i) {
+        for (auto& [kind, tally] : byKind) {
+            if (kind == documents[i].kindPage.kind)
+                tally.add(alone[i]);
+        }
+    }
+    byKind.removeIf([](const auto& group) { return group.second.documents == 0; });
     Tally tallies[std::size(familyNames)];
     for (std::size_t f = 0; f < std::size(familyNames); ++f) {
         for (const Tally& part : parts[f])
@@ -1092,6 +1144,18 @@ int main(int argc, char** argv)
             printTotals("COMPOSED", qPrintable(group), family, tally, earlier.names);
         }
     }
+    // The kinds' pages by kind, each a line of totals as a family has.
+    if (!byKind.isEmpty()) {
+        const FamilyName& family = familyNames[int(Family::kinds)];
+        std::printf("\npages of kinds made by other hands, by kind (units: rows kept; "
+                    "paragraphs: texts and blocks whole; mixed: lines holding two blocks):\n");
+        for (const auto& [kind, tally] : byKind) {
+            printTally(qPrintable(QStringLiteral("  ") + kind), tally, family.unit,
+                       earlier.names.size());
+            printTotals("TOTALS", qPrintable(QStringLiteral("kind_") + kind), family, tally,
+                        earlier.names);
+        }
+    }
     if (!writeFloor(documents, readings, cache, earlier, seed))
         return 1;
     std::printf("extractor: %.2f s for %d documents; all readers %.1f s\n", extractorSeconds,
@@ -1116,6 +1180,10 @@ int main(int argc, char** argv)
         if (tally.documents == 0)
             continue;
         const std::string name = family.name;
+        unfloored += tally.unfloored;
+        // The kinds are held by kind, below.
+        if (family.family == Family::kinds)
+            continue;
         if (family.prose) {
             result(name + "_lines_mixing_columns", tally.scores[ours].mixedLines, Goal::atMost, 0,
                    "lines");
@@ -1133,8 +1201,14 @@ int main(int argc, char** argv)
                    "documents");
         result(name + "_documents_read_worse_than_earlier_readers", tally.behind, Goal::atMost, 0,
                "documents");
-        unfloored += tally.unfloored;
     }
+    // A kind may have one page in 50 behind the earlier readers, and no page may lose a word.
+    for (const auto& [kind, tally] : byKind)
+        result("kind_" + kind.toStdString() + "_share_read_worse_than_earlier_readers",
+               double(tally.behind) / tally.documents, Goal::atMost, 0.02, "ratio");
+    if (!byKind.isEmpty())
+        result("kinds_words_lost_against_pdftotext",
+               tallies[int(Family::kinds)].scores[ours].wordsLost, Goal::atMost, 0, "words");
     // A document the floor does not hold was held to no earlier reader.
     result("documents_without_floor", unfloored, Goal::atMost, 0, "documents");
     if (denseRatio >= 0)

@@ -192,12 +192,25 @@ enum class Family {
     labelValues,     // labels beside values of one to three lines
     contracts,       // numbered clauses, each number before its clause
     composedPages,   // pages drawn from parts at random: tables, blocks, entries, prose
+    kinds,           // pages of kinds made by other hands (PdfReadingOrderKinds.h)
 };
 
 enum class Producer { groff, weasyprint, reportlab, latex };
 inline constexpr int producerCount = 4;
 // The families made before LaTeX was a producer take the first three in turn.
 inline constexpr int producersBeforeLatex = 3;
+
+// A page of the kinds made by other hands, with what its JSON says must read whole: rows whose
+// cells come out in order on one line, texts whole, and blocks whole with no line holding words
+// of two of them.
+struct KindPage
+{
+    QString kind; // empty: no such page
+    QString key;  // its key in the typeset cache and the floor
+    QList<QStringList> rows;
+    QStringList texts;
+    QList<QStringList> blocks;
+};
 
 // A document as generated, with the pieces of text that a reading has to keep whole.
 //
@@ -234,6 +247,7 @@ struct Document
     // so that the pages that read worse can be told apart by the part that reads worse.
     QString composition;
     QStringList kinds;
+    KindPage kindPage;
 };
 
 inline QString cellText(Random& random, int words, int casing)

@@ -897,6 +897,7 @@ inline QList<Document> familyDocuments(Family family, int count, int seed, const
         case Family::labelValues:
         case Family::contracts:
         case Family::composedPages:
+        case Family::kinds:
             break;
         }
     }

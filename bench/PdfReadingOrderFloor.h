@@ -10,10 +10,14 @@
 // bench/pdf-reading-order-floor.txt (made by bench/pdf-reading-order-floor), so that a run needs
 // no earlier reader built: a header line names the readers, oldest first, and each further line
 // is a document's key (a hash of its producer and source, as the typeset cache keeps it) with
-// each reader's units whole, paragraphs whole and mixed lines, apart by slashes.
+// each reader's units whole, paragraphs whole and mixed lines, apart by slashes; a page of the
+// kinds made by other hands has a fourth count, the words lost against pdftotext. A reader that
+// did not read a document has "-" (a floor gathered from a run that read only some documents
+// with it), and the document is held to the others.
 //
 //   readers 491e3cb 53446fe 7d1f30b
 //   0f3a9c2e41d7b8a6 12/1/0 9/1/2 12/1/0
+//   5b1e07d3a9c4f812 8/3/0/0 8/2/1/0 8/3/0/0
 
 #include "PdfReadingOrderTypesetting.h"
 
@@ -27,6 +31,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <limits>
+#include <optional>
 
 namespace quillmere::bench::pdf {
 
@@ -36,25 +41,27 @@ struct Score
     int unitsWhole = 0;
     int paragraphsWhole = 0;
     int mixedLines = 0;
+    int wordsLost = 0; // against pdftotext, counted on the kinds' pages alone
 
     // Whether this reading falls behind another: fewer units or paragraphs whole, or more lines
-    // mixing pieces.
+    // mixing pieces or words lost.
     bool behind(const Score& other) const
     {
         return unitsWhole < other.unitsWhole || paragraphsWhole < other.paragraphsWhole ||
-               mixedLines > other.mixedLines;
+               mixedLines > other.mixedLines || wordsLost > other.wordsLost;
     }
 };
 
 // The best of some readings on each count: the most units and paragraphs whole, the fewest
-// mixed lines.
+// mixed lines and words lost.
 inline Score bestOf(const QList<Score>& scores)
 {
-    Score best{0, 0, std::numeric_limits<int>::max()};
+    Score best{0, 0, std::numeric_limits<int>::max(), std::numeric_limits<int>::max()};
     for (const Score& score : scores) {
         best.unitsWhole = std::max(best.unitsWhole, score.unitsWhole);
         best.paragraphsWhole = std::max(best.paragraphsWhole, score.paragraphsWhole);
         best.mixedLines = std::min(best.mixedLines, score.mixedLines);
+        best.wordsLost = std::min(best.wordsLost, score.wordsLost);
     }
     return best;
 }
@@ -95,12 +102,14 @@ inline QString earlierReading(const EarlierReader& reader, const QString& pdf)
     return QString::fromUtf8(out);
 }
 
-inline QString scoreText(const Score& score)
+// A score as the floor writes it; with the words lost on a kind's page.
+inline QString scoreText(const Score& score, bool withLost)
 {
-    return QStringLiteral("%1/%2/%3")
-        .arg(score.unitsWhole)
-        .arg(score.paragraphsWhole)
-        .arg(score.mixedLines);
+    const QString text = QStringLiteral("%1/%2/%3")
+                             .arg(score.unitsWhole)
+                             .arg(score.paragraphsWhole)
+                             .arg(score.mixedLines);
+    return withLost ? text + QStringLiteral("/%1").arg(score.wordsLost) : text;
 }
 
 // The floor as read from its file: the readers it names and each document's scores.
@@ -126,12 +135,17 @@ public:
             }
             if (fields.size() != readers_.size() + 1)
                 return false;
-            QList<Score> scores;
+            QList<std::optional<Score>> scores;
             for (const QString& field : fields.mid(1)) {
+                if (field == u"-") {
+                    scores << std::nullopt;
+                    continue;
+                }
                 const QStringList counts = field.split(QLatin1Char('/'));
-                if (counts.size() != 3)
+                if (counts.size() != 3 && counts.size() != 4)
                     return false;
-                scores << Score{counts[0].toInt(), counts[1].toInt(), counts[2].toInt()};
+                scores << Score{counts[0].toInt(), counts[1].toInt(), counts[2].toInt(),
+                                counts.value(3).toInt()};
             }
             scores_.insert(fields.first(), scores);
         }
@@ -140,8 +154,8 @@ public:
 
     // The readers it holds, oldest first.
     const QStringList& readers() const { return readers_; }
-    // A document's scores by those readers, or none.
-    const QList<Score>* find(const QString& key) const
+    // A document's scores by those readers (none by a reader that did not read it), or none.
+    const QList<std::optional<Score>>* find(const QString& key) const
     {
         const auto found = scores_.constFind(key);
         return found == scores_.constEnd() ? nullptr : &*found;
@@ -149,7 +163,7 @@ public:
 
 private:
     QStringList readers_;
-    QHash<QString, QList<Score>> scores_;
+    QHash<QString, QList<std::optional<Score>>> scores_;
 };
 
 // A document's key in the floor: its typeset PDF's hash, shortened.

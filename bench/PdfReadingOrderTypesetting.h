@@ -178,6 +178,7 @@ public:
             QDir().mkpath(folder_);
     }
     bool enabled() const { return !folder_.isEmpty(); }
+    const QString& folder() const { return folder_; }
 
     // Where the document's PDF is kept.
     QString pathOf(const Document& document) const
@@ -189,6 +190,9 @@ public:
     // PDF, whatever run made it.
     static QString keyOf(const Document& document)
     {
+        // A kind's page is made whole by its own script, and keyed by it.
+        if (!document.kindPage.key.isEmpty())
+            return document.kindPage.key;
         QCryptographicHash hash(QCryptographicHash::Sha256);
         hash.addData(producerName(document.producer).toUtf8());
         hash.addData(QByteArrayView("\n"));
