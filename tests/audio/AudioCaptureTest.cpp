@@ -6,6 +6,7 @@
 #include "support/BeforeResumption.h"
 #include "support/LogCapture.h"
 #include "support/MainThreadStallMeter.h"
+#include "support/ProcessMemory.h"
 #include "support/PulseTestServer.h"
 #include "support/TestEnvironment.h"
 #include "support/WavFile.h"
@@ -192,37 +193,6 @@ bool holdUntil(const std::function<bool()>& done)
         std::this_thread::sleep_for(1ms);
     }
     return true;
-}
-
-// The file's length in seconds as its header tells it, without reading an hour of samples.
-double secondsInHeader(const QString& path)
-{
-    SF_INFO info{};
-    SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);
-    if (!file)
-        return -1.0;
-    sf_close(file);
-    return info.samplerate > 0 ? double(info.frames) / info.samplerate : -1.0;
-}
-
-// A size figure of this process from /proc/self/status ("VmRSS:", "VmHWM:"), in bytes.
-qint64 processBytes(const char* field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toLongLong() * 1024;
-    return -1;
-}
-
-// The kernel's peak figure ("VmHWM:") starts again from the current one.
-void resetPeakMemory()
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
 }
 
 } // namespace
@@ -740,8 +710,8 @@ TEST(AudioCaptureMicrophoneLoss, AStopAnHourAfterTheMicrophoneWentReturnsAtOnce)
     ASSERT_TRUE(server.pactl({"unload-module", module->trimmed()}));
     ASSERT_TRUE(waitUntil([&] { return r.microphoneLosses == 1; }, 5000));
 
-    const qint64 memoryBefore = processBytes("VmRSS:");
-    resetPeakMemory();
+    const qint64 memoryBefore = test::processStatusBytes("VmRSS:");
+    test::resetPeakMemory();
     test::MainThreadStallMeter stalls;
     stalls.start();
     for (int minute = 0; minute < 60; ++minute) {
@@ -753,8 +723,8 @@ TEST(AudioCaptureMicrophoneLoss, AStopAnHourAfterTheMicrophoneWentReturnsAtOnce)
     r.capture.stop();
     const qint64 stopMs = stopping.elapsed();
     stalls.stop();
-    const double grownMb = double(processBytes("VmHWM:") - memoryBefore) / 1e6;
-    const double seconds = secondsInHeader(path);
+    const double grownMb = double(test::processStatusBytes("VmHWM:") - memoryBefore) / 1e6;
+    const double seconds = test::wavSecondsInHeader(path);
     std::cout << "an hour away: stopped in " << stopMs << " ms, longest main-thread stall "
               << stalls.longestMs() << " ms, memory grew " << grownMb << " MB, " << seconds
               << " s recorded\n";

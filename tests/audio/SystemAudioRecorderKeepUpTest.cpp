@@ -1,13 +1,13 @@
 #include "audio/StreamResampler.h"
 #include "audio/SystemAudioRecorder.h"
 
+#include "support/ProcessMemory.h"
 #include "support/StallingCallAudio.h"
+#include "support/WavFile.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-
-#include <sndfile.h>
 
 #include <gtest/gtest.h>
 
@@ -17,40 +17,6 @@
 
 using namespace quillmere;
 using namespace std::chrono_literals;
-
-namespace {
-
-// The file's length in seconds as its header tells it, without reading its samples.
-double secondsInHeader(const QString& path)
-{
-    SF_INFO info{};
-    SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);
-    if (!file)
-        return -1.0;
-    sf_close(file);
-    return info.samplerate > 0 ? double(info.frames) / info.samplerate : -1.0;
-}
-
-// The kernel's figures for this process, in bytes: what it holds now, and the most it held
-// since resetPeak().
-qint64 statusBytes(const char* field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toLongLong() * 1024;
-    return -1;
-}
-void resetPeak()
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
-}
-
-} // namespace
 
 // The capture keeps the recorder up with the clock as time passes: every stall sequence keeps
 // its invariant, and while a noticed stall goes on the file is already as long as the call, so
@@ -71,7 +37,7 @@ TEST(SystemAudioRecorderKeepUp, EveryStallSequenceKeepsItsInvariantAndTheFileKee
                 if (!c.inNoticedStall())
                     return;
                 ++checked;
-                EXPECT_NEAR(secondsInHeader(c.path()), c.callSecondsAt(ms), 0.3)
+                EXPECT_NEAR(test::wavSecondsInHeader(c.path()), c.callSecondsAt(ms), 0.3)
                     << "at " << ms << " ms";
             });
         call.run(sequence.events);
@@ -98,8 +64,8 @@ TEST(SystemAudioRecorderKeepUp, AStopAnHourAfterTheServerWentReturnsAtOnce)
             now += 20ms;
             recorder.handle(piece.data(), piece.size(), same);
         }
-        const qint64 before = statusBytes("VmRSS:");
-        resetPeak();
+        const qint64 before = test::processStatusBytes("VmRSS:");
+        test::resetPeakMemory();
         recorder.markGap(now, heldBack);
         for (int minute = 0; minute < 60; ++minute) {
             for (int tick = 0; tick < 4; ++tick) {
@@ -111,8 +77,8 @@ TEST(SystemAudioRecorderKeepUp, AStopAnHourAfterTheServerWentReturnsAtOnce)
         stop.start();
         recorder.finish();
         const qint64 stopMs = stop.elapsed();
-        const double grownMb = double(statusBytes("VmHWM:") - before) / 1e6;
-        const double seconds = secondsInHeader(path);
+        const double grownMb = double(test::processStatusBytes("VmHWM:") - before) / 1e6;
+        const double seconds = test::wavSecondsInHeader(path);
         std::cout << "stopped in " << stopMs << " ms, memory grew " << grownMb << " MB, " << seconds
                   << " s recorded\n";
         EXPECT_LT(stopMs, 100);

@@ -42,4 +42,14 @@ bool writeWavFile(const QString& path, const std::vector<float>& samples, int ra
     return sf_close(file) == 0 && written;
 }
 
+double wavSecondsInHeader(const QString& path)
+{
+    SF_INFO info{};
+    SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);
+    if (!file)
+        return -1.0;
+    sf_close(file);
+    return info.samplerate > 0 ? double(info.frames) / info.samplerate : -1.0;
+}
+
 } // namespace quillmere::test

@@ -17,6 +17,9 @@ struct WavFile
 };
 
 WavFile readWav(const QString& path);
+// The file's length in seconds as its header tells it, without reading its samples (an hour of
+// them, say); negative when it cannot be read.
+double wavSecondsInHeader(const QString& path);
 
 enum class WavSamples { float32, pcm16 };
 
