@@ -555,11 +555,13 @@ TEST(SystemAudioCaptureOutputLoss, GoesOnIntoTheSameFileWhenTheServerComesBack)
     await(l.capture.start(path, false));
     ASSERT_TRUE(l.waitForSeconds(0.2));
 
+    // The time away goes into the file as it passes: what was there as the server went is the
+    // audio before the loss.
+    const size_t beforeLoss = readWav(path).samples.size();
     QElapsedTimer sinceKill;
     sinceKill.start();
     server.kill();
     QTest::qWait(1000); // away at least this long
-    const size_t beforeLoss = readWav(path).samples.size();
     ASSERT_TRUE(server.restart()) << server.log().toStdString();
     ASSERT_TRUE(waitUntil([&] { return ourStreams(server).size() == 1; }));
     ASSERT_TRUE(server.keepBusy("speakers", 16000));
