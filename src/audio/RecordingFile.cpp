@@ -46,16 +46,8 @@ bool RecordingFile::write(const float* samples, size_t count)
         return false;
     if (holes_.empty())
         return file_.write(samples, count);
-    if (gapOpen_) {
-        // Audio inside a gap (it ended and began again before this came): the gap's silence so
-        // far stays ahead of it, and the rest of the gap goes after it.
-        settle();
-        holes_.clear();
-        const bool ok = file_.write(samples, count);
-        base_ = file_.frames();
-        holes_.emplace_back();
-        return ok;
-    }
+    if (gapOpen_) // the gap ended and began again before this came
+        return appendSettled(samples, count);
     audio_.insert(audio_.end(), samples, samples + count);
     holes_.back().audio += count;
     const bool ok = place();
@@ -68,10 +60,15 @@ bool RecordingFile::writeSilence(size_t count)
     if (!file_.isOpen())
         return false;
     place();
+    return appendSettled(nullptr, count);
+}
+
+bool RecordingFile::appendSettled(const float* samples, size_t count)
+{
     settle();
     const bool inGap = gapOpen_;
     holes_.clear();
-    const bool ok = file_.writeSilence(count);
+    const bool ok = samples ? file_.write(samples, count) : file_.writeSilence(count);
     base_ = file_.frames();
     if (inGap)
         holes_.emplace_back();

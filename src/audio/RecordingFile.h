@@ -71,6 +71,10 @@ private:
     bool writeAudio(size_t position, int64_t first, size_t count);
     // Everything placed stays where it is: the file ends the part that may move.
     void settle();
+    // Audio (or, without `samples`, silence) on the end of the file after all that is placed,
+    // which stays where it is; the silence a gap under way has so far stays ahead of it, and the
+    // rest of that gap goes after it.
+    bool appendSettled(const float* samples, size_t count);
     // Keeps the audio that may move bounded: the oldest gap stays as it is, then all of them.
     void bound();
 
