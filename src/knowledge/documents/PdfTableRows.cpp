@@ -65,6 +65,14 @@ bool readsAsAddress(const QStringList& lines, qsizetype details)
                                       !std::all_of(lines.begin(), lines.end(), holdsFigure));
 }
 
+// Whether a block whose left edge is at `rightStart` stands beside one from `leftStart` to
+// `leftEnd` as blocks are set beside each other: no further from it than twice that one's width,
+// where a table's columns spread across the page stand as far apart as they please.
+bool besideAsBlocks(double leftStart, double leftEnd, double rightStart)
+{
+    return rightStart - leftEnd <= 2 * (leftEnd - leftStart);
+}
+
 // Whether lines read as an address of their own, whatever stands beside them: a name, or a
 // heading over it ("Ship to:"), over a street with its number, a town with its postcode or a
 // contact line. Three lines to seven, none ending a sentence; one at least of words alone and
@@ -1487,7 +1495,7 @@ bool TableFinder::addressesBeside(qsizetype from, qsizetype to) const
     }
     // Set beside each other as blocks are, as sideBlocks asks.
     for (qsizetype b = 1; b < blocks.size(); ++b) {
-        if (lefts[b] - rights[b - 1] > 2 * (rights[b - 1] - lefts[b - 1]))
+        if (!besideAsBlocks(lefts[b - 1], rights[b - 1], lefts[b]))
             return false;
     }
     qsizetype addresses = 0;
@@ -1575,7 +1583,8 @@ bool TableFinder::sideBlocks(qsizetype from, qsizetype to) const
     // spread across the page stand as far apart as they please.
     if (!readsAsDetails(blocks[1].texts)) {
         const double gap = rightStart - leftEdge;
-        return gap >= 0.5 * height && gap <= 2 * (leftEdge - extentOf(blocks[0].pieces).left) &&
+        return gap >= 0.5 * height &&
+               besideAsBlocks(extentOf(blocks[0].pieces).left, leftEdge, rightStart) &&
                readsAsOwnAddress(address) && readsAsOwnAddress(blocks[1].texts);
     }
     if (rightStart - leftEdge < 5 * height ||
