@@ -1,5 +1,6 @@
 #include "SetupModelTestSupport.h"
 
+#include "app/AudioDevices.h"
 #include "app/AudioTests.h"
 #include "app/DocumentLibrary.h"
 #include "audio/AudioCapture.h"
@@ -180,6 +181,12 @@ TEST_F(OnboardingViewTest, AFirstTimeUserGoesThroughAllEightSteps)
     auto* checks = currentStep()->findChild<AudioTestChecks*>();
     ASSERT_NE(checks, nullptr);
     EXPECT_EQ(checks->heardTestSound(), std::nullopt);
+    // The step lists the desk's two microphones and two outputs as it opens; the pickers that
+    // come with them are in place before the results are watched.
+    ASSERT_TRUE(waitUntil([&] {
+        return model->audioDevices().availableInputDevices().size() == 2 &&
+               model->audioDevices().availableOutputDevices().size() == 2;
+    }));
     // The step's buttons stay where they are while its results appear.
     const auto continuePlace = [&] {
         settle();
