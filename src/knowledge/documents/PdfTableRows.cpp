@@ -265,7 +265,7 @@ private:
     bool sideBlocks(qsizetype from, qsizetype to) const;
     QStringList blockLines(QStringList cells, qsizetype first, qsizetype last, double beside) const;
     bool detailsBeside(qsizetype from, qsizetype to) const;
-    bool addressesBeside(qsizetype from, qsizetype to) const;
+    bool addressesBeside(qsizetype from, qsizetype to, bool headedOnly = false) const;
     bool setApart(qsizetype from, qsizetype k) const;
     bool spacedBelow(qsizetype from, qsizetype k) const;
     bool blocks(qsizetype from, qsizetype to) const
@@ -1262,8 +1262,10 @@ bool TableFinder::showsRows(qsizetype from, qsizetype to, const Spacing& spacing
         };
         // Past the ends of a run of a few rows set apart wider than prose's lines, a text that
         // runs on from its lines stands no further from them than its rows stand apart; a
-        // closing set further below a table is none of its lines.
-        const double beyond = to - from >= 3 && widest >= 0.4 * spacing.height
+        // closing set further below a table is none of its lines. So does an address's past
+        // the details beside it, set on its own leading: a lead line over a label/value table,
+        // further above it than its rows stand apart, is none of its labels' lines.
+        const double beyond = (to - from >= 3 && widest >= 0.4 * spacing.height) || first
                                   ? std::min(reach, widest / spacing.height + 0.3)
                                   : reach;
         const qsizetype above = neighbours_.above(index, rowOf.value(index) == 0 ? beyond : reach);
@@ -1462,9 +1464,10 @@ bool TableFinder::detailsBeside(qsizetype from, qsizetype to) const
 // Whether a run of rows, from one to before another, holds blocks side by side of which two or
 // more read each as an address of its own and any other as details: a bill-to address beside a
 // ship-to one, and an invoice's number and date beside them, each no further from the one left
-// of it than twice that one's width. Each cell belongs to the block that starts at or left of it
-// in the row with most cells.
-bool TableFinder::addressesBeside(qsizetype from, qsizetype to) const
+// of it than twice that one's width, unless each opens with its heading and colon (with
+// `headedOnly`, only those). Each cell belongs to the block that starts at or left of it in the
+// row with most cells.
+bool TableFinder::addressesBeside(qsizetype from, qsizetype to, bool headedOnly) const
 {
     if (to - from > addressRows)
         return false;
@@ -1493,16 +1496,23 @@ bool TableFinder::addressesBeside(qsizetype from, qsizetype to) const
             rights[block] = std::max(rights[block], cell.last().right);
         }
     }
-    // Set beside each other as blocks are, as sideBlocks asks.
-    for (qsizetype b = 1; b < blocks.size(); ++b) {
-        if (!besideAsBlocks(lefts[b - 1], rights[b - 1], lefts[b]))
-            return false;
-    }
     qsizetype addresses = 0;
+    bool headed = true;
     for (const QStringList& block : std::as_const(blocks)) {
-        if (readsAsOwnAddress(block))
+        if (readsAsOwnAddress(block)) {
             ++addresses;
-        else if (!readsAsDetails(block))
+            headed = headed && block.first().endsWith(QLatin1Char(':'));
+        } else if (!readsAsDetails(block)) {
+            return false;
+        }
+    }
+    // Set beside each other as blocks are, as sideBlocks asks; or spread as a table's columns
+    // where each address opens with its heading and colon ("Bill to:" beside "Ship to:"), its
+    // lines the value below it: one row of cells keeps each whole.
+    if (headedOnly && !headed)
+        return false;
+    for (qsizetype b = 1; b < blocks.size() && !headed; ++b) {
+        if (!besideAsBlocks(lefts[b - 1], rights[b - 1], lefts[b]))
             return false;
     }
     return addresses >= 2;
@@ -1517,9 +1527,9 @@ QStringList TableFinder::blockLines(QStringList cells, qsizetype first, qsizetyp
 {
     const double height = lines_[first].bottom - lines_[first].top;
     // As far apart as the block's lines in the rows stand, or as a paragraph's lines.
-    const double gap = std::max(0.8, (lines_[last].top - lines_[first].bottom) /
-                                             std::max<qsizetype>(1, cells.size() - 1) / height +
-                                         0.3);
+    const double pitch =
+        (lines_[last].top - lines_[first].top) / std::max<qsizetype>(1, cells.size() - 1);
+    const double gap = std::max(0.8, (pitch - height) / height + 0.3);
     // A line beside the other block, as poppler may read a row, is the block's by its first cell.
     const auto runsOn = [&](qsizetype index) {
         const Line& line = lines_[index];
@@ -1582,13 +1592,23 @@ bool TableFinder::sideBlocks(qsizetype from, qsizetype to) const
     // as blocks are, no further apart than twice the left one's width, where a table's columns
     // spread across the page stand as far apart as they please.
     if (!readsAsDetails(blocks[1].texts)) {
+        // Each under its heading and colon ("Bill to:" beside "Ship to:"), they are the two
+        // cells of one row, as addressesBeside reads them.
+        if (blocks[0].texts.first().endsWith(QLatin1Char(':')) &&
+            blocks[1].texts.first().endsWith(QLatin1Char(':')))
+            return false;
         const double gap = rightStart - leftEdge;
         return gap >= 0.5 * height &&
                besideAsBlocks(extentOf(blocks[0].pieces).left, leftEdge, rightStart) &&
                readsAsOwnAddress(address) && readsAsOwnAddress(blocks[1].texts);
     }
-    if (rightStart - leftEdge < 5 * height ||
-        rightStart - textLeft_ < 0.38 * (textRight_ - textLeft_))
+    // An address of its own beside them tells itself by its lines, however close the details
+    // stand, as two addresses do.
+    const bool ownAddress = rightStart - leftEdge >= 0.5 * height &&
+                            besideAsBlocks(extentOf(blocks[0].pieces).left, leftEdge, rightStart) &&
+                            readsAsOwnAddress(address);
+    if (!ownAddress && (rightStart - leftEdge < 5 * height ||
+                        rightStart - textLeft_ < 0.38 * (textRight_ - textLeft_)))
         return false;
     // A company's name may end in an abbreviation's point ("Fairway S.A.", "Acme Ltd.").
     // An address's street and town may start with figures, not all its lines.
@@ -1601,7 +1621,8 @@ bool TableFinder::sideBlocks(qsizetype from, qsizetype to) const
         }
         return true;
     };
-    return block(blocks[0]) && block(blocks[1]) && readsAsAddress(address, blocks[1].texts.size());
+    return (ownAddress || block(blocks[0])) && block(blocks[1]) &&
+           readsAsAddress(address, blocks[1].texts.size());
 }
 
 // Prose set in columns on one baseline grid, with no gutter found, stands level too; its
@@ -2234,8 +2255,8 @@ bool TableFinder::joinsRowAbove(const Run& run, const Spacing& spacing, const QL
            (run.offset ? first.top - bottom <= 0.3 * (first.bottom - first.top)
             : (rows_[k].size() == 1 && !cells(rows_[k])) || carriedOn(run, spacing, k)
                 ? true
-                : spacing.wider >= 2 && !spacing.apart(k - run.from) &&
-                      !startsAnew(run, spacing, rights, k));
+                : (spacing.wider >= 2 || addressesBeside(run.from, run.end, true)) &&
+                      !spacing.apart(k - run.from) && !startsAnew(run, spacing, rights, k));
 }
 
 // A run's rows, as a table's: each row with the further lines of its cells.

@@ -1116,10 +1116,11 @@ TEST(DocumentTextExtractor, PdfBusinessPagesReadRowByRowAndBlockByBlock)
          "Partners\n\nPartner\tTerritory\n"
          "Lindqvist Conference Audio AB\tSweden, Norway and Finland\n"
          "Harbour Meeting Rooms Limited\tCentral and Eastern Europe"},
-        // Neither address reads as details, and they stand about a line's height apart.
+        // Two addresses under their headings and colons are the two cells of one row, each
+        // whole, however close they stand.
         {"Invoice-bill-ship-weasyprint.pdf",
-         "Invoice\n\nBill to:\nMoorside Physiotherapy\nAttn: Ilse Brandt\n14 Tannery Lane\n"
-         "Hull HU2 8AB\nShip to:\nMoorside Clinic\nc/o Tomas Reid\n7 Wharf Street\n"
+         "Invoice\n\nBill to: Moorside Physiotherapy Attn: Ilse Brandt 14 Tannery Lane "
+         "Hull HU2 8AB\tShip to: Moorside Clinic c/o Tomas Reid 7 Wharf Street "
          "Leeds LS6 2QT\n\nItem\tQty\tAmount\nCeiling microphone\t2\t820.00"},
         // The values of the rows poppler read as one line count beside their labels: no
         // address runs on past them.
@@ -1127,6 +1128,18 @@ TEST(DocumentTextExtractor, PdfBusinessPagesReadRowByRowAndBlockByBlock)
          "Deal summary\n\nRenewal\tAutomatic, 90 days notice\n"
          "Account manager\tIlse Brandt, ext. 311\nOnboarding\t2 sessions of 3 hours\n"
          "Payment terms\tNet 30 days\nSupport\tEmail and phone, 4 hours"},
+        // A line above a label/value table and one below it, set further from it than its rows
+        // stand apart, are none of its labels' lines.
+        {"Deal-summary-apart-groff.pdf",
+         "1. Deal summary\nPrepared for Harbour Retail Ltd\n\n"
+         "Renewal\tAutomatic, 90 days notice\nPayment terms\tNet 30 days\n"
+         "Support\tEmail and phone, 4 hours\n\nValid until 30 June 2026"},
+        // An address of its own beside its details, however close, reads block by block.
+        {"Delivery-note-weasyprint.pdf",
+         "Delivery note\n\nDeliver to:\nMoorside Clinic\n7 Wharf Street\nLeeds LS6 2QT\n"
+         "Delivery note: DN-2207\nOrder no.: SO-4410\nDispatch date: 12 Mar 2026\n"
+         "Carrier: Next day courier\n\nItem no. Description\tOrdered Shipped\n"
+         "QM-4334 Conference speaker\t10\t6\nQM-6941 Room camera\t22\t22"},
     };
     expectFixtureTexts(cases);
 }
