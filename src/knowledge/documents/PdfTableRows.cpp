@@ -117,6 +117,17 @@ bool flushRight(const QList<Piece>& pieces)
     return ragged;
 }
 
+// Whether lines start on one edge, or end on one as a block set flush right does, as an
+// address's lines are set: labels set right toward their values start where their words make
+// them.
+bool setAsBlock(const QList<Piece>& pieces)
+{
+    const Extent extent = extentOf(pieces);
+    return flushRight(pieces) || std::all_of(pieces.begin(), pieces.end(), [&](const Piece& piece) {
+               return piece.left - extent.left <= 0.15 * extent.height;
+           });
+}
+
 // The tables of a page: runs of two rows or more, one below the other without a gap of more
 // than two lines, in which lines stand level side by side with no gutter between them (or, where
 // poppler read a row as one line, its cells stand apart by a wide gap), and which show
@@ -1600,12 +1611,15 @@ bool TableFinder::sideBlocks(qsizetype from, qsizetype to) const
         const double gap = rightStart - leftEdge;
         return gap >= 0.5 * height &&
                besideAsBlocks(extentOf(blocks[0].pieces).left, leftEdge, rightStart) &&
+               setAsBlock(blocks[0].pieces) && setAsBlock(blocks[1].pieces) &&
                readsAsOwnAddress(address) && readsAsOwnAddress(blocks[1].texts);
     }
-    // An address of its own beside them tells itself by its lines, however close the details
-    // stand, as two addresses do.
+    // An address of its own under its heading and colon ("Deliver to:") beside them tells
+    // itself by its lines, however close the details stand, as two addresses do; a record's
+    // labels beside their values, two pairs a row, may read as an address without one.
     const bool ownAddress = rightStart - leftEdge >= 0.5 * height &&
                             besideAsBlocks(extentOf(blocks[0].pieces).left, leftEdge, rightStart) &&
+                            address.first().endsWith(QLatin1Char(':')) &&
                             readsAsOwnAddress(address);
     if (!ownAddress && (rightStart - leftEdge < 5 * height ||
                         rightStart - textLeft_ < 0.38 * (textRight_ - textLeft_)))
