@@ -73,6 +73,12 @@ bool besideAsBlocks(double leftStart, double leftEnd, double rightStart)
     return rightStart - leftEnd <= 2 * (leftEnd - leftStart);
 }
 
+// Whether a block opens with its heading and colon ("Bill to:"), its lines the value below it.
+bool underHeading(const QStringList& lines)
+{
+    return !lines.isEmpty() && lines.first().endsWith(QLatin1Char(':'));
+}
+
 // Whether lines read as an address of their own, whatever stands beside them: a name, or a
 // heading over it ("Ship to:"), over a street with its number, a town with its postcode or a
 // contact line. Three lines to seven, none ending a sentence; one at least of words alone and
@@ -260,7 +266,7 @@ private:
     bool unfinished(const Run& run, qsizetype k) const;
     bool carriedOn(const Run& run, const Spacing& spacing, qsizetype k) const;
     bool joinsRowAbove(const Run& run, const Spacing& spacing, const QList<double>& rights,
-                       qsizetype k, double bottom) const;
+                       bool closeRowsJoin, qsizetype k, double bottom) const;
     void readRows(const Run& run, const Spacing& spacing, QList<qsizetype>& tableOf,
                   QList<QList<QList<qsizetype>>>& tableRows,
                   QHash<qsizetype, QList<double>>& columnEdges) const;
@@ -1512,7 +1518,7 @@ bool TableFinder::addressesBeside(qsizetype from, qsizetype to, bool headedOnly)
     for (const QStringList& block : std::as_const(blocks)) {
         if (readsAsOwnAddress(block)) {
             ++addresses;
-            headed = headed && block.first().endsWith(QLatin1Char(':'));
+            headed = headed && underHeading(block);
         } else if (!readsAsDetails(block)) {
             return false;
         }
@@ -1605,8 +1611,7 @@ bool TableFinder::sideBlocks(qsizetype from, qsizetype to) const
     if (!readsAsDetails(blocks[1].texts)) {
         // Each under its heading and colon ("Bill to:" beside "Ship to:"), they are the two
         // cells of one row, as addressesBeside reads them.
-        if (blocks[0].texts.first().endsWith(QLatin1Char(':')) &&
-            blocks[1].texts.first().endsWith(QLatin1Char(':')))
+        if (underHeading(blocks[0].texts) && underHeading(blocks[1].texts))
             return false;
         const double gap = rightStart - leftEdge;
         return gap >= 0.5 * height &&
@@ -1619,8 +1624,7 @@ bool TableFinder::sideBlocks(qsizetype from, qsizetype to) const
     // labels beside their values, two pairs a row, may read as an address without one.
     const bool ownAddress = rightStart - leftEdge >= 0.5 * height &&
                             besideAsBlocks(extentOf(blocks[0].pieces).left, leftEdge, rightStart) &&
-                            address.first().endsWith(QLatin1Char(':')) &&
-                            readsAsOwnAddress(address);
+                            underHeading(address) && readsAsOwnAddress(address);
     if (!ownAddress && (rightStart - leftEdge < 5 * height ||
                         rightStart - textLeft_ < 0.38 * (textRight_ - textLeft_)))
         return false;
@@ -2260,17 +2264,18 @@ bool TableFinder::carriedOn(const Run& run, const Spacing& spacing, qsizetype k)
 
 // Whether a row of a run's lines joins the row above it as further lines of its cells, the top
 // of that row's lowest line so far given: lines offset within a row stand close to or across each
-// other; rows stand apart by their padding.
+// other; rows stand apart by their padding, where `closeRowsJoin` says that rows set close may
+// be one row's lines.
 bool TableFinder::joinsRowAbove(const Run& run, const Spacing& spacing, const QList<double>& rights,
-                                qsizetype k, double bottom) const
+                                bool closeRowsJoin, qsizetype k, double bottom) const
 {
     const Line& first = lines_[rows_[k].first()];
     return k > run.from &&
            (run.offset ? first.top - bottom <= 0.3 * (first.bottom - first.top)
             : (rows_[k].size() == 1 && !cells(rows_[k])) || carriedOn(run, spacing, k)
                 ? true
-                : (spacing.wider >= 2 || addressesBeside(run.from, run.end, true)) &&
-                      !spacing.apart(k - run.from) && !startsAnew(run, spacing, rights, k));
+                : closeRowsJoin && !spacing.apart(k - run.from) &&
+                      !startsAnew(run, spacing, rights, k));
 }
 
 // A run's rows, as a table's: each row with the further lines of its cells.
@@ -2283,8 +2288,11 @@ void TableFinder::readRows(const Run& run, const Spacing& spacing, QList<qsizety
         columnEdges.insert(table, run.edges);
     double bottom = bottomOf(rows_[run.from]);
     const QList<double> rights = columnRights(run);
+    // Rows set close are one row's lines only where wider spaces part the rows, twice or more,
+    // or where the rows are the lines of addresses under their headings, side by side.
+    const bool closeRowsJoin = spacing.wider >= 2 || addressesBeside(run.from, run.end, true);
     for (qsizetype k = run.from; k < run.end; ++k) {
-        const bool joins = joinsRowAbove(run, spacing, rights, k, bottom);
+        const bool joins = joinsRowAbove(run, spacing, rights, closeRowsJoin, k, bottom);
         bottom = std::max(bottom, bottomOf(rows_[k]));
         if (joins)
             tableRows.last().append(rows_[k]);
