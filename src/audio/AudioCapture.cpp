@@ -356,8 +356,7 @@ void AudioCapture::inputEnded(quint64 id, bool serverGone, const char* why,
         chunker_.flushPartialChunk();
         writeSwitchSilence();
         std::lock_guard lock(gapMutex_);
-        if (gap_.isOpen() && sessionFile_ && chunker_.isActive())
-            sessionFile_->beginGap(gap_.isHeldBack());
+        beginFileGap();
     }
     if (serverGone)
         loop_.reset();
@@ -403,8 +402,7 @@ void AudioCapture::tryReopen(std::function<void(bool)> done)
                       chunker_.flushPartialChunk();
                       {
                           std::lock_guard lock(gapMutex_);
-                          if (gap_.isOpen() && sessionFile_ && chunker_.isActive())
-                              sessionFile_->beginGap(gap_.isHeldBack());
+                          beginFileGap();
                       }
                       done(false);
                       return;
@@ -461,6 +459,14 @@ void AudioCapture::closeGap(size_t frames, uint32_t rate)
         sessionFile_->fill(framesIn(fill->late), framesIn(fill->ahead), fill->over);
     else
         sessionFile_->endFill();
+}
+
+void AudioCapture::beginFileGap()
+{
+    if (!gap_.isOpen() || !sessionFile_ || !chunker_.isActive())
+        return;
+    chunker_.flushPartialChunk();
+    sessionFile_->beginGap(gap_.isHeldBack());
 }
 
 void AudioCapture::keepUpGap()
@@ -529,10 +535,7 @@ void AudioCapture::checkStall()
     {
         std::lock_guard lock(gapMutex_);
         gap_.begin(last, paused_, true);
-        if (sessionFile_ && chunker_.isActive()) {
-            chunker_.flushPartialChunk();
-            sessionFile_->beginGap(gap_.isHeldBack());
-        }
+        beginFileGap();
     }
     stallProbe_.ask(
         *loop_, reconnectTiming_.attemptLimit,

@@ -165,6 +165,9 @@ private:
     // where they go in the file after a gap whose server held audio back (see
     // RecordingGap::arrive).
     void closeGap(size_t frames, uint32_t rate);
+    // The file's gap begins with the input's loss, after what came of the chunk under way, so that
+    // keepUpGap() can write its silence as the time passes. Under the loop's lock and the gap's.
+    void beginFileGap();
     // On the main thread, as time passes: the silence the gap under way owes so far goes into
     // the file, so that a stop long after the input went has little left to write. The file's
     // gap begins with the input's loss, under the loop's lock (see RecordingFile::beginGap()).
