@@ -8,6 +8,8 @@
 #include "platform/RunBlocking.h"
 
 #include <QCoroFuture>
+#include <QPointer>
+#include <QScopeGuard>
 
 #include <algorithm>
 
@@ -91,6 +93,12 @@ SystemAudioCapture::SystemAudioCapture(QObject* parent) : QObject(parent), recor
 
 SystemAudioCapture::~SystemAudioCapture()
 {
+    // A start off the main thread uses this object: one that has not begun does nothing, and
+    // one under way (waiting on the server, within its limit) is waited for, then stopped.
+    std::unique_lock lock(starts_);
+    ending_ = true;
+    startsDone_.wait(lock, [this] { return startsRunning_ == 0; });
+    lock.unlock();
     stop();
 }
 
@@ -103,9 +111,28 @@ QCoro::Task<void> SystemAudioCapture::start(QString recordingPath, bool onlyThis
 {
     // Connecting and building wait on the server, so they run off the main thread; the error
     // travels back as it was thrown.
-    auto starting = runBlocking(
-        [this, path = recordingPath, onlyThisApp] { startBlocking(path, onlyThisApp); });
+    QPointer<SystemAudioCapture> self(this);
+    {
+        std::lock_guard lock(starts_);
+        ++startsRunning_;
+    }
+    auto starting = runBlocking([this, path = recordingPath, onlyThisApp] {
+        const auto done = qScopeGuard([this] {
+            std::lock_guard lock(starts_);
+            --startsRunning_;
+            startsDone_.notify_all();
+        });
+        {
+            std::lock_guard lock(starts_);
+            if (ending_)
+                return;
+        }
+        startBlocking(path, onlyThisApp);
+    });
     co_await std::move(starting);
+    // The owner may have ended meanwhile, and stopped what the start made.
+    if (!self)
+        co_return;
     // Only the call's recording of the output is watched: the audio test's own playback comes
     // and goes.
     if (isRunning_ && !onlyThisApp_)

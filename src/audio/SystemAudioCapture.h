@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -132,6 +133,12 @@ private:
 
     SystemAudioRecorder recorder_;
     std::mutex lifecycle_; // the control queue: start and stop run one at a time
+    // Starts running off the main thread, which the capture's end waits for, and whether it
+    // ends: a start that has not yet begun then does nothing.
+    std::mutex starts_;
+    std::condition_variable startsDone_;
+    int startsRunning_ = 0;
+    bool ending_ = false;
     std::unique_ptr<PulseLoop> loop_;
     // Owned by the loop's thread from here on.
     std::unique_ptr<Tap> tap_;

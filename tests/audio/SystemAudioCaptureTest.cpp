@@ -28,6 +28,7 @@
 #include <iostream>
 #include <mutex>
 #include <numbers>
+#include <random>
 #include <thread>
 
 using namespace quillmere;
@@ -276,6 +277,40 @@ TEST_F(SystemAudioCaptureTest, StopThenStartRecordsAFreshFileWithOneStream)
     EXPECT_EQ(ourStreams(*server).size(), 1u);
     l.capture.stop();
     EXPECT_TRUE(readWav(recordingPath("second.wav")).valid);
+}
+
+// The capture's owner ends at any moment of a start: before its work off the main thread has
+// begun, while it waits on the server, or once it records. Nothing of it runs on after its end,
+// the end waits no longer than a start may, no stream is left on the server, and the next
+// capture records.
+TEST_F(SystemAudioCaptureTest, AnOwnerThatEndsDuringAStartLeavesNothingBehind)
+{
+    std::mt19937 random(7);
+    std::vector<QCoro::Task<void>> starts;
+    qint64 longestEnd = 0;
+    for (int round = 0; round < 150; ++round) {
+        auto capture = std::make_unique<SystemAudioCapture>();
+        starts.push_back(
+            capture->start(recordingPath("ended.wav") + QString::number(round), false));
+        QTest::qWait(static_cast<int>(random() % 30));
+        if (random() % 3 == 0)
+            capture->stop();
+        QElapsedTimer ending;
+        ending.start();
+        capture.reset();
+        longestEnd = std::max(longestEnd, ending.elapsed());
+    }
+    EXPECT_TRUE(waitUntil([&] {
+        return std::all_of(starts.begin(), starts.end(),
+                           [](const QCoro::Task<void>& start) { return start.isReady(); });
+    }));
+    EXPECT_LT(longestEnd, 5000) << "an end waits on a start no longer than the start's limit";
+    EXPECT_TRUE(waitUntil([&] { return ourStreams(*server).empty(); }));
+
+    Listener l;
+    await(l.capture.start(recordingPath("after-the-ends.wav"), false));
+    EXPECT_TRUE(l.waitForBuffers(1));
+    l.capture.stop();
 }
 
 TEST(SystemAudioCaptureOutputLoss, RetriesAFailedRebuildAtTheNextOutputChange)
