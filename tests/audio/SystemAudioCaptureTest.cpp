@@ -587,14 +587,14 @@ TEST(SystemAudioCaptureOutputLoss, GoesOnIntoTheSameFileWhenTheServerComesBack)
     Listener l;
     l.capture.setReconnectTiming(std::chrono::milliseconds(50), std::chrono::seconds(30));
     const QString path = recordingPath("back.wav");
+    QElapsedTimer sinceStart;
+    sinceStart.start();
     await(l.capture.start(path, false));
     ASSERT_TRUE(l.waitForSeconds(0.2));
 
     // The time away goes into the file as it passes: what was there as the server went is the
-    // audio before the loss.
+    // audio before the loss (and whatever the stream still had to deliver of it).
     const size_t beforeLoss = readWav(path).samples.size();
-    QElapsedTimer sinceKill;
-    sinceKill.start();
     server.kill();
     QTest::qWait(1000); // away at least this long
     ASSERT_TRUE(server.restart()) << server.log().toStdString();
@@ -604,7 +604,7 @@ TEST(SystemAudioCaptureOutputLoss, GoesOnIntoTheSameFileWhenTheServerComesBack)
     const auto played = tone(0.5, 16000, 0.5f);
     ASSERT_TRUE(server.play("speakers", played, 16000));
     ASSERT_TRUE(l.waitForSeconds(0.3));
-    const qint64 untilToneMs = sinceKill.elapsed();
+    const qint64 untilToneMs = sinceStart.elapsed();
     l.capture.stop();
 
     EXPECT_EQ(l.serverLosses, 0);
@@ -614,9 +614,14 @@ TEST(SystemAudioCaptureOutputLoss, GoesOnIntoTheSameFileWhenTheServerComesBack)
                                    played.begin() + 1600, played.begin() + 2400);
     ASSERT_NE(found, wav.samples.end()) << "the tone played after the loss is in the same file";
     const qint64 toneAt = (found - wav.samples.begin()) - 1600;
-    // Between the audio before the loss and the tone: at least the time the server was away.
+    // Between the audio before the loss and the tone: at least the time the server was away;
+    // and the tone lies no later in the file than it was played after the start, the time away
+    // counted once, but for the 0.3 s a file may run longer than the call: the first delivery
+    // of the stream built anew holds audio recorded before it came, after the gap's silence.
+    // (Measured from the loss, the audio the stream still had to deliver as the file was read
+    // would count against it too: a few deliveries on a loaded machine.)
     EXPECT_GE(toneAt - qint64(beforeLoss), 1000 * 16);
-    EXPECT_LE(toneAt - qint64(beforeLoss), untilToneMs * 16);
+    EXPECT_LE(toneAt, (untilToneMs + 300) * 16);
 }
 
 // A server that accepts the connection but never answers: the tries never hold the main thread,
