@@ -461,6 +461,17 @@ void AudioCapture::closeGap(size_t frames, uint32_t rate)
         sessionFile_->endFill();
 }
 
+void AudioCapture::cutFill(const RecordingGap::Cut& cut)
+{
+    // What the server was still handing over stays where the fill puts it, and the file keeps
+    // the call's time up to now; what the chunker holds of it goes in first.
+    if (!sessionFile_ || !chunker_.isActive())
+        return;
+    chunker_.flushPartialChunk();
+    sessionFile_->fill(framesIn(cut.fill.late), framesIn(cut.fill.ahead), true);
+    chunker_.writeSilence(cut.silence);
+}
+
 void AudioCapture::beginFileGap()
 {
     if (!gap_.isOpen() || !sessionFile_ || !chunker_.isActive())
@@ -486,12 +497,19 @@ void AudioCapture::setPaused(bool paused)
     if (paused_ == paused)
         return;
     const auto now = clock_();
+    std::optional<RecordingGap::Cut> cut;
     {
         std::lock_guard lock(gapMutex_);
-        if (paused)
+        if (paused) {
+            cut = gap_.cut(now);
             gap_.pause(now);
-        else
+        } else {
             gap_.resume(now);
+        }
+    }
+    if (cut && loop_) {
+        PulseLoop::Locker locker(*loop_);
+        cutFill(*cut);
     }
     if (paused) {
         pendingPausePadding_ = true;
@@ -580,8 +598,10 @@ void AudioCapture::tearDown()
     // long as the call.
     double owed = 0.0;
     bool inGap = false;
+    std::optional<RecordingGap::Cut> cut;
     {
         std::lock_guard lock(gapMutex_);
+        cut = gap_.cut(clock_());
         inGap = gap_.isOpen();
         owed = gap_.end(clock_());
     }
@@ -593,6 +613,8 @@ void AudioCapture::tearDown()
             locker.emplace(*loop_);
         liveStream_ = 0;
         stream_.reset();
+        if (cut)
+            cutFill(*cut);
         // The time away was written as it passed (keepUpGap()): only the rest of it is left.
         if (inGap && sessionFile_ && chunker_.isActive()) {
             chunker_.flushPartialChunk();

@@ -168,6 +168,9 @@ private:
     // The file's gap begins with the input's loss, after what came of the chunk under way, so that
     // keepUpGap() can write its silence as the time passes. Under the loop's lock and the gap's.
     void beginFileGap();
+    // Ends a fill under way where its handover got to (see RecordingGap::cut()), under the
+    // loop's lock.
+    void cutFill(const RecordingGap::Cut& cut);
     // On the main thread, as time passes: the silence the gap under way owes so far goes into
     // the file, so that a stop long after the input went has little left to write. The file's
     // gap begins with the input's loss, under the loop's lock (see RecordingFile::beginGap()).

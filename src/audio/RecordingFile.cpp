@@ -6,10 +6,10 @@ namespace quillmere {
 
 namespace {
 
-// The audio that may still move, in seconds, and the gaps it may lie between: enough for any
-// handover a server makes after a stall (a fill ends once its handover settles, in half a
-// minute at the most), and little enough that a fill costs the same whatever its gap's length.
-constexpr size_t movableSeconds = 40;
+// The audio that may still move, in seconds, and the gaps it may lie between: enough for a
+// handover at half again the clock's pace to make up a stall of twenty seconds, and little
+// enough that a fill costs the same whatever its gap's length (a longer one ends here).
+constexpr size_t movableSeconds = 60;
 constexpr size_t movableGaps = 16;
 
 size_t lessOf(size_t value, size_t by)

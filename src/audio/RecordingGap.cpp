@@ -20,12 +20,18 @@ constexpr double deliverySlack = 0.1;
 // waiting, short enough that a sound card's clock, never quite the system's, cannot drift.
 constexpr auto boundsKept = std::chrono::seconds(2);
 
-// A handover is over once what runs ahead has not grown by more than a sound card's drift for
-// this long (a server hands over what it held as fast as it can), and at the latest after the
-// longest: the fill keeps its audio in memory until then.
-constexpr auto settled = std::chrono::seconds(1);
-constexpr auto longestFill = std::chrono::seconds(30);
+// A fill lasts while audio is still owed to its gap: a server may hand over what it kept in
+// pieces, with quiets shorter than the stall limit between them (a longer one is a new stall,
+// whose gap carries on what this one still owes), or at a pace only a little faster than the
+// clock. It is watched for this long and as long again as it owes at the most, which a handover
+// at half again the clock's pace makes up in time; the file bounds the audio it holds meanwhile.
+constexpr auto shortestWatch = std::chrono::seconds(30);
+// What runs ahead counts as grown only by more than a sound card's drift at a time, so that a
+// device clock a little fast does not move the audio after the gap at every delivery.
 constexpr double drift = 0.005;
+
+// A handover that ran ahead this short a while ago may still be going on, whatever came since.
+constexpr auto moment = std::chrono::milliseconds(250);
 
 } // namespace
 
@@ -43,7 +49,7 @@ void RecordingGap::begin(TimePoint since, bool paused, bool heldBack)
     bounds_.clear();
     // The fill of an earlier gap keeps what it placed; what comes late after this one fills
     // the silence it still owes first.
-    carried_ = heldBack && watch_ ? std::max(watch_->owed - watch_->ahead, 0.0) : 0.0;
+    carried_ = heldBack && watch_ ? std::max(watch_->owed - watch_->counted, 0.0) : 0.0;
     watch_.reset();
     open_ = true;
     owed_ = 0.0;
@@ -89,8 +95,9 @@ double RecordingGap::end(TimePoint now)
     open_ = false;
     const double silence = std::exchange(owed_, 0.0);
     watch_.reset();
-    if (std::exchange(heldBack_, false))
-        watch_ = Watch{now, silence + carried_, 0.0, 0.0, now, 0.0};
+    // What a server hands over while paused is not written, and a pause ends a fill.
+    if (std::exchange(heldBack_, false) && !pausedAt_)
+        watch_ = Watch{now, silence + carried_, 0.0, 0.0, 0.0, now, 0.0};
     carried_ = 0.0;
     return silence;
 }
@@ -123,16 +130,39 @@ std::optional<RecordingGap::Fill> RecordingGap::arrive(double seconds, TimePoint
     // Measured at every delivery: a capture thread that runs late sees its deliveries late, and
     // only ever less ahead than they are.
     w.ahead = std::max(w.ahead, w.delivered - secondsBetween(w.since, now));
-    if (w.ahead > w.grewTo + drift) {
-        w.grewTo = w.ahead;
+    if (w.ahead > w.counted + drift) {
+        w.counted = w.ahead;
         w.grewAt = now;
+        w.deliveredThen = w.delivered;
     }
-    const bool over = now - w.grewAt >= settled || now - w.since >= longestFill;
-    const Fill fill{std::max(w.ahead - deliverySlack, 0.0), w.ahead,
-                    w.delivered - std::min(w.ahead, w.owed), over};
+    const auto longest = shortestWatch + std::chrono::duration_cast<TimePoint::duration>(
+                                             std::chrono::duration<double>(w.owed));
+    const bool over = w.counted >= w.owed - drift || now - w.since >= longest;
+    const Fill fill{std::max(w.counted - deliverySlack, 0.0), w.counted,
+                    w.delivered - std::min(w.counted, w.owed), over};
     if (over)
         watch_.reset();
     return fill;
+}
+
+std::optional<RecordingGap::Cut> RecordingGap::cut(TimePoint now)
+{
+    if (!watch_)
+        return std::nullopt;
+    const Watch w = *std::exchange(watch_, std::nullopt);
+    const double sinceGrowth = secondsBetween(w.grewAt, now);
+    const bool handingOver =
+        now - w.grewAt < moment || w.delivered - w.deliveredThen < sinceGrowth / 2;
+    if (!handingOver)
+        return Cut{{std::max(w.counted - deliverySlack, 0.0), w.counted,
+                    w.delivered - std::min(w.counted, w.owed), true},
+                   0.0};
+    // A server hands over what it kept oldest first, and had not got to the end of it: all of
+    // what came is late, from the gap's start, and the time it leaves is silence after it.
+    const double elapsed = secondsBetween(w.since, now);
+    const double left = std::max(w.owed - w.counted, 0.0);
+    return Cut{{w.delivered, w.counted, elapsed, true},
+               std::max(w.owed + elapsed - w.delivered - left, 0.0)};
 }
 
 std::optional<RecordingGap::TimePoint> RecordingGap::audioEnd() const

@@ -43,7 +43,7 @@ public:
     // How the audio that came since a held-back gap ended lies in the file, in seconds: the
     // first `late` of it fills the oldest silence still owed (RecordingFile keeps which), the
     // silence left is what is owed less `ahead`, and the rest follows in step. `end`: where the
-    // audio ends on the clock, in seconds after the gap ended. `over`: the handover has settled,
+    // audio ends on the clock, in seconds after the gap ended. `over`: the handover is over,
     // so what it placed stays and the audio from now on goes on in order.
     struct Fill
     {
@@ -56,10 +56,23 @@ public:
     // audio back, what it hands over late fills the silence owed from its start, as a server
     // keeps the oldest first: the audio that came since the gap ended beyond what could have been
     // recorded in the time since (a stream cannot deliver sooner than it records), less what one
-    // delivery holds, is late. Watched until that stops growing for a while, or a pause, and at
-    // most a bounded time: a device clock a little fast is no handover, and a fill's cost must
-    // not grow with its gap. None otherwise: the audio goes on in order.
+    // delivery holds, is late. Watched while audio is still owed to the gap, in one piece or
+    // several, at any pace: until what came ahead makes up the silence owed, a pause, or a bound
+    // that grows with what is owed (a device clock a little fast is no handover). None
+    // otherwise: the audio goes on in order.
     std::optional<Fill> arrive(double seconds, TimePoint now);
+    // The fill under way ends before its handover does, at a stop or a pause: where the audio
+    // that came since its gap lies (`fill`, over), and the seconds of silence that go after all
+    // of it up to `now`. While the server is still handing over what it kept (what runs ahead
+    // grew a moment ago, or less audio came since it last grew than half the time since, as in
+    // pieces with quiets between them or at a pace), all of that audio is late, in order from the
+    // gap's start; otherwise it lies as the fill has it. None without a fill.
+    struct Cut
+    {
+        Fill fill;
+        double silence = 0.0;
+    };
+    std::optional<Cut> cut(TimePoint now);
     // Where the audio that arrive() heard since the last gap, pause or resume ends on the clock:
     // a delivery comes no sooner than its audio ends, and later when its thread was kept
     // waiting, so each one of the last two seconds bounds the end, and the least bound holds.
@@ -78,15 +91,17 @@ private:
     std::optional<TimePoint> unpausedSince_;
     double owed_ = 0.0;
     // After a held-back gap: when it ended, the audio that came since and how far that ran
-    // ahead of the clock at most, and when that last grew, and to what.
+    // ahead of the clock at most, and how far of that counts (see arrive()).
     struct Watch
     {
         TimePoint since;
         double owed = 0.0; // by this gap and, of earlier ones, what their fills left owing
         double delivered = 0.0;
         double ahead = 0.0;
+        double counted = 0.0;
+        // When what counts last grew, and the audio that had come by then.
         TimePoint grewAt;
-        double grewTo = 0.0;
+        double deliveredThen = 0.0;
     };
     std::optional<Watch> watch_;
     // The silence earlier held-back gaps still owe, which late audio fills first.

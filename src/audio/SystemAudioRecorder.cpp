@@ -37,6 +37,7 @@ void SystemAudioRecorder::prepare(const QString& path)
 void SystemAudioRecorder::finish()
 {
     std::lock_guard lock(mutex_);
+    cutFill();
     // The time away was written as it passed (keepUp()): only the rest of it is left.
     const bool inGap = gap_.isOpen();
     const double owed = gap_.end(clock_());
@@ -119,9 +120,24 @@ void SystemAudioRecorder::pause()
     isPaused_ = true;
     if (!pausedAt_)
         pausedAt_ = clock_();
+    cutFill();
     gap_.pause(clock_());
     if (sessionFile_.isOpen())
         sessionFile_.writeSilence(static_cast<size_t>(outputRate));
+}
+
+void SystemAudioRecorder::cutFill()
+{
+    // What a server was still handing over when the recording stops or pauses stays where the
+    // fill puts it, and the file keeps the call's time up to now.
+    const auto cut = gap_.cut(clock_());
+    if (!cut || !sessionFile_.isOpen())
+        return;
+    sessionFile_.fill(framesIn(cut->fill.late), framesIn(cut->fill.ahead), true);
+    if (cut->silence > 0.0)
+        sessionFile_.writeSilence(framesIn(cut->silence));
+    audioEnd_ = gapEnd_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                              std::chrono::duration<double>(cut->fill.end));
 }
 
 void SystemAudioRecorder::markGap(std::optional<std::chrono::steady_clock::time_point> since,

@@ -65,6 +65,9 @@ public:
     std::optional<std::chrono::steady_clock::time_point> audioEnd() const;
 
 private:
+    // Ends a fill under way where its handover got to (see RecordingGap::cut()).
+    void cutFill();
+
     const SystemAudioCallbacks& callbacks_;
     Clock clock_;
     RecordingGap gap_;

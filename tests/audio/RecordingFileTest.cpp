@@ -244,7 +244,7 @@ TEST(RecordingFile, TheAudioThatMayMoveIsBounded)
     ASSERT_TRUE(file.growGap(3600 * rate));
     ASSERT_TRUE(file.endGap(3600 * rate, true));
     int next = 1;
-    for (int second = 0; second < 60; ++second) {
+    for (int second = 0; second < 70; ++second) {
         std::vector<float> samples(rate);
         for (float& sample : samples)
             sample = float(next++);
@@ -254,9 +254,9 @@ TEST(RecordingFile, TheAudioThatMayMoveIsBounded)
     ASSERT_TRUE(file.fill(10 * rate, 10 * rate, false)); // too late: the fill is over
     file.close();
     const auto samples = readWav(path).samples;
-    ASSERT_EQ(samples.size(), size_t(3660 * rate));
+    ASSERT_EQ(samples.size(), size_t(3670 * rate));
     EXPECT_TRUE(std::all_of(samples.begin(), samples.begin() + 3600 * rate,
                             [](float s) { return s == 0.0f; }));
-    for (int i = 0; i < 60 * rate; ++i)
+    for (int i = 0; i < 70 * rate; ++i)
         ASSERT_EQ(samples[size_t(3600 * rate + i)], float(i + 1)) << i;
 }

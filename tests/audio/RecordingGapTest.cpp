@@ -87,8 +87,9 @@ TEST(RecordingGap, OwesTheStretchFromTheLastAudioToAPauseUnderWay)
 // After a gap whose server goes on, what it hands over late lies over the gap's silence from its
 // start, as much as the audio runs ahead of the clock since the gap ended, but for what one
 // delivery holds; the silence left keeps the audio after it in step with the clock. A server
-// that came back anew holds nothing back, a capture thread that runs late is no backlog, and a
-// watch ends in time or at a pause.
+// that came back anew holds nothing back, a capture thread that runs late is no backlog, a quiet
+// between pieces of a handover ends nothing, and a fill is over once it makes up what is owed, or
+// at a pause.
 TEST(RecordingGap, PlacesWhatComesLateOverTheGapFromItsStart)
 {
     struct Delivery
@@ -105,16 +106,12 @@ TEST(RecordingGap, PlacesWhatComesLateOverTheGapFromItsStart)
         bool pausedBeforeTheLast;
         std::optional<RecordingGap::Fill> fill;
     } cases[] = {
-        {"all of the gap handed over late",
+        {"all of the gap handed over late: the fill is over",
          true,
-         {{0, 0.1, 20}, {0.5, 0.5}},
+         {{0, 0.1, 20}},
          false,
-         RecordingGap::Fill{1.9, 2.0, 0.5, false}},
-        {"more than the gap",
-         true,
-         {{0, 0.1, 25}, {0.5, 0.5}},
-         false,
-         RecordingGap::Fill{2.4, 2.5, 1.0, false}},
+         RecordingGap::Fill{1.9, 2.0, 0.0, true}},
+        {"more than the gap", true, {{0, 2.5}}, false, RecordingGap::Fill{2.4, 2.5, 0.5, true}},
         {"a part of it",
          true,
          {{0, 0.1, 10}, {0.5, 0.5}},
@@ -131,12 +128,17 @@ TEST(RecordingGap, PlacesWhatComesLateOverTheGapFromItsStart)
          false,
          RecordingGap::Fill{0.0, 0.05, 0.5, false}},
         {"a server that came back anew", false, {{0, 0.1, 20}, {0.5, 0.5}}, false, std::nullopt},
-        {"nothing more came late for a second: the fill is over",
+        {"a piece, a quiet of almost the stall limit, then the rest",
          true,
-         {{0, 0.05}, {1.5, 1.5}},
+         {{0, 0.1, 5}, {1.45, 0.05, 59}},
          false,
-         RecordingGap::Fill{0.0, 0.05, 1.5, true}},
-        {"over before", true, {{0, 0.05}, {1.5, 1.5}, {1.6, 0.1}}, false, std::nullopt},
+         RecordingGap::Fill{1.9, 2.0, 1.45, true}},
+        {"small pieces slower than the clock, then the rest",
+         true,
+         {{0, 0.2}, {0.4, 0.1}, {0.9, 0.3}, {1.4, 0.1}, {1.9, 0.2}, {1.9, 0.1, 30}},
+         false,
+         RecordingGap::Fill{1.9, 2.0, 1.9, true}},
+        {"over before", true, {{0, 0.1, 20}, {0.1, 0.1}}, false, std::nullopt},
         {"a pause", true, {{0, 0.1, 20}, {0.5, 0.5}}, true, std::nullopt},
     };
     for (const auto& c : cases) {
@@ -168,42 +170,54 @@ TEST(RecordingGap, PlacesWhatComesLateOverTheGapFromItsStart)
     }
 }
 
-// A fill watches the handover for as long as what runs ahead grows: a server handing over
-// slower than the clock is watched to its end, a device clock a little fast is no handover,
-// and no fill lasts past half a minute, whatever its gap: its audio is held until it is over.
-TEST(RecordingGap, AFillIsOverOnceTheHandoverSettlesAndAtTheLatest)
+// A fill is watched while audio is still owed to its gap: a handover at half again the clock's
+// pace is watched until it has made up the gap, however long that takes; one that never makes it
+// up, or a device clock a little fast, is over after half a minute and as long again as the gap,
+// and a clock a little fast moves the audio after the gap only now and then, not at every
+// delivery.
+TEST(RecordingGap, AFillLastsWhileAudioIsOwedAndAtTheLatest)
 {
     const struct
     {
         const char* why;
+        double gap;       // seconds
         double rate;      // seconds of audio a second of the clock, while handing over
         double handOver;  // seconds of the clock it hands over for
         double overAfter; // when the fill is over, in seconds after the gap ended
     } cases[] = {
-        {"a handover at half again the clock's pace", 1.5, 12.0, 13.0},
-        {"a device clock 50 ppm fast", 1.00005, 600.0, 1.0},
-        {"a handover that never settles", 1.5, 600.0, 30.0},
+        {"a twenty second stall made up at half again the clock's pace", 20.0, 1.5, 60.0, 40.0},
+        {"a ten minute stall and a device clock 50 ppm fast", 600.0, 1.00005, 1000.0, 630.0},
+        {"a ten minute stall handed over too slowly to make it up", 600.0, 1.5, 1000.0, 630.0},
+        {"a twenty second stall, a part handed over", 20.0, 1.5, 10.0, 50.0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
         RecordingGap gap;
         const RecordingGap::TimePoint start{};
         gap.begin(start, false, true);
-        const auto end = start + 600s;
-        gap.end(end);
+        const auto end = start + std::chrono::duration_cast<RecordingGap::TimePoint::duration>(
+                                     std::chrono::duration<double>(c.gap));
+        EXPECT_NEAR(gap.end(end), c.gap, 1e-9);
         double overAt = -1.0;
-        for (int tick = 1; tick <= 60000 && overAt < 0; ++tick) {
+        double ahead = -1.0;
+        int moves = 0;
+        for (int tick = 1; tick <= 100000 && overAt < 0; ++tick) {
             const double at = tick * 0.01;
             const auto fill =
                 gap.arrive(0.01 * (at <= c.handOver ? c.rate : 1.0),
                            end + std::chrono::duration_cast<RecordingGap::TimePoint::duration>(
                                      std::chrono::duration<double>(at)));
             ASSERT_TRUE(fill.has_value()) << "at " << at;
+            moves += fill->ahead != ahead;
+            ahead = fill->ahead;
             if (fill->over)
                 overAt = at;
         }
         EXPECT_NEAR(overAt, c.overAfter, 0.02);
-        EXPECT_FALSE(gap.arrive(0.01, end + 601s)) << "audio after the fill goes on in order";
+        if (c.rate < 1.001) {
+            EXPECT_LE(moves, 8) << "the audio after the gap moves only now and then";
+        }
+        EXPECT_FALSE(gap.arrive(0.01, end + 2000s)) << "audio after the fill goes on in order";
     }
 }
 

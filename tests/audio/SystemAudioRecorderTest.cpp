@@ -180,9 +180,9 @@ TEST(SystemAudioRecorder, AGapBecomesSilenceBeforeTheAudioThatEndsIt)
     EXPECT_EQ(rig.levels.size(), 4u) << "the silence is not reported as audio";
 }
 
-// A server that stopped hands over what it held back once it goes on, the oldest first: that
-// fills the gap from its start, and silence is left only for what never comes, so that the
-// audio after it is in step with the clock.
+// A server that stopped hands over what it held back once it goes on, the oldest first, then
+// the audio of the moment as it comes: what it held fills the gap from its start, and silence
+// is left only for what never comes, so that the audio after it is in step with the clock.
 TEST(SystemAudioRecorder, AudioHandedOverLateFillsTheGapFromItsStart)
 {
     const struct
@@ -207,17 +207,19 @@ TEST(SystemAudioRecorder, AudioHandedOverLateFillsTheGapFromItsStart)
         rig.now += 2s;
         for (int i = 0; i < c.late; ++i)
             rig.feed(0.25f, 800, same);
-        rig.now += 500ms;
-        rig.feed(0.75f, 800, same);
+        for (int i = 0; i < 10; ++i) {
+            rig.now += 50ms;
+            rig.feed(0.75f, 800, same);
+        }
         rig.recorder.finish();
 
         std::vector<float> expected(800, 0.5f);
         expected.resize(expected.size() + c.held, 0.25f);
         expected.resize(expected.size() + c.silence, 0.0f);
         expected.resize(expected.size() + size_t(c.late) * 800 - c.held, 0.25f);
-        expected.resize(expected.size() + 800, 0.75f);
+        expected.resize(expected.size() + 8000, 0.75f);
         EXPECT_EQ(readWav(rig.path).samples, expected);
-        EXPECT_EQ(rig.levels.size(), size_t(c.late) + 2) << "every piece is reported";
+        EXPECT_EQ(rig.levels.size(), size_t(c.late) + 11) << "every piece is reported";
     }
 }
 

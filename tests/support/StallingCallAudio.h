@@ -199,6 +199,8 @@ private:
             deliver(burst, t);
             catchingUp_ = sent_ < produced_;
             pace_ = e.pace;
+            // The pace counts from the thaw, whatever the burst held.
+            pacedFromMs_ = t;
             nextDeliveryMs_ = t + nextPieceMs();
             break;
         }
@@ -231,10 +233,11 @@ private:
     {
         int64_t count = produced_ - sent_;
         if (catchingUp_) {
-            count = std::min(count, int64_t(double(t - lastDeliveryMs_) * pace_ * rate / 1000));
+            count = std::min(count, int64_t(double(t - pacedFromMs_) * pace_ * rate / 1000));
             catchingUp_ = sent_ + count < produced_;
         }
         deliver(count, t);
+        pacedFromMs_ = t;
         nextDeliveryMs_ = t + nextPieceMs();
     }
 
@@ -276,6 +279,7 @@ private:
     bool frozen_ = false;
     bool catchingUp_ = false;
     double pace_ = 1.5;
+    int64_t pacedFromMs_ = 0;
     int64_t nextDeliveryMs_ = 0;
     size_t piece_ = 0;
     int64_t lastDeliveryMs_ = 0;
@@ -290,9 +294,11 @@ private:
 
 // Stall sequences for the invariant: one stall; two and three close together with part of what
 // was kept handed over between them (the first handover cutting a marker in two); a handover
-// slower than the clock; each with a pause through its last handover (what comes while paused
-// is not written) and with a stop in its last stall. Each stall is noticed 1.5 s after the
-// last delivery; the pauses and stops come after the last one was noticed.
+// slower than the clock; handovers in pieces, with quiets between them shorter than the stall
+// limit, the rest at once or at a pace; a twenty second stall made up at a pace; each of the
+// first ones with a pause through its last handover (what comes while paused is not written) and
+// with a stop in its last stall. Each stall is noticed 1.5 s after the last delivery; the pauses
+// and stops come after the last one was noticed.
 struct StallSequence
 {
     const char* why;
@@ -307,6 +313,22 @@ inline std::vector<StallSequence> stallSequences()
     const std::vector<E> three{{2000, E::freeze},    {4000, E::thaw, 0.3}, {4005, E::freeze},
                                {6005, E::thaw, 1.0}, {6010, E::freeze},    {8010, E::thaw}};
     const std::vector<E> slow{{3000, E::freeze}, {5000, E::thaw, 0.0, 1.5}};
+    // A stall at 3 s noticed at 4.5 s, then what the server kept handed over from 5 s on in
+    // pieces of the given seconds, each followed by the given quiet in milliseconds, then the
+    // rest at once or at a pace.
+    const auto pieces = [](std::initializer_list<std::pair<double, int64_t>> handed,
+                           double pace = 1.5, bool paced = false) {
+        std::vector<E> events{{3000, E::freeze}};
+        int64_t at = 5000;
+        for (const auto& [seconds, quietMs] : handed) {
+            events.push_back({at, E::thaw, seconds});
+            events.push_back({at + 5, E::freeze});
+            at += 5 + quietMs;
+        }
+        events.push_back(
+            {at, E::thaw, paced ? 0.0 : std::numeric_limits<double>::infinity(), pace});
+        return events;
+    };
     const auto then = [](std::vector<E> events, std::initializer_list<E> more) {
         events.insert(events.end(), more);
         return events;
@@ -332,6 +354,20 @@ inline std::vector<StallSequence> stallSequences()
         {"two stalls, stopped in the second", stoppedAt(two, 6800)},
         {"three stalls, stopped in the third", stoppedAt(three, 7800)},
         {"a slow handover, stopped in it", stoppedAt(slow, 6500)},
+        {"a piece, a second's quiet, then the rest",
+         then(pieces({{0.5, 1000}}), {{9000, E::stop}})},
+        {"five small pieces slower than the clock, then the rest",
+         then(pieces({{0.2, 400}, {0.1, 500}, {0.3, 300}, {0.1, 600}, {0.2, 450}}),
+              {{12000, E::stop}})},
+        {"pieces with quiets just short of the stall limit",
+         then(pieces({{0.3, 1490}, {0.2, 1490}, {0.4, 1490}}), {{14000, E::stop}})},
+        {"a piece, then the rest at a pace",
+         then(pieces({{0.5, 1000}}, 1.5, true), {{14000, E::stop}})},
+        {"pieces, then the rest at a pace a little faster than the clock",
+         then(pieces({{0.2, 700}, {0.3, 1200}}, 1.2, true), {{24000, E::stop}})},
+        {"a piece, stopped in the quiet after it", stoppedAt(pieces({{0.5, 1000}}), 5600)},
+        {"a twenty second stall made up at half again the clock's pace",
+         {{3000, E::freeze}, {23000, E::thaw, 0.0, 1.5}, {70000, E::stop}}},
     };
 }
 
