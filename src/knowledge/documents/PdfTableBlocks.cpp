@@ -1,0 +1,431 @@
+// Which blocks stand beside each other and which are addresses, read block after block.
+#include "knowledge/documents/PdfTableFinder.h"
+
+#include <QHash>
+#include <QSet>
+#include <QStringList>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace quillmere::PdfReadingOrder {
+
+namespace {
+
+// Whether lines read as an address beside details of some lines: more lines than those, or lines
+// of differing kinds (a name over a street with its number and a town with its postcode), where a
+// table's column repeats one kind, figures in every cell or in none; and no labels with their
+// values, as a form's or a table's cells hold ("Status: Closed").
+bool readsAsAddress(const QStringList& lines, qsizetype details)
+{
+    if (std::count_if(lines.begin(), lines.end(),
+                      [](const QString& line) { return line.contains(QStringLiteral(": ")); }) > 1)
+        return false;
+    return lines.size() > details || (std::any_of(lines.begin(), lines.end(), holdsFigure) &&
+                                      !std::all_of(lines.begin(), lines.end(), holdsFigure));
+}
+
+// Whether a block whose left edge is at `rightStart` stands beside one from `leftStart` to
+// `leftEnd` as blocks are set beside each other: no further from it than twice that one's width,
+// where a table's columns spread across the page stand as far apart as they please.
+bool besideAsBlocks(double leftStart, double leftEnd, double rightStart)
+{
+    return rightStart - leftEnd <= 2 * (leftEnd - leftStart);
+}
+
+// Whether a block opens with its heading and colon ("Bill to:"), its lines the value below it.
+bool underHeading(const QStringList& lines)
+{
+    return !lines.isEmpty() && lines.first().endsWith(QLatin1Char(':'));
+}
+
+// Whether lines read as an address of their own, whatever stands beside them: a name, or a
+// heading over it ("Ship to:"), over a street with its number, a town with its postcode or a
+// contact line. Three lines to seven, none ending a sentence; one at least of words alone and
+// one at least of a figure among words; three kinds of line at least, where a table's column
+// repeats one; and no labels with their values beyond one ("Attn: Chen Costa").
+bool readsAsOwnAddress(const QStringList& lines)
+{
+    if (lines.size() < 3 || lines.size() > 7 || holdsFigure(lines.first()))
+        return false;
+    const auto word = [](const QString& text) {
+        return text.size() >= 2 && std::all_of(text.begin(), text.end(), [](QChar ch) {
+                   return ch.isLetter() || ch == QLatin1Char(',') || ch == QLatin1Char('.');
+               });
+    };
+    qsizetype bare = 0, placed = 0, labelled = 0;
+    QSet<QString> kinds;
+    for (const QString& line : lines) {
+        if (endsProseSentence(line) && !endsAbbreviation(line))
+            return false;
+        const QStringList words = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        bare += !holdsFigure(line);
+        placed += holdsFigure(line) && std::any_of(words.begin(), words.end(), word);
+        labelled += line.contains(QStringLiteral(": "));
+        kinds.insert(kindOf(line));
+    }
+    return bare >= 1 && placed >= 1 && labelled <= 1 && kinds.size() >= 3;
+}
+
+// Whether lines start on one edge, or end on one as a block set flush right does, as an
+// address's lines are set: labels set right toward their values start where their words make
+// them.
+bool setAsBlock(const QList<Piece>& pieces)
+{
+    const Extent extent = extentOf(pieces);
+    return flushRight(pieces) || std::all_of(pieces.begin(), pieces.end(), [&](const Piece& piece) {
+               return piece.left - extent.left <= 0.15 * extent.height;
+           });
+}
+
+} // namespace
+
+// Lines of words, not figures under a header, set flush right in the last column of their rows,
+// standing apart from the one left of it, are a block of their own, as a letter's date and
+// references, or an invoice's number and date, beside the address are: no cells of rows. Two
+// lines flush right tell it only apart from the text beside them. Labels set right toward the
+// values beside them are a form's column, not the end of its rows.
+bool TableFinder::flushBlock(qsizetype from, qsizetype to) const
+{
+    const qsizetype columns = columnsOf(rows_, from, to);
+    // The column's lines end their rows, each a cell of its own, as the lines beside them are:
+    // a row whose line beside the block holds cells set apart, as a name beside an item, is a
+    // table's.
+    const auto endsRows = [&](qsizetype column) {
+        for (qsizetype k = from; k < to; ++k) {
+            if (rows_[k].size() >= 2 &&
+                (rows_[k].size() != column + 1 ||
+                 std::any_of(rows_[k].begin(), rows_[k].end(),
+                             [&](qsizetype index) { return cellsAt(index).size() > 1; })))
+                return false;
+        }
+        return true;
+    };
+    for (qsizetype column = 1; column < columns; ++column) {
+        const ColumnCells cells = columnCells(from, to, column);
+        if (!cells.apart || !cells.words() || carriesOn(cells.pieces) ||
+            !flushRight(cells.pieces) || !endsRows(column))
+            continue;
+        // Beside an address: the first column's lines, with those that run on past the rows.
+        QList<qsizetype> beside;
+        for (qsizetype k = from; k < to; ++k) {
+            if (rows_[k].size() >= 2)
+                beside << rows_[k].first();
+        }
+        const QStringList address = blockLines(columnCells(from, to, 0).texts, beside.first(),
+                                               beside.last(), cells.pieces.first().left);
+        // Or two addresses side by side, each whole, as a letter's sender's set right beside
+        // its recipient's.
+        if (!readsAsDetails(cells.texts)) {
+            if (readsAsOwnAddress(address) && readsAsOwnAddress(cells.texts))
+                return true;
+            continue;
+        }
+        // The block's lines in rows that poppler read as one line, their last cell ending on
+        // the block's edge, are its lines too, beside the lines of the first column that
+        // blockLines takes for the address's: a label/value table's rows, not an address
+        // running on past its details.
+        const Extent extent = extentOf(cells.pieces);
+        qsizetype details = cells.texts.size();
+        for (qsizetype k = from; k < to; ++k) {
+            if (rows_[k].size() != 1)
+                continue;
+            const QList<QList<Word>>& rowCells = cellsAt(rows_[k].first());
+            details += rowCells.size() == column + 1 &&
+                       std::abs(rowCells.last().last().right - extent.edge) <= 0.1 * extent.height;
+        }
+        if (readsAsAddress(address, details))
+            return true;
+    }
+    return false;
+}
+
+// Whether a run of rows, from one to before another, holds two cells a row at most, the second
+// cells reading as the details beside an address.
+bool TableFinder::detailsBeside(qsizetype from, qsizetype to) const
+{
+    if (to - from > addressRows)
+        return false;
+    QStringList details;
+    for (qsizetype k = from; k < to; ++k) {
+        const QList<QList<Word>> rowCells = rowCellsOf(rows_[k]);
+        if (rowCells.size() > 2)
+            return false;
+        if (rowCells.size() == 2)
+            details << lineOf(rowCells[1]).text;
+    }
+    return readsAsDetails(details);
+}
+
+// Whether a run of rows, from one to before another, holds blocks side by side of which two or
+// more read each as an address of its own and any other as details: a bill-to address beside a
+// ship-to one, and an invoice's number and date beside them, each no further from the one left
+// of it than twice that one's width, unless each opens with its heading and colon (with
+// `headedOnly`, only those). Each cell belongs to the block that starts at or left of it in the
+// row with most cells.
+bool TableFinder::addressesBeside(qsizetype from, qsizetype to, bool headedOnly) const
+{
+    if (to - from > addressRows)
+        return false;
+    QList<double> starts;
+    for (qsizetype k = from; k < to; ++k) {
+        const QList<QList<Word>> rowCells = rowCellsOf(rows_[k]);
+        if (rowCells.size() > starts.size()) {
+            starts.clear();
+            for (const QList<Word>& cell : rowCells)
+                starts << cell.first().left;
+        }
+    }
+    if (starts.size() < 2 || starts.size() > 4)
+        return false;
+    QList<QStringList> blocks(starts.size());
+    QList<double> lefts(starts.size(), std::numeric_limits<double>::max()),
+        rights(starts.size(), std::numeric_limits<double>::lowest());
+    for (qsizetype k = from; k < to; ++k) {
+        for (const QList<Word>& cell : rowCellsOf(rows_[k])) {
+            const double height = cell.first().bottom - cell.first().top;
+            const auto after =
+                std::upper_bound(starts.begin(), starts.end(), cell.first().left + 0.5 * height);
+            const qsizetype block = std::max(qsizetype(0), (after - starts.begin()) - 1);
+            blocks[block] << lineOf(cell).text;
+            lefts[block] = std::min(lefts[block], cell.first().left);
+            rights[block] = std::max(rights[block], cell.last().right);
+        }
+    }
+    qsizetype addresses = 0;
+    bool headed = true;
+    for (const QStringList& block : std::as_const(blocks)) {
+        if (readsAsOwnAddress(block)) {
+            ++addresses;
+            headed = headed && underHeading(block);
+        } else if (!readsAsDetails(block)) {
+            return false;
+        }
+    }
+    // Set beside each other as blocks are, as sideBlocks asks; or spread as a table's columns
+    // where each address opens with its heading and colon ("Bill to:" beside "Ship to:"), its
+    // lines the value below it: one row of cells keeps each whole.
+    if (headedOnly && !headed)
+        return false;
+    for (qsizetype b = 1; b < blocks.size() && !headed; ++b) {
+        if (!besideAsBlocks(lefts[b - 1], rights[b - 1], lefts[b]))
+            return false;
+    }
+    return addresses >= 2;
+}
+
+// A block's lines beside another, from its cells in a run of rows (the first and last of them on
+// the given lines) and the lines that run on past them, above and below in its column, alone and
+// in its size, short of the block beside it: an address's further lines below the details
+// beside its first lines.
+QStringList TableFinder::blockLines(QStringList cells, qsizetype first, qsizetype last,
+                                    double beside) const
+{
+    const double height = lines_[first].bottom - lines_[first].top;
+    // As far apart as the block's lines in the rows stand, or as a paragraph's lines.
+    const double pitch =
+        (lines_[last].top - lines_[first].top) / std::max<qsizetype>(1, cells.size() - 1);
+    const double gap = std::max(0.8, (pitch - height) / height + 0.3);
+    // A line beside the other block, as poppler may read a row, is the block's by its first cell.
+    const auto runsOn = [&](qsizetype index) {
+        const Line& line = lines_[index];
+        return firstCellEnd(line).right < beside - height &&
+               std::abs((line.bottom - line.top) - height) <= 0.1 * height;
+    };
+    // A few lines each way: an address is short.
+    for (const bool up : {true, false}) {
+        qsizetype index = up ? first : last;
+        for (int step = 0; step < 4; ++step) {
+            index = up ? neighbours_.above(index, gap) : neighbours_.below(index, gap);
+            if (index < 0 || !runsOn(index))
+                break;
+            cells << lineOf(cellsAt(index).first()).text;
+        }
+    }
+    return cells;
+}
+
+// Two blocks of short lines side by side are blocks of their own, as an address and the
+// statement's or invoice's details set beside it are: two lines a row, each a line of words of
+// its own that ends no sentence (but an abbreviation), the right block starting well into the
+// text's measure and far from the left one's longest line, and the page shows what they are: the
+// right block's lines read as details (readsAsDetails), the left one's as an address. A table of
+// two columns of words set as far apart repeats one kind of line down each column, which reads
+// as neither, and keeps its rows.
+bool TableFinder::sideBlocks(qsizetype from, qsizetype to) const
+{
+    double leftEdge = 0, rightStart = textRight_, height = 0;
+    // The two blocks' lines, the left one's and the right one's, whether poppler read a row as
+    // two lines or as one line of two cells.
+    ColumnCells blocks[2];
+    // The left block's first and last lines.
+    qsizetype first = -1, last = -1;
+    for (qsizetype k = from; k < to; ++k) {
+        const QList<QList<Word>> cells = rowCellsOf(rows_[k]);
+        if (cells.size() == 1)
+            continue;
+        if (cells.size() != 2)
+            return false;
+        const Line& line = lines_[rows_[k].first()];
+        first = first < 0 ? rows_[k].first() : first;
+        last = rows_[k].first();
+        for (const int side : {0, 1}) {
+            const QList<Word>& cell = cells[side];
+            blocks[side].pieces.append(pieceOf(cell.first(), cell.last(), line.top, line.bottom));
+            blocks[side].texts.append(lineOf(cell).text);
+            blocks[side].figures += startsWithFigure(cell.first().text);
+        }
+        leftEdge = std::max(leftEdge, cells[0].last().right);
+        rightStart = std::min(rightStart, cells[1].first().left);
+        height = std::max(height, line.bottom - line.top);
+    }
+    if (blocks[0].pieces.size() < 2 || !blocks[1].words())
+        return false;
+    const QStringList address = blockLines(blocks[0].texts, first, last, rightStart);
+    // Two addresses, each of which may open with a heading and its colon ("Bill to:") and hold a
+    // line in small letters ("c/o Leila Kim") that carries nothing on, tell themselves by their
+    // lines alone, however close they stand: wider apart than a space, and set beside each other
+    // as blocks are, no further apart than twice the left one's width, where a table's columns
+    // spread across the page stand as far apart as they please.
+    if (!readsAsDetails(blocks[1].texts)) {
+        // Each under its heading and colon ("Bill to:" beside "Ship to:"), they are the two
+        // cells of one row, as addressesBeside reads them.
+        if (underHeading(blocks[0].texts) && underHeading(blocks[1].texts))
+            return false;
+        const double gap = rightStart - leftEdge;
+        return gap >= 0.5 * height &&
+               besideAsBlocks(extentOf(blocks[0].pieces).left, leftEdge, rightStart) &&
+               setAsBlock(blocks[0].pieces) && setAsBlock(blocks[1].pieces) &&
+               readsAsOwnAddress(address) && readsAsOwnAddress(blocks[1].texts);
+    }
+    // An address of its own under its heading and colon ("Deliver to:") beside them tells
+    // itself by its lines, however close the details stand, as two addresses do; a record's
+    // labels beside their values, two pairs a row, may read as an address without one.
+    const bool ownAddress = rightStart - leftEdge >= 0.5 * height &&
+                            besideAsBlocks(extentOf(blocks[0].pieces).left, leftEdge, rightStart) &&
+                            underHeading(address) && readsAsOwnAddress(address);
+    if (!ownAddress && (rightStart - leftEdge < 5 * height ||
+                        rightStart - textLeft_ < 0.38 * (textRight_ - textLeft_)))
+        return false;
+    // A company's name may end in an abbreviation's point ("Fairway S.A.", "Acme Ltd.").
+    // An address's street and town may start with figures, not all its lines.
+    const auto block = [&](const ColumnCells& cells) {
+        if (cells.figures == cells.pieces.size() || carriesOn(cells.pieces))
+            return false;
+        for (qsizetype k = 0; k < cells.pieces.size(); ++k) {
+            if (cells.pieces[k].sentenceEnd && !endsAbbreviation(cells.texts[k]))
+                return false;
+        }
+        return true;
+    };
+    return (ownAddress || block(blocks[0])) && block(blocks[1]) &&
+           readsAsAddress(address, blocks[1].texts.size());
+}
+
+// Whether a run is blocks side by side that poppler read as lines of two cells, an address's and
+// its details' lines joined, or an address and its details, set flush right or lines of
+// differing kinds beside them, that poppler read one after the other but for what stands below
+// them, which it may read between them, as the first of two columns of prose below an address
+// before the details beside it. sideBlocks itself asks for rows of two cells at most, so blocks
+// that poppler read as lines of two cells need no check of their own.
+bool TableFinder::blocksSideBySide(const Run& run) const
+{
+    const auto twoCells = [&](const QList<qsizetype>& row) { return rowCellsOf(row).size() <= 2; };
+    return run.cellRows >= 2 &&
+           std::all_of(rows_.begin() + run.from, rows_.begin() + run.end, twoCells) &&
+           (flushBlock(run.from, run.end) || sideBlocks(run.from, run.end));
+}
+
+// The lines of blocks side by side, parted: the left block's lines, then the right one's. The
+// address tells itself with its further lines below the rows, as its street and town stand
+// below the last of its details. Each block's further lines come with it. Returns the row after
+// the last one the blocks took.
+qsizetype TableFinder::readBlocks(const Run& run, QList<qsizetype>& tableOf,
+                                  QList<QList<QList<qsizetype>>>& tableRows,
+                                  QHash<qsizetype, QList<Row>>& blockRows) const
+{
+    const qsizetype r = run.from, end = run.end;
+    const qsizetype table = tableRows.size();
+    tableRows.append({rows_[r]});
+    QList<Row> sides[2];
+    double middle = 0;
+    for (qsizetype k = r; k < end && middle == 0; ++k) {
+        const QList<QList<Word>> cells = rowCellsOf(rows_[k]);
+        if (cells.size() == 2)
+            middle = (cells[0].last().right + cells[1].first().left) / 2;
+    }
+    // Each block's first and last lines in the rows, and how many it has there.
+    qsizetype first[2] = {-1, -1}, last[2] = {-1, -1}, count[2] = {0, 0};
+    for (qsizetype k = r; k < end; ++k) {
+        const Line& line = lines_[rows_[k].first()];
+        for (const QList<Word>& cell : rowCellsOf(rows_[k])) {
+            const int side = cell.first().left > middle;
+            sides[side].append({lineOf(cell).text, line.top, line.bottom, line.bottom - line.top});
+            const qsizetype index = side == 0 ? rows_[k].first() : rows_[k].last();
+            first[side] = first[side] < 0 ? index : first[side];
+            last[side] = index;
+            ++count[side];
+        }
+        for (const qsizetype index : rows_[k])
+            tableOf[index] = table;
+    }
+    // Each block's further lines, set as close as its lines in the rows, in its column
+    // above and below, of one piece and in its size, and for the left one short of the
+    // right:
+    // an address's below the details beside its first lines, or the details' below the
+    // address. Those below come from the rows right after the run, alone on them.
+    QHash<qsizetype, int> below;
+    for (const int side : {0, 1}) {
+        if (first[side] < 0)
+            continue;
+        const double height = lines_[first[side]].bottom - lines_[first[side]].top;
+        const double pitch =
+            count[side] > 1 ? (lines_[last[side]].top - lines_[first[side]].top) / (count[side] - 1)
+                            : 1.5 * height;
+        const double gap = std::max(0.0, pitch - height) / height + 0.3;
+        const auto fits = [&](qsizetype index) {
+            if (index < 0)
+                return false;
+            const Line& line = lines_[index];
+            return cellsOf(line).size() == 1 &&
+                   std::abs((line.bottom - line.top) - height) <= 0.1 * height &&
+                   (side == 0 ? line.right < middle - height : line.left > middle);
+        };
+        for (const bool up : {true, false}) {
+            qsizetype index = up ? first[side] : last[side];
+            for (int step = 0; step < 4; ++step) {
+                index = up ? neighbours_.above(index, gap, side == 0 ? 0 : middle,
+                                               side == 0 ? middle : textRight_)
+                           : neighbours_.below(index, gap, side == 0 ? 0 : middle,
+                                               side == 0 ? middle : textRight_);
+                if (!fits(index))
+                    break;
+                if (!up) {
+                    below.insert(index, side);
+                } else if (tableOf[index] < 0) {
+                    const Line& line = lines_[index];
+                    sides[side].append({line.text, line.top, line.bottom, line.bottom - line.top});
+                    tableOf[index] = table;
+                }
+            }
+        }
+    }
+    qsizetype next = end;
+    for (; next < rows_.size() && rows_[next].size() == 1 && below.contains(rows_[next].first());
+         ++next) {
+        const qsizetype index = rows_[next].first();
+        const Line& line = lines_[index];
+        sides[below.value(index)].append(
+            {line.text, line.top, line.bottom, line.bottom - line.top});
+        tableOf[index] = table;
+    }
+    for (QList<Row>& rows : sides) {
+        std::stable_sort(rows.begin(), rows.end(),
+                         [](const Row& a, const Row& b) { return a.top < b.top; });
+    }
+    blockRows.insert(table, sides[0] + sides[1]);
+    return next;
+}
+
+} // namespace quillmere::PdfReadingOrder
