@@ -151,6 +151,7 @@ std::unique_ptr<PulseRecordStream> AudioCapture::makeStream(PulseLoop& loop, qui
             ++deliveries_;
             closeGap(frames, stream_->rate());
             chunker_.receive(samples, frames, stream_->rate(), stream_->channels());
+            deliveredFrames_ += frames;
         });
 }
 

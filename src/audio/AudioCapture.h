@@ -71,6 +71,9 @@ public:
     void switchInputDevice(const std::optional<QString>& uid);
 
     bool isRunning() const { return isRunning_; }
+    // The frames the live streams have delivered, paused or not, each counted once the capture
+    // has taken it in: a test that feeds the microphone knows when its audio was handled.
+    quint64 deliveredFrames() const { return deliveredFrames_.load(); }
     std::optional<QDateTime> recordingStartedAt() const { return recordingStartedAt_; }
 
     // While paused no microphone audio is written or reported. Pausing also arms one second of
@@ -198,6 +201,7 @@ private:
     std::atomic<std::chrono::steady_clock::rep> lastDeliveryAt_{0};
     // How many deliveries the live stream made: one after a question to the server answers it.
     std::atomic<quint64> deliveries_{0};
+    std::atomic<quint64> deliveredFrames_{0};
     // When the pause under way began.
     std::chrono::steady_clock::time_point pausedAt_;
     QTimer stallCheck_;

@@ -17,19 +17,20 @@
 #include <iostream>
 #include <limits>
 #include <map>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace quillmere::test {
 
-// The other side of a call played through a scripted sound server, on a clock moved by hand,
-// into a real SystemAudioRecorder. The device says a numbered marker (0.1 s of one value) every
-// half second from 0.25 s on, so the file tells where each one landed and whether it is whole;
-// the server delivers what the device said in pieces of 10 to 100 ms, keeps it while stopped,
-// hands it over oldest first when it goes on (all, a part, or at a pace), and the stall is
-// marked as the capture marks it: a held-back gap from the last delivery, once that is the
-// stall limit ago and the recording is not paused.
+// A call played through a scripted sound server, on a clock moved by hand, into a real recording
+// of one side of it. The device says a numbered marker (0.1 s of one value) every half second
+// from 0.25 s on, so the file tells where each one landed and whether it is whole; the server
+// delivers what the device said in pieces, keeps it while stopped, hands it over oldest first
+// when it goes on (all, a part, or at a pace, and may lose the rest), and the stall is noticed
+// as the capture notices it: a held-back gap from the last delivery, once that is the stall
+// limit ago and the recording is not paused.
 struct ServerEvent
 {
     enum Kind { freeze, thaw, pause, resume, stop };
@@ -39,32 +40,46 @@ struct ServerEvent
     // audio per second of the clock.
     double handOver = std::numeric_limits<double>::infinity();
     double pace = 1.5;
+    // At a thaw: what it kept beyond `handOver` is lost, never handed over.
+    bool dropRest = false;
 };
 
-class StallingCallAudio
+// A call's audio played through a scripted sound server on a clock moved by hand, into a
+// recording on one side of the call: the device, the server and the invariant, whatever records.
+// A side plays it through its own recording by the hooks below; every hook runs with the clock
+// at the moment it stands for.
+class ScriptedCallAudio
 {
 public:
-    static constexpr int rate = 16000;
     static constexpr int64_t stepMs = 5;
     static constexpr int64_t stallLimitMs = 1500;
-    static constexpr int64_t markerFrames = rate / 10;
 
-    static int64_t markerStart(int64_t k) { return rate / 4 + k * rate / 2; }
-    static float markerValue(int64_t k) { return 0.05f + 0.01f * float(k); }
-    static double markerSaid(int64_t k) { return double(markerStart(k)) / rate; }
-
-    // `tick` runs every step after the server's work, with the clock's time in milliseconds.
-    explicit StallingCallAudio(const QString& path,
-                               std::function<void(StallingCallAudio&, int64_t)> tick = {})
-        : path_(path), tick_(std::move(tick))
+    // `chunkFrames`: the server hands over only whole multiples of it, as a side whose recording
+    // takes its audio in chunks may want (1: any number of frames).
+    ScriptedCallAudio(const QString& path, int rate, int64_t chunkFrames = 1)
+        : path_(path), rate_(rate), chunkFrames_(std::max<int64_t>(chunkFrames, 1))
     {}
+    virtual ~ScriptedCallAudio() = default;
+    ScriptedCallAudio(const ScriptedCallAudio&) = delete;
+    ScriptedCallAudio& operator=(const ScriptedCallAudio&) = delete;
 
-    SystemAudioRecorder& recorder() { return recorder_; }
+    int rate() const { return rate_; }
+    int64_t markerFrames() const { return rate_ / 10; }
+    int64_t markerStart(int64_t k) const { return rate_ / 4 + k * rate_ / 2; }
+    static float markerValue(int64_t k) { return 0.05f + 0.01f * float(k); }
+    double markerSaid(int64_t k) const { return double(markerStart(k)) / rate_; }
+
     const QString& path() const { return path_; }
+    // The clock's time, in milliseconds from the start of the call.
+    int64_t nowMs() const { return nowMs_; }
     // A stall has been marked and nothing came since, with the recording not paused.
     bool inNoticedStall() const { return noticed_ && !paused_; }
     // Where a moment of the call, in milliseconds, lies on the file's timeline, in seconds.
     double callSecondsAt(int64_t ms) const { return timeline(double(ms) / 1000); }
+    // The call's length on the file's timeline.
+    double callSeconds() const { return callSecondsAt(stopMs_); }
+    // The script could not be played through (the side said so, see fail()).
+    const std::string& failure() const { return failure_; }
 
     // Plays the script until its stop.
     void run(std::vector<ServerEvent> events)
@@ -72,12 +87,13 @@ public:
         std::stable_sort(
             events.begin(), events.end(),
             [](const ServerEvent& a, const ServerEvent& b) { return a.atMs < b.atMs; });
-        recorder_.prepare(path_);
+        moveClockTo(0);
+        begin();
         size_t next = 0;
-        for (int64_t t = 0; next < events.size(); t += stepMs) {
-            nowMs_ = t;
-            produced_ = t * rate / 1000;
-            while (next < events.size() && events[next].atMs <= t) {
+        for (int64_t t = 0; next < events.size() && failure_.empty(); t += stepMs) {
+            moveClockTo(t);
+            produced_ = t * rate_ / 1000;
+            while (next < events.size() && events[next].atMs <= t && failure_.empty()) {
                 const ServerEvent& e = events[next++];
                 if (!act(e, t))
                     return;
@@ -85,27 +101,28 @@ public:
             if (!frozen_ && t >= nextDeliveryMs_)
                 deliverRegular(t);
             if (!paused_ && !noticed_ && t - lastDeliveryMs_ >= stallLimitMs) {
-                recorder_.markGap(at(lastDeliveryMs_), true);
+                noticeStall(lastDeliveryMs_);
                 noticed_ = true;
             }
-            if (tick_)
-                tick_(*this, t);
+            step(t);
         }
     }
 
-    // The invariant: every marker handed over while not paused lies whole, once, within 0.2 s
-    // of where it was said on the file's timeline (paused time left out, a second for each
-    // pause); none that was never handed over, or only while paused, is there; the file is as
-    // long as the call within 0.3 s.
-    void expectInvariant() const
+    // What breaks the invariant: every marker said and handed over while not paused lies whole,
+    // once, within 0.2 s of where it was said on the file's timeline (paused time left out, a
+    // second for each pause); none that was never handed over, or only while paused, is there;
+    // the file is as long as the call within 0.3 s. Prints where each marker was said and found.
+    std::vector<std::string> invariantFaults() const
     {
+        if (!failure_.empty())
+            return {"the script could not be played: " + failure_};
         const WavFile wav = readWav(path_);
-        ASSERT_TRUE(wav.valid);
-        ASSERT_EQ(wav.sampleRate, rate);
+        if (!wav.valid || wav.sampleRate != rate_)
+            return {"the file cannot be read at " + std::to_string(rate_) + " Hz"};
         // Runs of one marker's value: where each begins and how long it is.
         std::map<int64_t, std::vector<std::pair<double, int64_t>>> found;
         std::vector<std::string> faults;
-        const auto fault = [&](int64_t k, const char* what) {
+        const auto fault = [&](int64_t k, const std::string& what) {
             faults.push_back("marker " + std::to_string(k) + " (said at " +
                              std::to_string(markerSaid(k)) + " s) " + what);
         };
@@ -118,58 +135,105 @@ public:
                 const auto k = std::llround((v - 0.05f) / 0.01f);
                 if (v != markerValue(k))
                     faults.push_back("a sound that is no marker at " +
-                                     std::to_string(double(i) / rate) + " s");
-                found[k].push_back({double(i) / rate, int64_t(j - i)});
+                                     std::to_string(double(i) / rate_) + " s");
+                found[k].push_back({double(i) / rate_, int64_t(j - i)});
             }
             i = j;
         }
-        std::cout << "markers said at > found at (s):";
+        std::ostringstream out;
+        out << "markers said at > found at (s):";
         int64_t k = 0;
-        for (; markerStart(k) + markerFrames <= stopMs_ * rate / 1000; ++k) {
+        // A marker the stop cut short is not checked; one said after it must not be there.
+        for (; markerStart(k) < stopMs_ * rate_ / 1000; ++k) {
             const auto it = found.find(k);
-            std::cout << ' ' << timeline(markerSaid(k)) << '>';
+            out << ' ' << timeline(markerSaid(k)) << '>';
             if (it == found.end())
-                std::cout << '-';
+                out << '-';
             else
                 for (const auto& [start, length] : it->second)
-                    std::cout << start << (length == markerFrames ? "" : "(cut)");
+                    out << start << (length == markerFrames() ? "" : "(cut)");
             const auto d = delivered_.find(k);
             const int64_t live = d == delivered_.end() ? 0 : d->second.first;
             const int64_t paused = d == delivered_.end() ? 0 : d->second.second;
-            if (live == markerFrames) {
+            if (saidWhilePaused(k)) {
+                // Audio said while paused has no place on the file's timeline, wherever a
+                // server that kept it hands it over.
+            } else if (live == markerFrames()) {
                 if (it == found.end())
                     fault(k, "was handed over and is missing");
-                else if (it->second.size() != 1 || it->second[0].second != markerFrames)
+                else if (it->second.size() != 1 || it->second[0].second != markerFrames())
                     fault(k, "is cut or written more than once");
                 else if (std::fabs(it->second[0].first - timeline(markerSaid(k))) > 0.2)
-                    fault(k, ("lies at " + std::to_string(it->second[0].first) + " s, not at " +
-                              std::to_string(timeline(markerSaid(k))) + " s")
-                                 .c_str());
-            } else if ((paused == markerFrames || live + paused == 0) && it != found.end()) {
+                    fault(k, "lies at " + std::to_string(it->second[0].first) + " s, not at " +
+                                 std::to_string(timeline(markerSaid(k))) + " s");
+            } else if ((paused == markerFrames() || live + paused == 0) && it != found.end()) {
                 fault(k, "was never handed over while not paused, but is written");
             }
         }
-        std::cout << '\n';
+        out << '\n';
         for (const auto& [extra, runs] : found)
             if (extra >= k)
                 fault(extra, "was said after the stop, but is written");
-        const double length = double(wav.samples.size()) / rate;
-        std::cout << "a call of " << callSeconds() << " s recorded " << length << " s\n";
+        const double length = double(wav.samples.size()) / rate_;
+        out << "a call of " << callSeconds() << " s recorded " << length << " s\n";
+        if (std::fabs(length - callSeconds()) > 0.3)
+            faults.push_back("the file lasts " + std::to_string(length) + " s, the call " +
+                             std::to_string(callSeconds()) + " s");
+        if (printing_)
+            std::cout << out.str();
+        return faults;
+    }
+
+    // The invariant (see invariantFaults()) as the running test's expectations.
+    void expectInvariant() const
+    {
+        const auto faults = invariantFaults();
         EXPECT_TRUE(faults.empty())
             << faults.size()
             << " faults, the first: " << (faults.empty() ? std::string() : faults.front());
-        EXPECT_NEAR(length, callSeconds(), 0.3) << "the file is as long as the call";
     }
 
-    // The call's length on the file's timeline.
-    double callSeconds() const { return callSecondsAt(stopMs_); }
+    // Whether invariantFaults() prints where the markers lie.
+    void setPrinting(bool printing) { printing_ = printing; }
 
-private:
+protected:
     static std::chrono::steady_clock::time_point at(int64_t ms)
     {
         return std::chrono::steady_clock::time_point(std::chrono::milliseconds(ms));
     }
 
+    // The side's hooks. The clock moves to `ms`, before anything happens at that moment.
+    virtual void moveClock(int64_t ms) { (void)ms; }
+    // The recording starts, at 0 ms.
+    virtual void begin() {}
+    // Part of a delivery, at most 0.1 s of it: the oldest frames the server kept.
+    virtual void handOver(const float* samples, size_t frames) = 0;
+    // A delivery's last part was handed over.
+    virtual void delivered() {}
+    // The stall is noticed now, as the capture notices it: a held-back gap from the last
+    // delivery, once that is the stall limit ago and the recording is not paused.
+    virtual void noticeStall(int64_t lastDeliveryMs) = 0;
+    virtual void pause() = 0;
+    virtual void resume() = 0;
+    virtual void stop() = 0;
+    // After each step's work.
+    virtual void step(int64_t ms) { (void)ms; }
+    // When the server delivers next, after a delivery at `ms`.
+    virtual int64_t nextDeliveryAfter(int64_t ms) = 0;
+
+    // The script noticed a stall since the last delivery (paused since or not).
+    bool stallNoticed() const { return noticed_; }
+    // The server is handing over what it kept at a pace.
+    bool catchingUp() const { return catchingUp_; }
+
+    // The side cannot play the script on: it ends here, and breaks the invariant.
+    void fail(const std::string& why)
+    {
+        if (failure_.empty())
+            failure_ = why;
+    }
+
+private:
     // Where a moment of the call lies in the file: less the paused time before it, plus the
     // second each pause before it adds.
     double timeline(double seconds) const
@@ -184,6 +248,19 @@ private:
         return t;
     }
 
+    // Whether the device said any of the marker while the recording was paused.
+    bool saidWhilePaused(int64_t k) const
+    {
+        const int64_t from = markerStart(k) * 1000 / rate_;
+        const int64_t to = (markerStart(k) + markerFrames()) * 1000 / rate_;
+        for (const auto& [pausedAt, resumedAt] : pauses_)
+            if (from < resumedAt && pausedAt < to)
+                return true;
+        return paused_ && pausedAtMs_ < to;
+    }
+
+    int64_t wholeChunks(int64_t frames) const { return frames / chunkFrames_ * chunkFrames_; }
+
     bool act(const ServerEvent& e, int64_t t)
     {
         switch (e.kind) {
@@ -192,104 +269,159 @@ private:
             break;
         case ServerEvent::thaw: {
             frozen_ = false;
-            const auto burst =
-                std::isinf(e.handOver)
-                    ? produced_ - sent_
-                    : std::min<int64_t>(produced_ - sent_, int64_t(e.handOver * rate));
+            const int64_t kept = produced_ - sent_;
+            const auto burst = wholeChunks(
+                std::isinf(e.handOver) ? kept
+                                       : std::min<int64_t>(kept, std::llround(e.handOver * rate_)));
             deliver(burst, t);
+            if (e.dropRest)
+                sent_ = std::max(sent_, wholeChunks(produced_));
             catchingUp_ = sent_ < produced_;
             pace_ = e.pace;
             // The pace counts from the thaw, whatever the burst held.
             pacedFromMs_ = t;
-            nextDeliveryMs_ = t + nextPieceMs();
+            allowed_ = 0.0;
+            nextDeliveryMs_ = nextDeliveryAfter(t);
             break;
         }
         case ServerEvent::pause:
-            recorder_.pause();
+            pause();
             paused_ = true;
             pausedAtMs_ = t;
             break;
         case ServerEvent::resume:
-            recorder_.resume();
+            resume();
             paused_ = false;
             pauses_.push_back({pausedAtMs_, t});
             lastDeliveryMs_ = std::min(lastDeliveryMs_ + (t - pausedAtMs_), t);
             break;
         case ServerEvent::stop:
-            recorder_.finish();
+            stop();
             stopMs_ = t;
             return false;
         }
         return true;
     }
 
-    int64_t nextPieceMs()
-    {
-        static constexpr int64_t pieces[] = {20, 40, 10, 100, 30};
-        return pieces[piece_++ % std::size(pieces)];
-    }
-
     void deliverRegular(int64_t t)
     {
-        int64_t count = produced_ - sent_;
+        int64_t count = wholeChunks(produced_ - sent_);
         if (catchingUp_) {
-            count = std::min(count, int64_t(double(t - pacedFromMs_) * pace_ * rate / 1000));
-            catchingUp_ = sent_ + count < produced_;
+            // What the pace allows, in whole chunks: the part of a chunk it did not allow yet
+            // waits for the next delivery.
+            const double allowed = allowed_ + double(t - pacedFromMs_) * pace_ * rate_ / 1000;
+            count = std::min(count, wholeChunks(int64_t(allowed)));
+            allowed_ = chunkFrames_ > 1 ? allowed - double(count) : 0.0;
+            catchingUp_ = sent_ + count < wholeChunks(produced_);
         }
         deliver(count, t);
         pacedFromMs_ = t;
-        nextDeliveryMs_ = t + nextPieceMs();
+        nextDeliveryMs_ = nextDeliveryAfter(t);
     }
 
-    // Hands the oldest `count` frames kept to the recorder, in pieces of at most 0.1 s.
+    // Hands the oldest `count` frames kept to the side, in pieces of at most 0.1 s.
     void deliver(int64_t count, int64_t t)
     {
         if (count <= 0)
             return;
-        nowMs_ = t;
         const int64_t end = sent_ + count;
         while (sent_ < end) {
-            const int64_t n = std::min<int64_t>(end - sent_, rate / 10);
+            const int64_t n = std::min<int64_t>(end - sent_, rate_ / 10);
             std::vector<float> piece(size_t(n), 0.0f);
             for (int64_t i = 0; i < n; ++i) {
                 const int64_t frame = sent_ + i;
-                const int64_t k = (frame - rate / 4) / (rate / 2);
-                if (frame >= markerStart(k) && frame < markerStart(k) + markerFrames) {
+                const int64_t k = (frame - rate_ / 4) / (rate_ / 2);
+                if (frame >= markerStart(k) && frame < markerStart(k) + markerFrames()) {
                     piece[size_t(i)] = markerValue(k);
                     auto& d = delivered_[k];
                     (paused_ ? d.second : d.first) += 1;
                 }
             }
-            recorder_.handle(piece.data(), piece.size(), converter_);
+            handOver(piece.data(), piece.size());
             sent_ += n;
         }
+        delivered();
         lastDeliveryMs_ = t;
         noticed_ = false;
     }
 
+    void moveClockTo(int64_t ms)
+    {
+        nowMs_ = ms;
+        moveClock(ms);
+    }
+
     QString path_;
-    std::function<void(StallingCallAudio&, int64_t)> tick_;
+    int rate_;
+    int64_t chunkFrames_;
     int64_t nowMs_ = 0;
-    SystemAudioCallbacks callbacks_;
-    SystemAudioRecorder recorder_{callbacks_, [this] { return at(nowMs_); }};
-    StreamResampler converter_{rate, rate};
-    // Frames the device has said, and those the server has handed over.
+    // Frames the device has said, and those the server has handed over or lost.
     int64_t produced_ = 0;
     int64_t sent_ = 0;
     bool frozen_ = false;
     bool catchingUp_ = false;
     double pace_ = 1.5;
     int64_t pacedFromMs_ = 0;
+    // Of a paced handover in chunks, the frames the pace allowed that were not handed over yet.
+    double allowed_ = 0.0;
     int64_t nextDeliveryMs_ = 0;
-    size_t piece_ = 0;
     int64_t lastDeliveryMs_ = 0;
     bool noticed_ = false;
     bool paused_ = false;
     int64_t pausedAtMs_ = 0;
     std::vector<std::pair<int64_t, int64_t>> pauses_;
     int64_t stopMs_ = 0;
+    bool printing_ = true;
+    std::string failure_;
     // Per marker: its frames handed over while not paused, and while paused.
     std::map<int64_t, std::pair<int64_t, int64_t>> delivered_;
+};
+
+// The other side of a call played through the scripted server into a real SystemAudioRecorder
+// at 16 kHz; the server delivers what the device said in pieces of 10 to 100 ms.
+class StallingCallAudio : public ScriptedCallAudio
+{
+public:
+    static constexpr int rate = 16000;
+
+    // `tick` runs every step after the server's work, with the clock's time in milliseconds.
+    explicit StallingCallAudio(const QString& path,
+                               std::function<void(StallingCallAudio&, int64_t)> tick = {})
+        : ScriptedCallAudio(path, rate), tick_(std::move(tick))
+    {}
+
+    SystemAudioRecorder& recorder() { return recorder_; }
+
+protected:
+    void begin() override { recorder_.prepare(path()); }
+    void handOver(const float* samples, size_t frames) override
+    {
+        recorder_.handle(samples, frames, converter_);
+    }
+    void noticeStall(int64_t lastDeliveryMs) override
+    {
+        recorder_.markGap(at(lastDeliveryMs), true);
+    }
+    void pause() override { recorder_.pause(); }
+    void resume() override { recorder_.resume(); }
+    void stop() override { recorder_.finish(); }
+    void step(int64_t ms) override
+    {
+        if (tick_)
+            tick_(*this, ms);
+    }
+    int64_t nextDeliveryAfter(int64_t ms) override
+    {
+        static constexpr int64_t pieces[] = {20, 40, 10, 100, 30};
+        return ms + pieces[piece_++ % std::size(pieces)];
+    }
+
+private:
+    std::function<void(StallingCallAudio&, int64_t)> tick_;
+    SystemAudioCallbacks callbacks_;
+    SystemAudioRecorder recorder_{callbacks_, [this] { return at(nowMs()); }};
+    StreamResampler converter_{rate, rate};
+    size_t piece_ = 0;
 };
 
 // Stall sequences for the invariant: one stall; two and three close together with part of what
