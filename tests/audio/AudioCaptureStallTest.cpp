@@ -4,6 +4,7 @@
 #include "support/Await.h"
 #include "support/LogCapture.h"
 #include "support/PulseTestServer.h"
+#include "support/RandomStallSequences.h"
 #include "support/StallingCallAudio.h"
 #include "support/TestEnvironment.h"
 
@@ -192,4 +193,21 @@ TEST(AudioCaptureStall, EveryStallSequenceKeepsEachMarkerWhereItWasSaid)
             << " faults, the first: " << (faults.empty() ? std::string() : faults.front());
     }
     std::cout << "played in " << took.elapsed() << " ms\n";
+}
+
+// Random stall sequences (see randomStallSequence()) through the capture: none breaks the
+// invariant. QUILLMERE_STALL_SEQUENCES and QUILLMERE_STALL_FIRST_SEED play others by hand.
+TEST(AudioCaptureStall, RandomStallSequencesKeepTheirInvariant)
+{
+    Player player;
+    ASSERT_TRUE(player.desk.isReady()) << player.desk.server.log().toStdString();
+    QElapsedTimer took;
+    took.start();
+    const auto run = test::randomStallRun(30);
+    // One played by hand tells where its markers lie.
+    const int broken = test::countBrokenSequences(run, [&](const test::StallSequence& sequence) {
+        return player.play(sequence, run.count == 1);
+    });
+    std::cout << "played in " << took.elapsed() << " ms\n";
+    EXPECT_EQ(broken, 0);
 }

@@ -2,6 +2,7 @@
 #include "audio/SystemAudioRecorder.h"
 
 #include "support/ProcessMemory.h"
+#include "support/RandomStallSequences.h"
 #include "support/StallingCallAudio.h"
 #include "support/WavFile.h"
 
@@ -44,6 +45,26 @@ TEST(SystemAudioRecorderKeepUp, EveryStallSequenceKeepsItsInvariantAndTheFileKee
         call.expectInvariant();
         EXPECT_GT(checked, 0) << "a stall was under way at some tick";
     }
+}
+
+// Random stall sequences (see randomStallSequence()), with the recorder kept up as the capture
+// keeps it: none breaks the invariant. QUILLMERE_STALL_SEQUENCES and QUILLMERE_STALL_FIRST_SEED
+// play others by hand.
+TEST(SystemAudioRecorderKeepUp, RandomStallSequencesKeepTheirInvariant)
+{
+    const auto run = test::randomStallRun(60);
+    const int broken = test::countBrokenSequences(run, [&](const test::StallSequence& sequence) {
+        test::StallingCallAudio call(QDir::tempPath() + QStringLiteral("/random-stalls.wav"),
+                                     [](test::StallingCallAudio& c, int64_t ms) {
+                                         if (ms % 250 == 0)
+                                             c.recorder().keepUp();
+                                     });
+        // One played by hand tells where its markers lie.
+        call.setPrinting(run.count == 1);
+        call.run(sequence.events);
+        return call.invariantFaults();
+    });
+    EXPECT_EQ(broken, 0);
 }
 
 // The other side's server went for good an hour before the stop, whether or not it may still

@@ -1,0 +1,167 @@
+#pragma once
+
+#include "support/StallingCallAudio.h"
+
+#include <QByteArray>
+#include <QtGlobal>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <iomanip>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace quillmere::test {
+
+// A stall sequence made from a seed, for the invariant of StallingCallAudio: one to five stalls,
+// each long enough to be noticed or too short to be; what the server kept handed over in one to
+// five pieces with quiets from 0.2 s to just under the stall limit between them, the rest at
+// once, at a pace (1.1 to 2 times the clock's) or in part, the rest lost; pauses and resumes at
+// random moments, also in a stall or a handover; a stop at a random moment, also in a stall. Every
+// time is a multiple of 5 ms and every part handed over a multiple of 0.1 s, so that both sides'
+// harnesses play it alike.
+inline StallSequence randomStallSequence(uint64_t seed)
+{
+    using E = ServerEvent;
+    std::mt19937_64 random(seed);
+    const auto between = [&](int64_t from, int64_t to) {
+        return std::uniform_int_distribution<int64_t>(from, to)(random);
+    };
+    const auto ms = [&](int64_t from, int64_t to) { return between(from / 5, to / 5) * 5; };
+    const auto chance = [&](double p) { return std::bernoulli_distribution(p)(random); };
+    const auto tenths = [&](int64_t from, int64_t to) { return double(between(from, to)) / 10; };
+
+    std::vector<E> events;
+    // Where each stall that loses part of what it kept is noticed: a server that loses audio
+    // in a stall nobody noticed leaves the recording nothing to tell the time it lost by.
+    struct Loss
+    {
+        size_t index; // of its thaw
+        int64_t from, to;
+    };
+    std::vector<Loss> losses;
+    int64_t t = ms(1000, 4000);
+    const int64_t stalls = between(1, 5);
+    for (int64_t s = 0; s < stalls; ++s) {
+        events.push_back({t, E::freeze});
+        const int64_t frozenAt = t;
+        // The last delivery came at most 0.1 s before the freeze.
+        const bool noticed = chance(0.75);
+        t += noticed ? ms(1700, 8000) : ms(200, 1300);
+        const int64_t pieces = between(1, 5);
+        for (int64_t p = 1; p < pieces; ++p) {
+            events.push_back({t, E::thaw, tenths(1, 8)});
+            events.push_back({t + 5, E::freeze});
+            t += 5 + ms(200, 1490);
+        }
+        switch (between(0, 2)) {
+        case 0: // the rest at once
+            events.push_back({t, E::thaw});
+            break;
+        case 1: // a part at once, then the rest at a pace
+            events.push_back(
+                {t, E::thaw, chance(0.5) ? 0.0 : tenths(1, 5), double(between(110, 200)) / 100});
+            break;
+        default: // a part, and the rest is lost, once the stall was noticed
+            events.push_back({t, E::thaw, tenths(0, 10), 1.5, noticed});
+            if (noticed)
+                losses.push_back({events.size() - 1, frozenAt - 100,
+                                  frozenAt + ScriptedCallAudio::stallLimitMs + 100});
+        }
+        t += ms(300, 6000);
+    }
+    // Stopped at a random moment, in the script's last stall or handover, or a while after.
+    const int64_t stop = chance(0.5) ? ms(events.front().atMs + 100, t) : t + ms(0, 3000);
+    std::erase_if(events, [&](const E& e) { return e.atMs >= stop; });
+    std::vector<std::pair<int64_t, int64_t>> pauses;
+    int64_t at = ms(200, 3000);
+    while (at < stop && chance(0.6)) {
+        events.push_back({at, E::pause});
+        const int64_t resumeAt = at + ms(100, 4000);
+        pauses.push_back({at, std::min(resumeAt, stop)});
+        if (resumeAt >= stop)
+            break;
+        events.push_back({resumeAt, E::resume});
+        at = resumeAt + ms(100, 6000);
+    }
+    // A pause before a lost stall is noticed delays the notice: that stall keeps what it kept.
+    for (const auto& [index, from, to] : losses)
+        for (const auto& [pausedAt, resumedAt] : pauses)
+            if (pausedAt < to && from < resumedAt && index < events.size())
+                events[index].dropRest = false;
+    events.push_back({stop, E::stop});
+    std::stable_sort(events.begin(), events.end(),
+                     [](const E& a, const E& b) { return a.atMs < b.atMs; });
+    return {"a random sequence", events};
+}
+
+// A script as one line: "freeze@3000 thaw@5000(1.3s) freeze@5005 thaw@7005(0s, then 1.5x)
+// stop@9000", a thaw followed at once by a freeze handing over a piece.
+inline std::string describe(const std::vector<ServerEvent>& events)
+{
+    std::ostringstream out;
+    for (auto it = events.begin(); it != events.end(); ++it) {
+        const ServerEvent& e = *it;
+        if (it != events.begin())
+            out << ' ';
+        static const char* const names[] = {"freeze", "thaw", "pause", "resume", "stop"};
+        out << names[e.kind] << '@' << e.atMs;
+        if (e.kind != ServerEvent::thaw)
+            continue;
+        if (std::isinf(e.handOver)) {
+            out << "(all)";
+            continue;
+        }
+        out << '(' << e.handOver << 's';
+        // A piece: the server stops again at once.
+        const bool piece = std::any_of(it + 1, events.end(), [&](const ServerEvent& later) {
+            return later.kind == ServerEvent::freeze && later.atMs <= e.atMs + 5;
+        });
+        if (!piece && e.dropRest)
+            out << ", rest lost";
+        else if (!piece)
+            out << ", then " << e.pace << 'x';
+        out << ')';
+    }
+    return out.str();
+}
+
+// How many random sequences a test plays, and the seed of the first: `count` and 1 unless the
+// environment sets QUILLMERE_STALL_SEQUENCES and QUILLMERE_STALL_FIRST_SEED, to run more by hand.
+struct RandomStallRun
+{
+    int count;
+    uint64_t firstSeed;
+};
+inline RandomStallRun randomStallRun(int count)
+{
+    bool ok = false;
+    const int n = qEnvironmentVariableIntValue("QUILLMERE_STALL_SEQUENCES", &ok);
+    const QByteArray first = qgetenv("QUILLMERE_STALL_FIRST_SEED");
+    return {ok ? n : count, first.isEmpty() ? 1 : first.toULongLong()};
+}
+
+// Plays `count` random sequences from `firstSeed` through `play` (which runs one and returns the
+// faults it breaks the invariant with), and prints each one broken with its script and first
+// fault, and a count: the sequences that break the invariant.
+template <typename Play> int countBrokenSequences(const RandomStallRun& run, Play play)
+{
+    int broken = 0;
+    for (uint64_t seed = run.firstSeed; seed < run.firstSeed + uint64_t(run.count); ++seed) {
+        const StallSequence sequence = randomStallSequence(seed);
+        const std::vector<std::string> faults = play(sequence);
+        if (faults.empty())
+            continue;
+        ++broken;
+        std::cout << "BROKEN seed " << seed << ": " << describe(sequence.events) << "\n  "
+                  << faults.size() << " faults, the first: " << faults.front() << '\n';
+    }
+    std::cout << "random stall sequences from seed " << run.firstSeed << ": " << run.count
+              << " run, " << broken << " broken\n";
+    return broken;
+}
+
+} // namespace quillmere::test
