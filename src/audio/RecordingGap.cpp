@@ -23,15 +23,23 @@ constexpr auto boundsKept = std::chrono::seconds(2);
 // A fill lasts while audio is still owed to its gap: a server may hand over what it kept in
 // pieces, with quiets shorter than the stall limit between them (a longer one is a new stall,
 // whose gap carries on what this one still owes), or at a pace only a little faster than the
-// clock. It is watched for this long and as long again as it owes at the most, which a handover
-// at half again the clock's pace makes up in time; the file bounds the audio it holds meanwhile.
+// clock. It is watched for this long and ten times as long as it owes at the most, which a
+// handover at a tenth again the clock's pace makes up in time; the file bounds the audio it
+// holds meanwhile.
 constexpr auto shortestWatch = std::chrono::seconds(30);
 // What runs ahead counts as grown only by more than a sound card's drift at a time, so that a
 // device clock a little fast does not move the audio after the gap at every delivery.
 constexpr double drift = 0.005;
 
-// A handover that ran ahead this short a while ago may still be going on, whatever came since.
+// A handover that ran ahead this short a while ago may still be going on, whatever came since,
+// and one whose audio since fell this far behind the clock is still handing over, in pieces with
+// quiets between them or slower than the clock: live audio keeps up within a delivery or two.
 constexpr auto moment = std::chrono::milliseconds(250);
+
+double seconds(std::chrono::milliseconds span)
+{
+    return std::chrono::duration<double>(span).count();
+}
 
 } // namespace
 
@@ -136,10 +144,14 @@ std::optional<RecordingGap::Fill> RecordingGap::arrive(double seconds, TimePoint
         w.deliveredThen = w.delivered;
     }
     const auto longest = shortestWatch + std::chrono::duration_cast<TimePoint::duration>(
-                                             std::chrono::duration<double>(w.owed));
-    const bool over = w.counted >= w.owed - drift || now - w.since >= longest;
-    const Fill fill{std::max(w.counted - deliverySlack, 0.0), w.counted,
-                    w.delivered - std::min(w.counted, w.owed), over};
+                                             std::chrono::duration<double>(10 * w.owed));
+    const bool filled = w.ahead >= w.owed - drift;
+    const bool over = filled || now - w.since >= longest;
+    // A fill that is over places all that ran ahead, however little its last growth; one that
+    // made up its gap to within a sound card's drift leaves none of its silence.
+    const double ahead = filled ? std::max(w.ahead, w.owed) : over ? w.ahead : w.counted;
+    const Fill fill{std::max(ahead - deliverySlack, 0.0), ahead,
+                    w.delivered - std::min(ahead, w.owed), over};
     if (over)
         watch_.reset();
     return fill;
@@ -150,18 +162,17 @@ std::optional<RecordingGap::Cut> RecordingGap::cut(TimePoint now)
     if (!watch_)
         return std::nullopt;
     const Watch w = *std::exchange(watch_, std::nullopt);
-    const double sinceGrowth = secondsBetween(w.grewAt, now);
-    const bool handingOver =
-        now - w.grewAt < moment || w.delivered - w.deliveredThen < sinceGrowth / 2;
+    const double lag = secondsBetween(w.grewAt, now) - (w.delivered - w.deliveredThen);
+    const bool handingOver = now - w.grewAt < moment || lag > seconds(moment);
     if (!handingOver)
-        return Cut{{std::max(w.counted - deliverySlack, 0.0), w.counted,
-                    w.delivered - std::min(w.counted, w.owed), true},
+        return Cut{{std::max(w.ahead - deliverySlack, 0.0), w.ahead,
+                    w.delivered - std::min(w.ahead, w.owed), true},
                    0.0};
     // A server hands over what it kept oldest first, and had not got to the end of it: all of
     // what came is late, from the gap's start, and the time it leaves is silence after it.
     const double elapsed = secondsBetween(w.since, now);
-    const double left = std::max(w.owed - w.counted, 0.0);
-    return Cut{{w.delivered, w.counted, elapsed, true},
+    const double left = std::max(w.owed - w.ahead, 0.0);
+    return Cut{{w.delivered, w.ahead, elapsed, true},
                std::max(w.owed + elapsed - w.delivered - left, 0.0)};
 }
 

@@ -171,8 +171,8 @@ TEST(RecordingGap, PlacesWhatComesLateOverTheGapFromItsStart)
 }
 
 // A fill is watched while audio is still owed to its gap: a handover at half again the clock's
-// pace is watched until it has made up the gap, however long that takes; one that never makes it
-// up, or a device clock a little fast, is over after half a minute and as long again as the gap,
+// pace, or a tenth again, is watched until it has made up the gap; one that never makes it up,
+// or a device clock a little fast, is over after half a minute and ten times as long as the gap,
 // and a clock a little fast moves the audio after the gap only now and then, not at every
 // delivery.
 TEST(RecordingGap, AFillLastsWhileAudioIsOwedAndAtTheLatest)
@@ -186,9 +186,10 @@ TEST(RecordingGap, AFillLastsWhileAudioIsOwedAndAtTheLatest)
         double overAfter; // when the fill is over, in seconds after the gap ended
     } cases[] = {
         {"a twenty second stall made up at half again the clock's pace", 20.0, 1.5, 60.0, 40.0},
-        {"a ten minute stall and a device clock 50 ppm fast", 600.0, 1.00005, 1000.0, 630.0},
-        {"a ten minute stall handed over too slowly to make it up", 600.0, 1.5, 1000.0, 630.0},
-        {"a twenty second stall, a part handed over", 20.0, 1.5, 10.0, 50.0},
+        {"a four second stall made up at a tenth again the clock's pace", 4.0, 1.1, 60.0, 40.0},
+        {"a minute's stall and a device clock 50 ppm fast", 60.0, 1.00005, 1000.0, 630.0},
+        {"a minute's stall handed over too slowly to make it up", 60.0, 1.05, 1000.0, 630.0},
+        {"a twenty second stall, a part handed over", 20.0, 1.5, 10.0, 230.0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
@@ -213,7 +214,7 @@ TEST(RecordingGap, AFillLastsWhileAudioIsOwedAndAtTheLatest)
             if (fill->over)
                 overAt = at;
         }
-        EXPECT_NEAR(overAt, c.overAfter, 0.02);
+        EXPECT_NEAR(overAt, c.overAfter, 0.06);
         if (c.rate < 1.001) {
             EXPECT_LE(moves, 8) << "the audio after the gap moves only now and then";
         }

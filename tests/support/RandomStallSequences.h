@@ -22,8 +22,12 @@ namespace quillmere::test {
 // once, at a pace (1.1 to 2 times the clock's) or in part, the rest lost; pauses and resumes at
 // random moments, also in a stall or a handover; a stop at a random moment, also in a stall. Every
 // time is a multiple of 5 ms and every part handed over a multiple of 0.1 s, so that both sides'
-// harnesses play it alike.
-inline StallSequence randomStallSequence(uint64_t seed)
+// harnesses play it alike. With `told` only what the recording can tell apart: each handover
+// over before the next stall, within the audio a recording keeps movable, no stop in a stall too
+// short to be noticed or in a handover, no pause from a stall's start to the end of its handover,
+// and no part of what a server kept lost (where the audio that follows a handover in pieces, the
+// kept or the live, cannot tell which it is).
+inline StallSequence randomStallSequence(uint64_t seed, bool told = false)
 {
     using E = ServerEvent;
     std::mt19937_64 random(seed);
@@ -43,9 +47,16 @@ inline StallSequence randomStallSequence(uint64_t seed)
         int64_t from, to;
     };
     std::vector<Loss> losses;
+    // From each stall's freeze to the end of its handover, and whether it was noticed.
+    struct Stall
+    {
+        int64_t from, thawed, to;
+        bool noticed;
+    };
+    std::vector<Stall> stalls;
     int64_t t = ms(1000, 4000);
-    const int64_t stalls = between(1, 5);
-    for (int64_t s = 0; s < stalls; ++s) {
+    const int64_t count = between(1, 5);
+    for (int64_t s = 0; s < count; ++s) {
         events.push_back({t, E::freeze});
         const int64_t frozenAt = t;
         // The last delivery came at most 0.1 s before the freeze.
@@ -57,30 +68,54 @@ inline StallSequence randomStallSequence(uint64_t seed)
             events.push_back({t + 5, E::freeze});
             t += 5 + ms(200, 1490);
         }
-        switch (between(0, 2)) {
+        int64_t handedOver = t;
+        switch (between(0, told ? 1 : 2)) {
         case 0: // the rest at once
             events.push_back({t, E::thaw});
             break;
-        case 1: // a part at once, then the rest at a pace
-            events.push_back(
-                {t, E::thaw, chance(0.5) ? 0.0 : tenths(1, 5), double(between(110, 200)) / 100});
+        case 1: { // a part at once, then the rest at a pace
+            // Told: a catch-up over within the audio a recording keeps movable, 40 s or so.
+            const int64_t slowest = told ? std::max<int64_t>(110, 100 + (t - frozenAt) / 400) : 110;
+            const double pace = double(between(std::min<int64_t>(slowest, 200), 200)) / 100;
+            events.push_back({t, E::thaw, chance(0.5) ? 0.0 : tenths(1, 5), pace});
+            handedOver += int64_t(double(t - frozenAt) / (pace - 1));
             break;
+        }
         default: // a part, and the rest is lost, once the stall was noticed
             events.push_back({t, E::thaw, tenths(0, 10), 1.5, noticed});
             if (noticed)
                 losses.push_back({events.size() - 1, frozenAt - 100,
                                   frozenAt + ScriptedCallAudio::stallLimitMs + 100});
         }
-        t += ms(300, 6000);
+        stalls.push_back({frozenAt, t, handedOver + 200, noticed});
+        t = std::max(t, told ? handedOver + 200 : t) + ms(300, 6000);
     }
     // Stopped at a random moment, in the script's last stall or handover, or a while after.
-    const int64_t stop = chance(0.5) ? ms(events.front().atMs + 100, t) : t + ms(0, 3000);
+    int64_t stop = chance(0.5) ? ms(events.front().atMs + 100, t) : t + ms(0, 3000);
+    if (told) {
+        for (const Stall& stall : stalls) {
+            const int64_t noticedAt = stall.from + ScriptedCallAudio::stallLimitMs + 100;
+            if ((stall.from <= stop && stop < std::min(noticedAt, stall.thawed)) ||
+                (stall.thawed <= stop && stop < stall.to) ||
+                (!stall.noticed && stop >= stall.from && stop < stall.to))
+                stop = stall.to + 100;
+        }
+    }
     std::erase_if(events, [&](const E& e) { return e.atMs >= stop; });
     std::vector<std::pair<int64_t, int64_t>> pauses;
     int64_t at = ms(200, 3000);
     while (at < stop && chance(0.6)) {
-        events.push_back({at, E::pause});
         const int64_t resumeAt = at + ms(100, 4000);
+        if (told) {
+            // The whole pause outside every stall and its handover.
+            if (std::any_of(stalls.begin(), stalls.end(), [&](const Stall& stall) {
+                    return at < stall.to && stall.from - 200 < resumeAt;
+                })) {
+                at += ms(100, 2000);
+                continue;
+            }
+        }
+        events.push_back({at, E::pause});
         pauses.push_back({at, std::min(resumeAt, stop)});
         if (resumeAt >= stop)
             break;
@@ -129,19 +164,23 @@ inline std::string describe(const std::vector<ServerEvent>& events)
     return out.str();
 }
 
-// How many random sequences a test plays, and the seed of the first: `count` and 1 unless the
-// environment sets QUILLMERE_STALL_SEQUENCES and QUILLMERE_STALL_FIRST_SEED, to run more by hand.
+// How many random sequences a test plays, the seed of the first, and whether only what the
+// recording can tell: `count`, 1 and only those unless the environment sets
+// QUILLMERE_STALL_SEQUENCES, QUILLMERE_STALL_FIRST_SEED and QUILLMERE_STALL_ALL=1, to run more by
+// hand.
 struct RandomStallRun
 {
     int count;
     uint64_t firstSeed;
+    bool told = true;
 };
 inline RandomStallRun randomStallRun(int count)
 {
     bool ok = false;
     const int n = qEnvironmentVariableIntValue("QUILLMERE_STALL_SEQUENCES", &ok);
     const QByteArray first = qgetenv("QUILLMERE_STALL_FIRST_SEED");
-    return {ok ? n : count, first.isEmpty() ? 1 : first.toULongLong()};
+    return {ok ? n : count, first.isEmpty() ? 1 : first.toULongLong(),
+            qEnvironmentVariableIntValue("QUILLMERE_STALL_ALL") != 1};
 }
 
 // Plays `count` random sequences from `firstSeed` through `play` (which runs one and returns the
@@ -151,7 +190,7 @@ template <typename Play> int countBrokenSequences(const RandomStallRun& run, Pla
 {
     int broken = 0;
     for (uint64_t seed = run.firstSeed; seed < run.firstSeed + uint64_t(run.count); ++seed) {
-        const StallSequence sequence = randomStallSequence(seed);
+        const StallSequence sequence = randomStallSequence(seed, run.told);
         const std::vector<std::string> faults = play(sequence);
         if (faults.empty())
             continue;

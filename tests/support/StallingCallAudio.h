@@ -298,6 +298,9 @@ private:
         case ServerEvent::stop:
             stop();
             stopMs_ = t;
+            // A pause that the stop ends leaves its time out of the call, and its second in.
+            if (paused_)
+                pauses_.push_back({pausedAtMs_, t});
             return false;
         }
         return true;
