@@ -140,6 +140,21 @@ QString labelOf(const QString& text)
 
 } // namespace
 
+// A value that stands whole in its cell: a figure, an amount, a date or a code, of a few words
+// each holding a figure, naming a month or a currency ("EUR 450.00", "4 Mar 2025", "INV-1042").
+// None of them wraps into a cell of several values.
+bool wholeValue(const QString& text)
+{
+    const QStringList words = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (words.isEmpty() || words.size() > 3 || !holdsFigure(text))
+        return false;
+    return std::all_of(words.begin(), words.end(), [](const QString& word) {
+        return holdsFigure(word) || monthName(word) ||
+               (word.size() == 3 &&
+                std::all_of(word.begin(), word.end(), [](QChar ch) { return ch.isUpper(); }));
+    });
+}
+
 // Whether lines beside an address read as its details: a few labels, each named once, and their
 // values, holding a figure (a date, a number, a reference) or a label's colon, but for a label
 // whose value wrapped to the next line ("Customer no." over "K-37796") here and there, most

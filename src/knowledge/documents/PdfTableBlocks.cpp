@@ -2,6 +2,7 @@
 #include "knowledge/documents/PdfTableFinder.h"
 
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 #include <QStringList>
 
@@ -40,11 +41,33 @@ bool underHeading(const QStringList& lines)
     return !lines.isEmpty() && lines.first().endsWith(QLatin1Char(':'));
 }
 
+// Whether a line holds a quantity, a price or a term: a figure followed by words in small letters
+// that no figure follows, its unit ("Training day for 12 people", "Ships in 2 weeks", "EUR 1,200
+// per year"). A table's cells hold those, an address's lines a street's number or a postcode,
+// a floor ("2nd floor") or a range of dates ("09/03 to 10/03") at most.
+bool holdsQuantity(const QString& line)
+{
+    const QStringList words = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (qsizetype k = 0; k + 1 < words.size(); ++k) {
+        static const QRegularExpression ordinal(QStringLiteral("^\\d+(st|nd|rd|th)\\W*$"));
+        if (!holdsFigure(words[k]) || ordinal.match(words[k]).hasMatch() ||
+            !words[k + 1].front().isLower())
+            continue;
+        qsizetype next = k + 1;
+        while (next < words.size() && !holdsFigure(words[next]))
+            ++next;
+        if (next == words.size())
+            return true;
+    }
+    return false;
+}
+
 // Whether lines read as an address of their own, whatever stands beside them: a name, or a
 // heading over it ("Ship to:"), over a street with its number, a town with its postcode or a
 // contact line. Three lines to seven, none ending a sentence; one at least of words alone and
-// one at least of a figure among words; three kinds of line at least, where a table's column
-// repeats one; and no labels with their values beyond one ("Attn: Chen Costa").
+// one at least of a figure among words that is no quantity, price or term (holdsQuantity), as a
+// table's cells hold; three kinds of line at least, where a table's column repeats one; and no
+// labels with their values beyond one ("Attn: Chen Costa").
 bool readsAsOwnAddress(const QStringList& lines)
 {
     if (lines.size() < 3 || lines.size() > 7 || holdsFigure(lines.first()))
@@ -61,7 +84,8 @@ bool readsAsOwnAddress(const QStringList& lines)
             return false;
         const QStringList words = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
         bare += !holdsFigure(line);
-        placed += holdsFigure(line) && std::any_of(words.begin(), words.end(), word);
+        placed += holdsFigure(line) && std::any_of(words.begin(), words.end(), word) &&
+                  !holdsQuantity(line);
         labelled += line.contains(QStringLiteral(": "));
         kinds.insert(kindOf(line));
     }

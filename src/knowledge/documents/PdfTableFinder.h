@@ -204,15 +204,16 @@ private:
     bool carriedThrough(const Run& run) const;
     static bool fillsColumns(const Run& run, const QList<QList<Word>>& rowCells);
     bool besideAddress(const Run& run, const Spacing& spacing, qsizetype k) const;
-    QList<double> columnRights(const Run& run) const;
-    bool belowRoom(const Run& run, const QList<double>& rights, qsizetype k) const;
-    bool startsAnew(const Run& run, const Spacing& spacing, const QList<double>& rights,
+    QList<double> columnWidths(const Run& run) const;
+    bool belowRoom(const Run& run, const QList<double>& widths, qsizetype k) const;
+    bool valuesApart(const Run& run, qsizetype k) const;
+    bool startsAnew(const Run& run, const Spacing& spacing, const QList<double>& widths,
                     qsizetype k) const;
     bool keepsColumns(qsizetype k) const;
     bool underCells(const Run& run, qsizetype k, const QList<QList<Word>>& rowCells) const;
     bool unfinished(const Run& run, qsizetype k) const;
     bool carriedOn(const Run& run, const Spacing& spacing, qsizetype k) const;
-    bool joinsRowAbove(const Run& run, const Spacing& spacing, const QList<double>& rights,
+    bool joinsRowAbove(const Run& run, const Spacing& spacing, const QList<double>& widths,
                        bool closeRowsJoin, qsizetype k, double bottom) const;
     void readRows(const Run& run, const Spacing& spacing, QList<qsizetype>& tableOf,
                   QList<QList<QList<qsizetype>>>& tableRows,

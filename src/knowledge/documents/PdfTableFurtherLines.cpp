@@ -459,23 +459,35 @@ qsizetype columnAt(const QList<double>& edges, double left)
 
 } // namespace
 
-// How far right each of a run's columns reaches: the furthest any of its cells ends.
-QList<double> TableFinder::columnRights(const Run& run) const
+// How wide each of a run's columns is: its widest cell, however the column sets its cells, and
+// where it stands further from the next column than a table's padding, the space beyond, as a
+// table set wide leaves its cells room that a column set to its cells' width does not.
+QList<double> TableFinder::columnWidths(const Run& run) const
 {
-    QList<double> rights(run.edges.size() + 1, std::numeric_limits<double>::lowest());
+    const qsizetype columns = run.edges.size() + 1;
+    QList<double> widths(columns, 0.0), lefts(columns, std::numeric_limits<double>::max()),
+        rights(columns, std::numeric_limits<double>::lowest()), heights(columns, 0.0);
     for (qsizetype k = run.from; k < run.end; ++k) {
         for (const QList<Word>& cell : rowCellsOf(rows_[k])) {
-            double& right = rights[columnAt(run.edges, cell.first().left)];
-            right = std::max(right, cell.last().right);
+            const qsizetype column = columnAt(run.edges, cell.first().left);
+            widths[column] = std::max(widths[column], cell.last().right - cell.first().left);
+            lefts[column] = std::min(lefts[column], cell.first().left);
+            rights[column] = std::max(rights[column], cell.last().right);
+            heights[column] = std::max(heights[column], cell.first().bottom - cell.first().top);
         }
     }
-    return rights;
+    for (qsizetype c = 0; c + 1 < columns; ++c) {
+        if (heights[c] > 0 && heights[c + 1] > 0)
+            widths[c] += std::max(0.0, lefts[c + 1] - rights[c] - 2 * heights[c]);
+    }
+    return widths;
 }
 
 // Whether a cell of a row stands below a cell of its column that ended with room left for its
-// first word: a cell wraps onto its next line only where its next word would not fit, so a line
-// that could have run on where the line above ended starts a text of its own.
-bool TableFinder::belowRoom(const Run& run, const QList<double>& rights, qsizetype k) const
+// first word, the column as wide as columnWidths says, whether set left, right or centred: a cell
+// wraps onto its next line only where its next word would not fit, so a line that could have
+// run on where the line above ended starts a text of its own.
+bool TableFinder::belowRoom(const Run& run, const QList<double>& widths, qsizetype k) const
 {
     const QList<QList<Word>> upper = rowCellsOf(rows_[k - 1]);
     for (const QList<Word>& cell : rowCellsOf(rows_[k])) {
@@ -484,7 +496,24 @@ bool TableFinder::belowRoom(const Run& run, const QList<double>& rights, qsizety
         const double word = cell.first().right - cell.first().left;
         for (const QList<Word>& above : upper) {
             if (columnAt(run.edges, above.first().left) == column &&
-                rights[column] - above.last().right > word + 0.4 * height)
+                widths[column] - (above.last().right - above.first().left) > word + 0.4 * height)
+                return true;
+        }
+    }
+    return false;
+}
+
+// Whether a row and the one above it each hold a value that stands whole in one column of the
+// run, a figure, an amount, a date or a code: none of those wraps into a cell of several values.
+bool TableFinder::valuesApart(const Run& run, qsizetype k) const
+{
+    const QList<QList<Word>> upper = rowCellsOf(rows_[k - 1]);
+    for (const QList<Word>& cell : rowCellsOf(rows_[k])) {
+        if (!wholeValue(lineOf(cell).text))
+            continue;
+        const qsizetype column = columnAt(run.edges, cell.first().left);
+        for (const QList<Word>& above : upper) {
+            if (columnAt(run.edges, above.first().left) == column && wholeValue(lineOf(above).text))
                 return true;
         }
     }
@@ -497,8 +526,9 @@ bool TableFinder::belowRoom(const Run& run, const QList<double>& rights, qsizety
 // cells that run on carry their texts on, and seldom in every column at once. But an address's
 // lines and its details' beside them, set as close, keep together best as the two cells of one
 // row; and where no cell above left room for the first word below it, each cell ran out of room
-// and wrapped: the row's lines are further lines, as close as the spacing sets them.
-bool TableFinder::startsAnew(const Run& run, const Spacing& spacing, const QList<double>& rights,
+// and wrapped: the row's lines are further lines, as close as the spacing sets them, unless a
+// column holds a whole value on both lines (valuesApart).
+bool TableFinder::startsAnew(const Run& run, const Spacing& spacing, const QList<double>& widths,
                              qsizetype k) const
 {
     const QList<QList<Word>> rowCells = rowCellsOf(rows_[k]);
@@ -513,7 +543,7 @@ bool TableFinder::startsAnew(const Run& run, const Spacing& spacing, const QList
                         [](const QList<Word>& cell) { return startsSmall(cell.first().text); }) &&
            std::none_of(rows_[k].begin(), rows_[k].end(),
                         [&](qsizetype index) { return joins_[index].carriesOn; }) &&
-           belowRoom(run, rights, k);
+           (belowRoom(run, widths, k) || valuesApart(run, k));
 }
 
 // Whether the cells of the row above a row each end short of the next cell of that row, as a
@@ -604,7 +634,7 @@ bool TableFinder::carriedOn(const Run& run, const Spacing& spacing, qsizetype k)
 // of that row's lowest line so far given: lines offset within a row stand close to or across each
 // other; rows stand apart by their padding, where `closeRowsJoin` says that rows set close may
 // be one row's lines.
-bool TableFinder::joinsRowAbove(const Run& run, const Spacing& spacing, const QList<double>& rights,
+bool TableFinder::joinsRowAbove(const Run& run, const Spacing& spacing, const QList<double>& widths,
                                 bool closeRowsJoin, qsizetype k, double bottom) const
 {
     const Line& first = lines_[rows_[k].first()];
@@ -613,7 +643,7 @@ bool TableFinder::joinsRowAbove(const Run& run, const Spacing& spacing, const QL
             : (rows_[k].size() == 1 && !cells(rows_[k])) || carriedOn(run, spacing, k)
                 ? true
                 : closeRowsJoin && !spacing.apart(k - run.from) &&
-                      !startsAnew(run, spacing, rights, k));
+                      !startsAnew(run, spacing, widths, k));
 }
 
 // A run's rows, as a table's: each row with the further lines of its cells.
@@ -625,12 +655,12 @@ void TableFinder::readRows(const Run& run, const Spacing& spacing, QList<qsizety
     if (run.offset || run.belowOneLine)
         columnEdges.insert(table, run.edges);
     double bottom = bottomOf(rows_[run.from]);
-    const QList<double> rights = columnRights(run);
+    const QList<double> widths = columnWidths(run);
     // Rows set close are one row's lines only where wider spaces part the rows, twice or more,
     // or where the rows are the lines of addresses under their headings, side by side.
     const bool closeRowsJoin = spacing.wider >= 2 || addressesBeside(run.from, run.end, true);
     for (qsizetype k = run.from; k < run.end; ++k) {
-        const bool joins = joinsRowAbove(run, spacing, rights, closeRowsJoin, k, bottom);
+        const bool joins = joinsRowAbove(run, spacing, widths, closeRowsJoin, k, bottom);
         bottom = std::max(bottom, bottomOf(rows_[k]));
         if (joins)
             tableRows.last().append(rows_[k]);

@@ -1140,6 +1140,24 @@ TEST(DocumentTextExtractor, PdfBusinessPagesReadRowByRowAndBlockByBlock)
          "Delivery note: DN-2207\nOrder no.: SO-4410\nDispatch date: 12 Mar 2026\n"
          "Carrier: Next day courier\n\nItem no. Description\tOrdered Shipped\n"
          "QM-4334 Conference speaker\t10\t6\nQM-6941 Room camera\t22\t22"},
+        // Rows at one pitch, a date or an amount in each, are rows however far their header and
+        // total stand from them.
+        {"Statement-spaced-groff.pdf",
+         "1. Account statement\n\nDate\tDescription\tAmount\tBalance\n\n"
+         "2026-04-02\tOpening balance\t0.00\t2,400.00\n2026-04-07\tInvoice 2215\t610.00\t3,010.00\n"
+         "2026-04-12\tPayment received\t-900.00\t2,110.00\n2026-04-19\tInvoice "
+         "2231\t85.00\t2,195.00\n\n"
+         "Total\t-205.00\t2,195.00"},
+        // Words set in the middle of wide columns had room to run on: each line is a row, in
+        // groups set apart.
+        {"Plan-features-groups-groff.pdf",
+         "Plans and features\n\nFeature\tStarter\tTeam\n\n"
+         "Shared inbox\tUp to 3\tUnlimited\nCall recording\tNot included\tIncluded\n\n"
+         "Live answers\tEmail\tPhone\nExport to CRM\tAdd-on\tIncluded\nAudit log\tNo\tYes"},
+        // A price and a term, a figure among words in small letters, make no column an address.
+        {"Service-prices-weasyprint.pdf",
+         "Services\nEach plan can add these services.\n\nKickoff\tIncluded\n"
+         "Workshop for 8 people\tEUR 950 per day\nData import\tOn request\n\nPrices exclude VAT."},
     };
     expectFixtureTexts(cases);
 }
