@@ -123,6 +123,8 @@ bool monthName(const QString& word)
     return months.contains(bare);
 }
 
+} // namespace
+
 // A line's label: its words before its value, up to a label's colon or a word holding a figure;
 // none where it holds neither, or starts with a date.
 QString labelOf(const QString& text)
@@ -137,8 +139,6 @@ QString labelOf(const QString& text)
     }
     return holdsFigure(text) ? label.join(QLatin1Char(' ')) : QString();
 }
-
-} // namespace
 
 // A value that stands whole in its cell: a figure, an amount, a date or a code, of a few words
 // each holding a figure, naming a month or a currency ("EUR 450.00", "4 Mar 2025", "INV-1042").

@@ -103,6 +103,94 @@ bool setAsBlock(const QList<Piece>& pieces)
            });
 }
 
+// What a line is, as a block's lines differ where a table's column repeats one: words alone (a
+// name, a role, a town), a figure among words (a street, a postcode, a date; a quantity, a price
+// or a term reads as words, as a table's cells hold them), a label with its value ("Start date:
+// 2025-05-10"), or a contact line: an e-mail or web address, or a telephone number, its figures
+// in groups, after a "+" or with an area code in brackets, where a date or a code runs them
+// together.
+enum class LineKind { Words, Figures, Labelled, Contact };
+
+LineKind lineKind(const QString& line)
+{
+    static const QRegularExpression address(QStringLiteral("\\S@\\S+\\.\\w|www\\.\\S|https?://"));
+    if (address.match(line).hasMatch())
+        return LineKind::Contact;
+    qsizetype digits = 0;
+    const bool number = std::all_of(line.begin(), line.end(), [&](QChar ch) {
+        digits += ch.isDigit();
+        return ch.isDigit() || QStringLiteral(" +()-./").contains(ch);
+    });
+    if (number && digits >= 7 &&
+        (line.contains(QLatin1Char(' ')) || line.startsWith(QLatin1Char('+')) ||
+         line.contains(QLatin1Char('('))))
+        return LineKind::Contact;
+    if (labelOf(line).endsWith(QLatin1Char(':')) && !line.endsWith(QLatin1Char(':')))
+        return LineKind::Labelled;
+    return holdsFigure(line) && !holdsQuantity(line) ? LineKind::Figures : LineKind::Words;
+}
+
+// Whether lines each carry a label of their own before their value, as a block's details do
+// ("From 1 March 2026" over "To 30 September 2026"; "Employee: Rafael Quinn" over "ID: E18372"):
+// a table's column of values carries none, and one of labels with their values beside them
+// repeats them.
+bool ownLabels(const QStringList& lines)
+{
+    QSet<QString> labels;
+    for (const QString& line : lines) {
+        const LineKind kind = lineKind(line);
+        if (kind != LineKind::Labelled && kind != LineKind::Figures)
+            return false;
+        labels.insert(labelOf(line));
+    }
+    return !labels.contains(QString()) && labels.size() == lines.size();
+}
+
+// Whether two columns of lines side by side, two to six lines each, are two blocks by what their
+// lines are: each column's lines of differing kinds (an address's name, street and town; a
+// contact's name, e-mail and telephone) or the details of its own labels, where a table's column
+// repeats one kind (names, roles, figures, labels); and the lines beside each other of differing
+// kinds, or labelled otherwise, where two records or two addresses set as a table's two columns
+// pair up line by line ("Name: Sofia Haas" beside "Name: Dev Brandt"). A heading over each,
+// words alone ("Customer" over "Details"), is no line of either; without one, one column at
+// least reads as details, as a record's labels of differing kinds ("2014 – today" over
+// "Skills") beside values of any kinds do not. A label alone ("Account:") labels the value
+// beside it: a table's row.
+bool blocksByKinds(QStringList left, QStringList right)
+{
+    const auto wordsAlone = [](const QString& line) {
+        return !holdsFigure(line) && !line.contains(QLatin1Char(':'));
+    };
+    const bool headed = !left.isEmpty() && wordsAlone(left.first()) && wordsAlone(right.first());
+    if (headed) {
+        left.removeFirst();
+        right.removeFirst();
+    }
+    if (left.size() < 2 || left.size() > 6)
+        return false;
+    const auto details = [](const QStringList& lines) {
+        return readsAsDetails(lines) || ownLabels(lines);
+    };
+    const auto block = [&](const QStringList& lines) {
+        if (std::any_of(lines.begin(), lines.end(),
+                        [](const QString& line) { return line.endsWith(QLatin1Char(':')); }))
+            return false;
+        QSet<LineKind> kinds;
+        for (const QString& line : lines)
+            kinds.insert(lineKind(line));
+        return kinds.size() >= 2 || details(lines);
+    };
+    if (!block(left) || !block(right) || (!headed && !details(left) && !details(right)))
+        return false;
+    for (qsizetype k = 0; k < left.size(); ++k) {
+        const LineKind kind = lineKind(left[k]);
+        if (kind != lineKind(right[k]) ||
+            (kind == LineKind::Labelled && labelOf(left[k]) != labelOf(right[k])))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 // Lines of words, not figures under a header, set flush right in the last column of their rows,
@@ -274,9 +362,11 @@ QStringList TableFinder::blockLines(QStringList cells, qsizetype first, qsizetyp
 // statement's or invoice's details set beside it are: two lines a row, each a line of words of
 // its own that ends no sentence (but an abbreviation), the right block starting well into the
 // text's measure and far from the left one's longest line, and the page shows what they are: the
-// right block's lines read as details (readsAsDetails), the left one's as an address. A table of
-// two columns of words set as far apart repeats one kind of line down each column, which reads
-// as neither, and keeps its rows.
+// right block's lines read as details (readsAsDetails), the left one's as an address; or, however
+// far apart, each block's lines are of differing kinds or its own labels' details, and they pair
+// up with none of the other's (blocksByKinds). A table of two columns of words set as far apart
+// repeats one kind of line down each column, which reads as neither, and keeps its rows; so does
+// a table of labels beside their values, whose labels are words alone.
 bool TableFinder::sideBlocks(qsizetype from, qsizetype to) const
 {
     double leftEdge = 0, rightStart = textRight_, height = 0;
@@ -306,6 +396,23 @@ bool TableFinder::sideBlocks(qsizetype from, qsizetype to) const
     }
     if (blocks[0].pieces.size() < 2 || !blocks[1].words())
         return false;
+    // Blocks whose lines tell what they are (blocksByKinds), each set as a block and wider apart
+    // than a space, are blocks however close or far they stand: an address or a person beside
+    // the details or the contact set beside it, each under its heading, or two label/value
+    // blocks side by side. Their lines end no sentence (but an abbreviation) and carry none on.
+    const auto setAsLines = [](const ColumnCells& cells) {
+        if (!setAsBlock(cells.pieces) || carriesOn(cells.pieces))
+            return false;
+        for (qsizetype k = 0; k < cells.pieces.size(); ++k) {
+            if (cells.pieces[k].sentenceEnd && !endsAbbreviation(cells.texts[k]))
+                return false;
+        }
+        return true;
+    };
+    if (blocks[0].pieces.size() <= 7 && rightStart - leftEdge >= 0.5 * height &&
+        setAsLines(blocks[0]) && setAsLines(blocks[1]) &&
+        blocksByKinds(blocks[0].texts, blocks[1].texts))
+        return true;
     const QStringList address = blockLines(blocks[0].texts, first, last, rightStart);
     // Two addresses, each of which may open with a heading and its colon ("Bill to:") and hold a
     // line in small letters ("c/o Leila Kim") that carries nothing on, tell themselves by their

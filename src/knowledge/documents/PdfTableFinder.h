@@ -197,6 +197,7 @@ private:
     bool takesFurtherLine(Run& run, qsizetype k) const;
     bool besideProse(const Run& run, const Ends& ends, bool belowTable) const;
     bool blocksSideBySide(const Run& run) const;
+    bool headerBelowBlocks(qsizetype r, const Ends& ends) const;
     qsizetype readBlocks(const Run& run, QList<qsizetype>& tableOf,
                          QList<QList<QList<qsizetype>>>& tableRows,
                          QHash<qsizetype, QList<Row>>& blockRows) const;

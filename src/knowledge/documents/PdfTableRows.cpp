@@ -306,6 +306,18 @@ bool TableFinder::showsRows(qsizetype from, qsizetype to, const Spacing& spacing
             phrases > 0 || setRight || shortCell || spaced >= 2 || pairs >= 2);
 }
 
+// Whether a row of cells alone, right where blocks end above it, stands apart from what follows
+// it by more than half a line, as a table's header over its first group's heading does: a row of
+// its own, read as one line. A row with a cell's further line right below it is no whole row.
+bool TableFinder::headerBelowBlocks(qsizetype r, const Ends& ends) const
+{
+    if (r != ends.afterBlock || rowCellsOf(rows_[r]).size() < 2)
+        return false;
+    const Line& line = lines_[rows_[r].first()];
+    return r + 1 == rows_.size() ||
+           lines_[rows_[r + 1].first()].top - bottomOf(rows_[r]) > 0.5 * (line.bottom - line.top);
+}
+
 QList<qsizetype> TableFinder::find(QList<QList<QList<qsizetype>>>& tableRows,
                                    QHash<qsizetype, QList<double>>& columnEdges,
                                    QHash<qsizetype, QList<Row>>& blockRows)
@@ -329,7 +341,7 @@ QList<qsizetype> TableFinder::find(QList<QList<QList<qsizetype>>>& tableRows,
             showsRows(r, run.end, spacing) && !proseColumns(r, run.end) &&
             !(run.loose && carriedThrough(run))) {
             readRows(run, spacing, tableOf, tableRows, columnEdges);
-        } else if (run.end == r + 1 && piecesOfRowsAbove(r)) {
+        } else if (run.end == r + 1 && (piecesOfRowsAbove(r) || headerBelowBlocks(r, ends))) {
             for (const qsizetype index : rows_[r])
                 tableOf[index] = tableRows.size();
             tableRows.append({rows_[r]});

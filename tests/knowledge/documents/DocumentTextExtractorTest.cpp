@@ -1007,7 +1007,8 @@ TEST(DocumentTextExtractor, PdfTablesOfShortCellsReadRowByRow)
 // dates that wrap to two lines stay with their rows below an address and a block beside it; a
 // quote's items stay in rows between a greeting over two lines and closing sentences; cells that
 // all wrap onto lines starting with a capital stay whole in their rows; two addresses set close
-// side by side read one after the other, each whole; and labels keep their values set right.
+// side by side read one after the other, each whole; labels keep their values set right; and an
+// address beside a contact, each under its heading, reads one block after the other.
 TEST(DocumentTextExtractor, PdfBusinessPagesReadRowByRowAndBlockByBlock)
 {
     const FixtureText cases[] = {
@@ -1158,6 +1159,14 @@ TEST(DocumentTextExtractor, PdfBusinessPagesReadRowByRowAndBlockByBlock)
         {"Service-prices-weasyprint.pdf",
          "Services\nEach plan can add these services.\n\nKickoff\tIncluded\n"
          "Workshop for 8 people\tEUR 950 per day\nData import\tOn request\n\nPrices exclude VAT."},
+        // An address beside a contact, each under its heading, lines of differing kinds in each,
+        // read one after the other; the table of words below keeps its rows.
+        {"Venue-beside-organiser-weasyprint.pdf",
+         "Customer day\n\nVenue\nHarbour Exchange\n47 Orchard Close\nBristol BS1 6QA\nOrganiser\n"
+         "Fiona Kerr\nVantage Office Solutions\nfiona.kerr@vantage.co.uk\n\n"
+         "Please arrive ten minutes early.\n\nTopic\tPresenter\n"
+         "Welcome and introductions\tFiona Kerr\nWhat is new in the product\tMateo Ruiz\n"
+         "Questions from the room\tLi Na"},
     };
     expectFixtureTexts(cases);
 }
