@@ -253,6 +253,35 @@ bool TableFinder::flushBlock(qsizetype from, qsizetype to) const
     return false;
 }
 
+// Where a right block's labels start where it sets them apart from their values, in columns of
+// their own beside the left block's lines ("Account no.:" | "A-851544"): in rows of three cells
+// from one row to before another, the second's leftmost start; else the text's right edge.
+double TableFinder::labelsBeside(qsizetype from, qsizetype to) const
+{
+    double labels = textRight_;
+    for (qsizetype k = from; k < to; ++k) {
+        const QList<QList<Word>> cells = rowCellsOf(rows_[k]);
+        // A row of more cells is a table's: no blocks, and no need to look further.
+        if (cells.size() > 3)
+            break;
+        if (cells.size() == 3)
+            labels = std::min(labels, cells[1].first().left);
+    }
+    return labels;
+}
+
+// A row's cells as blocks side by side read them: a label and its value that start on the
+// labels' column (labelsBeside) one cell, a line of the right block.
+QList<QList<Word>> TableFinder::blockCellsOf(qsizetype k, double labels) const
+{
+    QList<QList<Word>> cells = rowCellsOf(rows_[k]);
+    const Line& line = lines_[rows_[k].first()];
+    if (cells.size() == 3 &&
+        std::abs(cells[1].first().left - labels) <= 0.5 * (line.bottom - line.top))
+        cells[1] += cells.takeLast();
+    return cells;
+}
+
 // Whether a run of rows, from one to before another, holds two cells a row at most, the second
 // cells reading as the details beside an address.
 bool TableFinder::detailsBeside(qsizetype from, qsizetype to) const
@@ -366,7 +395,9 @@ QStringList TableFinder::blockLines(QStringList cells, qsizetype first, qsizetyp
 // far apart, each block's lines are of differing kinds or its own labels' details, and they pair
 // up with none of the other's (blocksByKinds). A table of two columns of words set as far apart
 // repeats one kind of line down each column, which reads as neither, and keeps its rows; so does
-// a table of labels beside their values, whose labels are words alone.
+// a table of labels beside their values, whose labels are words alone. The right block may set
+// its labels and values in columns of their own, three cells a row, beside an address of its own
+// (labelsBeside): each label and its value are one of its lines.
 bool TableFinder::sideBlocks(qsizetype from, qsizetype to) const
 {
     double leftEdge = 0, rightStart = textRight_, height = 0;
@@ -375,13 +406,21 @@ bool TableFinder::sideBlocks(qsizetype from, qsizetype to) const
     ColumnCells blocks[2];
     // The left block's first and last lines.
     qsizetype first = -1, last = -1;
+    const double labels = labelsBeside(from, to);
     for (qsizetype k = from; k < to; ++k) {
-        const QList<QList<Word>> cells = rowCellsOf(rows_[k]);
-        if (cells.size() == 1)
+        const QList<QList<Word>> cells = blockCellsOf(k, labels);
+        const Line& line = lines_[rows_[k].first()];
+        const double size = line.bottom - line.top;
+        // A label and its value below the left block's last line are the right block's alone.
+        if (cells.size() == 1 || (cells.size() == 2 && cells[0].first().left >= labels - size))
             continue;
         if (cells.size() != 2)
             return false;
-        const Line& line = lines_[rows_[k].first()];
+        // Each label has its value beside it: a line on the labels' column alone below their
+        // heading is a column of its own, as an organiser's contact beside the dates.
+        if (first >= 0 && labels < textRight_ && rowCellsOf(rows_[k]).size() == 2 &&
+            std::abs(cells[1].first().left - labels) <= 0.5 * size)
+            return false;
         first = first < 0 ? rows_[k].first() : first;
         last = rows_[k].first();
         for (const int side : {0, 1}) {
@@ -392,10 +431,52 @@ bool TableFinder::sideBlocks(qsizetype from, qsizetype to) const
         }
         leftEdge = std::max(leftEdge, cells[0].last().right);
         rightStart = std::min(rightStart, cells[1].first().left);
-        height = std::max(height, line.bottom - line.top);
+        height = std::max(height, size);
     }
     if (blocks[0].pieces.size() < 2 || !blocks[1].words())
         return false;
+    // A right block's labels set apart from their values stand beside an address of its own,
+    // where a table's first column beside two more is no address; and the blocks end where the
+    // labels do, not where a line on their column goes on right below: a label and its value set
+    // on a pitch of their own, or a column of another kind.
+    if (labels < textRight_) {
+        // The labels tell themselves: they stand closer to their values than to the address, as
+        // a label and its value belong together, or end in their colons, or a heading over the
+        // labels and values names them together ("Notice details"), where a table sets its
+        // columns alike apart, each under a header of its own.
+        double labelsEnd = 0, valuesStart = textRight_;
+        bool colons = true, heading = false, opened = false;
+        for (qsizetype k = from; k < to; ++k) {
+            const QList<QList<Word>> cells = rowCellsOf(rows_[k]);
+            const Line& line = lines_[rows_[k].first()];
+            if (cells.size() == 2 && !opened) {
+                const QString left = lineOf(cells[0]).text, right = lineOf(cells[1]).text;
+                heading =
+                    std::abs(cells[1].first().left - labels) <= 0.5 * (line.bottom - line.top) &&
+                    !holdsFigure(left) && !holdsFigure(right) && !left.contains(QLatin1Char(':')) &&
+                    !right.contains(QLatin1Char(':'));
+            }
+            opened = opened || cells.size() >= 2;
+            if (cells.size() == 3) {
+                labelsEnd = std::max(labelsEnd, cells[1].last().right);
+                valuesStart = std::min(valuesStart, cells[2].first().left);
+                colons = colons && cells[1].last().text.endsWith(QLatin1Char(':'));
+            }
+        }
+        if ((labels - leftEdge <= 2 * (valuesStart - labelsEnd) && !colons && !heading) ||
+            !readsAsOwnAddress(blocks[0].texts))
+            return false;
+        if (to < rows_.size()) {
+            const Line& next = lines_[rows_[to].first()];
+            const double size = next.bottom - next.top;
+            const QList<QList<Word>> cells = rowCellsOf(rows_[to]);
+            if (next.top - bottomOf(rows_[to - 1]) < size &&
+                std::any_of(cells.begin(), cells.end(), [&](const QList<Word>& cell) {
+                    return std::abs(cell.first().left - labels) <= 0.5 * size;
+                }))
+                return false;
+        }
+    }
     // Blocks whose lines tell what they are (blocksByKinds), each set as a block and wider apart
     // than a space, are blocks however close or far they stand: an address or a person beside
     // the details or the contact set beside it, each under its heading, or two label/value
@@ -458,14 +539,19 @@ bool TableFinder::sideBlocks(qsizetype from, qsizetype to) const
 // its details' lines joined, or an address and its details, set flush right or lines of
 // differing kinds beside them, that poppler read one after the other but for what stands below
 // them, which it may read between them, as the first of two columns of prose below an address
-// before the details beside it. sideBlocks itself asks for rows of two cells at most, so blocks
-// that poppler read as lines of two cells need no check of their own.
+// before the details beside it. sideBlocks itself asks for rows of two cells at most, or three
+// where the right block's labels and values stand in columns of their own, so blocks that poppler
+// read as lines of two cells need no check of their own; flushBlock reads two a row alone.
 bool TableFinder::blocksSideBySide(const Run& run) const
 {
-    const auto twoCells = [&](const QList<qsizetype>& row) { return rowCellsOf(row).size() <= 2; };
-    return run.cellRows >= 2 &&
-           std::all_of(rows_.begin() + run.from, rows_.begin() + run.end, twoCells) &&
-           (flushBlock(run.from, run.end) || sideBlocks(run.from, run.end));
+    const auto cellsAtMost = [&](qsizetype most) {
+        return std::all_of(
+            rows_.begin() + run.from, rows_.begin() + run.end,
+            [&](const QList<qsizetype>& row) { return rowCellsOf(row).size() <= most; });
+    };
+    // sideBlocks itself reads a right block's label and value set apart as one of its lines.
+    return run.cellRows >= 2 && ((cellsAtMost(2) && flushBlock(run.from, run.end)) ||
+                                 (cellsAtMost(3) && sideBlocks(run.from, run.end)));
 }
 
 // The lines of blocks side by side, parted: the left block's lines, then the right one's. The
@@ -480,19 +566,29 @@ qsizetype TableFinder::readBlocks(const Run& run, QList<qsizetype>& tableOf,
     const qsizetype table = tableRows.size();
     tableRows.append({rows_[r]});
     QList<Row> sides[2];
+    // Between the blocks: where a row of three cells, the right block's label and value set
+    // apart, or else the first row of two, parts them.
     double middle = 0;
-    for (qsizetype k = r; k < end && middle == 0; ++k) {
-        const QList<QList<Word>> cells = rowCellsOf(rows_[k]);
-        if (cells.size() == 2)
-            middle = (cells[0].last().right + cells[1].first().left) / 2;
+    for (const qsizetype cellCount : {3, 2}) {
+        for (qsizetype k = r; k < end && middle == 0; ++k) {
+            const QList<QList<Word>> cells = rowCellsOf(rows_[k]);
+            if (cells.size() == cellCount)
+                middle = (cells[0].last().right + cells[1].first().left) / 2;
+        }
     }
     // Each block's first and last lines in the rows, and how many it has there.
     qsizetype first[2] = {-1, -1}, last[2] = {-1, -1}, count[2] = {0, 0};
     for (qsizetype k = r; k < end; ++k) {
         const Line& line = lines_[rows_[k].first()];
-        for (const QList<Word>& cell : rowCellsOf(rows_[k])) {
-            const int side = cell.first().left > middle;
-            sides[side].append({lineOf(cell).text, line.top, line.bottom, line.bottom - line.top});
+        // A block's cells of one row, a label and its value set apart, are one line of it.
+        QStringList texts[2];
+        for (const QList<Word>& cell : rowCellsOf(rows_[k]))
+            texts[cell.first().left > middle] << lineOf(cell).text;
+        for (const int side : {0, 1}) {
+            if (texts[side].isEmpty())
+                continue;
+            sides[side].append({texts[side].join(QLatin1Char('\t')), line.top, line.bottom,
+                                line.bottom - line.top});
             const qsizetype index = side == 0 ? rows_[k].first() : rows_[k].last();
             first[side] = first[side] < 0 ? index : first[side];
             last[side] = index;

@@ -231,6 +231,8 @@ private:
     bool sideBlocks(qsizetype from, qsizetype to) const;
     QStringList blockLines(QStringList cells, qsizetype first, qsizetype last, double beside) const;
     bool detailsBeside(qsizetype from, qsizetype to) const;
+    double labelsBeside(qsizetype from, qsizetype to) const;
+    QList<QList<Word>> blockCellsOf(qsizetype k, double labels) const;
     bool addressesBeside(qsizetype from, qsizetype to, bool headedOnly = false) const;
     bool setApart(qsizetype from, qsizetype k) const;
     bool spacedBelow(qsizetype from, qsizetype k) const;

@@ -35,14 +35,16 @@ QList<bool> TableFinder::alignedCells(const QList<qsizetype>& row, qsizetype fro
 // one they end on.
 bool TableFinder::setApart(qsizetype from, qsizetype k) const
 {
-    const QList<QList<Word>> cells = rowCellsOf(rows_[k]);
+    // A right block's label and value set apart are one cell, as the blocks read them.
+    const double labels = labelsBeside(from, k + 1);
+    const QList<QList<Word>> cells = blockCellsOf(k, labels);
     if (cells.size() < 2)
         return false;
     const double height = lines_[rows_[k].first()].bottom - lines_[rows_[k].first()].top;
     const auto near = [&](double a, double b) { return std::abs(a - b) <= 0.5 * height; };
     QList<QList<QList<Word>>> above;
     for (qsizetype j = from; j < k; ++j) {
-        QList<QList<Word>> row = rowCellsOf(rows_[j]);
+        QList<QList<Word>> row = blockCellsOf(j, labels);
         if (row.size() == 2)
             above.append(std::move(row));
     }

@@ -1008,7 +1008,8 @@ TEST(DocumentTextExtractor, PdfTablesOfShortCellsReadRowByRow)
 // quote's items stay in rows between a greeting over two lines and closing sentences; cells that
 // all wrap onto lines starting with a capital stay whole in their rows; two addresses set close
 // side by side read one after the other, each whole; labels keep their values set right; and an
-// address beside a contact, each under its heading, reads one block after the other.
+// address beside a contact, each under its heading, or beside labels and values set in columns of
+// their own, reads one block after the other.
 TEST(DocumentTextExtractor, PdfBusinessPagesReadRowByRowAndBlockByBlock)
 {
     const FixtureText cases[] = {
@@ -1167,6 +1168,14 @@ TEST(DocumentTextExtractor, PdfBusinessPagesReadRowByRowAndBlockByBlock)
          "Please arrive ten minutes early.\n\nTopic\tPresenter\n"
          "Welcome and introductions\tFiona Kerr\nWhat is new in the product\tMateo Ruiz\n"
          "Questions from the room\tLi Na"},
+        // An address beside labels and values set in columns of their own reads whole, then a
+        // label and its value a line; the table of three columns below keeps its rows.
+        {"Notice-address-beside-labels-latex.pdf",
+         "Renewal notice\n\nTomasz Okafor\nWestbury Packaging plc\nBuilding 5\n167 Granby Street\n"
+         "Reading RG1 3BD\nNotice details\nAccount no.:\tA-851544\nNotice date:\t2025-10-09\n"
+         "Renewal date:\t2025-11-08\nTerm:\t12 months\n\n"
+         "Your subscription renews on 8 November 2025.\n\nProduct\tUsers\tAmount\n"
+         "Warehouse Scanner\t25\t4,951.00\nRoute Planner\t10\t311.50"},
     };
     expectFixtureTexts(cases);
 }
