@@ -45,11 +45,12 @@
 //                résumé's entries; prose in one or two columns; a table beside a paragraph. Each
 //                page says what it was made of after every line about it, and the page's figures
 //                are tallied by producer and by kind too;
-//   kinds        pages of 22 kinds a sales team keeps, made by other hands: kinds.py of
-//                ../shared/pdf-kinds beside the checkout, run where it lies with the system Python,
-//                20 pages a kind (--kinds says how many), each scored as score.py beside it scores
-//                it (PdfReadingOrderKinds.h) and tallied by kind. Where that folder is missing the
-//                run says so and reads the rest.
+//   kinds        pages of 40 kinds a sales team keeps, made by other hands: 22 by kinds.py of
+//                ../shared/pdf-kinds beside the checkout, run where it lies, and 18 by
+//                bench/pdf-kinds/office-pages.py and team-pages.py, each run with the system
+//                Python, 20 pages a kind (--kinds says how many), each scored as score.py beside
+//                kinds.py scores it (PdfReadingOrderKinds.h) and tallied by kind. Where a script is
+//                missing the run says so and reads the rest.
 // The groff and WeasyPrint tables and prose come first from the seed's one stream, as they
 // always have; their LaTeX documents and every other family draw from streams of their own, so
 // adding one never changes another.
@@ -1042,7 +1043,7 @@ int main(int argc, char** argv)
         documents << kinds;
         std::printf("seed %d: %d pages of %d kinds (%d kinds made, the others kept from earlier "
                     "runs) in %.1f s\n",
-                    seed, int(kinds.size()), int(std::size(pageKinds)), made,
+                    seed, int(kinds.size()), int(pageKinds().size()), made,
                     timer.elapsed() / 1000.0);
     }
 
@@ -1093,8 +1094,8 @@ int main(int argc, char** argv)
     composed.removeIf([](const auto& group) { return group.second.documents == 0; });
     // The pages of the kinds made by other hands, by kind.
     QList<std::pair<QString, Tally>> byKind;
-    for (const char* kind : pageKinds)
-        byKind.append({QLatin1String(kind), Tally()});
+    for (const QString& kind : pageKinds())
+        byKind.append({kind, Tally()});
     for (qsizetype i = 0; i < documents.size(); ++i) {
         for (auto& [kind, tally] : byKind) {
             if (kind == documents[i].kindPage.kind)

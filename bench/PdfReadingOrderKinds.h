@@ -2,7 +2,8 @@
 
 // Kinds of business pages made apart from the benchmark's own families, by other hands: the
 // kinds.py of pdf-kinds beside the checkout (<top>/../shared/pdf-kinds), used where it lies and
-// never copied in. Each page comes with a JSON of what must read whole: rows whose cells come out
+// never copied in, and two more scripts of other hands to the same command line and JSON, kept in
+// bench/pdf-kinds. Each page comes with a JSON of what must read whole: rows whose cells come out
 // in order on one line, texts whole and blocks whole with no line holding words of two of them.
 // They are scored as pdf-kinds' own score.py scores them, so that the figures agree with it on
 // the same text.
@@ -25,19 +26,42 @@
 
 namespace quillmere::bench::pdf {
 
-// The kinds kinds.py makes, in the order its README lists them.
-inline const char* const pageKinds[] = {
-    "billship", "shipping",  "letter",   "keyvals",   "twowrap",  "wrapcaps",
-    "services", "pricelist", "invoice2", "statement", "delivery", "notes",
-    "contract", "form",      "grid",     "twolevel",  "runhead",  "newsbox",
-    "faq",      "margin",    "sidehead", "lowercase",
+// A script that makes kinds of pages (`script KIND SEED COUNT OUTDIR`), and the kinds it makes.
+struct PageMaker
+{
+    QString script;
+    QStringList kinds;
 };
 
-// Where kinds.py lies: beside the checkout the benchmark was built from.
-inline QString kindsScript()
+// Every script's kinds, no two of the same name: kinds.py where it lies, beside the checkout the
+// benchmark was built from, its kinds in the order its README lists them; then the repository's
+// own, in the order their docstrings list them.
+inline const QList<PageMaker>& pageMakers()
 {
-    return QDir::cleanPath(QStringLiteral(QUILLMERE_BENCH_SOURCE_DIR) +
-                           QStringLiteral("/../../shared/pdf-kinds/kinds.py"));
+    static const QString bench = QStringLiteral(QUILLMERE_BENCH_SOURCE_DIR);
+    static const QList<PageMaker> makers = {
+        {QDir::cleanPath(bench + QStringLiteral("/../../shared/pdf-kinds/kinds.py")),
+         {"billship", "shipping",  "letter",   "keyvals",   "twowrap",  "wrapcaps",
+          "services", "pricelist", "invoice2", "statement", "delivery", "notes",
+          "contract", "form",      "grid",     "twolevel",  "runhead",  "newsbox",
+          "faq",      "margin",    "sidehead", "lowercase"}},
+        {bench + QStringLiteral("/pdf-kinds/office-pages.py"),
+         {"timesheet", "expenses", "commission", "ratecard", "pipeline", "schedule", "payslip",
+          "renewal"}},
+        {bench + QStringLiteral("/pdf-kinds/team-pages.py"),
+         {"agenda", "onboarding", "sla", "rates", "escalation", "hours", "claims", "notices",
+          "features", "rota"}},
+    };
+    return makers;
+}
+
+// The kinds of every script, in turn.
+inline QStringList pageKinds()
+{
+    QStringList kinds;
+    for (const PageMaker& maker : pageMakers())
+        kinds << maker.kinds;
+    return kinds;
 }
 
 inline QStringList jsonStrings(const QJsonValue& value)
@@ -70,16 +94,18 @@ inline bool readKindPage(const QString& json, Document& document)
     page.texts = jsonStrings(meta.value(QLatin1String("paras")));
     page.blocks = jsonRows(meta.value(QLatin1String("blocks")));
     const QString maker = meta.value(QLatin1String("maker")).toString();
-    document.producer = maker == u"groff" ? Producer::groff
-                        : maker == u"rl"  ? Producer::reportlab
-                                          : Producer::weasyprint;
+    // kinds.py says "weasy" and "rl", the repository's scripts the makers' whole names.
+    document.producer = maker == u"groff"                         ? Producer::groff
+                        : maker == u"rl" || maker == u"reportlab" ? Producer::reportlab
+                        : maker == u"latex"                       ? Producer::latex
+                                                                  : Producer::weasyprint;
     document.composition = maker;
     return true;
 }
 
-// A page's key in the typeset cache and the floor: kinds.py's own text, so that a changed script
-// makes new pages, and the page's kind, seed and number. kinds.py draws a kind's pages of a seed
-// one after another, so a page is the same whatever number of them was asked for.
+// A page's key in the typeset cache and the floor: its script's own text, so that a changed
+// script makes new pages, and the page's kind, seed and number. A script draws a kind's pages of a
+// seed one after another, so a page is the same whatever number of them was asked for.
 inline QString kindPageKey(const QByteArray& script, const QString& kind, int seed, int index)
 {
     QCryptographicHash hash(QCryptographicHash::Sha256);
@@ -102,28 +128,42 @@ inline void keepWhole(const QString& from, const QString& to)
 }
 
 // The pages of every kind for a seed, `count` a kind: from the cache where it holds them, else
-// made by kinds.py in `folder` (and kept in the cache), `parallel` kinds at once. None, and a
-// line saying so, where kinds.py is missing; a kind kinds.py fails on is told and left out.
+// made by the kind's script in `folder` (and kept in the cache), `parallel` kinds at once. None
+// of a script's kinds, and a line saying so, where the script is missing; a kind its script fails
+// on is told and left out.
 inline QList<Document> kindPages(int seed, int count, const QString& folder,
                                  const TypesetCache& cache, int parallel, int* made)
 {
     *made = 0;
-    const QString script = kindsScript();
-    QFile file(script);
-    if (!file.open(QIODevice::ReadOnly)) {
-        std::printf("no kinds of pages: %s is missing; reading the rest\n", qPrintable(script));
-        return {};
+    // Each kind with its script's path and text.
+    struct Made
+    {
+        QString kind;
+        QString script;
+        QByteArray text;
+    };
+    QList<Made> kinds;
+    for (const PageMaker& maker : pageMakers()) {
+        QFile file(maker.script);
+        if (!file.open(QIODevice::ReadOnly)) {
+            std::printf("no kinds of pages from %s: it is missing; reading the rest\n",
+                        qPrintable(maker.script));
+            continue;
+        }
+        const QByteArray text = file.readAll();
+        for (const QString& kind : maker.kinds)
+            kinds.append({kind, maker.script, text});
     }
-    const QByteArray text = file.readAll();
-    QList<QList<Document>> byKind(std::size(pageKinds));
+    QList<QList<Document>> byKind(kinds.size());
     std::atomic<int> fresh = 0;
-    runAll(qsizetype(std::size(pageKinds)), parallel, [&](qsizetype k) {
-        const QString kind = QLatin1String(pageKinds[k]);
+    runAll(kinds.size(), parallel, [&](qsizetype k) {
+        const QString& kind = kinds[k].kind;
+        const QString script = QFileInfo(kinds[k].script).fileName();
         const QString out = QStringLiteral("%1/kinds-%2-%3").arg(folder, kind).arg(seed);
         const auto nameOf = [&](int i) {
             return QStringLiteral("%1-%2-%3").arg(kind).arg(seed).arg(i, 3, 10, QLatin1Char('0'));
         };
-        const auto keyOf = [&](int i) { return kindPageKey(text, kind, seed, i); };
+        const auto keyOf = [&](int i) { return kindPageKey(kinds[k].text, kind, seed, i); };
         const auto kept = [&](int i, const char* suffix) {
             return QStringLiteral("%1/%2.%3").arg(cache.folder(), keyOf(i), QLatin1String(suffix));
         };
@@ -132,9 +172,9 @@ inline QList<Document> kindPages(int seed, int count, const QString& folder,
             cached = QFile::exists(kept(i, "pdf")) && QFile::exists(kept(i, "json"));
         if (!cached) {
             if (!run(systemPython,
-                     {script, kind, QString::number(seed), QString::number(count), out})) {
-                std::printf("kinds.py could not make the %s pages of seed %d\n", qPrintable(kind),
-                            seed);
+                     {kinds[k].script, kind, QString::number(seed), QString::number(count), out})) {
+                std::printf("%s could not make the %s pages of seed %d\n", qPrintable(script),
+                            qPrintable(kind), seed);
                 return false;
             }
             ++fresh;
@@ -158,7 +198,7 @@ inline QList<Document> kindPages(int seed, int count, const QString& folder,
             document.kindPage.key = keyOf(i);
             document.pdf = pdf;
             if (!QFile::exists(pdf) || !readKindPage(json, document)) {
-                std::printf("kinds.py made no page %s\n", qPrintable(nameOf(i)));
+                std::printf("%s made no page %s\n", qPrintable(script), qPrintable(nameOf(i)));
                 continue;
             }
             byKind[k] << document;
