@@ -67,6 +67,17 @@ void SystemAudioRecorder::handle(const float* samples, size_t frames, StreamResa
         sessionFile_.endFill();
         return;
     }
+    if (!sessionFile_.isOpen() && pendingRecordingPath_) {
+        // The timeline starts with the first audio, whether or not the file could be made (the
+        // next buffer tries again), and before that audio is converted: a converter gives
+        // nothing for its first few milliseconds, and a stall among them would leave the file
+        // without the time it lasted and the time it began.
+        try {
+            sessionFile_.open(*pendingRecordingPath_, static_cast<int>(outputRate));
+        } catch (const AudioFileError&) {
+        }
+        recordingStartedAt_ = QDateTime::currentDateTime();
+    }
     const double rate = converter.inputRate();
     const double seconds = double(frames) / rate;
     const auto fill = gap_.arrive(seconds, now);
@@ -95,15 +106,6 @@ void SystemAudioRecorder::handle(const float* samples, size_t frames, StreamResa
         return;
     output.resize(static_cast<qsizetype>(produced));
 
-    if (!sessionFile_.isOpen() && pendingRecordingPath_) {
-        // The timeline starts with the first audio, whether or not the file could be made; the
-        // next buffer tries again.
-        try {
-            sessionFile_.open(*pendingRecordingPath_, static_cast<int>(outputRate));
-        } catch (const AudioFileError&) {
-        }
-        recordingStartedAt_ = QDateTime::currentDateTime();
-    }
     if (sessionFile_.isOpen())
         sessionFile_.write(output.constData(), produced);
 

@@ -223,6 +223,30 @@ TEST(SystemAudioRecorder, AudioHandedOverLateFillsTheGapFromItsStart)
     }
 }
 
+// The server stalls within the first few milliseconds of audio, before the converter gives any,
+// and what it kept is lost: the recording began with that first audio all the same, and the
+// file keeps the time the stall lasted as silence, as long as the call.
+TEST(SystemAudioRecorder, AStallBeforeTheFirstConvertedAudioKeepsItsTime)
+{
+    Rig rig("early-stall.wav");
+    StreamResampler converter(48000, 16000);
+    rig.recorder.prepare(rig.path);
+    rig.now += 5ms;
+    rig.feed(0.5f, 240, converter);
+    const auto lastAudio = rig.now;
+    rig.now += 200ms;
+    rig.recorder.markGap(lastAudio, true); // noticed, as the capture does
+    rig.now = lastAudio + 780ms;
+    for (int i = 0; i < 25; ++i) {
+        rig.now += 50ms;
+        rig.feed(0.5f, 2400, converter);
+    }
+    rig.recorder.finish();
+    // From the first audio to the stop, less the few hundredths of a second the converter
+    // still holds at the end.
+    EXPECT_NEAR(double(readWav(rig.path).samples.size()) / 16000, 0.005 + 0.78 + 1.25, 0.05);
+}
+
 // The call stops while no audio has come since a loss: the file keeps the time up to the stop
 // as silence, as long as the call.
 TEST(SystemAudioRecorder, AGapOpenAtTheStopIsSilenceUpToIt)
