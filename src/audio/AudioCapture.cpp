@@ -149,8 +149,10 @@ std::unique_ptr<PulseRecordStream> AudioCapture::makeStream(PulseLoop& loop, qui
                 return;
             lastDeliveryAt_ = clock_().time_since_epoch().count();
             ++deliveries_;
-            closeGap(frames, stream_->rate());
-            chunker_.receive(samples, frames, stream_->rate(), stream_->channels());
+            const size_t dropped = closeGap(frames, stream_->rate());
+            if (dropped < frames)
+                chunker_.receive(samples + dropped * stream_->channels(), frames - dropped,
+                                 stream_->rate(), stream_->channels());
             deliveredFrames_ += frames;
         });
 }
@@ -223,6 +225,13 @@ void AudioCapture::openOn(PulseLoop* loop, quint64 number, quint64 id,
                                                : Opening{Opening::Result::noServer};
                 };
                 openingStream_ = makeStream(*loop, id);
+                {
+                    // A gap it ends ends where its first audio began, however late its first
+                    // delivery comes.
+                    std::lock_guard lock(gapMutex_);
+                    if (gap_.isOpen())
+                        gap_.newStream(clock_());
+                }
                 // Kept on this device: a server left to itself moves the stream of an unplugged
                 // microphone to its default source, which may be the speakers' monitor.
                 const bool started = openingStream_->connectAsync(
@@ -428,7 +437,7 @@ void AudioCapture::openPicked()
     });
 }
 
-void AudioCapture::closeGap(size_t frames, uint32_t rate)
+size_t AudioCapture::closeGap(size_t frames, uint32_t rate)
 {
     double seconds = 0.0;
     bool ended = false;
@@ -446,8 +455,11 @@ void AudioCapture::closeGap(size_t frames, uint32_t rate)
         if (!paused_ && rate > 0)
             fill = gap_.arrive(double(frames) / rate, now);
     }
+    // Audio of a time the file already holds, which a new stream brought ahead of the rest.
+    const size_t dropped =
+        fill ? std::min(frames, static_cast<size_t>(std::llround(fill->drop * rate))) : 0;
     if (!sessionFile_ || !chunker_.isActive())
-        return;
+        return dropped;
     // The time without audio, less any paused time, is silence, so this side stays in step
     // with the call's clock and with the other side; what came of the chunk under way before
     // the gap goes ahead of it. Audio the server held back fills the oldest silence still owed
@@ -460,6 +472,7 @@ void AudioCapture::closeGap(size_t frames, uint32_t rate)
         sessionFile_->fill(framesIn(fill->late), framesIn(fill->ahead), fill->over);
     else
         sessionFile_->endFill();
+    return dropped;
 }
 
 void AudioCapture::cutFill(const RecordingGap::Cut& cut)

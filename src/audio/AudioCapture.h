@@ -165,9 +165,9 @@ private:
     // One reconnect try; `done` comes on the main thread.
     void tryReopen(std::function<void(bool)> done);
     // On the capture thread, as `frames` come: the rest of the silence for a gap they end, and
-    // where they go in the file after a gap whose server held audio back (see
-    // RecordingGap::arrive).
-    void closeGap(size_t frames, uint32_t rate);
+    // where they go in the file after a gap whose server held audio back or that a new stream
+    // ended (see RecordingGap::arrive); returns how many of the first of them are dropped.
+    size_t closeGap(size_t frames, uint32_t rate);
     // The file's gap begins with the input's loss, after what came of the chunk under way, so that
     // keepUpGap() can write its silence as the time passes. Under the loop's lock and the gap's.
     void beginFileGap();

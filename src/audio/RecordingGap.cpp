@@ -56,8 +56,11 @@ void RecordingGap::begin(TimePoint since, bool paused, bool heldBack)
     heard_ = 0.0;
     bounds_.clear();
     // The fill of an earlier gap keeps what it placed; what comes late after this one fills
-    // the silence it still owes first.
-    carried_ = heldBack && watch_ ? std::max(watch_->owed - watch_->counted, 0.0) : 0.0;
+    // the silence it still owes first. Nothing late goes before a new stream's audio.
+    afterNewStream_ = watch_ && watch_->most;
+    carried_ = heldBack && watch_ && !afterNewStream_
+                   ? std::max(watch_->owed - watch_->counted, 0.0)
+                   : 0.0;
     watch_.reset();
     open_ = true;
     owed_ = 0.0;
@@ -77,6 +80,9 @@ void RecordingGap::pause(TimePoint now)
     bounds_.clear();
     if (!pausedAt_)
         pausedAt_ = now;
+    // Nor is the recording's first audio watched across a pause.
+    if (!open_)
+        streamFrom_.reset();
     settle(now);
 }
 
@@ -87,12 +93,25 @@ void RecordingGap::resume(TimePoint now)
     bounds_.clear();
     if (open_ && !unpausedSince_)
         unpausedSince_ = now;
+    // What a new stream recorded while paused is not written, so none of it goes into the gap.
+    if (streamFrom_)
+        streamFrom_ = std::max(*streamFrom_, now);
 }
 
 void RecordingGap::addSilence(double seconds)
 {
     if (open_)
         owed_ += seconds;
+}
+
+void RecordingGap::newStream(TimePoint madeAt)
+{
+    if (!open_ && heardAny_)
+        return;
+    streamFrom_ = madeAt;
+    // What the stream before it held back never comes: the gap's silence, and what earlier
+    // gaps still owe, stays silence.
+    carried_ = 0.0;
 }
 
 double RecordingGap::end(TimePoint now)
@@ -104,8 +123,18 @@ double RecordingGap::end(TimePoint now)
     const double silence = std::exchange(owed_, 0.0);
     watch_.reset();
     // What a server hands over while paused is not written, and a pause ends a fill.
-    if (std::exchange(heldBack_, false) && !pausedAt_)
-        watch_ = Watch{now, silence + carried_, 0.0, 0.0, 0.0, now, 0.0};
+    const bool heldBack = std::exchange(heldBack_, false);
+    if (streamFrom_ && !pausedAt_) {
+        // A server that went on may give a new stream its input's audio from before it was made,
+        // as far back as the gap began, and what it gives beyond that is dropped; on one that
+        // went away, a new stream's audio begins no earlier than it was made, and what runs
+        // further ahead (a source quicker than the clock) goes on in order.
+        const double most =
+            heldBack ? silence : std::min(silence, secondsBetween(*streamFrom_, now));
+        watch_ = Watch{now, silence, 0.0, 0.0, 0.0, now, 0.0, most, heldBack};
+    } else if (heldBack && !pausedAt_)
+        watch_ = Watch{now, silence + carried_, 0.0, 0.0, 0.0, now, 0.0, std::nullopt};
+    streamFrom_.reset();
     carried_ = 0.0;
     return silence;
 }
@@ -119,7 +148,24 @@ double RecordingGap::owed(TimePoint now) const
 
 std::optional<RecordingGap::Fill> RecordingGap::arrive(double seconds, TimePoint now)
 {
-    heard_ += std::max(seconds, 0.0);
+    if (streamFrom_ && !open_) {
+        // The recording's first audio: no gap to end, but where that audio began is watched
+        // all the same.
+        const double reach = secondsBetween(*streamFrom_, now);
+        watch_ = Watch{now, reach, 0.0, 0.0, 0.0, now, 0.0, reach, false};
+        streamFrom_.reset();
+    }
+    heardAny_ = true;
+    seconds = std::max(seconds, 0.0);
+    // A new stream that runs further ahead of the clock than its gap left, and than one
+    // delivery holds, brings audio of a time the file already holds.
+    double drop = 0.0;
+    if (watch_ && watch_->drops)
+        drop = std::clamp(watch_->delivered + seconds - secondsBetween(watch_->since, now) -
+                              *watch_->most - deliverySlack,
+                          0.0, seconds);
+    seconds -= drop;
+    heard_ += seconds;
     // A delivery bounds the end more tightly than one before it that came as late or later for
     // the audio up to it; none of more than two seconds ago counts.
     const auto lateness = [](const Delivery& d) {
@@ -134,14 +180,25 @@ std::optional<RecordingGap::Fill> RecordingGap::arrive(double seconds, TimePoint
     if (!watch_)
         return std::nullopt;
     Watch& w = *watch_;
-    w.delivered += std::max(seconds, 0.0);
+    w.delivered += seconds;
     // Measured at every delivery: a capture thread that runs late sees its deliveries late, and
     // only ever less ahead than they are.
     w.ahead = std::max(w.ahead, w.delivered - secondsBetween(w.since, now));
-    if (w.ahead > w.counted + drift) {
-        w.counted = w.ahead;
+    const double ahead = w.most ? std::min(w.ahead, *w.most) : w.ahead;
+    if (ahead > w.counted + drift) {
+        w.counted = ahead;
         w.grewAt = now;
         w.deliveredThen = w.delivered;
+    }
+    if (w.most) {
+        // Nothing of it is late: the gap ends where its audio began, and the audio goes on in
+        // order from there. Watched on for what may still have to be dropped.
+        const bool bounded = now - w.since >= boundsKept;
+        const Fill fill{0.0, w.counted, w.delivered - w.counted,
+                        bounded || w.counted >= *w.most - drift, drop};
+        if (bounded)
+            watch_.reset();
+        return fill;
     }
     const auto longest = shortestWatch + std::chrono::duration_cast<TimePoint::duration>(
                                              std::chrono::duration<double>(10 * w.owed));
@@ -149,9 +206,9 @@ std::optional<RecordingGap::Fill> RecordingGap::arrive(double seconds, TimePoint
     const bool over = filled || now - w.since >= longest;
     // A fill that is over places all that ran ahead, however little its last growth; one that
     // made up its gap to within a sound card's drift leaves none of its silence.
-    const double ahead = filled ? std::max(w.ahead, w.owed) : over ? w.ahead : w.counted;
-    const Fill fill{std::max(ahead - deliverySlack, 0.0), ahead,
-                    w.delivered - std::min(ahead, w.owed), over};
+    const double placed = filled ? std::max(w.ahead, w.owed) : over ? w.ahead : w.counted;
+    const Fill fill{std::max(placed - deliverySlack, 0.0), placed,
+                    w.delivered - std::min(placed, w.owed), over, drop};
     if (over)
         watch_.reset();
     return fill;
@@ -162,6 +219,9 @@ std::optional<RecordingGap::Cut> RecordingGap::cut(TimePoint now)
     if (!watch_)
         return std::nullopt;
     const Watch w = *std::exchange(watch_, std::nullopt);
+    // A new stream hands over nothing late: its audio stays where its fill has it.
+    if (w.most)
+        return Cut{{0.0, w.counted, w.delivered - w.counted, true}, 0.0};
     const double lag = secondsBetween(w.grewAt, now) - (w.delivered - w.deliveredThen);
     const bool handingOver = now - w.grewAt < moment || lag > seconds(moment);
     if (!handingOver)

@@ -29,6 +29,14 @@ public:
     void resume(TimePoint now);
     // Silence owed on top of the time, such as the second a switch of microphone adds.
     void addSilence(double seconds);
+    // The audio from now on comes from a stream made at `madeAt`, in place of one that went (a
+    // rebuild, a reconnect), or as the recording's first: it hands over nothing the stream before
+    // it held back, so nothing it brings is late audio for an earlier gap, and what earlier gaps
+    // still owe stays silence. The gap under way ends where that stream's first audio began, not
+    // when its first delivery came, so that a first delivery that comes late moves nothing after
+    // it (see arrive()). Before any audio it bounds where the recording's first audio began;
+    // otherwise it changes nothing.
+    void newStream(TimePoint madeAt);
     bool isOpen() const { return open_; }
     // Audio came back at `now`: the seconds of silence the gap leaves, and it is over.
     double end(TimePoint now);
@@ -36,21 +44,25 @@ public:
     // The silence owed so far for the gap under way, up to `now`, written as the time passes so
     // that a stop long after the input went has little left to write; none while no gap is open.
     double owed(TimePoint now) const;
-    bool isHeldBack() const { return open_ && heldBack_; }
-    // A fill follows the last held-back gap (see arrive()).
+    // Audio that the gap's server hands over late may still fill it, and the silence earlier
+    // gaps still owe: it stalled, its stream goes on, and no new stream's audio came since.
+    bool isHeldBack() const { return open_ && heldBack_ && !streamFrom_ && !afterNewStream_; }
+    // A fill follows the last held-back gap, or the gap a new stream ended (see arrive()).
     bool isWatching() const { return watch_.has_value(); }
 
     // How the audio that came since a held-back gap ended lies in the file, in seconds: the
     // first `late` of it fills the oldest silence still owed (RecordingFile keeps which), the
     // silence left is what is owed less `ahead`, and the rest follows in step. `end`: where the
     // audio ends on the clock, in seconds after the gap ended. `over`: the handover is over,
-    // so what it placed stays and the audio from now on goes on in order.
+    // so what it placed stays and the audio from now on goes on in order. `drop`: of the audio
+    // that just came, the first seconds that are not written (see arrive()).
     struct Fill
     {
         double late = 0.0;
         double ahead = 0.0;
         double end = 0.0;
         bool over = false;
+        double drop = 0.0;
     };
     // `seconds` of audio came at `now`, to be written. After a gap whose server may have held
     // audio back, what it hands over late fills the silence owed from its start, as a server
@@ -58,8 +70,16 @@ public:
     // recorded in the time since (a stream cannot deliver sooner than it records), less what one
     // delivery holds, is late. Watched while audio is still owed to the gap, in one piece or
     // several, at any pace: until what came ahead makes up the silence owed, a pause, or a bound
-    // that grows with what is owed (a device clock a little fast is no handover). None
-    // otherwise: the audio goes on in order.
+    // that grows with what is owed (a device clock a little fast is no handover). After a gap a
+    // new stream ended, none of its audio is late: what runs ahead of the clock since its first
+    // delivery began before that delivery came, and the gap ends that much earlier (`ahead`):
+    // as far back as the gap began where its server went on (which can give a new stream its
+    // input's audio from before it was made), and what runs further ahead than that, and than
+    // one delivery holds, is of a time the file already holds and is dropped, so that nothing
+    // after it moves; as far back as the stream was made where its server went away. The
+    // recording's first audio, after newStream(), is watched alike, back to when its stream was
+    // made, with no gap to end. Both are watched for as long as deliveries bound where audio
+    // ends (see audioEnd()). None otherwise: the audio goes on in order.
     std::optional<Fill> arrive(double seconds, TimePoint now);
     // The fill under way ends before its handover does, at a stop or a pause: where the audio
     // that came since its gap lies (`fill`, over), and the seconds of silence that go after all
@@ -103,10 +123,22 @@ private:
         // When what counts last grew, and the audio that had come by then.
         TimePoint grewAt;
         double deliveredThen = 0.0;
+        // A new stream's: how far before `since` its audio may begin at the most, and whether
+        // what runs further ahead is dropped; none after a held-back gap.
+        std::optional<double> most;
+        bool drops = false;
     };
     std::optional<Watch> watch_;
     // The silence earlier held-back gaps still owe, which late audio fills first.
     double carried_ = 0.0;
+    // A new stream ends the gap under way, or brings the recording's first audio, whose audio
+    // may begin no earlier than this (when it was made, or the recording resumed since); none
+    // while the stream that was there goes on.
+    std::optional<TimePoint> streamFrom_;
+    // Any audio came since the recording began.
+    bool heardAny_ = false;
+    // The gap under way began while where a new stream's audio began was watched.
+    bool afterNewStream_ = false;
     // The audio heard since the last gap, pause or resume, in seconds, and for the deliveries of
     // the last two seconds, when each came and how much came up to it: those that could still
     // bound the end, the tightest first.

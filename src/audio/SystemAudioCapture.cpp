@@ -508,6 +508,9 @@ void SystemAudioCapture::buildTap(std::function<void(BuildResult, int)> done)
                 });
             PulseRecordStream* stream = tap->stream.get();
             tap_ = std::move(tap);
+            // A gap it ends ends where its first audio began, as the recording it starts begins,
+            // however late its first delivery comes.
+            recorder_.newStream();
             // Connected by name and never moved by the server: a rebuild is the only mover.
             const bool started = stream->connectAsync(
                 {sink->monitorSourceName, std::nullopt, true},

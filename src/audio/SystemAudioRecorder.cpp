@@ -30,6 +30,8 @@ void SystemAudioRecorder::prepare(const QString& path)
     isPaused_ = false;
     pausedAt_.reset();
     audioEnd_.reset();
+    firstAudioAt_.reset();
+    watchingStart_ = false;
     gap_ = RecordingGap();
     sessionFile_.close();
 }
@@ -72,11 +74,18 @@ void SystemAudioRecorder::handle(const float* samples, size_t frames, StreamResa
         // next buffer tries again), and before that audio is converted: a converter gives
         // nothing for its first few milliseconds, and a stall among them would leave the file
         // without the time it lasted and the time it began.
+        const bool first = !firstAudioAt_;
         try {
             sessionFile_.open(*pendingRecordingPath_, static_cast<int>(outputRate));
         } catch (const AudioFileError&) {
         }
         recordingStartedAt_ = QDateTime::currentDateTime();
+        if (first) {
+            firstAudioAt_ = recordingStartedAt_;
+            if (!endsGap)
+                gapEnd_ = now;
+        }
+        watchingStart_ = first && sessionFile_.isOpen();
     }
     const double rate = converter.inputRate();
     const double seconds = double(frames) / rate;
@@ -85,13 +94,29 @@ void SystemAudioRecorder::handle(const float* samples, size_t frames, StreamResa
         sessionFile_.fill(framesIn(fill->late), framesIn(fill->ahead), fill->over);
         audioEnd_ = gapEnd_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                   std::chrono::duration<double>(fill->end));
+        // The first audio began as far before it came as its fill runs ahead (the file holds
+        // no gap before it to take that from): the recording began then.
+        if (watchingStart_)
+            recordingStartedAt_ =
+                firstAudioAt_->addMSecs(-static_cast<qint64>(std::llround(fill->ahead * 1000)));
+        watchingStart_ = watchingStart_ && !fill->over;
     } else {
+        watchingStart_ = false;
         sessionFile_.endFill();
         if (!audioEnd_)
             audioEnd_ = now;
         else if (!endsGap)
             *audioEnd_ += std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                 std::chrono::duration<double>(seconds));
+    }
+    if (fill && fill->drop > 0.0) {
+        // Audio of a time the file already holds, which a new stream brought ahead of the rest.
+        const size_t dropped =
+            std::min(frames, static_cast<size_t>(std::llround(fill->drop * rate)));
+        samples += dropped;
+        frames -= dropped;
+        if (frames == 0)
+            return;
     }
     const auto capacity =
         static_cast<size_t>(std::trunc(outputRate / converter.inputRate() * frames)) + 32;
@@ -123,6 +148,7 @@ void SystemAudioRecorder::pause()
     if (!pausedAt_)
         pausedAt_ = clock_();
     cutFill();
+    watchingStart_ = false;
     gap_.pause(clock_());
     if (sessionFile_.isOpen())
         sessionFile_.writeSilence(static_cast<size_t>(outputRate));
@@ -146,10 +172,17 @@ void SystemAudioRecorder::markGap(std::optional<std::chrono::steady_clock::time_
                                   bool heldBack)
 {
     std::lock_guard lock(mutex_);
+    watchingStart_ = false;
     gap_.begin(since.value_or(clock_()), isPaused_, heldBack);
     if (sessionFile_.isOpen())
         sessionFile_.beginGap(gap_.isHeldBack());
     keepUp();
+}
+
+void SystemAudioRecorder::newStream()
+{
+    std::lock_guard lock(mutex_);
+    gap_.newStream(clock_());
 }
 
 void SystemAudioRecorder::keepUp()

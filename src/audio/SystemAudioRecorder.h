@@ -53,10 +53,19 @@ public:
     void markGap(std::optional<std::chrono::steady_clock::time_point> since = std::nullopt,
                  bool heldBack = false);
 
+    // The audio from now on comes from a stream made now, in place of the one there was (a
+    // rebuild, a reconnect) or as the recording's first: a gap it ends ends where its first
+    // audio began, and so does the recording's start (see recordingStartedAt()), however late
+    // its first delivery comes; nothing it brings fills an earlier gap (see
+    // RecordingGap::newStream()).
+    void newStream();
+
     // The silence a gap under way owes so far goes into the file now: the time away is written
     // as it passes, so that a stop long after the server went has little left to write.
     void keepUp();
 
+    // Where the file's first audio began: when it came, less how far before that its stream's
+    // first delivery held it (see newStream()). None before the first audio.
     std::optional<QDateTime> recordingStartedAt() const;
     bool hasFile() const;
     // Where the audio written so far ends on the clock: it is in step with the clock at the
@@ -79,8 +88,12 @@ private:
     bool isPaused_ = false;
     std::optional<std::chrono::steady_clock::time_point> pausedAt_;
     std::optional<std::chrono::steady_clock::time_point> audioEnd_;
-    // When the last gap ended.
+    // When the last gap ended, or the first audio came: where a fill's audio is counted from.
     std::chrono::steady_clock::time_point gapEnd_;
+    // When the first audio came, and whether the file made with it still waits to learn how far
+    // before that the audio began (see RecordingGap::arrive()).
+    std::optional<QDateTime> firstAudioAt_;
+    bool watchingStart_ = false;
 };
 
 } // namespace quillmere

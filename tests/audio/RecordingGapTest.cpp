@@ -258,3 +258,119 @@ TEST(RecordingGap, AStallBeginsWhereTheAudioHeardEnds)
         EXPECT_NEAR(gap.end(at(5.05 + c.lastLate)), c.silence, 1e-6);
     }
 }
+
+// A gap that a new stream ends (a rebuild, a reconnect) ends where that stream's first audio
+// began, not when its first delivery came: what runs ahead of the clock since began before, and
+// none of it is late audio for the gap. Where the gap's server went on, as far back as the gap
+// began, and what runs further ahead, beyond what one delivery holds, is dropped; where it went
+// away, as far back as the stream was made, and the rest goes on in order. Watched for two
+// seconds; a pause ends it, and a new stall's late audio never goes before where the stream
+// began.
+TEST(RecordingGap, ANewStreamEndsTheGapWhereItsFirstAudioBegan)
+{
+    struct Delivery
+    {
+        double at; // seconds after its first delivery came
+        double seconds;
+        int times = 1;
+    };
+    const struct
+    {
+        const char* why;
+        bool heldBack;
+        std::vector<Delivery> deliveries;
+        bool pausedBeforeTheLast;
+        std::optional<RecordingGap::Fill> fill;
+    } cases[] = {
+        {"a first delivery that holds 1.2 s and comes 1.2 s late",
+         false,
+         {{0, 1.2}, {0.5, 0.5}},
+         false,
+         RecordingGap::Fill{0.0, 1.2, 0.5, true}},
+        {"after a gap whose server held audio back",
+         true,
+         {{0, 1.2}, {0.5, 0.5}},
+         false,
+         RecordingGap::Fill{0.0, 1.2, 0.5, false}},
+        {"a first delivery that a late thread takes in piece by piece",
+         true,
+         {{0, 0.05, 24}, {0.5, 0.05, 10}},
+         false,
+         RecordingGap::Fill{0.0, 1.2, 0.5, false}},
+        {"a first delivery in time",
+         true,
+         {{0, 0.05}, {0.5, 0.5}},
+         false,
+         RecordingGap::Fill{0.0, 0.05, 0.5, false}},
+        {"more than the gap left: all but what one delivery holds is dropped",
+         true,
+         {{0, 3.0}},
+         false,
+         RecordingGap::Fill{0.0, 2.5, 0.1, true, 0.4}},
+        {"more than was recorded since the stream was made, its server gone: no drop",
+         false,
+         {{0, 3.0}},
+         false,
+         RecordingGap::Fill{0.0, 1.2, 1.8, true}},
+        {"two seconds on",
+         true,
+         {{0, 1.2}, {2.0, 0.05}},
+         false,
+         RecordingGap::Fill{0.0, 1.2, 0.05, true}},
+        {"over before", true, {{0, 1.2}, {2.0, 0.05}, {2.05, 0.05}}, false, std::nullopt},
+        {"a pause", true, {{0, 1.2}, {0.5, 0.5}}, true, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        RecordingGap gap;
+        const RecordingGap::TimePoint start{};
+        const auto at = [&](double seconds) {
+            return start + std::chrono::duration_cast<RecordingGap::TimePoint::duration>(
+                               std::chrono::duration<double>(seconds));
+        };
+        gap.arrive(0.05, start);
+        // Lost at 0 s, the stream made anew at 1.3 s, its first delivery at 2.5 s.
+        gap.begin(start, false, c.heldBack);
+        gap.newStream(at(1.3));
+        EXPECT_FALSE(gap.isHeldBack()) << "what the stream that went held back never comes";
+        EXPECT_DOUBLE_EQ(gap.end(at(2.5)), 2.5);
+        EXPECT_TRUE(gap.isWatching());
+        std::optional<RecordingGap::Fill> fill;
+        for (size_t i = 0; i < c.deliveries.size(); ++i) {
+            const Delivery& d = c.deliveries[i];
+            if (c.pausedBeforeTheLast && i + 1 == c.deliveries.size()) {
+                gap.pause(at(2.5 + d.at));
+                gap.resume(at(2.5 + d.at));
+            }
+            for (int n = 0; n < d.times; ++n)
+                fill = gap.arrive(d.seconds, at(2.5 + d.at));
+        }
+        ASSERT_EQ(fill.has_value(), c.fill.has_value());
+        if (!fill)
+            continue;
+        EXPECT_NEAR(fill->late, c.fill->late, 1e-9);
+        EXPECT_NEAR(fill->ahead, c.fill->ahead, 1e-9);
+        EXPECT_NEAR(fill->end, c.fill->end, 1e-9);
+        EXPECT_EQ(fill->over, c.fill->over);
+        EXPECT_NEAR(fill->drop, c.fill->drop, 1e-9);
+    }
+
+    // The new stream stalls as its first audio is watched: what its server hands over late
+    // fills that stall's silence, not the silence before the stream was made.
+    RecordingGap gap;
+    const RecordingGap::TimePoint start{};
+    gap.arrive(0.05, start);
+    gap.begin(start, false, true);
+    gap.newStream(start + 1s);
+    gap.end(start + 2s);
+    gap.arrive(0.05, start + 2s);
+    gap.begin(start + 2s, false, true);
+    EXPECT_FALSE(gap.isHeldBack()) << "nothing late goes before the new stream's audio";
+    EXPECT_DOUBLE_EQ(gap.end(start + 3s), 1.0);
+    const auto fill = gap.arrive(1.0, start + 3s);
+    ASSERT_TRUE(fill);
+    EXPECT_NEAR(fill->late, 0.9, 1e-9);
+    EXPECT_NEAR(fill->ahead, 1.0, 1e-9);
+    EXPECT_NEAR(fill->end, 0.0, 1e-9);
+    EXPECT_TRUE(fill->over) << "it is owed its own second only";
+}

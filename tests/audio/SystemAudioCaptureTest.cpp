@@ -616,8 +616,8 @@ TEST(SystemAudioCaptureOutputLoss, GoesOnIntoTheSameFileWhenTheServerComesBack)
     const qint64 toneAt = (found - wav.samples.begin()) - 1600;
     // Between the audio before the loss and the tone: at least the time the server was away;
     // and the tone lies no later in the file than it was played after the start, the time away
-    // counted once, but for the 0.3 s a file may run longer than the call: the first delivery
-    // of the stream built anew holds audio recorded before it came, after the gap's silence.
+    // counted once, within the 0.3 s a file may run longer than the call: the stream built anew
+    // ends the gap where its first audio began, not when its first delivery came.
     // (Measured from the loss, the audio the stream still had to deliver as the file was read
     // would count against it too: a few deliveries on a loaded machine.)
     EXPECT_GE(toneAt - qint64(beforeLoss), 1000 * 16);

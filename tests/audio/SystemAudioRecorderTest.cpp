@@ -223,6 +223,86 @@ TEST(SystemAudioRecorder, AudioHandedOverLateFillsTheGapFromItsStart)
     }
 }
 
+// A gap that a new stream ends (the output's stream built anew, the server reconnected) ends
+// where that stream's first audio began: a first delivery that holds 1.2 s and comes 1.2 s after
+// the stream was made, as on a loaded machine, lies from where it began, after the gap's silence
+// up to there, and the file stays as long as the call. Whether or not the gap's server held audio
+// back, none of it fills the gap from its start; what it brings beyond the gap's silence (a
+// rebuilt stream can bring its output's audio from before it was made) is of a time the file
+// already holds, and is dropped but for what one delivery may hold, so that nothing after it
+// moves.
+TEST(SystemAudioRecorder, ANewStreamsLateFirstDeliveryEndsTheGapWhereItsAudioBegan)
+{
+    const struct
+    {
+        const char* why;
+        bool heldBack;
+        size_t first; // frames the first delivery holds
+        size_t written;
+    } cases[] = {
+        {"a server that went away", false, 19200, 19200},
+        {"a stream rebuilt after a stall", true, 19200, 19200},
+        {"more than the gap left", true, 32000, 25600},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        Rig rig("new-stream.wav");
+        StreamResampler same(16000, 16000);
+        rig.recorder.prepare(rig.path);
+        for (int i = 0; i < 20; ++i) {
+            rig.now += 50ms;
+            rig.feed(0.5f, 800, same);
+        }
+        rig.recorder.markGap(rig.now, c.heldBack); // at 1 s
+        rig.now += 300ms;
+        rig.recorder.newStream();
+        rig.now += 1200ms;
+        for (size_t fed = 0; fed < c.first; fed += 800)
+            rig.feed(0.25f, 800, same);
+        for (int i = 0; i < 20; ++i) {
+            rig.now += 50ms;
+            rig.feed(0.75f, 800, same);
+        }
+        rig.recorder.finish();
+
+        // The gap's silence up to where the first delivery's audio began.
+        std::vector<float> expected(16000, 0.5f);
+        expected.resize(expected.size() + 24000 - std::min<size_t>(c.written, 24000), 0.0f);
+        expected.resize(expected.size() + c.written, 0.25f);
+        expected.resize(expected.size() + 16000, 0.75f);
+        const auto samples = readWav(rig.path).samples;
+        EXPECT_EQ(samples, expected);
+        std::cout << "a call of 3.5 s recorded " << double(samples.size()) / 16000 << " s\n";
+    }
+}
+
+// The recording's first delivery comes as late: the recording began where its audio began, not
+// when it came, and the file is as long as the call from there.
+TEST(SystemAudioRecorder, ALateFirstDeliveryStartsTheRecordingWhereItsAudioBegan)
+{
+    Rig rig("late-start.wav");
+    StreamResampler same(16000, 16000);
+    rig.recorder.prepare(rig.path);
+    rig.recorder.newStream();
+    rig.now += 1200ms;
+    const QDateTime before = QDateTime::currentDateTime();
+    for (int i = 0; i < 24; ++i)
+        rig.feed(0.25f, 800, same);
+    const QDateTime after = QDateTime::currentDateTime();
+    for (int i = 0; i < 20; ++i) {
+        rig.now += 50ms;
+        rig.feed(0.75f, 800, same);
+    }
+    rig.recorder.finish();
+
+    std::vector<float> expected(19200, 0.25f);
+    expected.resize(expected.size() + 16000, 0.75f);
+    EXPECT_EQ(readWav(rig.path).samples, expected);
+    ASSERT_TRUE(rig.recorder.recordingStartedAt());
+    EXPECT_GE(*rig.recorder.recordingStartedAt(), before.addMSecs(-1200));
+    EXPECT_LE(*rig.recorder.recordingStartedAt(), after.addMSecs(-1200));
+}
+
 // The server stalls within the first few milliseconds of audio, before the converter gives any,
 // and what it kept is lost: the recording began with that first audio all the same, and the
 // file keeps the time the stall lasted as silence, as long as the call.
