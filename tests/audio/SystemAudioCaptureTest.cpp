@@ -285,7 +285,7 @@ TEST_F(SystemAudioCaptureTest, StopThenStartRecordsAFreshFileWithOneStream)
 // capture records.
 TEST_F(SystemAudioCaptureTest, AnOwnerThatEndsDuringAStartLeavesNothingBehind)
 {
-    std::mt19937 random(7);
+    std::mt19937 random(7); // NOLINT(bugprone-random-generator-seed): the same starts every run
     std::vector<QCoro::Task<void>> starts;
     qint64 longestEnd = 0;
     for (int round = 0; round < 150; ++round) {
