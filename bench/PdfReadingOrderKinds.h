@@ -51,6 +51,10 @@ inline const QList<PageMaker>& pageMakers()
         {bench + QStringLiteral("/pdf-kinds/team-pages.py"),
          {"agenda", "onboarding", "sla", "rates", "escalation", "hours", "claims", "notices",
           "features", "rota"}},
+        {bench + QStringLiteral("/pdf-kinds/customer-pages.py"),
+         {"purchase", "credit", "rma", "shiprates", "pricechange", "booking", "casesum", "qbr"}},
+        {bench + QStringLiteral("/pdf-kinds/service-pages.py"),
+         {"minutes", "rfq", "specsheet", "returns", "cases", "directory", "warranty", "venue"}},
     };
     return makers;
 }
