@@ -31,9 +31,10 @@ constexpr auto shortestWatch = std::chrono::seconds(30);
 // device clock a little fast does not move the audio after the gap at every delivery.
 constexpr double drift = 0.005;
 
-// A handover that ran ahead this short a while ago may still be going on, whatever came since,
-// and one whose audio since fell this far behind the clock is still handing over, in pieces with
-// quiets between them or slower than the clock: live audio keeps up within a delivery or two.
+// A handover that ran ahead this short a while ago may still be going on, unless what came since
+// kept up with the clock, and one whose audio since fell this far behind the clock is still
+// handing over, in pieces with quiets between them or slower than the clock: live audio keeps up
+// within a delivery or two.
 constexpr auto moment = std::chrono::milliseconds(250);
 
 double seconds(std::chrono::milliseconds span)
@@ -222,8 +223,12 @@ std::optional<RecordingGap::Cut> RecordingGap::cut(TimePoint now)
     // A new stream hands over nothing late: its audio stays where its fill has it.
     if (w.most)
         return Cut{{0.0, w.counted, w.delivered - w.counted, true}, 0.0};
-    const double lag = secondsBetween(w.grewAt, now) - (w.delivered - w.deliveredThen);
-    const bool handingOver = now - w.grewAt < moment || lag > seconds(moment);
+    const double came = w.delivered - w.deliveredThen;
+    const double lag = secondsBetween(w.grewAt, now) - came;
+    // Audio that came since at the clock's pace, running no further ahead, is live: the server
+    // got to the end of what it kept, or lost the rest of it, and the gap's silence goes before.
+    const bool live = came > 0.0 && lag <= deliverySlack && w.ahead <= w.counted + drift / 5;
+    const bool handingOver = (now - w.grewAt < moment && !live) || lag > seconds(moment);
     if (!handingOver)
         return Cut{{std::max(w.ahead - deliverySlack, 0.0), w.ahead,
                     w.delivered - std::min(w.ahead, w.owed), true},

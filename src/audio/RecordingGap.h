@@ -84,10 +84,10 @@ public:
     // The fill under way ends before its handover does, at a stop or a pause: where the audio
     // that came since its gap lies (`fill`, over), and the seconds of silence that go after all
     // of it up to `now`. While the server is still handing over what it kept (what runs ahead
-    // grew a moment ago, or the audio that came since it last grew falls behind the clock by more
-    // than a moment, as in pieces with quiets between them or slower than the clock), all of that
-    // audio is late, in order from the gap's start; otherwise it lies as the fill has it. None
-    // without a fill.
+    // grew a moment ago and what came since did not keep up with the clock, or the audio that
+    // came since it last grew falls behind the clock by more than a moment, as in pieces with
+    // quiets between them or slower than the clock), all of that audio is late, in order from the
+    // gap's start; otherwise it lies as the fill has it. None without a fill.
     struct Cut
     {
         Fill fill;

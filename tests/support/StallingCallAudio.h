@@ -430,7 +430,8 @@ private:
 // Stall sequences for the invariant: one stall; two and three close together with part of what
 // was kept handed over between them (the first handover cutting a marker in two); a handover
 // slower than the clock; handovers in pieces, with quiets between them shorter than the stall
-// limit, the rest at once or at a pace; a twenty second stall made up at a pace; each of the
+// limit, the rest at once or at a pace; a part handed over and the rest lost, stopped as the live
+// audio comes after it; a twenty second stall made up at a pace; each of the
 // first ones with a pause through its last handover (what comes while paused is not written) and
 // with a stop in its last stall. Each stall is noticed 1.5 s after the last delivery; the pauses
 // and stops come after the last one was noticed.
@@ -501,6 +502,8 @@ inline std::vector<StallSequence> stallSequences()
         {"pieces, then the rest at a pace a little faster than the clock",
          then(pieces({{0.2, 700}, {0.3, 1200}}, 1.2, true), {{24000, E::stop}})},
         {"a piece, stopped in the quiet after it", stoppedAt(pieces({{0.5, 1000}}), 5600)},
+        {"a part handed over, the rest lost, stopped as the live audio comes",
+         {{3000, E::freeze}, {6200, E::thaw, 1.2, 1.5, true}, {6400, E::stop}}},
         {"a twenty second stall made up at half again the clock's pace",
          {{3000, E::freeze}, {23000, E::thaw, 0.0, 1.5}, {70000, E::stop}}},
     };
