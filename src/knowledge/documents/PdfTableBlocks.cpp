@@ -62,15 +62,52 @@ bool holdsQuantity(const QString& line)
     return false;
 }
 
+// What a line is, as a block's lines differ where a table's column repeats one: words alone (a
+// name, a role, a town), a figure among words (a street, a postcode, a date; a quantity, a price
+// or a term reads as words, as a table's cells hold them), a label with its value ("Start date:
+// 2025-05-10"), or a contact line: an e-mail or web address, a site's name alone in small
+// letters ("harbourpack.com"), or a telephone number, its figures in groups, after a "+" or with
+// an area code in brackets, where a date or a code runs them together, and may follow its word
+// ("Phone", "Tel.", "T").
+enum class LineKind { Words, Figures, Labelled, Contact };
+
+LineKind lineKind(const QString& line)
+{
+    static const QRegularExpression address(QStringLiteral(
+        "\\S@\\S+\\.\\w|www\\.\\S|https?://|^[a-z0-9][a-z0-9-]*(\\.[a-z0-9-]+)*\\.[a-z]{2,4}$"));
+    if (address.match(line).hasMatch())
+        return LineKind::Contact;
+    static const QRegularExpression telephone(
+        QStringLiteral("^(Phone|Telephone|Tel|T|Fax|F|Mobile|Mob|M)\\.?:? (?=[+(\\d])"));
+    const QString number = QString(line).remove(telephone);
+    qsizetype digits = 0;
+    const bool digitsOnly = std::all_of(number.begin(), number.end(), [&](QChar ch) {
+        digits += ch.isDigit();
+        return ch.isDigit() || QStringLiteral(" +()-./").contains(ch);
+    });
+    if (digitsOnly && digits >= 7 &&
+        (number.contains(QLatin1Char(' ')) || number.startsWith(QLatin1Char('+')) ||
+         number.contains(QLatin1Char('('))))
+        return LineKind::Contact;
+    if (labelOf(line).endsWith(QLatin1Char(':')) && !line.endsWith(QLatin1Char(':')))
+        return LineKind::Labelled;
+    return holdsFigure(line) && !holdsQuantity(line) ? LineKind::Figures : LineKind::Words;
+}
+
 // Whether lines read as an address of their own, whatever stands beside them: a name, or a
 // heading over it ("Ship to:"), over a street with its number, a town with its postcode or a
 // contact line. Three lines to seven, none ending a sentence; one at least of words alone and
 // one at least of a figure among words that is no quantity, price or term (holdsQuantity), as a
 // table's cells hold; three kinds of line at least, where a table's column repeats one; and no
-// labels with their values beyond one ("Attn: Chen Costa").
+// labels with their values beyond one ("Attn: Chen Costa"). A heading of one word over it
+// ("Supplier") is no line of its own where the address ends in a contact line, its contact's
+// e-mail address below its name.
 bool readsAsOwnAddress(const QStringList& lines)
 {
-    if (lines.size() < 3 || lines.size() > 7 || holdsFigure(lines.first()))
+    const bool heading = !lines.isEmpty() && !lines.first().contains(QLatin1Char(' ')) &&
+                         !lines.first().contains(QLatin1Char(':')) &&
+                         lineKind(lines.last()) == LineKind::Contact;
+    if (lines.size() < 3 || lines.size() > 7 + heading || holdsFigure(lines.first()))
         return false;
     const auto word = [](const QString& text) {
         return text.size() >= 2 && std::all_of(text.begin(), text.end(), [](QChar ch) {
@@ -103,33 +140,6 @@ bool setAsBlock(const QList<Piece>& pieces)
            });
 }
 
-// What a line is, as a block's lines differ where a table's column repeats one: words alone (a
-// name, a role, a town), a figure among words (a street, a postcode, a date; a quantity, a price
-// or a term reads as words, as a table's cells hold them), a label with its value ("Start date:
-// 2025-05-10"), or a contact line: an e-mail or web address, or a telephone number, its figures
-// in groups, after a "+" or with an area code in brackets, where a date or a code runs them
-// together.
-enum class LineKind { Words, Figures, Labelled, Contact };
-
-LineKind lineKind(const QString& line)
-{
-    static const QRegularExpression address(QStringLiteral("\\S@\\S+\\.\\w|www\\.\\S|https?://"));
-    if (address.match(line).hasMatch())
-        return LineKind::Contact;
-    qsizetype digits = 0;
-    const bool number = std::all_of(line.begin(), line.end(), [&](QChar ch) {
-        digits += ch.isDigit();
-        return ch.isDigit() || QStringLiteral(" +()-./").contains(ch);
-    });
-    if (number && digits >= 7 &&
-        (line.contains(QLatin1Char(' ')) || line.startsWith(QLatin1Char('+')) ||
-         line.contains(QLatin1Char('('))))
-        return LineKind::Contact;
-    if (labelOf(line).endsWith(QLatin1Char(':')) && !line.endsWith(QLatin1Char(':')))
-        return LineKind::Labelled;
-    return holdsFigure(line) && !holdsQuantity(line) ? LineKind::Figures : LineKind::Words;
-}
-
 // Whether lines each carry a label of their own before their value, as a block's details do
 // ("From 1 March 2026" over "To 30 September 2026"; "Employee: Rafael Quinn" over "ID: E18372"):
 // a table's column of values carries none, and one of labels with their values beside them
@@ -146,6 +156,51 @@ bool ownLabels(const QStringList& lines)
     return !labels.contains(QString()) && labels.size() == lines.size();
 }
 
+// Whether lines are a contact set, as a letterhead sets one beside its address: telephone numbers
+// and e-mail or web addresses, two or more, under lines of words alone naming who answers them
+// ("Reservations", "Head office"; a heading over a person and a company), three at most, or none.
+// A table's column of them runs beside names or places that pair up with them line by line.
+bool contactSet(const QStringList& lines)
+{
+    qsizetype from = 0;
+    while (from < std::min<qsizetype>(3, lines.size()) && lineKind(lines[from]) == LineKind::Words)
+        ++from;
+    return lines.size() - from >= 2 &&
+           std::all_of(lines.begin() + from, lines.end(),
+                       [](const QString& line) { return lineKind(line) == LineKind::Contact; });
+}
+
+// Whether a line is a heading over a block: a few words alone, no figure, comma or colon
+// ("Customer team").
+bool heading(const QString& line)
+{
+    return !holdsFigure(line) && !line.contains(QLatin1Char(':')) &&
+           !line.contains(QLatin1Char(',')) && line.count(QLatin1Char(' ')) < 3;
+}
+
+// Whether a column's lines below its first, a heading's, stand as close as a block's lines do:
+// less than half a line apart, where a table's rows may stand further apart.
+bool setClose(QList<Piece> pieces)
+{
+    sortDown(pieces);
+    for (qsizetype k = 2; k < pieces.size(); ++k) {
+        if (pieces[k].top - pieces[k - 1].bottom > 0.5 * pieces[k].height())
+            return false;
+    }
+    return true;
+}
+
+// Whether lines are a list of people, two or more, each a name and a role after its comma, in
+// capitals ("Tomasz Quinlan, Head of Operations").
+bool people(const QStringList& lines)
+{
+    static const QRegularExpression named(QStringLiteral(
+        "^\\p{Lu}[\\p{L}'-]+( \\p{Lu}[\\p{L}'-]+){1,2}, \\p{Lu}[\\p{L}&]*( [\\p{L}&]+){0,4}$"));
+    return lines.size() >= 2 && std::all_of(lines.begin(), lines.end(), [](const QString& line) {
+               return named.match(line).hasMatch();
+           });
+}
+
 // Whether two columns of lines side by side, two to six lines each, are two blocks by what their
 // lines are: each column's lines of differing kinds (an address's name, street and town; a
 // contact's name, e-mail and telephone) or the details of its own labels, where a table's column
@@ -155,13 +210,19 @@ bool ownLabels(const QStringList& lines)
 // words alone ("Customer" over "Details"), is no line of either; without one, one column at
 // least reads as details, as a record's labels of differing kinds ("2014 – today" over
 // "Skills") beside values of any kinds do not. A label alone ("Account:") labels the value
-// beside it: a table's row.
-bool blocksByKinds(QStringList left, QStringList right)
+// beside it: a table's row. Words alone over each may as well be their first lines, a
+// company's name over its street beside a contact set's name over its numbers ("Events office"),
+// read as such where read as headings they tell nothing. `close` tells whether the left column's
+// lines below its first stand as close as a block's lines do.
+bool blocksByKinds(QStringList left, QStringList right, bool close, bool headings = true)
 {
     const auto wordsAlone = [](const QString& line) {
         return !holdsFigure(line) && !line.contains(QLatin1Char(':'));
     };
-    const bool headed = !left.isEmpty() && wordsAlone(left.first()) && wordsAlone(right.first());
+    const bool headed =
+        headings && !left.isEmpty() && wordsAlone(left.first()) && wordsAlone(right.first());
+    if (headed && blocksByKinds(left, right, close, false))
+        return true;
     if (headed) {
         left.removeFirst();
         right.removeFirst();
@@ -178,9 +239,33 @@ bool blocksByKinds(QStringList left, QStringList right)
         QSet<LineKind> kinds;
         for (const QString& line : lines)
             kinds.insert(lineKind(line));
-        return kinds.size() >= 2 || details(lines);
+        return kinds.size() >= 2 || details(lines) || contactSet(lines);
     };
-    if (!block(left) || !block(right) || (!headed && !details(left) && !details(right)))
+    // A person's lines, a name over a role and a team in capitals ("Priya Kessler" over
+    // "Solutions Consultant"), two words or more under a heading ("Employee") and set close, are
+    // one block beside the details of their own labels, where a table's labels are a word each
+    // and its names stand under no heading or its rows apart, or under their heading beside a
+    // block under its own ("Trip" over a visit and its dates).
+    const auto person = [](const QStringList& lines) {
+        return lines.size() <= 4 &&
+               std::all_of(lines.begin(), lines.end(), [&](const QString& line) {
+                   const QStringList words = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+                   return lineKind(line) == LineKind::Words && words.size() <= 4 &&
+                          (words.size() >= 2 || &line == &lines.first()) &&
+                          std::all_of(words.begin(), words.end(), [](const QString& word) {
+                              return word.front().isUpper() &&
+                                     std::all_of(word.begin(), word.end(),
+                                                 [](QChar ch) { return ch.isLetter(); });
+                          });
+               });
+    };
+    const auto side = [&](const QStringList& lines, const QStringList& beside) {
+        return block(lines) ||
+               (close && person(lines) && (headed || !lines.first().contains(QLatin1Char(' '))) &&
+                (details(beside) || (headed && block(beside))));
+    };
+    if (!side(left, right) || !side(right, left) ||
+        (!headed && !details(left) && !details(right) && !contactSet(left) && !contactSet(right)))
         return false;
     for (qsizetype k = 0; k < left.size(); ++k) {
         const LineKind kind = lineKind(left[k]);
@@ -433,7 +518,13 @@ bool TableFinder::sideBlocks(qsizetype from, qsizetype to) const
         rightStart = std::min(rightStart, cells[1].first().left);
         height = std::max(height, size);
     }
-    if (blocks[0].pieces.size() < 2 || !blocks[1].words())
+    // A right block of figures is a table's column, but for an address's under its heading beside
+    // another's ("Supplier" beside "Buyer"), whose street and town may start with their number
+    // and postcode.
+    if (blocks[0].pieces.size() < 2 ||
+        (!blocks[1].words() &&
+         !(heading(blocks[0].texts.first()) && heading(blocks[1].texts.first()) &&
+           readsAsOwnAddress(blocks[1].texts))))
         return false;
     // A right block's labels set apart from their values stand beside an address of its own,
     // where a table's first column beside two more is no address; and the blocks end where the
@@ -492,9 +583,25 @@ bool TableFinder::sideBlocks(qsizetype from, qsizetype to) const
     };
     if (blocks[0].pieces.size() <= 7 && rightStart - leftEdge >= 0.5 * height &&
         setAsLines(blocks[0]) && setAsLines(blocks[1]) &&
-        blocksByKinds(blocks[0].texts, blocks[1].texts))
+        blocksByKinds(blocks[0].texts, blocks[1].texts, setClose(blocks[0].pieces)))
         return true;
     const QStringList address = blockLines(blocks[0].texts, first, last, rightStart);
+    // A list of people, each a name and a role ("Priya Rahman, IT Director"), under its heading
+    // beside an account's details under theirs, each line of those a label of its own and some
+    // with figures, as its plan over its contract's value, with the lines that run on below: a
+    // table's column of people stands beside names or figures that pair up with them.
+    if (rightStart - leftEdge >= 0.5 * height && setAsLines(blocks[0]) && setAsLines(blocks[1]) &&
+        heading(address.first()) && heading(blocks[1].texts.first()) &&
+        people(blocks[1].texts.mid(1)) && address.size() <= 7) {
+        QSet<QString> labels;
+        QSet<LineKind> kinds;
+        for (const QString& line : address.mid(1)) {
+            labels.insert(line.section(QLatin1Char(' '), 0, 0));
+            kinds.insert(lineKind(line));
+        }
+        if (labels.size() == address.size() - 1 && kinds.size() >= 2 && !people(address.mid(1)))
+            return true;
+    }
     // Two addresses, each of which may open with a heading and its colon ("Bill to:") and hold a
     // line in small letters ("c/o Leila Kim") that carries nothing on, tell themselves by their
     // lines alone, however close they stand: wider apart than a space, and set beside each other
@@ -567,14 +674,28 @@ qsizetype TableFinder::readBlocks(const Run& run, QList<qsizetype>& tableOf,
     tableRows.append({rows_[r]});
     QList<Row> sides[2];
     // Between the blocks: where a row of three cells, the right block's label and value set
-    // apart, or else the first row of two, parts them.
+    // apart, or else the rows of two, parts them: midway from the left block's longest line to
+    // where the right one starts, as a short heading over the left block stands far from it.
     double middle = 0;
-    for (const qsizetype cellCount : {3, 2}) {
-        for (qsizetype k = r; k < end && middle == 0; ++k) {
-            const QList<QList<Word>> cells = rowCellsOf(rows_[k]);
-            if (cells.size() == cellCount)
-                middle = (cells[0].last().right + cells[1].first().left) / 2;
+    for (qsizetype k = r; k < end && middle == 0; ++k) {
+        const QList<QList<Word>> cells = rowCellsOf(rows_[k]);
+        if (cells.size() == 3)
+            middle = (cells[0].last().right + cells[1].first().left) / 2;
+    }
+    double leftEnd = 0, rightStart = std::numeric_limits<double>::max();
+    for (qsizetype k = r; k < end && middle == 0; ++k) {
+        const QList<QList<Word>> cells = rowCellsOf(rows_[k]);
+        if (cells.size() == 2) {
+            leftEnd = std::max(leftEnd, cells[0].last().right);
+            rightStart = std::min(rightStart, cells[1].first().left);
         }
+    }
+    if (middle == 0 && leftEnd < rightStart)
+        middle = (leftEnd + rightStart) / 2;
+    for (qsizetype k = r; k < end && middle == 0; ++k) {
+        const QList<QList<Word>> cells = rowCellsOf(rows_[k]);
+        if (cells.size() == 2)
+            middle = (cells[0].last().right + cells[1].first().left) / 2;
     }
     // Each block's first and last lines in the rows, and how many it has there.
     qsizetype first[2] = {-1, -1}, last[2] = {-1, -1}, count[2] = {0, 0};

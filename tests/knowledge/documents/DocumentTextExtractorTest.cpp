@@ -1009,7 +1009,8 @@ TEST(DocumentTextExtractor, PdfTablesOfShortCellsReadRowByRow)
 // all wrap onto lines starting with a capital stay whole in their rows; two addresses set close
 // side by side read one after the other, each whole; labels keep their values set right; and an
 // address beside a contact, each under its heading, or beside labels and values set in columns of
-// their own, reads one block after the other.
+// their own, a letterhead's address beside its contact set and a person beside a claim's details
+// read one block after the other.
 TEST(DocumentTextExtractor, PdfBusinessPagesReadRowByRowAndBlockByBlock)
 {
     const FixtureText cases[] = {
@@ -1176,6 +1177,16 @@ TEST(DocumentTextExtractor, PdfBusinessPagesReadRowByRowAndBlockByBlock)
          "Renewal date:\t2025-11-08\nTerm:\t12 months\n\n"
          "Your subscription renews on 8 November 2025.\n\nProduct\tUsers\tAmount\n"
          "Warehouse Scanner\t25\t4,951.00\nRoute Planner\t10\t311.50"},
+        // A letterhead's address beside an office's name over its contact lines, and a person's
+        // name, role and team beside a claim's labelled details, read block after block, whether
+        // or not their first lines read as headings; the items below keep their rows.
+        {"Expense-claim-letterhead-weasyprint.pdf",
+         "Lakeside Hotel\n42 Quay Street\nGalway H91 X2K4\nEvents office\n+353 91 555 0142\n"
+         "events@lakesidehotel.ie\n\nExpense claim\n\nEmployee\nPriya Kessler\n"
+         "Solutions Consultant\nSales North\nClaim details\nReport no. EXP-06936\n"
+         "Submitted 17 Apr 2025\nCost centre 4435\n\nClaims are paid with the next salary.\n\n"
+         "Date\tItem\tAmount\n06 Apr 2025\tRail fare, return\t119.82\n"
+         "07 Apr 2025\tHotel, one night\t134.90"},
     };
     expectFixtureTexts(cases);
 }
