@@ -45,10 +45,10 @@
 //                résumé's entries; prose in one or two columns; a table beside a paragraph. Each
 //                page says what it was made of after every line about it, and the page's figures
 //                are tallied by producer and by kind too;
-//   kinds        pages of 56 kinds a sales team keeps, made by other hands: 22 by kinds.py of
-//                ../shared/pdf-kinds beside the checkout, run where it lies, and 34 by
-//                bench/pdf-kinds/office-pages.py, team-pages.py, customer-pages.py and
-//                service-pages.py, each run with the system
+//   kinds        pages of 68 kinds a sales team keeps, made by other hands: 22 by kinds.py of
+//                ../shared/pdf-kinds beside the checkout, run where it lies, and 46 by
+//                bench/pdf-kinds/office-pages.py, team-pages.py, customer-pages.py,
+//                service-pages.py, account-pages.py and field-pages.py, each run with the system
 //                Python, 20 pages a kind (--kinds says how many), each scored as score.py beside
 //                kinds.py scores it (PdfReadingOrderKinds.h) and tallied by kind. Where a script is
 //                missing the run says so and reads the rest.

@@ -55,6 +55,10 @@ inline const QList<PageMaker>& pageMakers()
          {"purchase", "credit", "rma", "shiprates", "pricechange", "booking", "casesum", "qbr"}},
         {bench + QStringLiteral("/pdf-kinds/service-pages.py"),
          {"minutes", "rfq", "specsheet", "returns", "cases", "directory", "warranty", "venue"}},
+        {bench + QStringLiteral("/pdf-kinds/account-pages.py"),
+         {"deliveries", "territory", "proforma", "remittance", "reminder", "stock"}},
+        {bench + QStringLiteral("/pdf-kinds/field-pages.py"),
+         {"leads", "visit", "usage", "forecast", "tender", "conformity"}},
     };
     return makers;
 }
