@@ -9,6 +9,57 @@
 using namespace quillmere;
 using namespace std::chrono_literals;
 
+namespace {
+
+RecordingGap::TimePoint secondsAfter(RecordingGap::TimePoint from, double seconds)
+{
+    return from + std::chrono::duration_cast<RecordingGap::TimePoint::duration>(
+                      std::chrono::duration<double>(seconds));
+}
+
+// Deliveries after a gap, and the fill the last of them leaves (none: no fill).
+struct Delivery
+{
+    double at; // seconds after the moment the case counts from
+    double seconds;
+    int times = 1;
+};
+struct FillCase
+{
+    const char* why;
+    bool heldBack;
+    std::vector<Delivery> deliveries;
+    bool pausedBeforeTheLast;
+    std::optional<RecordingGap::Fill> fill;
+};
+
+// Plays a case's deliveries from `from` on, each `times` times at once, with a pause and a resume
+// just before the last where it asks, and checks the fill the last one leaves.
+void expectFill(RecordingGap& gap, RecordingGap::TimePoint from, const FillCase& c)
+{
+    std::optional<RecordingGap::Fill> fill;
+    for (size_t i = 0; i < c.deliveries.size(); ++i) {
+        const Delivery& d = c.deliveries[i];
+        const auto at = secondsAfter(from, d.at);
+        if (c.pausedBeforeTheLast && i + 1 == c.deliveries.size()) {
+            gap.pause(at);
+            gap.resume(at);
+        }
+        for (int n = 0; n < d.times; ++n)
+            fill = gap.arrive(d.seconds, at);
+    }
+    ASSERT_EQ(fill.has_value(), c.fill.has_value());
+    if (!fill)
+        return;
+    EXPECT_NEAR(fill->late, c.fill->late, 1e-9);
+    EXPECT_NEAR(fill->ahead, c.fill->ahead, 1e-9);
+    EXPECT_NEAR(fill->end, c.fill->end, 1e-9);
+    EXPECT_EQ(fill->over, c.fill->over);
+    EXPECT_NEAR(fill->drop, c.fill->drop, 1e-9);
+}
+
+} // namespace
+
 // Steps at whole seconds: 'l' loss (a second one before the audio is back continues the gap), 'p'
 // pause, 'r' resume, 's' a switch of microphone, 'b' the audio comes back; each step comes one
 // second after the one before.
@@ -92,20 +143,8 @@ TEST(RecordingGap, OwesTheStretchFromTheLastAudioToAPauseUnderWay)
 // at a pause.
 TEST(RecordingGap, PlacesWhatComesLateOverTheGapFromItsStart)
 {
-    struct Delivery
-    {
-        double at; // seconds after the gap's end
-        double seconds;
-        int times = 1;
-    };
-    const struct
-    {
-        const char* why;
-        bool heldBack;
-        std::vector<Delivery> deliveries;
-        bool pausedBeforeTheLast;
-        std::optional<RecordingGap::Fill> fill;
-    } cases[] = {
+    // Deliveries come from the gap's end on.
+    const FillCase cases[] = {
         {"all of the gap handed over late: the fill is over",
          true,
          {{0, 0.1, 20}},
@@ -148,25 +187,7 @@ TEST(RecordingGap, PlacesWhatComesLateOverTheGapFromItsStart)
         gap.begin(start, false, c.heldBack);
         const auto end = start + 2s;
         EXPECT_DOUBLE_EQ(gap.end(end), 2.0);
-        std::optional<RecordingGap::Fill> fill;
-        for (size_t i = 0; i < c.deliveries.size(); ++i) {
-            const Delivery& d = c.deliveries[i];
-            const auto at = end + std::chrono::duration_cast<RecordingGap::TimePoint::duration>(
-                                      std::chrono::duration<double>(d.at));
-            if (c.pausedBeforeTheLast && i + 1 == c.deliveries.size()) {
-                gap.pause(at);
-                gap.resume(at);
-            }
-            for (int n = 0; n < d.times; ++n)
-                fill = gap.arrive(d.seconds, at);
-        }
-        ASSERT_EQ(fill.has_value(), c.fill.has_value());
-        if (!fill)
-            continue;
-        EXPECT_NEAR(fill->late, c.fill->late, 1e-9);
-        EXPECT_NEAR(fill->ahead, c.fill->ahead, 1e-9);
-        EXPECT_NEAR(fill->end, c.fill->end, 1e-9);
-        EXPECT_EQ(fill->over, c.fill->over);
+        expectFill(gap, end, c);
     }
 }
 
@@ -196,8 +217,7 @@ TEST(RecordingGap, AFillLastsWhileAudioIsOwedAndAtTheLatest)
         RecordingGap gap;
         const RecordingGap::TimePoint start{};
         gap.begin(start, false, true);
-        const auto end = start + std::chrono::duration_cast<RecordingGap::TimePoint::duration>(
-                                     std::chrono::duration<double>(c.gap));
+        const auto end = secondsAfter(start, c.gap);
         EXPECT_NEAR(gap.end(end), c.gap, 1e-9);
         double overAt = -1.0;
         double ahead = -1.0;
@@ -205,9 +225,7 @@ TEST(RecordingGap, AFillLastsWhileAudioIsOwedAndAtTheLatest)
         for (int tick = 1; tick <= 100000 && overAt < 0; ++tick) {
             const double at = tick * 0.01;
             const auto fill =
-                gap.arrive(0.01 * (at <= c.handOver ? c.rate : 1.0),
-                           end + std::chrono::duration_cast<RecordingGap::TimePoint::duration>(
-                                     std::chrono::duration<double>(at)));
+                gap.arrive(0.01 * (at <= c.handOver ? c.rate : 1.0), secondsAfter(end, at));
             ASSERT_TRUE(fill.has_value()) << "at " << at;
             moves += fill->ahead != ahead;
             ahead = fill->ahead;
@@ -243,10 +261,7 @@ TEST(RecordingGap, AStallBeginsWhereTheAudioHeardEnds)
         SCOPED_TRACE(c.why);
         RecordingGap gap;
         const RecordingGap::TimePoint start{};
-        const auto at = [&](double seconds) {
-            return start + std::chrono::duration_cast<RecordingGap::TimePoint::duration>(
-                               std::chrono::duration<double>(seconds));
-        };
+        const auto at = [&](double seconds) { return secondsAfter(start, seconds); };
         EXPECT_FALSE(gap.audioEnd());
         // Three seconds of 50 ms deliveries: the first second's in time, the rest 20 ms late.
         for (int i = 1; i <= 60; ++i)
@@ -268,20 +283,8 @@ TEST(RecordingGap, AStallBeginsWhereTheAudioHeardEnds)
 // began.
 TEST(RecordingGap, ANewStreamEndsTheGapWhereItsFirstAudioBegan)
 {
-    struct Delivery
-    {
-        double at; // seconds after its first delivery came
-        double seconds;
-        int times = 1;
-    };
-    const struct
-    {
-        const char* why;
-        bool heldBack;
-        std::vector<Delivery> deliveries;
-        bool pausedBeforeTheLast;
-        std::optional<RecordingGap::Fill> fill;
-    } cases[] = {
+    // Deliveries come from the new stream's first delivery on.
+    const FillCase cases[] = {
         {"a first delivery that holds 1.2 s and comes 1.2 s late",
          false,
          {{0, 1.2}, {0.5, 0.5}},
@@ -324,10 +327,7 @@ TEST(RecordingGap, ANewStreamEndsTheGapWhereItsFirstAudioBegan)
         SCOPED_TRACE(c.why);
         RecordingGap gap;
         const RecordingGap::TimePoint start{};
-        const auto at = [&](double seconds) {
-            return start + std::chrono::duration_cast<RecordingGap::TimePoint::duration>(
-                               std::chrono::duration<double>(seconds));
-        };
+        const auto at = [&](double seconds) { return secondsAfter(start, seconds); };
         gap.arrive(0.05, start);
         // Lost at 0 s, the stream made anew at 1.3 s, its first delivery at 2.5 s.
         gap.begin(start, false, c.heldBack);
@@ -335,24 +335,7 @@ TEST(RecordingGap, ANewStreamEndsTheGapWhereItsFirstAudioBegan)
         EXPECT_FALSE(gap.isHeldBack()) << "what the stream that went held back never comes";
         EXPECT_DOUBLE_EQ(gap.end(at(2.5)), 2.5);
         EXPECT_TRUE(gap.isWatching());
-        std::optional<RecordingGap::Fill> fill;
-        for (size_t i = 0; i < c.deliveries.size(); ++i) {
-            const Delivery& d = c.deliveries[i];
-            if (c.pausedBeforeTheLast && i + 1 == c.deliveries.size()) {
-                gap.pause(at(2.5 + d.at));
-                gap.resume(at(2.5 + d.at));
-            }
-            for (int n = 0; n < d.times; ++n)
-                fill = gap.arrive(d.seconds, at(2.5 + d.at));
-        }
-        ASSERT_EQ(fill.has_value(), c.fill.has_value());
-        if (!fill)
-            continue;
-        EXPECT_NEAR(fill->late, c.fill->late, 1e-9);
-        EXPECT_NEAR(fill->ahead, c.fill->ahead, 1e-9);
-        EXPECT_NEAR(fill->end, c.fill->end, 1e-9);
-        EXPECT_EQ(fill->over, c.fill->over);
-        EXPECT_NEAR(fill->drop, c.fill->drop, 1e-9);
+        expectFill(gap, at(2.5), c);
     }
 
     // The new stream stalls as its first audio is watched: what its server hands over late
