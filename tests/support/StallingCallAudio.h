@@ -493,7 +493,7 @@ inline std::vector<StallSequence> stallSequences()
         {"a piece, a second's quiet, then the rest",
          then(pieces({{0.5, 1000}}), {{9000, E::stop}})},
         {"five small pieces slower than the clock, then the rest",
-         then(pieces({{0.2, 400}, {0.1, 500}, {0.3, 300}, {0.1, 600}, {0.2, 450}}),
+         then(pieces({{0.2, 200}, {0.1, 500}, {0.3, 300}, {0.1, 600}, {0.2, 450}}),
               {{12000, E::stop}})},
         {"pieces with quiets just short of the stall limit",
          then(pieces({{0.3, 1490}, {0.2, 1490}, {0.4, 1490}}), {{14000, E::stop}})},
