@@ -536,13 +536,13 @@ bool TableFinder::sideBlocks(qsizetype from, qsizetype to) const
         // labels and values names them together ("Notice details"), where a table sets its
         // columns alike apart, each under a header of its own.
         double labelsEnd = 0, valuesStart = textRight_;
-        bool colons = true, heading = false, opened = false;
+        bool colons = true, namedTogether = false, opened = false;
         for (qsizetype k = from; k < to; ++k) {
             const QList<QList<Word>> cells = rowCellsOf(rows_[k]);
             const Line& line = lines_[rows_[k].first()];
             if (cells.size() == 2 && !opened) {
                 const QString left = lineOf(cells[0]).text, right = lineOf(cells[1]).text;
-                heading =
+                namedTogether =
                     std::abs(cells[1].first().left - labels) <= 0.5 * (line.bottom - line.top) &&
                     !holdsFigure(left) && !holdsFigure(right) && !left.contains(QLatin1Char(':')) &&
                     !right.contains(QLatin1Char(':'));
@@ -554,7 +554,7 @@ bool TableFinder::sideBlocks(qsizetype from, qsizetype to) const
                 colons = colons && cells[1].last().text.endsWith(QLatin1Char(':'));
             }
         }
-        if ((labels - leftEdge <= 2 * (valuesStart - labelsEnd) && !colons && !heading) ||
+        if ((labels - leftEdge <= 2 * (valuesStart - labelsEnd) && !colons && !namedTogether) ||
             !readsAsOwnAddress(blocks[0].texts))
             return false;
         if (to < rows_.size()) {
@@ -651,14 +651,15 @@ bool TableFinder::sideBlocks(qsizetype from, qsizetype to) const
 // read as lines of two cells need no check of their own; flushBlock reads two a row alone.
 bool TableFinder::blocksSideBySide(const Run& run) const
 {
-    const auto cellsAtMost = [&](qsizetype most) {
-        return std::all_of(
-            rows_.begin() + run.from, rows_.begin() + run.end,
-            [&](const QList<qsizetype>& row) { return rowCellsOf(row).size() <= most; });
-    };
+    if (run.cellRows < 2)
+        return false;
+    // The most cells a row holds, as far as it matters: a row of four ends the look.
+    qsizetype most = 0;
+    for (qsizetype k = run.from; k < run.end && most <= 3; ++k)
+        most = std::max(most, rowCellsOf(rows_[k]).size());
     // sideBlocks itself reads a right block's label and value set apart as one of its lines.
-    return run.cellRows >= 2 && ((cellsAtMost(2) && flushBlock(run.from, run.end)) ||
-                                 (cellsAtMost(3) && sideBlocks(run.from, run.end)));
+    return (most <= 2 && flushBlock(run.from, run.end)) ||
+           (most <= 3 && sideBlocks(run.from, run.end));
 }
 
 // The lines of blocks side by side, parted: the left block's lines, then the right one's. The
