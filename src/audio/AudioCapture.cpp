@@ -15,6 +15,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <utility>
 
 namespace quillmere {
 
@@ -141,12 +143,31 @@ QCoro::Task<void> AudioCapture::start(QString recordingPath, std::optional<QStri
 
 std::unique_ptr<PulseRecordStream> AudioCapture::makeStream(PulseLoop& loop, quint64 id)
 {
+    // Where the stream's first audio began, as its server tells it, and what it delivered before
+    // it took over, which is never heard: its first audio heard began that much later. Both
+    // callbacks run on the loop's thread.
+    struct Start
+    {
+        std::optional<std::chrono::steady_clock::time_point> began;
+        size_t unheard = 0;
+        bool heard = false;
+    };
+    auto start = std::make_shared<Start>();
+    constexpr double rate = MicrophoneChunker::sampleRate;
     return std::make_unique<PulseRecordStream>(
-        loop, "Quillmere microphone", static_cast<uint32_t>(MicrophoneChunker::sampleRate),
-        [this, id](const float* samples, size_t frames) {
+        loop, "Quillmere microphone", static_cast<uint32_t>(rate),
+        [this, id, start](const float* samples, size_t frames) {
             // A stream being opened in place of another stays unheard until it takes over.
-            if (liveStream_.load() != id)
+            if (liveStream_.load() != id) {
+                start->unheard += frames;
                 return;
+            }
+            if (!std::exchange(start->heard, true) && start->began) {
+                std::lock_guard lock(gapMutex_);
+                gap_.streamBegan(*start->began +
+                                 std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                     std::chrono::duration<double>(double(start->unheard) / rate)));
+            }
             lastDeliveryAt_ = clock_().time_since_epoch().count();
             ++deliveries_;
             const size_t dropped = closeGap(frames, stream_->rate());
@@ -154,6 +175,10 @@ std::unique_ptr<PulseRecordStream> AudioCapture::makeStream(PulseLoop& loop, qui
                 chunker_.receive(samples + dropped * stream_->channels(), frames - dropped,
                                  stream_->rate(), stream_->channels());
             deliveredFrames_ += frames;
+        },
+        [this, start](std::optional<std::chrono::steady_clock::duration> ago) {
+            if (ago)
+                start->began = clock_() - *ago;
         });
 }
 
@@ -491,7 +516,7 @@ void AudioCapture::beginFileGap()
     if (!gap_.isOpen() || !sessionFile_ || !chunker_.isActive())
         return;
     chunker_.flushPartialChunk();
-    sessionFile_->beginGap(gap_.isHeldBack());
+    sessionFile_->beginGap(gap_.carriesEarlierFill());
 }
 
 void AudioCapture::keepUpGap()

@@ -75,12 +75,12 @@ bool RecordingFile::appendSettled(const float* samples, size_t count)
     return ok;
 }
 
-void RecordingFile::beginGap(bool heldBack)
+void RecordingFile::beginGap(bool carriesFill)
 {
     if (!file_.isOpen() || gapOpen_)
         return;
     place();
-    if (!heldBack) {
+    if (!carriesFill) {
         settle();
     } else if (filling_) {
         // The fill under way keeps its layout and what it still owes; what comes late after

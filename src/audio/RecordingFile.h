@@ -33,9 +33,10 @@ public:
     bool writeSilence(size_t count);
 
     // A gap begins: its silence goes on the end of the file as it is owed (growGap()). With
-    // `heldBack`, audio its server hands over late may still fill it and the silence earlier
-    // gaps still owe; without, everything before it stays where it is.
-    void beginGap(bool heldBack);
+    // `carriesFill`, the fill under way keeps its layout, and audio handed over late after this
+    // gap fills the silence earlier gaps still owe first; without, everything before it stays
+    // where it is.
+    void beginGap(bool carriesFill);
     bool isInGap() const { return gapOpen_; }
     // The gap under way owes `frames` of silence in all so far: the file gets it up to there.
     bool growGap(size_t frames);

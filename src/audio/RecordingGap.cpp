@@ -57,9 +57,11 @@ void RecordingGap::begin(TimePoint since, bool paused, bool heldBack)
     heard_ = 0.0;
     bounds_.clear();
     // The fill of an earlier gap keeps what it placed; what comes late after this one fills
-    // the silence it still owes first. Nothing late goes before a new stream's audio.
+    // the silence it still owes first, unless what came since its handover was live: the
+    // server had handed over all it would, and the rest of that gap is lost. Nothing late goes
+    // before a new stream's audio.
     afterNewStream_ = watch_ && watch_->most;
-    carried_ = heldBack && watch_ && !afterNewStream_
+    carried_ = heldBack && watch_ && !afterNewStream_ && !isLive(*watch_, since)
                    ? std::max(watch_->owed - watch_->counted, 0.0)
                    : 0.0;
     watch_.reset();
@@ -110,9 +112,16 @@ void RecordingGap::newStream(TimePoint madeAt)
     if (!open_ && heardAny_)
         return;
     streamFrom_ = madeAt;
+    streamBegan_.reset();
     // What the stream before it held back never comes: the gap's silence, and what earlier
     // gaps still owe, stays silence.
     carried_ = 0.0;
+}
+
+void RecordingGap::streamBegan(TimePoint began)
+{
+    if (streamFrom_)
+        streamBegan_ = began;
 }
 
 double RecordingGap::end(TimePoint now)
@@ -132,10 +141,15 @@ double RecordingGap::end(TimePoint now)
         // further ahead (a source quicker than the clock) goes on in order.
         const double most =
             heldBack ? silence : std::min(silence, secondsBetween(*streamFrom_, now));
-        watch_ = Watch{now, silence, 0.0, 0.0, 0.0, now, 0.0, most, heldBack};
-    } else if (heldBack && !pausedAt_)
-        watch_ = Watch{now, silence + carried_, 0.0, 0.0, 0.0, now, 0.0, std::nullopt};
+        watch_ = newStreamWatch(now, silence, most, heldBack);
+    } else if (heldBack && !pausedAt_) {
+        Watch w;
+        w.since = w.grewAt = w.steadySince = now;
+        w.owed = silence + carried_;
+        watch_ = w;
+    }
     streamFrom_.reset();
+    streamBegan_.reset();
     carried_ = 0.0;
     return silence;
 }
@@ -150,21 +164,22 @@ double RecordingGap::owed(TimePoint now) const
 std::optional<RecordingGap::Fill> RecordingGap::arrive(double seconds, TimePoint now)
 {
     if (streamFrom_ && !open_) {
-        // The recording's first audio: no gap to end, but where that audio began is watched
-        // all the same.
+        // The recording's first audio: no gap to end, but it began where its server said.
         const double reach = secondsBetween(*streamFrom_, now);
-        watch_ = Watch{now, reach, 0.0, 0.0, 0.0, now, 0.0, reach, false};
+        watch_ = newStreamWatch(now, reach, reach, false);
         streamFrom_.reset();
+        streamBegan_.reset();
     }
     heardAny_ = true;
     seconds = std::max(seconds, 0.0);
-    // A new stream that runs further ahead of the clock than its gap left, and than one
-    // delivery holds, brings audio of a time the file already holds.
+    // What a new stream's audio began further back than its gap left, and than one delivery
+    // holds, is of a time the file already holds.
     double drop = 0.0;
-    if (watch_ && watch_->drops)
-        drop = std::clamp(watch_->delivered + seconds - secondsBetween(watch_->since, now) -
-                              *watch_->most - deliverySlack,
-                          0.0, seconds);
+    if (watch_ && watch_->most) {
+        drop = std::min(watch_->toDrop, seconds);
+        // Within a frame: the sums of a few tenths are not exact.
+        watch_->toDrop = watch_->toDrop - drop > 1e-6 ? watch_->toDrop - drop : 0.0;
+    }
     seconds -= drop;
     heard_ += seconds;
     // A delivery bounds the end more tightly than one before it that came as late or later for
@@ -181,30 +196,41 @@ std::optional<RecordingGap::Fill> RecordingGap::arrive(double seconds, TimePoint
     if (!watch_)
         return std::nullopt;
     Watch& w = *watch_;
+    if (w.most) {
+        // Nothing of it is late: the gap ends where its audio began, and the audio goes on in
+        // order from there, once what began too far back is dropped.
+        w.delivered += seconds;
+        const Fill fill{0.0, w.counted, w.delivered - w.counted, w.toDrop <= 0.0, drop};
+        if (fill.over)
+            watch_.reset();
+        return fill;
+    }
+    // How far the audio had fallen behind the clock since the deliveries at its pace began,
+    // as this one came.
+    const double behind = secondsBetween(w.steadySince, now) - (w.delivered - w.deliveredAtSteady);
     w.delivered += seconds;
     // Measured at every delivery: a capture thread that runs late sees its deliveries late, and
     // only ever less ahead than they are.
     w.ahead = std::max(w.ahead, w.delivered - secondsBetween(w.since, now));
-    const double ahead = w.most ? std::min(w.ahead, *w.most) : w.ahead;
-    if (ahead > w.counted + drift) {
-        w.counted = ahead;
+    const bool grew = w.ahead > w.counted + drift;
+    if (grew) {
+        w.counted = w.ahead;
         w.grewAt = now;
         w.deliveredThen = w.delivered;
     }
-    if (w.most) {
-        // Nothing of it is late: the gap ends where its audio began, and the audio goes on in
-        // order from there. Watched on for what may still have to be dropped.
-        const bool bounded = now - w.since >= boundsKept;
-        const Fill fill{0.0, w.counted, w.delivered - w.counted,
-                        bounded || w.counted >= *w.most - drift, drop};
-        if (bounded)
-            watch_.reset();
-        return fill;
+    // A handover that runs ahead, or one faster than the clock, or a quiet between its pieces
+    // (longer than the stretch one delivery holds, by more than a sound card's drift), is no
+    // audio at the clock's pace: the deliveries at its pace begin anew after it.
+    const double quicker = (w.delivered - w.deliveredAtSteady) - secondsBetween(w.steadySince, now);
+    if (grew || quicker > drift || behind > deliverySlack + drift) {
+        w.steadySince = now;
+        w.deliveredAtSteady = w.delivered;
     }
     const auto longest = shortestWatch + std::chrono::duration_cast<TimePoint::duration>(
                                              std::chrono::duration<double>(10 * w.owed));
     const bool filled = w.ahead >= w.owed - drift;
-    const bool over = filled || now - w.since >= longest;
+    const bool lost = now - w.steadySince >= moment && isLive(w, now);
+    const bool over = filled || lost || now - w.since >= longest;
     // A fill that is over places all that ran ahead, however little its last growth; one that
     // made up its gap to within a sound card's drift leaves none of its silence.
     const double placed = filled ? std::max(w.ahead, w.owed) : over ? w.ahead : w.counted;
@@ -223,12 +249,10 @@ std::optional<RecordingGap::Cut> RecordingGap::cut(TimePoint now)
     // A new stream hands over nothing late: its audio stays where its fill has it.
     if (w.most)
         return Cut{{0.0, w.counted, w.delivered - w.counted, true}, 0.0};
-    const double came = w.delivered - w.deliveredThen;
-    const double lag = secondsBetween(w.grewAt, now) - came;
+    const double lag = secondsBetween(w.grewAt, now) - (w.delivered - w.deliveredThen);
     // Audio that came since at the clock's pace, running no further ahead, is live: the server
     // got to the end of what it kept, or lost the rest of it, and the gap's silence goes before.
-    const bool live = came > 0.0 && lag <= deliverySlack && w.ahead <= w.counted + drift / 5;
-    const bool handingOver = (now - w.grewAt < moment && !live) || lag > seconds(moment);
+    const bool handingOver = (now - w.grewAt < moment && !isLive(w, now)) || lag > seconds(moment);
     if (!handingOver)
         return Cut{{std::max(w.ahead - deliverySlack, 0.0), w.ahead,
                     w.delivered - std::min(w.ahead, w.owed), true},
@@ -239,6 +263,29 @@ std::optional<RecordingGap::Cut> RecordingGap::cut(TimePoint now)
     const double left = std::max(w.owed - w.ahead, 0.0);
     return Cut{{w.delivered, w.ahead, elapsed, true},
                std::max(w.owed + elapsed - w.delivered - left, 0.0)};
+}
+
+RecordingGap::Watch RecordingGap::newStreamWatch(TimePoint since, double owed, double most,
+                                                 bool drops) const
+{
+    // Its first audio is of the time it came unless its server said it began before.
+    const double told = streamBegan_ ? secondsBetween(*streamBegan_, since) : 0.0;
+    Watch w;
+    w.since = w.grewAt = w.steadySince = since;
+    w.owed = owed;
+    w.most = most;
+    w.ahead = w.counted = std::min(told, most);
+    w.toDrop = drops ? std::max(told - most - deliverySlack, 0.0) : 0.0;
+    return w;
+}
+
+bool RecordingGap::isLive(const Watch& w, TimePoint now)
+{
+    const double came = w.delivered - w.deliveredAtSteady;
+    const double elapsed = secondsBetween(w.steadySince, now);
+    // Audio that came all at one moment is a handover's, however little of it.
+    return !w.most && came > 0.0 && now > w.steadySince && elapsed - came <= deliverySlack &&
+           came - elapsed <= drift;
 }
 
 std::optional<RecordingGap::TimePoint> RecordingGap::audioEnd() const

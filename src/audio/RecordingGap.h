@@ -37,6 +37,9 @@ public:
     // it (see arrive()). Before any audio it bounds where the recording's first audio began;
     // otherwise it changes nothing.
     void newStream(TimePoint madeAt);
+    // Where the first audio of the stream newStream() named began, as its server tells it before
+    // that audio comes. Untold, its first audio is of the time it came.
+    void streamBegan(TimePoint began);
     bool isOpen() const { return open_; }
     // Audio came back at `now`: the seconds of silence the gap leaves, and it is over.
     double end(TimePoint now);
@@ -47,6 +50,8 @@ public:
     // Audio that the gap's server hands over late may still fill it, and the silence earlier
     // gaps still owe: it stalled, its stream goes on, and no new stream's audio came since.
     bool isHeldBack() const { return open_ && heldBack_ && !streamFrom_ && !afterNewStream_; }
+    // Such audio fills first the silence an earlier gap's fill still owes (see begin()).
+    bool carriesEarlierFill() const { return isHeldBack() && carried_ > 0.0; }
     // A fill follows the last held-back gap, or the gap a new stream ended (see arrive()).
     bool isWatching() const { return watch_.has_value(); }
 
@@ -69,17 +74,17 @@ public:
     // keeps the oldest first: the audio that came since the gap ended beyond what could have been
     // recorded in the time since (a stream cannot deliver sooner than it records), less what one
     // delivery holds, is late. Watched while audio is still owed to the gap, in one piece or
-    // several, at any pace: until what came ahead makes up the silence owed, a pause, or a bound
-    // that grows with what is owed (a device clock a little fast is no handover). After a gap a
-    // new stream ended, none of its audio is late: what runs ahead of the clock since its first
-    // delivery began before that delivery came, and the gap ends that much earlier (`ahead`):
-    // as far back as the gap began where its server went on (which can give a new stream its
-    // input's audio from before it was made), and what runs further ahead than that, and than
-    // one delivery holds, is of a time the file already holds and is dropped, so that nothing
-    // after it moves; as far back as the stream was made where its server went away. The
-    // recording's first audio, after newStream(), is watched alike, back to when its stream was
-    // made, with no gap to end. Both are watched for as long as deliveries bound where audio
-    // ends (see audioEnd()). None otherwise: the audio goes on in order.
+    // several, at any pace: until what came ahead makes up the silence owed, a pause, a bound
+    // that grows with what is owed (a device clock a little fast is no handover), or audio that
+    // comes at the clock's pace for a moment: the server has handed over all it will, and what
+    // the gap did not get is lost. After a gap a new stream ended, none of its audio is late: it
+    // began where its server said (see streamBegan()), and the gap ends that much earlier
+    // (`ahead`): as far back as the gap began where its server went on (which can give a new
+    // stream its input's audio from before it was made), and what began further back than that,
+    // and than one delivery holds, is of a time the file already holds and is dropped, so that
+    // nothing after it moves; as far back as the stream was made where its server went away.
+    // The recording's first audio, after newStream(), begins alike, back to when its stream was
+    // made, with no gap to end. None otherwise: the audio goes on in order.
     std::optional<Fill> arrive(double seconds, TimePoint now);
     // The fill under way ends before its handover does, at a stop or a pause: where the audio
     // that came since its gap lies (`fill`, over), and the seconds of silence that go after all
@@ -123,18 +128,30 @@ private:
         // When what counts last grew, and the audio that had come by then.
         TimePoint grewAt;
         double deliveredThen = 0.0;
-        // A new stream's: how far before `since` its audio may begin at the most, and whether
-        // what runs further ahead is dropped; none after a held-back gap.
+        // A new stream's: how far before `since` its audio may begin at the most, and what began
+        // further back that is still to be dropped; none after a held-back gap.
         std::optional<double> most;
-        bool drops = false;
+        double toDrop = 0.0;
+        // The deliveries since the last one that ran further ahead, or came after the audio fell
+        // behind the clock by more than a delivery holds: when the first of them came, and the
+        // audio that had come by then. Audio that keeps coming at the clock's pace is live.
+        TimePoint steadySince;
+        double deliveredAtSteady = 0.0;
     };
+    // A watch of the audio a new stream brings after `since`, which may begin `most` seconds
+    // before it at the most, and whose server went on (`drops`) or went away.
+    Watch newStreamWatch(TimePoint since, double owed, double most, bool drops) const;
+    // The audio that came since the fill's handover kept up with the clock up to `now`, after at
+    // least one delivery: its server handed over all it would.
+    static bool isLive(const Watch& w, TimePoint now);
     std::optional<Watch> watch_;
     // The silence earlier held-back gaps still owe, which late audio fills first.
     double carried_ = 0.0;
     // A new stream ends the gap under way, or brings the recording's first audio, whose audio
     // may begin no earlier than this (when it was made, or the recording resumed since); none
-    // while the stream that was there goes on.
+    // while the stream that was there goes on. Where its server said its audio began.
     std::optional<TimePoint> streamFrom_;
+    std::optional<TimePoint> streamBegan_;
     // Any audio came since the recording began.
     bool heardAny_ = false;
     // The gap under way began while where a new stream's audio began was watched.

@@ -498,13 +498,18 @@ void SystemAudioCapture::buildTap(std::function<void(BuildResult, int)> done)
             }
             Tap* current = tap.get();
             tap->stream = std::make_unique<PulseRecordStream>(
-                *loop_, streamName, sink->rate, [this, current](const float* samples, size_t n) {
+                *loop_, streamName, sink->rate,
+                [this, current](const float* samples, size_t n) {
                     if (!current->delivered)
                         unfedRebuilds_ = 0;
                     current->delivered = true;
                     current->lastAudio = lastDeliveryAt_ = steadyNow();
                     ++deliveries_;
                     recorder_.handle(samples, n, *current->converter);
+                },
+                [this](std::optional<std::chrono::steady_clock::duration> ago) {
+                    if (ago)
+                        recorder_.streamBegan(*ago);
                 });
             PulseRecordStream* stream = tap->stream.get();
             tap_ = std::move(tap);

@@ -94,8 +94,8 @@ void SystemAudioRecorder::handle(const float* samples, size_t frames, StreamResa
         sessionFile_.fill(framesIn(fill->late), framesIn(fill->ahead), fill->over);
         audioEnd_ = gapEnd_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                   std::chrono::duration<double>(fill->end));
-        // The first audio began as far before it came as its fill runs ahead (the file holds
-        // no gap before it to take that from): the recording began then.
+        // The first audio began as far before it came as its server said (the file holds no gap
+        // before it to take that from): the recording began then.
         if (watchingStart_)
             recordingStartedAt_ =
                 firstAudioAt_->addMSecs(-static_cast<qint64>(std::llround(fill->ahead * 1000)));
@@ -175,7 +175,7 @@ void SystemAudioRecorder::markGap(std::optional<std::chrono::steady_clock::time_
     watchingStart_ = false;
     gap_.begin(since.value_or(clock_()), isPaused_, heldBack);
     if (sessionFile_.isOpen())
-        sessionFile_.beginGap(gap_.isHeldBack());
+        sessionFile_.beginGap(gap_.carriesEarlierFill());
     keepUp();
 }
 
@@ -185,6 +185,12 @@ void SystemAudioRecorder::newStream()
     gap_.newStream(clock_());
 }
 
+void SystemAudioRecorder::streamBegan(std::chrono::steady_clock::duration ago)
+{
+    std::lock_guard lock(mutex_);
+    gap_.streamBegan(clock_() - ago);
+}
+
 void SystemAudioRecorder::keepUp()
 {
     // Not while the capture thread is busy here (a listener may keep it): the next time will do.
@@ -192,7 +198,7 @@ void SystemAudioRecorder::keepUp()
     if (!lock || !gap_.isOpen() || !sessionFile_.isOpen())
         return;
     if (!sessionFile_.isInGap())
-        sessionFile_.beginGap(gap_.isHeldBack());
+        sessionFile_.beginGap(gap_.carriesEarlierFill());
     sessionFile_.growGap(framesIn(gap_.owed(clock_())));
 }
 

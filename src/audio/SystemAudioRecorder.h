@@ -59,13 +59,16 @@ public:
     // its first delivery comes; nothing it brings fills an earlier gap (see
     // RecordingGap::newStream()).
     void newStream();
+    // That stream's first audio began this long before now, as its server tells it before that
+    // audio comes: where a gap it ends ends, and the recording it starts begins.
+    void streamBegan(std::chrono::steady_clock::duration ago);
 
     // The silence a gap under way owes so far goes into the file now: the time away is written
     // as it passes, so that a stop long after the server went has little left to write.
     void keepUp();
 
-    // Where the file's first audio began: when it came, less how far before that its stream's
-    // first delivery held it (see newStream()). None before the first audio.
+    // Where the file's first audio began: when it came, less how long before that its stream's
+    // server said it began (see streamBegan()). None before the first audio.
     std::optional<QDateTime> recordingStartedAt() const;
     bool hasFile() const;
     // Where the audio written so far ends on the clock: it is in step with the clock at the

@@ -4,10 +4,12 @@
 
 #include <QString>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
 
+struct pa_operation;
 struct pa_stream;
 
 namespace quillmere {
@@ -22,8 +24,15 @@ public:
     using Reader = std::function<void(const float* samples, size_t frames)>;
     // Called when the stream becomes ready (true) or fails or is ended by the server (false).
     using StateHandler = std::function<void(bool ready)>;
+    // Called once, just before the first delivery: how long before now the stream's first audio
+    // began, as the server tells it, or none when the server could not tell.
+    using StartHandler =
+        std::function<void(std::optional<std::chrono::steady_clock::duration> ago)>;
 
-    PulseRecordStream(PulseLoop& loop, const char* name, uint32_t rate, Reader reader);
+    // With a start handler, the first delivery waits for the server to tell where its audio
+    // began, a round trip.
+    PulseRecordStream(PulseLoop& loop, const char* name, uint32_t rate, Reader reader,
+                      StartHandler startHandler = {});
     ~PulseRecordStream();
     PulseRecordStream(const PulseRecordStream&) = delete;
     PulseRecordStream& operator=(const PulseRecordStream&) = delete;
@@ -51,10 +60,17 @@ public:
 private:
     static void onRead(pa_stream* stream, size_t bytes, void* self);
     static void onState(pa_stream* stream, void* self);
+    static void onTiming(pa_stream* stream, int success, void* self);
+    void readAll();
 
     PulseLoop& loop_;
     pa_stream* stream_ = nullptr;
     Reader reader_;
+    StartHandler startHandler_;
+    // The question of where the first audio began, while its answer is awaited, and when the
+    // first audio was there to read.
+    pa_operation* timing_ = nullptr;
+    std::chrono::steady_clock::time_point firstReadable_;
     StateHandler stateHandler_;
     uint32_t rate_;
 };

@@ -29,6 +29,7 @@
 #include <optional>
 #include <random>
 #include <thread>
+#include <tuple>
 #include <utility>
 
 using namespace quillmere;
@@ -1707,4 +1708,67 @@ TEST(AudioCaptureServerLoss, AMicrophonePickedDuringATryIsTheOneKept)
     ASSERT_TRUE(mic2.write(pattern(4800, -0.01f)));
     EXPECT_TRUE(r.waitForLevels(1)) << "the picked one is";
     r.capture.stop();
+}
+
+// The call's recording starts while nothing plays on the default output, and the other side is
+// heard seconds later; or while the output already plays. An idle output's monitor sends nothing
+// for about two seconds, then its first second at once: the server says that audio is of the time
+// it came, and the other side's recording begins there. Every beep of the other side lies where
+// its player played it on the call's clock, as every beep of the microphone does. (An idle null
+// sink that a monitor wakes renders two seconds at a time, and plays what a player joining it
+// gives only after the block it is in: the beeps come after the second block, five seconds in.)
+TEST(CallAudioStart, TheOtherSidesSoundLiesWhereItWasPlayedWhetherTheOutputWasIdleOrBusy)
+{
+    std::mt19937 random(11); // NOLINT(bugprone-random-generator-seed): the same rounds every run
+    for (const bool busy : {false, true}) {
+        const double later = std::uniform_real_distribution(2.0, 4.0)(random);
+        SCOPED_TRACE(testing::Message()
+                     << (busy ? "an output busy at the start" : "an idle output at the start")
+                     << ", the other side heard " << later << " s later");
+        auto server = test::startSoundServer({.busyOutput = busy});
+        server->makeCurrent();
+        Call call(*server);
+        // Where the steady clock stands at a moment of the wall clock, which the recordings'
+        // starts are given in.
+        const auto steadyAt = std::chrono::steady_clock::now();
+        const QDateTime wallAt = QDateTime::currentDateTime();
+        const auto steadySeconds = [&](const QDateTime& wall) {
+            return std::chrono::duration<double>(steadyAt.time_since_epoch()).count() +
+                   double(wallAt.msecsTo(wall)) / 1000;
+        };
+        QElapsedTimer sinceStart;
+        sinceStart.start();
+        call.start(busy ? "busy-output-start" : "idle-output-start");
+        QTest::qWait(int(later * 1000));
+        test::LiveSpeaker farSide(*server, QStringLiteral("speakers"), 16000);
+        ASSERT_TRUE(farSide.isPlaying());
+        QTest::qWait(int(std::max<qint64>(5000 - sinceStart.elapsed(), 1000)));
+        for (const int pause : {0, 1000, 1700}) {
+            QTest::qWait(pause);
+            farSide.say(beep(16000));
+            call.microphone.say(beep(48000));
+        }
+        QTest::qWait(1500);
+        call.stop();
+
+        EXPECT_EQ(call.losses, 0);
+        for (const auto& [side, path, said, start] :
+             {std::tuple{"them", call.themPath, farSide.spokenAt(), call.them.recordingStartedAt()},
+              std::tuple{"you", call.youPath, call.microphone.spokenAt(),
+                         call.you.capture.recordingStartedAt()}}) {
+            ASSERT_TRUE(start) << side;
+            const auto found = beepsIn(path);
+            std::cout << side << ": beeps played at";
+            for (const double at : said)
+                std::cout << ' ' << at - steadySeconds(*start);
+            std::cout << " s after the recording's start, found at";
+            for (const double at : found)
+                std::cout << ' ' << at;
+            std::cout << '\n';
+            ASSERT_EQ(found.size(), said.size()) << side;
+            for (size_t i = 0; i < said.size(); ++i)
+                EXPECT_NEAR(steadySeconds(*start) + found[i], said[i], 0.12)
+                    << side << ", beep " << i;
+        }
+    }
 }

@@ -192,10 +192,11 @@ TEST(RecordingGap, PlacesWhatComesLateOverTheGapFromItsStart)
 }
 
 // A fill is watched while audio is still owed to its gap: a handover at half again the clock's
-// pace, or a tenth again, is watched until it has made up the gap; one that never makes it up,
-// or a device clock a little fast, is over after half a minute and ten times as long as the gap,
-// and a clock a little fast moves the audio after the gap only now and then, not at every
-// delivery.
+// pace, or a tenth again, is watched until it has made up the gap; one that never makes it up is
+// over after half a minute and ten times as long as the gap, and moves the audio after the gap
+// only now and then, not at every delivery. Audio at the clock's pace (a device clock a little
+// fast, the live audio after a part handed over and the rest lost) ends it a moment after it
+// begins: what the gap did not get is lost.
 TEST(RecordingGap, AFillLastsWhileAudioIsOwedAndAtTheLatest)
 {
     const struct
@@ -208,9 +209,9 @@ TEST(RecordingGap, AFillLastsWhileAudioIsOwedAndAtTheLatest)
     } cases[] = {
         {"a twenty second stall made up at half again the clock's pace", 20.0, 1.5, 60.0, 40.0},
         {"a four second stall made up at a tenth again the clock's pace", 4.0, 1.1, 60.0, 40.0},
-        {"a minute's stall and a device clock 50 ppm fast", 60.0, 1.00005, 1000.0, 630.0},
+        {"a minute's stall and a device clock 50 ppm fast", 60.0, 1.00005, 1000.0, 0.25},
         {"a minute's stall handed over too slowly to make it up", 60.0, 1.05, 1000.0, 630.0},
-        {"a twenty second stall, a part handed over", 20.0, 1.5, 10.0, 230.0},
+        {"a twenty second stall, a part handed over, the rest lost", 20.0, 1.5, 10.0, 10.25},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
@@ -274,54 +275,60 @@ TEST(RecordingGap, AStallBeginsWhereTheAudioHeardEnds)
     }
 }
 
-// A gap that a new stream ends (a rebuild, a reconnect) ends where that stream's first audio
-// began, not when its first delivery came: what runs ahead of the clock since began before, and
-// none of it is late audio for the gap. Where the gap's server went on, as far back as the gap
-// began, and what runs further ahead, beyond what one delivery holds, is dropped; where it went
-// away, as far back as the stream was made, and the rest goes on in order. Watched for two
-// seconds; a pause ends it, and a new stall's late audio never goes before where the stream
-// began.
-TEST(RecordingGap, ANewStreamEndsTheGapWhereItsFirstAudioBegan)
+// A gap that a new stream ends (a rebuild, a reconnect) ends where its server says that stream's
+// first audio began, not when its first delivery came, and none of it is late audio for the gap:
+// where the gap's server went on, as far back as the gap began, and what began further back,
+// beyond what one delivery holds, is dropped, however the deliveries bring it; where it went
+// away, as far back as the stream was made. However much the first delivery holds, untold it is
+// of the time it came (an idle output's monitor sends its first second at once). A new stall's
+// late audio never goes before where the stream began.
+TEST(RecordingGap, ANewStreamEndsTheGapWhereItsServerSaysItsFirstAudioBegan)
 {
-    // Deliveries come from the new stream's first delivery on.
-    const FillCase cases[] = {
-        {"a first delivery that holds 1.2 s and comes 1.2 s late",
+    // Lost at 0 s, the stream made anew at 1.3 s, its first delivery at 2.5 s; deliveries from
+    // then on.
+    const struct
+    {
+        const char* why;
+        bool heldBack;
+        std::optional<double> began; // seconds before the first delivery, as the server says
+        FillCase deliveries;
+    } cases[] = {
+        {"began 1.2 s before its first delivery, on a server that went away",
          false,
-         {{0, 1.2}, {0.5, 0.5}},
-         false,
-         RecordingGap::Fill{0.0, 1.2, 0.5, true}},
-        {"after a gap whose server held audio back",
+         1.2,
+         {"", false, {{0, 1.2}}, false, RecordingGap::Fill{0.0, 1.2, 0.0, true}}},
+        {"began 1.2 s before, after a gap whose server held audio back",
          true,
-         {{0, 1.2}, {0.5, 0.5}},
-         false,
-         RecordingGap::Fill{0.0, 1.2, 0.5, false}},
-        {"a first delivery that a late thread takes in piece by piece",
+         1.2,
+         {"", true, {{0, 1.2}}, false, RecordingGap::Fill{0.0, 1.2, 0.0, true}}},
+        {"the audio after it goes on in order",
          true,
-         {{0, 0.05, 24}, {0.5, 0.05, 10}},
-         false,
-         RecordingGap::Fill{0.0, 1.2, 0.5, false}},
-        {"a first delivery in time",
+         1.2,
+         {"", true, {{0, 1.2}, {0.5, 0.5}}, false, std::nullopt}},
+        {"a burst of a second of the time it came",
          true,
-         {{0, 0.05}, {0.5, 0.5}},
-         false,
-         RecordingGap::Fill{0.0, 0.05, 0.5, false}},
-        {"more than the gap left: all but what one delivery holds is dropped",
+         0.0,
+         {"", true, {{0, 1.0}}, false, RecordingGap::Fill{0.0, 0.0, 1.0, true}}},
+        {"untold",
          true,
-         {{0, 3.0}},
-         false,
-         RecordingGap::Fill{0.0, 2.5, 0.1, true, 0.4}},
-        {"more than was recorded since the stream was made, its server gone: no drop",
-         false,
-         {{0, 3.0}},
-         false,
-         RecordingGap::Fill{0.0, 1.2, 1.8, true}},
-        {"two seconds on",
+         std::nullopt,
+         {"", true, {{0, 1.0}}, false, RecordingGap::Fill{0.0, 0.0, 1.0, true}}},
+        {"began before the gap: all but what one delivery holds is dropped",
          true,
-         {{0, 1.2}, {2.0, 0.05}},
+         3.0,
+         {"", true, {{0, 3.0}}, false, RecordingGap::Fill{0.0, 2.5, 0.1, true, 0.4}}},
+        {"dropped across the deliveries that bring it",
+         true,
+         3.0,
+         {"", true, {{0, 0.1, 3}}, false, RecordingGap::Fill{0.0, 2.5, -2.5, false, 0.1}}},
+        {"the last of it dropped",
+         true,
+         3.0,
+         {"", true, {{0, 0.1, 4}}, false, RecordingGap::Fill{0.0, 2.5, -2.5, true, 0.1}}},
+        {"began before the stream was made, on a server that went away: no drop",
          false,
-         RecordingGap::Fill{0.0, 1.2, 0.05, true}},
-        {"over before", true, {{0, 1.2}, {2.0, 0.05}, {2.05, 0.05}}, false, std::nullopt},
-        {"a pause", true, {{0, 1.2}, {0.5, 0.5}}, true, std::nullopt},
+         3.0,
+         {"", false, {{0, 3.0}}, false, RecordingGap::Fill{0.0, 1.2, 1.8, true}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
@@ -329,16 +336,17 @@ TEST(RecordingGap, ANewStreamEndsTheGapWhereItsFirstAudioBegan)
         const RecordingGap::TimePoint start{};
         const auto at = [&](double seconds) { return secondsAfter(start, seconds); };
         gap.arrive(0.05, start);
-        // Lost at 0 s, the stream made anew at 1.3 s, its first delivery at 2.5 s.
         gap.begin(start, false, c.heldBack);
         gap.newStream(at(1.3));
         EXPECT_FALSE(gap.isHeldBack()) << "what the stream that went held back never comes";
+        if (c.began)
+            gap.streamBegan(at(2.5 - *c.began));
         EXPECT_DOUBLE_EQ(gap.end(at(2.5)), 2.5);
         EXPECT_TRUE(gap.isWatching());
-        expectFill(gap, at(2.5), c);
+        expectFill(gap, at(2.5), c.deliveries);
     }
 
-    // The new stream stalls as its first audio is watched: what its server hands over late
+    // A new stall right after the new stream's first audio: what its server hands over late
     // fills that stall's silence, not the silence before the stream was made.
     RecordingGap gap;
     const RecordingGap::TimePoint start{};
@@ -348,7 +356,6 @@ TEST(RecordingGap, ANewStreamEndsTheGapWhereItsFirstAudioBegan)
     gap.end(start + 2s);
     gap.arrive(0.05, start + 2s);
     gap.begin(start + 2s, false, true);
-    EXPECT_FALSE(gap.isHeldBack()) << "nothing late goes before the new stream's audio";
     EXPECT_DOUBLE_EQ(gap.end(start + 3s), 1.0);
     const auto fill = gap.arrive(1.0, start + 3s);
     ASSERT_TRUE(fill);

@@ -224,25 +224,29 @@ TEST(SystemAudioRecorder, AudioHandedOverLateFillsTheGapFromItsStart)
 }
 
 // A gap that a new stream ends (the output's stream built anew, the server reconnected) ends
-// where that stream's first audio began: a first delivery that holds 1.2 s and comes 1.2 s after
-// the stream was made, as on a loaded machine, lies from where it began, after the gap's silence
-// up to there, and the file stays as long as the call. Whether or not the gap's server held audio
-// back, none of it fills the gap from its start; what it brings beyond the gap's silence (a
-// rebuilt stream can bring its output's audio from before it was made) is of a time the file
-// already holds, and is dropped but for what one delivery may hold, so that nothing after it
-// moves.
+// where that stream's first audio began, as its server says: a first delivery that holds 1.2 s
+// and comes 1.2 s after the stream was made, as on a loaded machine, lies from where it began,
+// after the gap's silence up to there, and the file stays as long as the call. Whether or not the
+// gap's server held audio back, none of it fills the gap from its start; what began before the
+// gap's silence (a rebuilt stream can bring its output's audio from before it was made) is of a
+// time the file already holds, and is dropped but for what one delivery may hold, so that nothing
+// after it moves. A burst the server says is of the time it came (an idle output's) reaches back
+// nothing, however much it holds.
 TEST(SystemAudioRecorder, ANewStreamsLateFirstDeliveryEndsTheGapWhereItsAudioBegan)
 {
     const struct
     {
         const char* why;
         bool heldBack;
-        size_t first; // frames the first delivery holds
+        size_t first;                    // frames the first delivery holds
+        std::chrono::milliseconds began; // how long before it came, as the server says
         size_t written;
+        size_t silence; // of the gap, before the first delivery's audio
     } cases[] = {
-        {"a server that went away", false, 19200, 19200},
-        {"a stream rebuilt after a stall", true, 19200, 19200},
-        {"more than the gap left", true, 32000, 25600},
+        {"a server that went away", false, 19200, 1200ms, 19200, 4800},
+        {"a stream rebuilt after a stall", true, 19200, 1200ms, 19200, 4800},
+        {"more than the gap left", true, 32000, 2000ms, 25600, 0},
+        {"a burst of the time it came", true, 16000, 0ms, 16000, 24000},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
@@ -257,6 +261,7 @@ TEST(SystemAudioRecorder, ANewStreamsLateFirstDeliveryEndsTheGapWhereItsAudioBeg
         rig.now += 300ms;
         rig.recorder.newStream();
         rig.now += 1200ms;
+        rig.recorder.streamBegan(c.began);
         for (size_t fed = 0; fed < c.first; fed += 800)
             rig.feed(0.25f, 800, same);
         for (int i = 0; i < 20; ++i) {
@@ -267,17 +272,17 @@ TEST(SystemAudioRecorder, ANewStreamsLateFirstDeliveryEndsTheGapWhereItsAudioBeg
 
         // The gap's silence up to where the first delivery's audio began.
         std::vector<float> expected(16000, 0.5f);
-        expected.resize(expected.size() + 24000 - std::min<size_t>(c.written, 24000), 0.0f);
+        expected.resize(expected.size() + c.silence, 0.0f);
         expected.resize(expected.size() + c.written, 0.25f);
         expected.resize(expected.size() + 16000, 0.75f);
         const auto samples = readWav(rig.path).samples;
         EXPECT_EQ(samples, expected);
-        std::cout << "a call of 3.5 s recorded " << double(samples.size()) / 16000 << " s\n";
+        std::cout << "a call recorded " << double(samples.size()) / 16000 << " s\n";
     }
 }
 
-// The recording's first delivery comes as late: the recording began where its audio began, not
-// when it came, and the file is as long as the call from there.
+// The recording's first delivery comes as late: the recording began where its server says its
+// audio began, not when it came, and the file is as long as the call from there.
 TEST(SystemAudioRecorder, ALateFirstDeliveryStartsTheRecordingWhereItsAudioBegan)
 {
     Rig rig("late-start.wav");
@@ -285,6 +290,7 @@ TEST(SystemAudioRecorder, ALateFirstDeliveryStartsTheRecordingWhereItsAudioBegan
     rig.recorder.prepare(rig.path);
     rig.recorder.newStream();
     rig.now += 1200ms;
+    rig.recorder.streamBegan(1200ms);
     const QDateTime before = QDateTime::currentDateTime();
     for (int i = 0; i < 24; ++i)
         rig.feed(0.25f, 800, same);

@@ -3,15 +3,20 @@
 #include "support/StallingCallAudio.h"
 
 #include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <iomanip>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quillmere::test {
@@ -24,9 +29,8 @@ namespace quillmere::test {
 // time is a multiple of 5 ms and every part handed over a multiple of 0.1 s, so that both sides'
 // harnesses play it alike. With `told` only what the recording can tell apart: each handover
 // over before the next stall, within the audio a recording keeps movable, no stop in a stall too
-// short to be noticed or in a handover, no pause from a stall's start to the end of its handover,
-// and no part of what a server kept lost (where the audio that follows a handover in pieces, the
-// kept or the live, cannot tell which it is).
+// short to be noticed or in a handover, no pause from a stall's start to the end of its
+// handover, and what a server kept lost whole, never after pieces (see below).
 inline StallSequence randomStallSequence(uint64_t seed, bool told = false)
 {
     using E = ServerEvent;
@@ -69,7 +73,9 @@ inline StallSequence randomStallSequence(uint64_t seed, bool told = false)
             t += 5 + ms(200, 1490);
         }
         int64_t handedOver = t;
-        switch (between(0, told ? 1 : 2)) {
+        // Told: no loss after pieces, where what the last part hands over, at once after a
+        // quiet, cannot be told from live audio after a short stall.
+        switch (between(0, told && pieces > 1 ? 1 : 2)) {
         case 0: // the rest at once
             events.push_back({t, E::thaw});
             break;
@@ -82,10 +88,14 @@ inline StallSequence randomStallSequence(uint64_t seed, bool told = false)
             break;
         }
         default: // a part, and the rest is lost, once the stall was noticed
-            events.push_back({t, E::thaw, tenths(0, 10), 1.5, noticed});
+            // Told: none of it, where the part's last tenth, which may be the audio of the
+            // moment the server went on, cannot be told from what it kept.
+            events.push_back({t, E::thaw, told ? 0.0 : tenths(0, 10), 1.5, noticed});
             if (noticed)
                 losses.push_back({events.size() - 1, frozenAt - 100,
                                   frozenAt + ScriptedCallAudio::stallLimitMs + 100});
+            else // the rest at the thaw's pace
+                handedOver += int64_t(double(t - frozenAt) / 0.5);
         }
         stalls.push_back({frozenAt, t, handedOver + 200, noticed});
         t = std::max(t, told ? handedOver + 200 : t) + ms(300, 6000);
@@ -164,15 +174,48 @@ inline std::string describe(const std::vector<ServerEvent>& events)
     return out.str();
 }
 
+// A script written as one line of tokens, times in milliseconds: "freeze@3000", "thaw@5000"
+// (all it kept at once), "thaw@5000:1.3" (1.3 s at once, the rest at 1.5x), "thaw@5000:0:1.2"
+// (the rest at 1.2x), "thaw@5000:0.4:lost" (the rest lost), "pause@T", "resume@T", "stop@T".
+// None where a token cannot be read.
+inline std::optional<std::vector<ServerEvent>> parseStallScript(const QString& line)
+{
+    std::vector<ServerEvent> events;
+    static const QStringList kinds{"freeze", "thaw", "pause", "resume", "stop"};
+    for (const QString& token : line.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QStringList parts = token.split(QLatin1Char('@'));
+        const auto kind = kinds.indexOf(parts.value(0));
+        const QStringList fields = parts.value(1).split(QLatin1Char(':'));
+        bool ok = false;
+        const int64_t at = fields.value(0).toLongLong(&ok);
+        if (parts.size() != 2 || kind < 0 || !ok || fields.size() > 3 ||
+            (fields.size() > 1 && kind != ServerEvent::thaw))
+            return std::nullopt;
+        ServerEvent e{at, ServerEvent::Kind(kind)};
+        if (fields.size() > 1)
+            e.handOver = fields[1].toDouble(&ok);
+        if (ok && fields.size() > 2 && fields[2] == QLatin1String("lost"))
+            e.dropRest = true;
+        else if (ok && fields.size() > 2)
+            e.pace = fields[2].toDouble(&ok);
+        if (!ok)
+            return std::nullopt;
+        events.push_back(e);
+    }
+    return events;
+}
+
 // How many random sequences a test plays, the seed of the first, and whether only what the
 // recording can tell: `count`, 1 and only those unless the environment sets
 // QUILLMERE_STALL_SEQUENCES, QUILLMERE_STALL_FIRST_SEED and QUILLMERE_STALL_ALL=1, to run more by
-// hand.
+// hand; or the scripts of a file, one a line after its family and a tab, named by
+// QUILLMERE_STALL_FILE.
 struct RandomStallRun
 {
     int count;
     uint64_t firstSeed;
     bool told = true;
+    QString file;
 };
 inline RandomStallRun randomStallRun(int count)
 {
@@ -180,26 +223,54 @@ inline RandomStallRun randomStallRun(int count)
     const int n = qEnvironmentVariableIntValue("QUILLMERE_STALL_SEQUENCES", &ok);
     const QByteArray first = qgetenv("QUILLMERE_STALL_FIRST_SEED");
     return {ok ? n : count, first.isEmpty() ? 1 : first.toULongLong(),
-            qEnvironmentVariableIntValue("QUILLMERE_STALL_ALL") != 1};
+            qEnvironmentVariableIntValue("QUILLMERE_STALL_ALL") != 1,
+            qEnvironmentVariable("QUILLMERE_STALL_FILE")};
 }
 
-// Plays `count` random sequences from `firstSeed` through `play` (which runs one and returns the
-// faults it breaks the invariant with), and prints each one broken with its script and first
-// fault, and a count: the sequences that break the invariant.
+// Plays `count` random sequences from `firstSeed`, or the file's, through `play` (which runs one
+// and returns the faults it breaks the invariant with), and prints each one broken with its
+// script and first fault, and a count: the sequences that break the invariant.
 template <typename Play> int countBrokenSequences(const RandomStallRun& run, Play play)
 {
+    std::vector<std::pair<std::string, StallSequence>> sequences;
+    if (!run.file.isEmpty()) {
+        QFile file(run.file);
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+            ADD_FAILURE() << "cannot read " << run.file.toStdString();
+            return -1;
+        }
+        int number = 0;
+        while (!file.atEnd()) {
+            const QString line = QString::fromUtf8(file.readLine()).trimmed();
+            ++number;
+            if (line.isEmpty())
+                continue;
+            const auto events = parseStallScript(line.section(QLatin1Char('\t'), 1));
+            if (!events) {
+                ADD_FAILURE() << "line " << number << " cannot be read: " << line.toStdString();
+                continue;
+            }
+            sequences.push_back({"line " + std::to_string(number) + " (" +
+                                     line.section(QLatin1Char('\t'), 0, 0).toStdString() + ")",
+                                 {"a sequence of the file", *events}});
+        }
+    } else {
+        for (uint64_t seed = run.firstSeed; seed < run.firstSeed + uint64_t(run.count); ++seed)
+            sequences.push_back(
+                {"seed " + std::to_string(seed), randomStallSequence(seed, run.told)});
+    }
     int broken = 0;
-    for (uint64_t seed = run.firstSeed; seed < run.firstSeed + uint64_t(run.count); ++seed) {
-        const StallSequence sequence = randomStallSequence(seed, run.told);
+    for (const auto& [name, sequence] : sequences) {
         const std::vector<std::string> faults = play(sequence);
         if (faults.empty())
             continue;
         ++broken;
-        std::cout << "BROKEN seed " << seed << ": " << describe(sequence.events) << "\n  "
+        std::cout << "BROKEN " << name << ": " << describe(sequence.events) << "\n  "
                   << faults.size() << " faults, the first: " << faults.front() << '\n';
     }
-    std::cout << "random stall sequences from seed " << run.firstSeed << ": " << run.count
-              << " run, " << broken << " broken\n";
+    std::cout << "stall sequences " << (run.file.isEmpty() ? "from seed " : "of ")
+              << (run.file.isEmpty() ? std::to_string(run.firstSeed) : run.file.toStdString())
+              << ": " << sequences.size() << " run, " << broken << " broken\n";
     return broken;
 }
 

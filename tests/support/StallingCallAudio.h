@@ -431,7 +431,10 @@ private:
 // was kept handed over between them (the first handover cutting a marker in two); a handover
 // slower than the clock; handovers in pieces, with quiets between them shorter than the stall
 // limit, the rest at once or at a pace; a part handed over and the rest lost, stopped as the live
-// audio comes after it; a twenty second stall made up at a pace; each of the
+// audio comes after it; a stall lost whole or in part, live audio, then a second stall a moment
+// or 2 to 58 s later, handed over at once, in pieces or at a pace; a twenty second stall made up
+// at a pace;
+// each of the
 // first ones with a pause through its last handover (what comes while paused is not written) and
 // with a stop in its last stall. Each stall is noticed 1.5 s after the last delivery; the pauses
 // and stops come after the last one was noticed.
@@ -504,6 +507,46 @@ inline std::vector<StallSequence> stallSequences()
         {"a piece, stopped in the quiet after it", stoppedAt(pieces({{0.5, 1000}}), 5600)},
         {"a part handed over, the rest lost, stopped as the live audio comes",
          {{3000, E::freeze}, {6200, E::thaw, 1.2, 1.5, true}, {6400, E::stop}}},
+        {"a stall lost whole, live audio, then a stall handed over at once",
+         {{3000, E::freeze},
+          {8000, E::thaw, 0.0, 1.5, true},
+          {12000, E::freeze},
+          {16000, E::thaw},
+          {20000, E::stop}}},
+        {"a stall lost in part, live audio, then a stall handed over in pieces",
+         {{3000, E::freeze},
+          {8000, E::thaw, 1.2, 1.5, true},
+          {12000, E::freeze},
+          {16000, E::thaw, 0.6},
+          {16005, E::freeze},
+          {16500, E::thaw, 0.3},
+          {16505, E::freeze},
+          {17200, E::thaw},
+          {21000, E::stop}}},
+        {"a stall lost in part, then a stall twenty seconds later made up at a pace",
+         {{3000, E::freeze},
+          {6000, E::thaw, 0.2, 1.5, true},
+          {26000, E::freeze},
+          {30000, E::thaw, 0.0, 1.5},
+          {42000, E::stop}}},
+        {"a stall lost whole, a moment of live audio, then a stall handed over at once",
+         {{3000, E::freeze},
+          {6000, E::thaw, 0.0, 1.5, true},
+          {6250, E::freeze},
+          {9000, E::thaw},
+          {12000, E::stop}}},
+        {"a stall lost in part, live audio, then a stall two seconds later",
+         {{3000, E::freeze},
+          {6000, E::thaw, 0.7, 1.5, true},
+          {8000, E::freeze},
+          {10000, E::thaw},
+          {13000, E::stop}}},
+        {"a stall lost whole, then a stall 58 seconds later",
+         {{3000, E::freeze},
+          {6000, E::thaw, 0.0, 1.5, true},
+          {64000, E::freeze},
+          {67000, E::thaw},
+          {70000, E::stop}}},
         {"a twenty second stall made up at half again the clock's pace",
          {{3000, E::freeze}, {23000, E::thaw, 0.0, 1.5}, {70000, E::stop}}},
     };
