@@ -1,9 +1,12 @@
 // Measures what the other side's recording costs after a long stall whose server may hand over
-// late what it held back: a gap of ten minutes (or as many seconds as the first argument says)
-// in which nothing comes, then ten minutes (the second argument) of 20 ms deliveries from a
-// device whose clock runs 50 ppm fast, nothing of the gap handed over. The clock is moved by
-// hand, so only the recorder's own work is timed: the processor time of the capture thread in
-// handle(), the longest single handle(), and the memory the recording holds.
+// late what it held back, in two calls:
+// - a gap of ten minutes (or as many seconds as the first argument says) in which nothing comes,
+//   then ten minutes (the second argument) of 20 ms deliveries from a device whose clock runs
+//   50 ppm fast, nothing of the gap handed over;
+// - a stall of forty seconds whose server then hands over what it kept at half again the clock's
+//   pace, so that the audio the file keeps movable grows to its bound, then a minute of live audio.
+// The clock is moved by hand, so only the recorder's own work is timed: the processor time of the
+// capture thread in handle(), the longest single handle(), and the memory the recording holds.
 // The device delivers at 16 kHz, the file's rate, so the conversion costs next to nothing.
 // Usage: bench_audio_fill [gap seconds=600] [seconds after=600]
 #include "audio/StreamResampler.h"
@@ -28,27 +31,23 @@
 using namespace quillmere;
 using Clock = std::chrono::steady_clock;
 
-int main(int argc, char** argv)
+namespace {
+
+constexpr double rate = SystemAudioRecorder::outputRate;
+constexpr auto piece = std::chrono::milliseconds(20);
+
+// One call's recording, on a clock moved by hand, with speech-like sound: bursts of a tone with
+// pauses.
+struct Call
 {
-    QCoreApplication app(argc, argv);
-    QLoggingCategory::setFilterRules(QStringLiteral("com.quillmere.app.AudioCaptureDebug=false"));
-    const int gapSeconds = argc > 1 ? bench::wholeNumber(argv[1], "gap seconds") : 600;
-    const int afterSeconds = argc > 2 ? bench::wholeNumber(argv[2], "seconds after") : 600;
-    const QString path = QDir::tempPath() + QStringLiteral("/bench-fill-them.wav");
-    constexpr double rate = SystemAudioRecorder::outputRate;
-    constexpr double fast = 1.00005;
-    constexpr auto piece = std::chrono::milliseconds(20);
-
-    Clock::time_point now{};
-    SystemAudioCallbacks callbacks;
-    SystemAudioRecorder recorder(callbacks, [&] { return now; });
-    StreamResampler converter(rate, rate);
-    recorder.prepare(path);
-
-    // Speech-like sound: bursts of a tone with pauses.
-    size_t frame = 0;
-    std::vector<float> samples;
-    const auto next = [&](size_t count) {
+    Call() { recorder.prepare(path); }
+    ~Call()
+    {
+        recorder.finish();
+        QFile::remove(path);
+    }
+    const float* next(size_t count)
+    {
         samples.resize(count);
         for (float& s : samples) {
             const bool talking = (frame / 8000) % 3 != 2;
@@ -56,54 +55,116 @@ int main(int argc, char** argv)
             ++frame;
         }
         return samples.data();
-    };
-    // A second of the call before the stall, so the file exists.
-    for (int i = 0; i < 50; ++i) {
-        now += piece;
-        recorder.handle(next(320), 320, converter);
     }
-    recorder.markGap(now, true);
-    // The capture's stall check writes the time away as it passes, four times a second.
-    for (int tick = 0; tick < gapSeconds * 4; ++tick) {
-        now += std::chrono::milliseconds(250);
-        recorder.keepUp();
+    // 20 ms deliveries for `seconds`, the clock moved on by each.
+    void deliver(int seconds)
+    {
+        for (int i = 0; i < seconds * 50; ++i) {
+            now += piece;
+            recorder.handle(next(320), 320, converter);
+        }
+    }
+    // A stall from now, written as it passes as the capture's stall check writes it, four times
+    // a second.
+    void stall(int seconds)
+    {
+        recorder.markGap(now, true);
+        for (int tick = 0; tick < seconds * 4; ++tick) {
+            now += std::chrono::milliseconds(250);
+            recorder.keepUp();
+        }
     }
 
-    const qint64 idle = bench::processStatusBytes("VmRSS:");
-    bench::resetPeakMemory();
-    double owed = 0.0;
+    const QString path = QDir::tempPath() + QStringLiteral("/bench-fill-them.wav");
+    Clock::time_point now{};
+    SystemAudioCallbacks callbacks;
+    SystemAudioRecorder recorder{callbacks, [this] { return now; }};
+    StreamResampler converter{rate, rate};
+    size_t frame = 0;
+    std::vector<float> samples;
+};
+
+struct Measured
+{
     qint64 handleNs = 0;
     qint64 longestNs = 0;
     qint64 longestWallNs = 0;
-    const auto start = Clock::now();
-    const int deliveries = afterSeconds * 50;
+    double peakMb = 0.0;
+};
+
+// Times `deliveries` deliveries of 20 ms of the clock each, holding `seconds(i)` of audio.
+template <typename Seconds> Measured timeDeliveries(Call& call, int deliveries, Seconds seconds)
+{
+    const qint64 idle = bench::processStatusBytes("VmRSS:");
+    bench::resetPeakMemory();
+    Measured m;
+    double owed = 0.0;
     for (int i = 0; i < deliveries; ++i) {
-        now += piece;
-        owed += 320 * fast;
+        call.now += piece;
+        owed += seconds(i) * rate;
         const auto count = static_cast<size_t>(owed);
         owed -= double(count);
-        const float* audio = next(count);
+        const float* audio = call.next(count);
         const qint64 wall0 = bench::monotonicNs();
         const qint64 cpu0 = bench::threadCpuNs();
-        recorder.handle(audio, count, converter);
+        call.recorder.handle(audio, count, call.converter);
         const qint64 cpu = bench::threadCpuNs() - cpu0;
-        longestWallNs = std::max(longestWallNs, bench::monotonicNs() - wall0);
-        handleNs += cpu;
-        longestNs = std::max(longestNs, cpu);
+        m.longestWallNs = std::max(m.longestWallNs, bench::monotonicNs() - wall0);
+        m.handleNs += cpu;
+        m.longestNs = std::max(m.longestNs, cpu);
     }
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    const double grown = double(bench::processStatusBytes("VmHWM:") - idle) / 1e6;
-    recorder.finish();
-    QFile::remove(path);
+    m.peakMb = double(bench::processStatusBytes("VmHWM:") - idle) / 1e6;
+    return m;
+}
 
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QLoggingCategory::setFilterRules(QStringLiteral("com.quillmere.app.AudioCaptureDebug=false"));
+    const int gapSeconds = argc > 1 ? bench::wholeNumber(argv[1], "gap seconds") : 600;
+    const int afterSeconds = argc > 2 ? bench::wholeNumber(argv[2], "seconds after") : 600;
+
+    Measured afterGap;
+    {
+        Call call;
+        call.deliver(1); // a second of the call before the stall, so the file exists
+        call.stall(gapSeconds);
+        afterGap = timeDeliveries(call, afterSeconds * 50, [](int) { return 0.02 * 1.00005; });
+    }
     std::printf("after a %d s gap, %d s of 20 ms deliveries 50 ppm fast: %.2f s of handle() on "
-                "the capture thread (%.2f s wall in all)\n",
-                gapSeconds, afterSeconds, double(handleNs) / 1e9, seconds);
+                "the capture thread\n",
+                gapSeconds, afterSeconds, double(afterGap.handleNs) / 1e9);
     std::printf("  longest delivery: %.2f ms processor, %.2f ms wall; peak memory %.1f MB above "
                 "the start\n",
-                double(longestNs) / 1e6, double(longestWallNs) / 1e6, grown);
-    bench::result("handle_cpu_after_gap", double(handleNs) / 1e9, bench::Goal::below, 1.0, "s");
-    bench::result("longest_delivery", double(longestNs) / 1e6, bench::Goal::below, 20, "ms");
-    bench::result("peak_memory", grown, bench::Goal::below, 20, "MB");
+                double(afterGap.longestNs) / 1e6, double(afterGap.longestWallNs) / 1e6,
+                afterGap.peakMb);
+
+    constexpr int stallSeconds = 40;
+    constexpr int catchUpDeliveries = stallSeconds * 2 * 50; // at 1.5x, twice as long as the stall
+    Measured catchUp;
+    {
+        Call call;
+        call.deliver(1);
+        call.stall(stallSeconds);
+        catchUp = timeDeliveries(call, catchUpDeliveries + 60 * 50,
+                                 [](int i) { return i < catchUpDeliveries ? 0.03 : 0.02; });
+    }
+    std::printf("after a %d s stall made up at 1.5x, then a minute: %.2f s of handle()\n",
+                stallSeconds, double(catchUp.handleNs) / 1e9);
+    std::printf("  longest delivery: %.2f ms processor, %.2f ms wall; peak memory %.1f MB above "
+                "the start\n",
+                double(catchUp.longestNs) / 1e6, double(catchUp.longestWallNs) / 1e6,
+                catchUp.peakMb);
+
+    bench::result("handle_cpu_after_gap", double(afterGap.handleNs) / 1e9, bench::Goal::below, 1.0,
+                  "s");
+    bench::result("longest_delivery", double(afterGap.longestNs) / 1e6, bench::Goal::below, 20,
+                  "ms");
+    bench::result("peak_memory", afterGap.peakMb, bench::Goal::below, 20, "MB");
+    bench::result("longest_delivery_catching_up", double(catchUp.longestNs) / 1e6,
+                  bench::Goal::below, 20, "ms");
+    bench::result("peak_memory_catching_up", catchUp.peakMb, bench::Goal::below, 20, "MB");
     return 0;
 }

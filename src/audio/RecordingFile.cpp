@@ -48,7 +48,7 @@ bool RecordingFile::write(const float* samples, size_t count)
         return file_.write(samples, count);
     if (gapOpen_) // the gap ended and began again before this came
         return appendSettled(samples, count);
-    audio_.insert(audio_.end(), samples, samples + count);
+    audio_.append(samples, count);
     holes_.back().audio += count;
     const bool ok = place();
     bound();
@@ -186,7 +186,7 @@ bool RecordingFile::place()
     if (joined > 0) {
         // What joined stays where it is now.
         base_ += joined;
-        audio_.erase(audio_.begin(), audio_.begin() + static_cast<std::ptrdiff_t>(joined));
+        audio_.dropFront(joined);
         firstAudio_ += static_cast<int64_t>(joined);
         placed_.erase(placed_.begin());
     }
@@ -259,9 +259,11 @@ bool RecordingFile::writeChanges(const std::vector<Extent>& wanted)
 bool RecordingFile::writeAudio(size_t position, int64_t first, size_t count)
 {
     const auto offset = static_cast<size_t>(first - firstAudio_);
-    if (offset + count > audio_.size())
-        return false;
-    return file_.writeAt(position, audio_.data() + offset, count);
+    return audio_.forEachPiece(offset, count, [&](const float* samples, size_t n) {
+        const bool ok = file_.writeAt(position, samples, n);
+        position += n;
+        return ok;
+    });
 }
 
 void RecordingFile::settle()
@@ -288,7 +290,7 @@ void RecordingFile::bound()
         // The oldest gap and its audio stay where they are.
         const Hole oldest = holes_.front();
         base_ += oldest.silence + oldest.audio;
-        audio_.erase(audio_.begin(), audio_.begin() + static_cast<std::ptrdiff_t>(oldest.audio));
+        audio_.dropFront(oldest.audio);
         firstAudio_ += static_cast<int64_t>(oldest.audio);
         holes_.erase(holes_.begin());
         std::erase_if(placed_, [&](const Extent& e) { return e.position < base_; });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio/SampleQueue.h"
 #include "platform/SoundFileWriter.h"
 
 #include <QString>
@@ -85,7 +86,7 @@ private:
     size_t base_ = 0;
     std::vector<Hole> holes_;
     // The holes' audio in order, and the number of its first frame.
-    std::vector<float> audio_;
+    SampleQueue audio_;
     int64_t firstAudio_ = 0;
     bool gapOpen_ = false;
     // Of the gap under way, the silence that lies before a pause in it and stays there.
