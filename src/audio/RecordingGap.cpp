@@ -30,6 +30,9 @@ constexpr auto shortestWatch = std::chrono::seconds(30);
 // What runs ahead counts as grown only by more than a sound card's drift at a time, so that a
 // device clock a little fast does not move the audio after the gap at every delivery.
 constexpr double drift = 0.005;
+// Audio at the clock's pace for this long is no handover: one at a tenth again the clock's pace,
+// the slowest a fill waits for, runs half as much again as a drift ahead in that time.
+constexpr double paceShows = 1.5 * drift / 0.1;
 
 // A handover that ran ahead this short a while ago may still be going on, unless what came since
 // kept up with the clock, and one whose audio since fell this far behind the clock is still
@@ -144,7 +147,7 @@ double RecordingGap::end(TimePoint now)
         watch_ = newStreamWatch(now, silence, most, heldBack);
     } else if (heldBack && !pausedAt_) {
         Watch w;
-        w.since = w.grewAt = w.steadySince = now;
+        w.since = w.grewAt = w.steadySince = w.lastAt = now;
         w.owed = silence + carried_;
         watch_ = w;
     }
@@ -212,6 +215,7 @@ std::optional<RecordingGap::Fill> RecordingGap::arrive(double seconds, TimePoint
     // Measured at every delivery: a capture thread that runs late sees its deliveries late, and
     // only ever less ahead than they are.
     w.ahead = std::max(w.ahead, w.delivered - secondsBetween(w.since, now));
+    w.lastAt = now;
     const bool grew = w.ahead > w.counted + drift;
     if (grew) {
         w.counted = w.ahead;
@@ -271,7 +275,7 @@ RecordingGap::Watch RecordingGap::newStreamWatch(TimePoint since, double owed, d
     // Its first audio is of the time it came unless its server said it began before.
     const double told = streamBegan_ ? secondsBetween(*streamBegan_, since) : 0.0;
     Watch w;
-    w.since = w.grewAt = w.steadySince = since;
+    w.since = w.grewAt = w.steadySince = w.lastAt = since;
     w.owed = owed;
     w.most = most;
     w.ahead = w.counted = std::min(told, most);
@@ -281,11 +285,12 @@ RecordingGap::Watch RecordingGap::newStreamWatch(TimePoint since, double owed, d
 
 bool RecordingGap::isLive(const Watch& w, TimePoint now)
 {
+    // The deliveries since it began span long enough for a handover to show, none brought more
+    // than the time they span, and none is overdue.
     const double came = w.delivered - w.deliveredAtSteady;
-    const double elapsed = secondsBetween(w.steadySince, now);
-    // Audio that came all at one moment is a handover's, however little of it.
-    return !w.most && came > 0.0 && now > w.steadySince && elapsed - came <= deliverySlack &&
-           came - elapsed <= drift;
+    const double spanned = secondsBetween(w.steadySince, w.lastAt);
+    return !w.most && spanned >= paceShows && came - spanned <= drift &&
+           secondsBetween(w.steadySince, now) - came <= deliverySlack;
 }
 
 std::optional<RecordingGap::TimePoint> RecordingGap::audioEnd() const

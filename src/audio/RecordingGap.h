@@ -137,6 +137,8 @@ private:
         // audio that had come by then. Audio that keeps coming at the clock's pace is live.
         TimePoint steadySince;
         double deliveredAtSteady = 0.0;
+        // When the last delivery came.
+        TimePoint lastAt;
     };
     // A watch of the audio a new stream brings after `since`, which may begin `most` seconds
     // before it at the most, and whose server went on (`drops`) or went away.
