@@ -289,8 +289,13 @@ bool RecordingGap::isLive(const Watch& w, TimePoint now)
     // than the time they span, and none is overdue.
     const double came = w.delivered - w.deliveredAtSteady;
     const double spanned = secondsBetween(w.steadySince, w.lastAt);
+    // Nor did the handover before it fall behind the clock by more than a moment: after pieces
+    // with quiets between them, what the server kept and live audio look alike.
+    const double lagBefore =
+        secondsBetween(w.grewAt, w.steadySince) - (w.deliveredAtSteady - w.deliveredThen);
     return !w.most && spanned >= paceShows && came - spanned <= drift &&
-           secondsBetween(w.steadySince, now) - came <= deliverySlack;
+           secondsBetween(w.steadySince, now) - came <= deliverySlack &&
+           lagBefore <= std::chrono::duration<double>(moment).count();
 }
 
 std::optional<RecordingGap::TimePoint> RecordingGap::audioEnd() const
