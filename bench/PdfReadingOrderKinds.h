@@ -2,11 +2,11 @@
 
 // Kinds of business pages made apart from the benchmark's own families, by other hands: the
 // kinds.py of pdf-kinds beside the checkout (<top>/../shared/pdf-kinds), used where it lies and
-// never copied in, and two more scripts of other hands to the same command line and JSON, kept in
-// bench/pdf-kinds. Each page comes with a JSON of what must read whole: rows whose cells come out
-// in order on one line, texts whole and blocks whole with no line holding words of two of them.
-// They are scored as pdf-kinds' own score.py scores them, so that the figures agree with it on
-// the same text.
+// never copied in, and more scripts of other hands to the same command line and JSON, kept in
+// bench/pdf-kinds with the page machinery they share (bench/pdf-kinds/pagekit). Each page comes
+// with a JSON of what must read whole: rows whose cells come out in order on one line, texts
+// whole and blocks whole with no line holding words of two of them. They are scored as
+// pdf-kinds' own score.py scores them, so that the figures agree with it on the same text.
 
 #include "PdfReadingOrderDocument.h"
 #include "PdfReadingOrderFloor.h"
@@ -111,9 +111,10 @@ inline bool readKindPage(const QString& json, Document& document)
     return true;
 }
 
-// A page's key in the typeset cache and the floor: its script's own text, so that a changed
-// script makes new pages, and the page's kind, seed and number. A script draws a kind's pages of a
-// seed one after another, so a page is the same whatever number of them was asked for.
+// A page's key in the typeset cache and the floor: its script's own text with the machinery it
+// imports, so that a changed script makes new pages, and the page's kind, seed and number. A
+// script draws a kind's pages of a seed one after another, so a page is the same whatever number
+// of them was asked for.
 inline QString kindPageKey(const QByteArray& script, const QString& kind, int seed, int index)
 {
     QCryptographicHash hash(QCryptographicHash::Sha256);
@@ -121,6 +122,25 @@ inline QString kindPageKey(const QByteArray& script, const QString& kind, int se
     hash.addData(script);
     hash.addData(QStringLiteral("\n%1 %2 %3").arg(kind).arg(seed).arg(index).toUtf8());
     return QString::fromLatin1(hash.result().toHex().left(32));
+}
+
+// The page machinery a script imports from the package beside it (pagekit/*.py), which a page's
+// key holds too: a change there makes new pages as a change to the script does. Nothing for a
+// script that imports none of it, whose pages keep their keys.
+inline QByteArray sharedMachinery(const QString& script, const QByteArray& text)
+{
+    if (!text.contains("import pagekit") && !text.contains("from pagekit"))
+        return {};
+    QByteArray machinery;
+    const QDir package(QFileInfo(script).absolutePath() + QStringLiteral("/pagekit"));
+    QStringList names = package.entryList({QStringLiteral("*.py")}, QDir::Files);
+    names.sort();
+    for (const QString& name : std::as_const(names)) {
+        QFile module(package.filePath(name));
+        if (module.open(QIODevice::ReadOnly))
+            machinery += "\n" + name.toUtf8() + "\n" + module.readAll();
+    }
+    return machinery;
 }
 
 // Copies a file whole or not at all: runs that share the cache may look for it at once.
@@ -158,7 +178,8 @@ inline QList<Document> kindPages(int seed, int count, const QString& folder,
                         qPrintable(maker.script));
             continue;
         }
-        const QByteArray text = file.readAll();
+        QByteArray text = file.readAll();
+        text += sharedMachinery(maker.script, text);
         for (const QString& kind : maker.kinds)
             kinds.append({kind, maker.script, text});
     }
