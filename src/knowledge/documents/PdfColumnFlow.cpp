@@ -100,8 +100,6 @@ QString kindOf(const QString& text)
     return kind;
 }
 
-namespace {
-
 // A month's name, which starts a date ("Aug 2020", "May 14"), not a label.
 bool monthName(const QString& word)
 {
@@ -122,8 +120,6 @@ bool monthName(const QString& word)
         bare.chop(1);
     return months.contains(bare);
 }
-
-} // namespace
 
 // A line's label: its words before its value, up to a label's colon or a word holding a figure;
 // none where it holds neither, or starts with a date.

@@ -22,11 +22,13 @@ bool endsSentence(const QString& text);
 bool endsBroken(const QString& text);
 bool startsSmall(const QString& text);
 bool startsWithFigure(const QString& text);
-// Whether a line's text ends in a name's abbreviation; holds a figure; starts with a label and its
-// colon; what kind of line it is, word by word; its label before its value; whether it is a value
-// that stands whole in its cell; and whether lines read as the details set beside an address.
+// Whether a line's text ends in a name's abbreviation; holds a figure; is a month's name; starts
+// with a label and its colon; what kind of line it is, word by word; its label before its value;
+// whether it is a value that stands whole in its cell; and whether lines read as the details set
+// beside an address.
 bool endsAbbreviation(const QString& text);
 bool holdsFigure(const QString& text);
+bool monthName(const QString& word);
 bool startsWithLabel(const QString& text);
 QString kindOf(const QString& text);
 QString labelOf(const QString& text);

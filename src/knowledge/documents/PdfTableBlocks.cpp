@@ -71,12 +71,21 @@ bool holdsQuantity(const QString& line)
 // ("Phone", "Tel.", "T").
 enum class LineKind { Words, Figures, Labelled, Contact };
 
-LineKind lineKind(const QString& line)
+bool mailAddress(const QString& line)
 {
-    static const QRegularExpression address(QStringLiteral(
-        "\\S@\\S+\\.\\w|www\\.\\S|https?://|^[a-z0-9][a-z0-9-]*(\\.[a-z0-9-]+)*\\.[a-z]{2,4}$"));
-    if (address.match(line).hasMatch())
-        return LineKind::Contact;
+    static const QRegularExpression address(QStringLiteral("\\S@\\S+\\.\\w"));
+    return address.match(line).hasMatch();
+}
+
+bool webAddress(const QString& line)
+{
+    static const QRegularExpression address(
+        QStringLiteral("www\\.\\S|https?://|^[a-z0-9][a-z0-9-]*(\\.[a-z0-9-]+)*\\.[a-z]{2,4}$"));
+    return address.match(line).hasMatch();
+}
+
+bool telephoneNumber(const QString& line)
+{
     static const QRegularExpression telephone(
         QStringLiteral("^(Phone|Telephone|Tel|T|Fax|F|Mobile|Mob|M)\\.?:? (?=[+(\\d])"));
     const QString number = QString(line).remove(telephone);
@@ -85,13 +94,117 @@ LineKind lineKind(const QString& line)
         digits += ch.isDigit();
         return ch.isDigit() || QStringLiteral(" +()-./").contains(ch);
     });
-    if (digitsOnly && digits >= 7 &&
-        (number.contains(QLatin1Char(' ')) || number.startsWith(QLatin1Char('+')) ||
-         number.contains(QLatin1Char('('))))
+    return digitsOnly && digits >= 7 &&
+           (number.contains(QLatin1Char(' ')) || number.startsWith(QLatin1Char('+')) ||
+            number.contains(QLatin1Char('(')));
+}
+
+LineKind lineKind(const QString& line)
+{
+    if (mailAddress(line) || webAddress(line) || telephoneNumber(line))
         return LineKind::Contact;
     if (labelOf(line).endsWith(QLatin1Char(':')) && !line.endsWith(QLatin1Char(':')))
         return LineKind::Labelled;
     return holdsFigure(line) && !holdsQuantity(line) ? LineKind::Figures : LineKind::Words;
+}
+
+// What a table's cell holds where its column repeats it line after line, each line one value of
+// one kind: an e-mail address, a web address, a telephone number, a price or what stands for one
+// ("Free", "Included", "On request"), a date or a period ("From 3 March 2025", "03/03/2025 to
+// 14/04/2025"), or a street with its number on one line ("Lindenstrasse 40", "12 Mill Lane,
+// Leeds LS1 4DY"). Anything else, a name or a role among it, is no such value.
+enum class ValueKind { Other, Mail, Web, Telephone, Price, Date, Street };
+
+bool priceOf(const QString& line)
+{
+    // An amount: figures in groups apart by points, commas, apostrophes or spaces, beside a
+    // currency's sign or code, from a price ("From"), and for how long or how many it is ("per
+    // day", "/ month").
+    static const QString currency = QStringLiteral(
+        "([\u00a3$\u20ac\u00a5\u20b9]|kr\\.?|Fr\\.|EUR|USD|GBP|CHF|AUD|CAD|NZD|SEK|NOK|DKK|INR|JPY|"
+        "CNY|HKD|SGD|ZAR|PLN|CZK|HUF|BRL|MXN|AED|NGN|KES)");
+    static const QString amount =
+        QStringLiteral("[-+\u2212]?\\d([\\d.,'\u00a0\u2009\u202f ]*\\d)?");
+    static const QRegularExpression price(
+        QStringLiteral("^(from |up to )?(%1 ?%2|%2 ?%1)( ?/ ?\\p{L}+| [\\p{Ll}][\\p{Ll}\\d .-]*)?$")
+            .arg(currency, amount),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression standsFor(
+        QStringLiteral("^(free|included|on request|no charge|free of charge|not included|n/a)$"),
+        QRegularExpression::CaseInsensitiveOption);
+    return price.match(line).hasMatch() || standsFor.match(line).hasMatch();
+}
+
+// A date or a period: dates (a month's name, a day's or a year's number, or one in figures
+// alone, "2025-03-03", "03/03/2025") and the words that join or open them, nothing else.
+bool dateOf(const QString& line)
+{
+    static const QSet<QString> joins = {
+        QStringLiteral("from"),   QStringLiteral("to"),      QStringLiteral("until"),
+        QStringLiteral("till"),   QStringLiteral("since"),   QStringLiteral("by"),
+        QStringLiteral("and"),    QStringLiteral("through"), QStringLiteral("-"),
+        QStringLiteral("\u2013"), QStringLiteral("\u2014")};
+    static const QRegularExpression figures(QStringLiteral(
+        "^(\\d{1,4}(st|nd|rd|th)?|\\d{1,4}[-./]\\d{1,2}[-./]\\d{1,4}|Q[1-4])[,.]?$"));
+    bool date = false;
+    for (const QString& word : line.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const bool month = monthName(word);
+        const bool figure = figures.match(word).hasMatch();
+        if (!month && !figure && !joins.contains(word.toLower()))
+            return false;
+        date = date || month || (figure && word.size() >= 6);
+    }
+    return date;
+}
+
+bool streetOf(const QString& line)
+{
+    static const QRegularExpression numberFirst(QStringLiteral(
+        "^\\d+[a-zA-Z]?(-\\d+)?,? [\\p{L}][\\p{L}.'-]*( [\\p{L}][\\p{L}.'-]*)*(, .+)?$"));
+    static const QRegularExpression numberLast(QStringLiteral(
+        "^[\\p{L}][\\p{L}.'-]*( [\\p{L}][\\p{L}.'-]*)* \\d+[a-zA-Z]?(-\\d+)?(, .+)?$"));
+    return (numberFirst.match(line).hasMatch() && !holdsQuantity(line)) ||
+           numberLast.match(line).hasMatch();
+}
+
+ValueKind valueKind(const QString& line)
+{
+    if (mailAddress(line))
+        return ValueKind::Mail;
+    if (webAddress(line))
+        return ValueKind::Web;
+    if (telephoneNumber(line))
+        return ValueKind::Telephone;
+    if (priceOf(line))
+        return ValueKind::Price;
+    if (dateOf(line))
+        return ValueKind::Date;
+    return streetOf(line) ? ValueKind::Street : ValueKind::Other;
+}
+
+// Whether lines, two or more, are all values of one kind (valueKind): a table's column.
+bool valuesOfOneKind(const QStringList& lines)
+{
+    if (lines.size() < 2)
+        return false;
+    const ValueKind kind = valueKind(lines.first());
+    return kind != ValueKind::Other &&
+           std::all_of(lines.begin() + 1, lines.end(),
+                       [&](const QString& line) { return valueKind(line) == kind; });
+}
+
+// Whether a column's line stands over its lines below as a header's cell stands over its column:
+// starting, ending or centred where they do.
+bool standsOver(const QList<Piece>& pieces, qsizetype line)
+{
+    if (line + 2 >= pieces.size())
+        return false;
+    const Extent below = extentOf(pieces.mid(line + 1));
+    const Piece& head = pieces[line];
+    const double slack = 0.5 * head.height();
+    return std::abs(head.left - below.left) <= slack ||
+           std::abs(head.right - below.edge) <= slack ||
+           std::abs(head.left + head.right - below.left - below.edge) <= 2 * slack;
 }
 
 // Whether lines read as an address of their own, whatever stands beside them: a name, or a
@@ -344,13 +457,17 @@ bool TableFinder::flushBlock(qsizetype from, qsizetype to) const
 double TableFinder::labelsBeside(qsizetype from, qsizetype to) const
 {
     double labels = textRight_;
+    // Rows whose second cell holds a label with its value ("Invoice no.: SI-035259"): a block
+    // of labels and values of its own, below which rows of three cells start a table.
+    qsizetype labelled = 0;
     for (qsizetype k = from; k < to; ++k) {
         const QList<QList<Word>> cells = rowCellsOf(rows_[k]);
         // A row of more cells is a table's: no blocks, and no need to look further.
-        if (cells.size() > 3)
+        if (cells.size() > 3 || (cells.size() == 3 && labelled >= 2))
             break;
         if (cells.size() == 3)
             labels = std::min(labels, cells[1].first().left);
+        labelled += cells.size() == 2 && lineKind(lineOf(cells[1]).text) == LineKind::Labelled;
     }
     return labels;
 }
@@ -492,13 +609,24 @@ bool TableFinder::sideBlocks(qsizetype from, qsizetype to) const
     // The left block's first and last lines.
     qsizetype first = -1, last = -1;
     const double labels = labelsBeside(from, to);
+    // Whether a left block's line stands alone below its first one, and then a label and its
+    // value alone below that: the blocks' lines interleave.
+    bool leftBetween = false, interleaved = false;
     for (qsizetype k = from; k < to; ++k) {
         const QList<QList<Word>> cells = blockCellsOf(k, labels);
         const Line& line = lines_[rows_[k].first()];
         const double size = line.bottom - line.top;
         // A label and its value below the left block's last line are the right block's alone.
-        if (cells.size() == 1 || (cells.size() == 2 && cells[0].first().left >= labels - size))
+        // The left block's lines alone between such rows stand on a pitch of their own, where a
+        // table's cells share their rows.
+        if (cells.size() == 1 || (cells.size() == 2 && cells[0].first().left >= labels - size)) {
+            if (labels < textRight_ && first >= 0) {
+                const bool leftAlone = cells.size() == 1 && cells[0].last().right < labels - size;
+                interleaved = interleaved || (!leftAlone && leftBetween);
+                leftBetween = leftBetween || leftAlone;
+            }
             continue;
+        }
         if (cells.size() != 2)
             return false;
         // Each label has its value beside it: a line on the labels' column alone below their
@@ -521,7 +649,7 @@ bool TableFinder::sideBlocks(qsizetype from, qsizetype to) const
     // A right block of figures is a table's column, but for an address's under its heading beside
     // another's ("Supplier" beside "Buyer"), whose street and town may start with their number
     // and postcode.
-    if (blocks[0].pieces.size() < 2 ||
+    if ((blocks[0].pieces.size() < 2 && !interleaved) ||
         (!blocks[1].words() &&
          !(heading(blocks[0].texts.first()) && heading(blocks[1].texts.first()) &&
            readsAsOwnAddress(blocks[1].texts))))
@@ -554,8 +682,13 @@ bool TableFinder::sideBlocks(qsizetype from, qsizetype to) const
                 colons = colons && cells[1].last().text.endsWith(QLatin1Char(':'));
             }
         }
-        if ((labels - leftEdge <= 2 * (valuesStart - labelsEnd) && !colons && !namedTogether) ||
-            !readsAsOwnAddress(blocks[0].texts))
+        // Or the address's lines stand between the labels' rows, on a pitch of their own: the
+        // address is its lines with those that run on below its first.
+        const QStringList own =
+            interleaved ? blockLines(blocks[0].texts, first, last, labels) : blocks[0].texts;
+        if ((labels - leftEdge <= 2 * (valuesStart - labelsEnd) && !colons && !namedTogether &&
+             !interleaved) ||
+            !readsAsOwnAddress(own))
             return false;
         if (to < rows_.size()) {
             const Line& next = lines_[rows_[to].first()];
@@ -567,6 +700,8 @@ bool TableFinder::sideBlocks(qsizetype from, qsizetype to) const
                 }))
                 return false;
         }
+        if (interleaved)
+            return true;
     }
     // Blocks whose lines tell what they are (blocksByKinds), each set as a block and wider apart
     // than a space, are blocks however close or far they stand: an address or a person beside
@@ -581,6 +716,21 @@ bool TableFinder::sideBlocks(qsizetype from, qsizetype to) const
         }
         return true;
     };
+    // Two lines of words alone beside each other, standing over the lines below them as one
+    // header row's cells stand over their columns, over a column of values of one kind
+    // (valuesOfOneKind: names beside their e-mail addresses, offices beside their streets,
+    // services beside their prices) head a table: the lines beside those values are its rows,
+    // as every earlier reader kept them, whatever the lines above the header are.
+    const auto wordsAlone = [](const QString& line) {
+        return !holdsFigure(line) && !line.contains(QLatin1Char(':'));
+    };
+    for (qsizetype h = 0; h + 2 < blocks[0].pieces.size(); ++h) {
+        if (wordsAlone(blocks[0].texts[h]) && wordsAlone(blocks[1].texts[h]) &&
+            standsOver(blocks[0].pieces, h) && standsOver(blocks[1].pieces, h) &&
+            (valuesOfOneKind(blocks[0].texts.mid(h + 1)) ||
+             valuesOfOneKind(blocks[1].texts.mid(h + 1))))
+            return false;
+    }
     if (blocks[0].pieces.size() <= 7 && rightStart - leftEdge >= 0.5 * height &&
         setAsLines(blocks[0]) && setAsLines(blocks[1]) &&
         blocksByKinds(blocks[0].texts, blocks[1].texts, setClose(blocks[0].pieces)))
@@ -607,7 +757,18 @@ bool TableFinder::sideBlocks(qsizetype from, qsizetype to) const
     // lines alone, however close they stand: wider apart than a space, and set beside each other
     // as blocks are, no further apart than twice the left one's width, where a table's columns
     // spread across the page stand as far apart as they please.
-    if (!readsAsDetails(blocks[1].texts)) {
+    // Details of their own labels, each with its colon and value ("Invoice no.: SI-035259" over
+    // "Due: 17 Oct 2026"), are details too.
+    const auto labelledDetails = [](const QStringList& lines) {
+        QSet<QString> labels;
+        for (const QString& line : lines) {
+            if (lineKind(line) != LineKind::Labelled)
+                return false;
+            labels.insert(labelOf(line));
+        }
+        return lines.size() >= 2 && lines.size() <= 6 && labels.size() == lines.size();
+    };
+    if (!readsAsDetails(blocks[1].texts) && !labelledDetails(blocks[1].texts)) {
         // Each under its heading and colon ("Bill to:" beside "Ship to:"), they are the two
         // cells of one row, as addressesBeside reads them.
         if (underHeading(blocks[0].texts) && underHeading(blocks[1].texts))
@@ -619,11 +780,14 @@ bool TableFinder::sideBlocks(qsizetype from, qsizetype to) const
                readsAsOwnAddress(address) && readsAsOwnAddress(blocks[1].texts);
     }
     // An address of its own under its heading and colon ("Deliver to:") beside them tells
-    // itself by its lines, however close the details stand, as two addresses do; a record's
-    // labels beside their values, two pairs a row, may read as an address without one.
-    const bool ownAddress = rightStart - leftEdge >= 0.5 * height &&
-                            besideAsBlocks(extentOf(blocks[0].pieces).left, leftEdge, rightStart) &&
-                            underHeading(address) && readsAsOwnAddress(address);
+    // itself by its lines, however close the details stand, as two addresses do, and however far
+    // where the details each carry a label of their own with its colon; a record's labels beside
+    // their values, two pairs a row, may read as an address without one.
+    const bool ownAddress =
+        rightStart - leftEdge >= 0.5 * height &&
+        (besideAsBlocks(extentOf(blocks[0].pieces).left, leftEdge, rightStart) ||
+         labelledDetails(blocks[1].texts)) &&
+        underHeading(address) && readsAsOwnAddress(address);
     if (!ownAddress && (rightStart - leftEdge < 5 * height ||
                         rightStart - textLeft_ < 0.38 * (textRight_ - textLeft_)))
         return false;

@@ -1010,7 +1010,9 @@ TEST(DocumentTextExtractor, PdfTablesOfShortCellsReadRowByRow)
 // side by side read one after the other, each whole; labels keep their values set right; and an
 // address beside a contact, each under its heading, or beside labels and values set in columns of
 // their own, a letterhead's address beside its contact set and a person beside a claim's details
-// read one block after the other.
+// read one block after the other; a two-column table under a header row, one column all of one
+// kind of value, keeps its rows; and an items table or an activity table right below an address
+// beside its details keeps its rows, the address and the details whole above it.
 TEST(DocumentTextExtractor, PdfBusinessPagesReadRowByRowAndBlockByBlock)
 {
     const FixtureText cases[] = {
@@ -1187,6 +1189,119 @@ TEST(DocumentTextExtractor, PdfBusinessPagesReadRowByRowAndBlockByBlock)
          "Submitted 17 Apr 2025\nCost centre 4435\n\nClaims are paid with the next salary.\n\n"
          "Date\tItem\tAmount\n06 Apr 2025\tRail fare, return\t119.82\n"
          "07 Apr 2025\tHotel, one night\t134.90"},
+        // Two columns under one header row whose cells stand over them, one column all of one kind
+        // of value (web or e-mail addresses, prices and "Free" or "On request"), are a table: the
+        // lines beside those values are their rows, whatever case their words are set in.
+        {"Partners-websites-weasyprint.pdf", "Our partners in the region are listed below.\n"
+                                             "\n"
+                                             "Partner\tWebsite\n"
+                                             "Harbour Systems\twww.harbour.com\n"
+                                             "Calder Foods\tcalder.de\n"
+                                             "Brightwater Interiors\thttps://www.brightwater.com\n"
+                                             "\n"
+                                             "Each partner can arrange a visit within a week."},
+        {"Contacts-groff.pdf", "These are the people who look after your account this year.\n"
+                               "\n"
+                               "Name\tE-mail\n"
+                               "Maria Lee\tmaria.lee@harbour.com\n"
+                               "Dev Iyer\tdev.iyer@harbour.com\n"
+                               "Mara Moreau\tmara.moreau@harbour.com\n"
+                               "Kwame Ortiz\tkwame.ortiz@harbour.com\n"
+                               "\n"
+                               "Kind regards, the sales team."},
+        {"Services-title-case-groff.pdf",
+         "Every plan can add the services below at any time during the term.\n"
+         "\n"
+         "Service\tPrice\n"
+         "Quarterly Review\tFree\n"
+         "Second Admin Seat\t\u00a32001\n"
+         "Custom Vocabulary\tOn request\n"
+         "\n"
+         "All prices are per account unless stated otherwise."},
+        {"Add-ons-reportlab.pdf",
+         "Every plan can add the services below at any time during the term.\n"
+         "\n"
+         "Add-on\tPrice\n"
+         "\n"
+         "Data migration\tOn request\n"
+         "\n"
+         "Extra storage 100 GB\tFree\n"
+         "\n"
+         "Dedicated region\t\u00a3800\n"
+         "\n"
+         "Second admin seat\t\u00a32900 per year\n"
+         "\n"
+         "All prices are per account unless stated otherwise."},
+        // Rows of three cells right below a bill-to address beside labelled details start the items
+        // table: its header is no label of the details, nor a line of the address.
+        {"Subscription-invoice-reportlab.pdf",
+         "Bill to:\n"
+         "Tidewell Energy\n"
+         "54 Wharf Road\n"
+         "York YO1 7HH\n"
+         "Invoice no.: SI-035259\n"
+         "Period: 24/04/2026 to 14 May 2026\n"
+         "Account: AC-07953\n"
+         "Due: 17 Oct 2026\n"
+         "\n"
+         "Description\tPeriod\tAmount\n"
+         "\n"
+         "Team plan, 29 seats\t1 Sep - 30 Oct\t1,423.45\n"
+         "\n"
+         "Proration: 7 seats added on 12 Apr (13 of 30 days)\tprorated\t117.97\n"
+         "\n"
+         "Proration credit: plan change from Starter\tcredit\t-24.85"},
+        {"Invoice-items-below-details-reportlab.pdf",
+         "Bill to:\n"
+         "Orla Brandt\n"
+         "9 Mill Row\n"
+         "Hull HU1 2AB\n"
+         "Invoice no.: HD-48213\n"
+         "Period: 01/03/2026 to 31 March 2026\n"
+         "Account: AC-11820\n"
+         "Due: 30 Apr 2026\n"
+         "\n"
+         "Item\tTerm\tAmount\n"
+         "\n"
+         "Team plan, 12 seats\t1 Mar - 31 Mar\t2,880.00\n"
+         "\n"
+         "Call recording: 4 seats added on 9 Mar (23 of 31 days)\tprorated\t96.40\n"
+         "\n"
+         "Onboarding session, remote\tonce\t250.00"},
+        // An address whose lines stand between the rows of the labels and values beside it, on a
+        // pitch of their own, reads whole, then the labels with their values; the activities right
+        // below keep their rows.
+        {"Rewards-statement-weasyprint.pdf", "Partner rewards statement\n"
+                                             "\n"
+                                             "Ashgrove Schools Trust\n"
+                                             "74 Mill Lane\n"
+                                             "Cardiff CF10 1EP\n"
+                                             "Member no.\tLY-5810942\n"
+                                             "Tier\tGold\n"
+                                             "Opening points\t2,130\n"
+                                             "Closing points\t950\n"
+                                             "\n"
+                                             "Date\tActivity\tEarned Redeemed\n"
+                                             "02/01/2026\tReferral: Kestrel Insurance\t239\n"
+                                             "02/12/2026\tRenewal bonus\t467\n"
+                                             "13/08/2026\tRenewal bonus\t90\n"
+                                             "08/02/2026\tReferral: Kestrel Insurance\t274\n"
+                                             "11/10/2026\tRenewal bonus\t218"},
+        {"Points-statement-weasyprint.pdf", "Reseller points statement\n"
+                                            "\n"
+                                            "Fernhill Veterinary Practice\n"
+                                            "12 Quarry Lane\n"
+                                            "Leeds LS6 2QT\n"
+                                            "Reseller no.\tRP-220417\n"
+                                            "Tier\tSilver\n"
+                                            "Opening points\t1,480\n"
+                                            "Closing points\t2,015\n"
+                                            "\n"
+                                            "Date\tActivity\tEarned Spent\n"
+                                            "04/03/2026\tNew customer: Moorside Clinic\t400\n"
+                                            "11/03/2026\tTraining voucher\t150\n"
+                                            "19/03/2026\tRenewal bonus\t285\n"
+                                            "27/03/2026\tRenewal bonus\t0"},
     };
     expectFixtureTexts(cases);
 }
