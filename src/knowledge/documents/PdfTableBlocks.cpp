@@ -159,10 +159,13 @@ bool dateOf(const QString& line)
 
 bool streetOf(const QString& line)
 {
+    // A house's number before two words at least or after the street's words, of four figures
+    // at most: a postcode before or after its town ("20121 Milano", "Kolkata 700016") is no
+    // street.
     static const QRegularExpression numberFirst(QStringLiteral(
-        "^\\d+[a-zA-Z]?(-\\d+)?,? [\\p{L}][\\p{L}.'-]*( [\\p{L}][\\p{L}.'-]*)*(, .+)?$"));
+        "^\\d{1,4}[a-zA-Z]?(-\\d+)?,? [\\p{L}][\\p{L}.'-]*( [\\p{L}][\\p{L}.'-]*)+(, .+)?$"));
     static const QRegularExpression numberLast(QStringLiteral(
-        "^[\\p{L}][\\p{L}.'-]*( [\\p{L}][\\p{L}.'-]*)* \\d+[a-zA-Z]?(-\\d+)?(, .+)?$"));
+        "^[\\p{L}][\\p{L}.'-]*( [\\p{L}][\\p{L}.'-]*)* \\d{1,4}[a-zA-Z]?(-\\d+)?(, .+)?$"));
     return (numberFirst.match(line).hasMatch() && !holdsQuantity(line)) ||
            numberLast.match(line).hasMatch();
 }
@@ -720,11 +723,13 @@ bool TableFinder::sideBlocks(qsizetype from, qsizetype to) const
     // header row's cells stand over their columns, over a column of values of one kind
     // (valuesOfOneKind: names beside their e-mail addresses, offices beside their streets,
     // services beside their prices) head a table: the lines beside those values are its rows,
-    // as every earlier reader kept them, whatever the lines above the header are.
+    // as every earlier reader kept them, whatever the lines above the header are: two values
+    // below the first lines, three below lines further down, as another block's last line may
+    // stand over two lines of its own.
     const auto wordsAlone = [](const QString& line) {
         return !holdsFigure(line) && !line.contains(QLatin1Char(':'));
     };
-    for (qsizetype h = 0; h + 2 < blocks[0].pieces.size(); ++h) {
+    for (qsizetype h = 0; h + (h == 0 ? 2 : 3) < blocks[0].pieces.size(); ++h) {
         if (wordsAlone(blocks[0].texts[h]) && wordsAlone(blocks[1].texts[h]) &&
             standsOver(blocks[0].pieces, h) && standsOver(blocks[1].pieces, h) &&
             (valuesOfOneKind(blocks[0].texts.mid(h + 1)) ||
