@@ -196,6 +196,19 @@ bool valuesOfOneKind(const QStringList& lines)
                        [&](const QString& line) { return valueKind(line) == kind; });
 }
 
+// Whether lines hold values of two kinds or more (valueKind), as a contact set's telephone number
+// and e-mail address do, where a table's column repeats one.
+bool mixesValues(const QStringList& lines)
+{
+    unsigned kinds = 0;
+    for (const QString& line : lines) {
+        const ValueKind kind = valueKind(line);
+        if (kind != ValueKind::Other)
+            kinds |= 1U << static_cast<unsigned>(kind);
+    }
+    return (kinds & (kinds - 1)) != 0;
+}
+
 // Whether a column's line stands over its lines below as a header's cell stands over its column:
 // starting, ending or centred where they do.
 bool standsOver(const QList<Piece>& pieces, qsizetype line)
@@ -615,6 +628,9 @@ bool TableFinder::sideBlocks(qsizetype from, qsizetype to) const
     // Whether a left block's line stands alone below its first one, and then a label and its
     // value alone below that: the blocks' lines interleave.
     bool leftBetween = false, interleaved = false;
+    // The lines of rows of one cell below the first row of two, the blocks' own lines that run
+    // on past the rows.
+    QStringList alone;
     for (qsizetype k = from; k < to; ++k) {
         const QList<QList<Word>> cells = blockCellsOf(k, labels);
         const Line& line = lines_[rows_[k].first()];
@@ -628,6 +644,8 @@ bool TableFinder::sideBlocks(qsizetype from, qsizetype to) const
                 interleaved = interleaved || (!leftAlone && leftBetween);
                 leftBetween = leftBetween || leftAlone;
             }
+            if (first >= 0 && cells.size() == 1)
+                alone << lineOf(cells[0]).text;
             continue;
         }
         if (cells.size() != 2)
@@ -725,15 +743,17 @@ bool TableFinder::sideBlocks(qsizetype from, qsizetype to) const
     // services beside their prices) head a table: the lines beside those values are its rows,
     // as every earlier reader kept them, whatever the lines above the header are: two values
     // below the first lines, three below lines further down, as another block's last line may
-    // stand over two lines of its own.
+    // stand over two lines of its own. Lines beside them that hold values of differing kinds
+    // (a contact's telephone number and e-mail address) are a block of their own, no column.
     const auto wordsAlone = [](const QString& line) {
         return !holdsFigure(line) && !line.contains(QLatin1Char(':'));
     };
     for (qsizetype h = 0; h + (h == 0 ? 2 : 3) < blocks[0].pieces.size(); ++h) {
+        const QStringList left = blocks[0].texts.mid(h + 1), right = blocks[1].texts.mid(h + 1);
         if (wordsAlone(blocks[0].texts[h]) && wordsAlone(blocks[1].texts[h]) &&
             standsOver(blocks[0].pieces, h) && standsOver(blocks[1].pieces, h) &&
-            (valuesOfOneKind(blocks[0].texts.mid(h + 1)) ||
-             valuesOfOneKind(blocks[1].texts.mid(h + 1))))
+            ((valuesOfOneKind(left) && !mixesValues(right + alone)) ||
+             (valuesOfOneKind(right) && !mixesValues(left + alone))))
             return false;
     }
     if (blocks[0].pieces.size() <= 7 && rightStart - leftEdge >= 0.5 * height &&
