@@ -742,14 +742,20 @@ bool TableFinder::sideBlocks(qsizetype from, qsizetype to) const
     // (valuesOfOneKind: names beside their e-mail addresses, offices beside their streets,
     // services beside their prices) head a table: the lines beside those values are its rows,
     // as every earlier reader kept them, whatever the lines above the header are: two values
-    // below the first lines, three below lines further down, as another block's last line may
-    // stand over two lines of its own. Lines beside them that hold values of differing kinds
-    // (a contact's telephone number and e-mail address) are a block of their own, no column.
+    // below the first lines, three below lines further down that stand further below the lines
+    // above them than the lines below them stand apart, as a table's header below another's
+    // last row, where an address's name below its heading may stand over its street and town. Lines
+    // beside them that hold values of differing kinds (a contact's telephone number and e-mail
+    // address) are a block of their own, no column.
     const auto wordsAlone = [](const QString& line) {
         return !holdsFigure(line) && !line.contains(QLatin1Char(':'));
     };
     for (qsizetype h = 0; h + (h == 0 ? 2 : 3) < blocks[0].pieces.size(); ++h) {
         const QStringList left = blocks[0].texts.mid(h + 1), right = blocks[1].texts.mid(h + 1);
+        const QList<Piece>& pieces = blocks[0].pieces;
+        if (h > 0 && pieces[h].top - pieces[h - 1].bottom <=
+                         pieces[h + 1].top - pieces[h].bottom + 0.3 * pieces[h].height())
+            continue;
         if (wordsAlone(blocks[0].texts[h]) && wordsAlone(blocks[1].texts[h]) &&
             standsOver(blocks[0].pieces, h) && standsOver(blocks[1].pieces, h) &&
             ((valuesOfOneKind(left) && !mixesValues(right + alone)) ||
