@@ -1716,7 +1716,8 @@ TEST(AudioCaptureServerLoss, AMicrophonePickedDuringATryIsTheOneKept)
 // it came, and the other side's recording begins there. Every beep of the other side lies where
 // its player played it on the call's clock, as every beep of the microphone does. (An idle null
 // sink that a monitor wakes renders two seconds at a time, and plays what a player joining it
-// gives only after the block it is in: the beeps come after the second block, five seconds in.)
+// gives only after the block it is in: the beeps come five seconds in, and two and a half seconds
+// after the player at the least.)
 TEST(CallAudioStart, TheOtherSidesSoundLiesWhereItWasPlayedWhetherTheOutputWasIdleOrBusy)
 {
     std::mt19937 random(11); // NOLINT(bugprone-random-generator-seed): the same rounds every run
@@ -1742,7 +1743,7 @@ TEST(CallAudioStart, TheOtherSidesSoundLiesWhereItWasPlayedWhetherTheOutputWasId
         QTest::qWait(int(later * 1000));
         test::LiveSpeaker farSide(*server, QStringLiteral("speakers"), 16000);
         ASSERT_TRUE(farSide.isPlaying());
-        QTest::qWait(int(std::max<qint64>(5000 - sinceStart.elapsed(), 1000)));
+        QTest::qWait(int(std::max<qint64>(5000 - sinceStart.elapsed(), 2500)));
         for (const int pause : {0, 1000, 1700}) {
             QTest::qWait(pause);
             farSide.say(beep(16000));
