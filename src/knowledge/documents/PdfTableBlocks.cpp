@@ -330,6 +330,36 @@ bool people(const QStringList& lines)
            });
 }
 
+// Whether a block's own labels tell themselves: a label's colon, or values of differing kinds
+// after them ("From 1 March" over "To 2025-09-30"), where a table's column of rooms or stands,
+// a word and a code each ("Room A3.40" over "Stand C07"), holds values of one kind.
+bool labelsTell(const QStringList& lines)
+{
+    QSet<QString> kinds;
+    for (const QString& line : lines) {
+        if (labelOf(line).endsWith(QLatin1Char(':')))
+            return true;
+        kinds.insert(kindOf(line.mid(labelOf(line).size())));
+    }
+    return kinds.size() >= 2;
+}
+
+// A block's lines with a name's number set aside: a room, a hall, a level or a course with a
+// number, a code or a year after its words ("Room 4.07", "Hall A4", "Level 3", "Product Update
+// 2025") is a name, as a table's column repeats them, not a line of another kind; a label's
+// colon keeps its value.
+QStringList namesNumbered(QStringList lines)
+{
+    static const QRegularExpression number(QStringLiteral(" [A-Z]?\\d{1,4}([.,]\\d{1,2})?$"));
+    for (QString& line : lines) {
+        const QRegularExpressionMatch match = number.match(line);
+        const QString words = match.hasMatch() ? line.left(match.capturedStart()) : QString();
+        if (!words.isEmpty() && !holdsFigure(words) && !words.endsWith(QLatin1Char(':')))
+            line.truncate(match.capturedStart());
+    }
+    return lines;
+}
+
 // Whether two columns of lines side by side, two to six lines each, are two blocks by what their
 // lines are: each column's lines of differing kinds (an address's name, street and town; a
 // contact's name, e-mail and telephone) or the details of its own labels, where a table's column
@@ -361,20 +391,23 @@ bool blocksByKinds(QStringList left, QStringList right, bool close, bool heading
     const auto details = [](const QStringList& lines) {
         return readsAsDetails(lines) || ownLabels(lines);
     };
-    const auto block = [&](const QStringList& lines) {
+    // A block of details of its own labels beside a person tells itself (labelsTell).
+    const auto block = [&](const QStringList& lines, bool told = false) {
         if (std::any_of(lines.begin(), lines.end(),
                         [](const QString& line) { return line.endsWith(QLatin1Char(':')); }))
             return false;
         QSet<LineKind> kinds;
         for (const QString& line : lines)
             kinds.insert(lineKind(line));
-        return kinds.size() >= 2 || details(lines) || contactSet(lines);
+        return kinds.size() >= 2 || contactSet(lines) || readsAsDetails(lines) ||
+               (ownLabels(lines) && (!told || labelsTell(lines)));
     };
     // A person's lines, a name over a role and a team in capitals ("Priya Kessler" over
     // "Solutions Consultant"), two words or more under a heading ("Employee") and set close, are
     // one block beside the details of their own labels, where a table's labels are a word each
     // and its names stand under no heading or its rows apart, or under their heading beside a
-    // block under its own ("Trip" over a visit and its dates).
+    // block under its own ("Trip" over a visit and its dates); events or courses beside their
+    // rooms or stands, a word and a code each, are a table's rows.
     const auto person = [](const QStringList& lines) {
         return lines.size() <= 4 &&
                std::all_of(lines.begin(), lines.end(), [&](const QString& line) {
@@ -391,10 +424,16 @@ bool blocksByKinds(QStringList left, QStringList right, bool close, bool heading
     const auto side = [&](const QStringList& lines, const QStringList& beside) {
         return block(lines) ||
                (close && person(lines) && (headed || !lines.first().contains(QLatin1Char(' '))) &&
-                (details(beside) || (headed && block(beside))));
+                (readsAsDetails(beside) || (ownLabels(beside) && labelsTell(beside)) ||
+                 (headed && block(beside, true))));
     };
     if (!side(left, right) || !side(right, left) ||
         (!headed && !details(left) && !details(right) && !contactSet(left) && !contactSet(right)))
+        return false;
+    // One block at least tells itself with its names' numbers set aside: two columns of names,
+    // some with a number or a year after them ("Partner Kick-off 2025" beside "Hall 10", "Level
+    // 3" beside "Foundation"), are a table's, however their numbers make their lines differ.
+    if (!block(namesNumbered(left)) && !block(namesNumbered(right)))
         return false;
     for (qsizetype k = 0; k < left.size(); ++k) {
         const LineKind kind = lineKind(left[k]);

@@ -1012,7 +1012,8 @@ TEST(DocumentTextExtractor, PdfTablesOfShortCellsReadRowByRow)
 // their own, a letterhead's address beside its contact set and a person beside a claim's details
 // read one block after the other; a two-column table under a header row, one column all of one
 // kind of value, keeps its rows; and an items table or an activity table right below an address
-// beside its details keeps its rows, the address and the details whole above it.
+// beside its details keeps its rows, the address and the details whole above it; so do names
+// beside rooms, stands or levels under a header row.
 TEST(DocumentTextExtractor, PdfBusinessPagesReadRowByRowAndBlockByBlock)
 {
     const FixtureText cases[] = {
@@ -1302,6 +1303,32 @@ TEST(DocumentTextExtractor, PdfBusinessPagesReadRowByRowAndBlockByBlock)
                                             "11/03/2026\tTraining voucher\t150\n"
                                             "19/03/2026\tRenewal bonus\t285\n"
                                             "27/03/2026\tRenewal bonus\t0"},
+        // Names beside rooms, stands or levels under one header row, a number, a code or a year
+        // after some of their words, are a table's rows, not two blocks of differing lines.
+        {"Courses-levels-groff.pdf",
+         "Every new account executive takes the courses below in the first quarter.\n"
+         "\n"
+         "Course\tLevel\n"
+         "Partner Sales Certification\tLevel 3\n"
+         "Product Update 2025\tFoundation\n"
+         "Value Selling Workshop\tAdvanced\n"
+         "\n"
+         "Courses run online unless the trainer says otherwise."},
+        {"Rooms-meetings-weasyprint.pdf",
+         "The meetings of the partner week are booked in these rooms.\n"
+         "\n"
+         "Meeting\tRoom\n"
+         "Pricing review\tRoom 3.12\n"
+         "Partner Kick-off 2026\tBoardroom\n"
+         "Internal prep call\tVienna\n"
+         "Executive lunch\tStudio 2\n"
+         "\n"
+         "Event\tStand\n"
+         "Customer Summit Sydney\tRoom A3.40\n"
+         "Executive Round Table Dubai\tStand C07\n"
+         "Customer Summit\tBooth A3.40\n"
+         "\n"
+         "Ask the events team to move a booking."},
     };
     expectFixtureTexts(cases);
 }
