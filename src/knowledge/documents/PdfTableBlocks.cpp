@@ -391,7 +391,10 @@ bool blocksByKinds(QStringList left, QStringList right, bool close, bool heading
     const auto details = [](const QStringList& lines) {
         return readsAsDetails(lines) || ownLabels(lines);
     };
-    // A block of details of its own labels beside a person tells itself (labelsTell).
+    // Details beside a person tell themselves by their labels (labelsTell).
+    const auto toldDetails = [](const QStringList& lines) {
+        return readsAsDetails(lines) || (ownLabels(lines) && labelsTell(lines));
+    };
     const auto block = [&](const QStringList& lines, bool told = false) {
         if (std::any_of(lines.begin(), lines.end(),
                         [](const QString& line) { return line.endsWith(QLatin1Char(':')); }))
@@ -399,8 +402,8 @@ bool blocksByKinds(QStringList left, QStringList right, bool close, bool heading
         QSet<LineKind> kinds;
         for (const QString& line : lines)
             kinds.insert(lineKind(line));
-        return kinds.size() >= 2 || contactSet(lines) || readsAsDetails(lines) ||
-               (ownLabels(lines) && (!told || labelsTell(lines)));
+        return kinds.size() >= 2 || contactSet(lines) ||
+               (told ? toldDetails(lines) : details(lines));
     };
     // A person's lines, a name over a role and a team in capitals ("Priya Kessler" over
     // "Solutions Consultant"), two words or more under a heading ("Employee") and set close, are
@@ -424,8 +427,7 @@ bool blocksByKinds(QStringList left, QStringList right, bool close, bool heading
     const auto side = [&](const QStringList& lines, const QStringList& beside) {
         return block(lines) ||
                (close && person(lines) && (headed || !lines.first().contains(QLatin1Char(' '))) &&
-                (readsAsDetails(beside) || (ownLabels(beside) && labelsTell(beside)) ||
-                 (headed && block(beside, true))));
+                (toldDetails(beside) || (headed && block(beside, true))));
     };
     if (!side(left, right) || !side(right, left) ||
         (!headed && !details(left) && !details(right) && !contactSet(left) && !contactSet(right)))
